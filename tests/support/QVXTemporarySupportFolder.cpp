@@ -1,0 +1,25 @@
+#include "tests/support/QVXTemporarySupportFolder.h"
+
+#include <cstdlib>
+
+QVXTemporarySupportFolder::QVXTemporarySupportFolder()
+{
+    if (const char* previous = std::getenv ("QUORVEL_SUPPORT_DIR"))
+    {
+        hadPreviousValue = true;
+        previousValue = previous;
+    }
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getNonexistentChildFile ("tovren-support-", "", false);
+    root.createDirectory();
+    setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
+}
+
+QVXTemporarySupportFolder::~QVXTemporarySupportFolder()
+{
+    if (hadPreviousValue)
+        setenv ("QUORVEL_SUPPORT_DIR", previousValue.toRawUTF8(), 1);
+    else
+        unsetenv ("QUORVEL_SUPPORT_DIR");
+    root.deleteRecursively();
+}

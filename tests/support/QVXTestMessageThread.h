@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <thread>
+
+/** A JUCE message thread of the test process's own: a std::thread that becomes the message thread
+    and runs the dispatch loop. Test bodies run code there and wait for it with a time-out, so no
+    modal loop is needed. One per process; it stops when the process exits. */
+class QVXTestMessageThread
+{
+public:
+    /** Any thread. Starts the message thread on first use. */
+    static QVXTestMessageThread& get();
+
+    /** Any thread but the message thread. Runs fn on the message thread and waits for it to end;
+        false when it did not end within timeoutMs. */
+    bool run (std::function<void()> fn, int timeoutMs = 10000);
+
+    /** Any thread but the message thread. Waits until every message posted before this call has been
+        delivered (messages posted while those run are delivered as well, up to a few rounds). */
+    bool flush (int rounds = 3, int timeoutMs = 10000);
+
+    ~QVXTestMessageThread();
+
+private:
+    QVXTestMessageThread();
+    std::thread thread;
+    juce::WaitableEvent started;
+};
+
+/** Polls condition on the calling thread until it is true or timeoutMs passes. */
+bool qvxWaitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
