@@ -1,4 +1,7 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    product/QVXTovren.cpp
+    product/QVXTovrenNode.cpp
+    product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
 )

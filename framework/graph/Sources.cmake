@@ -1,3 +1,18 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    framework/graph/QuorvelAudioGraphIOProcessor.cpp
+    framework/graph/QuorvelAudioProcessorGraph.cpp
+    framework/graph/QuorvelGraphRenderSequence.cpp
+    framework/graph/QuorvelRenderSequenceBuilder.cpp
+    framework/graph/QVXAudioGraphManager.cpp
+    framework/graph/QVXCircularBuffer.cpp
+    framework/graph/QVXNodeHandler_Parameters.cpp
+    framework/graph/QVXProcessorGroup.cpp
+    framework/graph/QVXProcessorNodeBase.cpp
+    framework/graph/QVXTreeValueParsing.cpp
+    framework/parameters/QVXModulationHighlightState.cpp
+    framework/parameters/QVXModulationManager.cpp
+    framework/parameters/QVXModulationMatrixState.cpp
+    framework/parameters/QVXModulationPanelState.cpp
+    framework/parameters/QVXParameterManager.cpp
 )

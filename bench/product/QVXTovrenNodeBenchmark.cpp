@@ -1,0 +1,96 @@
+#include "product/QVXTovren.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, unsigned seed)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> unit (-0.5f, 0.5f);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, unit (random));
+        return buffer;
+    }
+
+    void reportRate (benchmark::State& state)
+    {
+        const auto samples = static_cast<double> (state.iterations()) * blockSize;
+        state.SetItemsProcessed (static_cast<int64_t> (samples));
+        state.counters["xRealTime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+    QVXTovren::BlockSettings phaserSettings (bool maximum, bool bypass = false)
+    {
+        QVXTovren::BlockSettings s;
+        s.mapped = { 0.0f, 0.0f, 1.0f, 0.5f, 0.25f, 0.0f, 0.0f, 0.25f, 0.0f, 0.4995f, 0.0f, 650.0f, 0.0f, 0.0f };
+        if (maximum)
+        {
+            s.numberOfNotches = 24;
+            s.phaserMode = 5;
+            s.crossFeedback = true;
+        }
+        s.modBypass = bypass;
+        return s;
+    }
+}
+
+// The phaser's core alone (stages, feedback, band filters, LFOs), without gains, mix or limiter.
+static void BM_TovrenPhaserCore (benchmark::State& state)
+{
+    QVXTovren phaser;
+    phaser.prepareToPlay ((float) sampleRate, (float) blockSize);
+    const auto settings = phaserSettings (state.range (0) != 0, state.range (1) != 0);
+    const auto input = makeNoise (2, blockSize, 1234);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        phaser.prepareBlock (settings, blockSize);
+        phaser.processBlock (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    reportRate (state);
+}
+BENCHMARK (BM_TovrenPhaserCore)->ArgNames ({ "maximum", "lfoStopped" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+
+// Reference line: JUCE's own phaser, 6 stages, on the same input.
+static void BM_JucePhaserReference (benchmark::State& state)
+{
+    juce::dsp::Phaser<float> phaser;
+    phaser.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    phaser.setRate (0.25f);
+    phaser.setDepth (0.5f);
+    phaser.setCentreFrequency (650.0f);
+    phaser.setFeedback (0.5f);
+    phaser.setMix (1.0f);
+    const auto input = makeNoise (2, blockSize, 1234);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    reportRate (state);
+}
+BENCHMARK (BM_JucePhaserReference);
+
+BENCHMARK_MAIN();

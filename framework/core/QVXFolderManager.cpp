@@ -1,0 +1,240 @@
+#include "framework/core/QVXFolderManager.h"
+
+#include "framework/core/QVXLogger.h"
+#include "framework/platform/QVXPlatform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const productName = "Tovren";
+
+bool pathExists (const juce::String& path)
+{
+    return path.isNotEmpty() && ::access (path.toRawUTF8(), F_OK) == 0;
+}
+
+/** The path up to its last separator: "/" when that is the first character, the path itself when
+    there is none. */
+juce::String parentPathOf (const juce::String& path)
+{
+    const auto lastSeparator = path.lastIndexOfChar ('/');
+
+    if (lastSeparator < 0)
+        return path;
+
+    if (lastSeparator == 0)
+        return "/";
+
+    return path.substring (0, lastSeparator);
+}
+
+bool isExistingDirectory (const juce::String& path)
+{
+    struct stat info {};
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+/** Adds write permission for the owner of a regular file or folder that this process owns, dropping
+    set-user-id and set-group-id on the way. Works on a descriptor opened without following a symbolic
+    link, so a link swapped in after the checks cannot redirect the change. Group and others never
+    gain anything. */
+bool addOwnerWriteAccess (const juce::String& path)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool repaired = false;
+
+    if (::fstat (fd, &info) == 0
+        && (S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
+        && info.st_uid == ::geteuid())
+    {
+        const auto newMode = static_cast<mode_t> ((info.st_mode & 07777 & ~static_cast<mode_t> (S_ISUID | S_ISGID)) | S_IWUSR);
+        repaired = ::fchmod (fd, newMode) == 0;
+    }
+
+    ::close (fd);
+    return repaired;
+}
+
+juce::Array<juce::File> listSubFolders (const juce::File& folder)
+{
+    juce::Array<juce::File> folders;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        if (entry.isDirectory())
+            folders.add (entry.getFile());
+
+    if (folders.size() > 1)
+    {
+        QVXFileNameComparator comparator;
+        folders.sort (comparator);
+    }
+
+    return folders;
+}
+} // namespace
+
+juce::File QVXFolderManager::getRootFolder()
+{
+    return val (QVXPlatform::getSupportRootFolder(), true);
+}
+
+juce::File QVXFolderManager::getAppFolder()
+{
+    return val (getRootFolder().getChildFile (productName), true);
+}
+
+juce::File QVXFolderManager::getPresetsFolder()
+{
+    return val (getAppFolder().getChildFile ("Presets"), true);
+}
+
+juce::File QVXFolderManager::getUpdatesFolder()
+{
+    return val (getAppFolder().getChildFile ("Updates"), true);
+}
+
+juce::File QVXFolderManager::getUpdateChangelog (const juce::String& version)
+{
+    return getUpdatesFolder().getChildFile (version).getChildFile ("Changelog.txt");
+}
+
+juce::File QVXFolderManager::getSubPresetsRootFolder()
+{
+    return val (getAppFolder().getChildFile ("SubPresets"), true);
+}
+
+juce::File QVXFolderManager::getSubPresetsFolder (juce::String kind)
+{
+    return val (getSubPresetsRootFolder().getChildFile (kind), true);
+}
+
+juce::File QVXFolderManager::getUserSubPresetsFolder (juce::String kind)
+{
+    return val (getSubPresetsFolder (kind).getChildFile ("User"), true);
+}
+
+juce::File QVXFolderManager::val (juce::File folder, bool shouldCreate)
+{
+    if (shouldCreate && ! pathExists (folder.getFullPathName()))
+        (void) folder.createDirectory();
+
+    return folder;
+}
+
+juce::Array<juce::File> QVXFolderManager::getPresetFolders()
+{
+    return listSubFolders (getPresetsFolder());
+}
+
+juce::Array<juce::File> QVXFolderManager::getSubPresetFolders (juce::String kind)
+{
+    return listSubFolders (getSubPresetsFolder (kind));
+}
+
+juce::Array<juce::File> QVXFolderManager::getPresetsForFolder (juce::File folder)
+{
+    juce::Array<juce::File> presets;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles))
+        presets.add (entry.getFile());
+
+    if (presets.size() > 1)
+    {
+        QVXFileNameComparator comparator;
+        presets.sort (comparator);
+    }
+
+    return presets;
+}
+
+bool QVXFolderManager::verifyReadWriteAccess (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto parentPath = parentPathOf (path);
+    const juce::File parent (parentPath.isNotEmpty() && juce::File::isAbsolutePath (parentPath) ? juce::File (parentPath)
+                                                                                                  : juce::File());
+
+    if (! isExistingDirectory (parentPath))
+    {
+        _logReadWriteError (parent, ReadWriteErrorReason::DOES_NOT_EXIST_OR_NOT_DIRECTORY, true);
+        return false;
+    }
+
+    if (::access (parentPath.toRawUTF8(), R_OK) != 0)
+    {
+        _logReadWriteError (parent, ReadWriteErrorReason::MISSING_READ_ACCESS, true);
+        return false;
+    }
+
+    if (::access (parentPath.toRawUTF8(), W_OK) != 0)
+    {
+        _logReadWriteError (parent, ReadWriteErrorReason::MISSING_WRITE_ACCESS, true);
+
+        if (! addOwnerWriteAccess (parentPath))
+        {
+            _logReadWriteError (parent, ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS, true);
+            return false;
+        }
+    }
+
+    if (! pathExists (path))
+        return true;
+
+    if (::access (path.toRawUTF8(), R_OK) != 0)
+    {
+        _logReadWriteError (file, ReadWriteErrorReason::MISSING_READ_ACCESS, false);
+        return false;
+    }
+
+    if (::access (path.toRawUTF8(), W_OK) == 0)
+        return true;
+
+    _logReadWriteError (file, ReadWriteErrorReason::MISSING_WRITE_ACCESS, false);
+
+    if (! addOwnerWriteAccess (path))
+    {
+        _logReadWriteError (file, ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS, false);
+        return false;
+    }
+
+    return true;
+}
+
+void QVXFolderManager::_logReadWriteError (const juce::File& file, ReadWriteErrorReason reason, bool isParent)
+{
+    juce::String text;
+
+    if (isParent)
+        text << "PARENT ";
+
+    text << getReasonText (reason) << ": " << file.getFullPathName();
+
+    QVXLogger::writeToLogStatic (text, reason == ReadWriteErrorReason::MISSING_WRITE_ACCESS ? QVXLogLevel::WARN
+                                                                                          : QVXLogLevel::ERROR);
+}
+
+const char* QVXFolderManager::getReasonText (ReadWriteErrorReason reason) noexcept
+{
+    switch (reason)
+    {
+        case ReadWriteErrorReason::DOES_NOT_EXIST_OR_NOT_DIRECTORY:  return "DOES NOT EXIST OR IS NOT DIRECTORY";
+        case ReadWriteErrorReason::MISSING_READ_ACCESS:              return "MISSING READ ACCESS";
+        case ReadWriteErrorReason::MISSING_WRITE_ACCESS:             return "MISSING WRITE ACCESS";
+        case ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS:       return "FAILED TO ADD WRITE ACCESS";
+    }
+
+    return "UNKNOWN";
+}
+
+int QVXFileNameComparator::compareElements (const juce::File& first, const juce::File& second)
+{
+    return first.getFileName().compareNatural (second.getFileName());
+}

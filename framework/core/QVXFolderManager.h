@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the plug-in keeps its files, and whether it may read and write them.
+
+    Stateless; every function may be called from any thread. Each folder getter creates the missing
+    folders from the support root down before it returns (a folder that cannot be created is not
+    reported: the returned file names a folder that does not exist). */
+class QVXFolderManager
+{
+public:
+    /** Why an access check failed; the value selects the log text and level. */
+    enum class ReadWriteErrorReason : int
+    {
+        DOES_NOT_EXIST_OR_NOT_DIRECTORY = 0,  // ERROR
+        MISSING_READ_ACCESS = 1,              // ERROR
+        MISSING_WRITE_ACCESS = 2,             // WARN
+        FAILED_TO_ADD_WRITE_ACCESS = 3        // ERROR
+    };
+
+    /** The support root (see QVXPlatform::getSupportRootFolder). */
+    static juce::File getRootFolder();
+    /** root / "Tovren". */
+    static juce::File getAppFolder();
+    /** application folder / "Presets". */
+    static juce::File getPresetsFolder();
+    /** application folder / "Updates". */
+    static juce::File getUpdatesFolder();
+    /** updates folder / version / "Changelog.txt"; creates the updates folder, not the version folder. */
+    static juce::File getUpdateChangelog (const juce::String& version);
+    /** application folder / "SubPresets". */
+    static juce::File getSubPresetsRootFolder();
+    /** sub-presets root / kind. */
+    static juce::File getSubPresetsFolder (juce::String kind);
+    /** sub-presets folder of the kind / "User". */
+    static juce::File getUserSubPresetsFolder (juce::String kind);
+
+    /** Creates the folder (and its parents) when shouldCreate is set and it does not exist; returns it
+        unchanged either way. */
+    static juce::File val (juce::File folder, bool shouldCreate);
+
+    /** The direct sub-folders of the presets folder, in natural name order. */
+    static juce::Array<juce::File> getPresetFolders();
+    /** The direct sub-folders of the sub-presets folder of the kind, in natural name order. */
+    static juce::Array<juce::File> getSubPresetFolders (juce::String kind);
+    /** Every "*.xml" file in the folder and below, in natural order of the file names alone. */
+    static juce::Array<juce::File> getPresetsForFolder (juce::File folder);
+
+    /** True when the file (existing or about to be created) can be read and written. A missing write
+        permission on the file or its folder is logged at WARN and repaired when the process owns the
+        entry: the repair adds write permission for the owner only (never for group or others), drops
+        set-user-id and set-group-id, and does not follow symbolic links. Each failure is logged by the
+        static writer. Never throws. */
+    static bool verifyReadWriteAccess (const juce::File& file);
+
+    /** Writes one line: "PARENT " (when isParent), the reason's text, ": ", the path. */
+    static void _logReadWriteError (const juce::File& file, ReadWriteErrorReason reason, bool isParent);
+
+    /** The log text of a reason, e.g. "MISSING WRITE ACCESS". */
+    static const char* getReasonText (ReadWriteErrorReason reason) noexcept;
+};
+
+/** Orders files by their names (the last path component with its extension): runs of digits by value,
+    letters without regard to case, so "Pad 2" comes before "pad 3" and "Pad 10". */
+class QVXFileNameComparator
+{
+public:
+    static int compareElements (const juce::File& first, const juce::File& second);
+};

@@ -1,0 +1,295 @@
+#include "framework/core/QVXGlobalInfo.h"
+
+#include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXLogger.h"
+#include "framework/platform/QVXPlatform.h"
+
+#include <juce_events/juce_events.h>
+
+#include <unistd.h>
+
+namespace
+{
+bool isTreeThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+} // namespace
+
+QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface),
+      aliveToken (std::make_shared<std::atomic<QVXGlobalInfo*>> (this))
+{
+    settings.addListener (this);
+    loadFromDisk();
+
+    setDefaultSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true);
+    setDefaultSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, 2);
+    setDefaultSetting (QVXGlobalInfoDefines::CRASH_LOG, false);
+    setDefaultSetting (QVXGlobalInfoDefines::ENABLE_OPEN_GL, false);
+}
+
+QVXGlobalInfo::~QVXGlobalInfo()
+{
+    aliveToken->store (nullptr);
+    settings.removeListener (this);
+}
+
+void QVXGlobalInfo::loadFromDisk()
+{
+    const auto file = getGlobalSettingsFile();
+    const auto path = file.getFullPathName();
+
+    if (::access (path.toRawUTF8(), F_OK) == 0)
+    {
+        if (auto xml = juce::parseXML (file.loadFileAsString()))
+            settings = juce::ValueTree::fromXml (*xml);
+        else
+            QVXLogger::writeToLogStatic ("Failed to parse global.settings file. path=" + path, QVXLogLevel::ERROR);
+
+        if (settings.hasProperty (QVXGlobalInfoDefines::FRAME_RATE_INDEX))
+            _updateFrameRate (settings.getProperty (QVXGlobalInfoDefines::FRAME_RATE_INDEX));
+    }
+
+    const bool devMode = settings.hasProperty (QVXGlobalInfoDefines::DEV_FEATURES_MODE)
+                         && static_cast<bool> (settings.getProperty (QVXGlobalInfoDefines::DEV_FEATURES_MODE));
+    devFeaturesMode.store (devMode);
+
+    if (devMode)
+        (void) settings.getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr);
+
+    _refreshCopies();
+}
+
+void QVXGlobalInfo::saveToDisk()
+{
+    _runOnTreeThread ([] (QVXGlobalInfo& self)
+    {
+        const auto file = self.getGlobalSettingsFile();
+        (void) QVXFolderManager::verifyReadWriteAccess (file);
+
+        juce::String text;
+
+        if (self.settings.isValid())
+            if (auto xml = self.settings.createXml())
+                text = xml->toString();
+
+        (void) file.replaceWithText (text, false, false, "\r\n");
+    });
+}
+
+juce::var QVXGlobalInfo::getSetting (const juce::Identifier& key, const juce::var& defaultValue) const
+{
+    const juce::ScopedLock lock (copyLock);
+
+    if (const auto* value = settingsCopy.getVarPointer (key))
+        return *value;
+
+    return defaultValue;
+}
+
+bool QVXGlobalInfo::isPointingToStaging() const
+{
+    return static_cast<bool> (getSetting (QVXGlobalInfoDefines::POINT_TO_STAGING, false));
+}
+
+void QVXGlobalInfo::setSetting (const juce::Identifier& key, const juce::var& value)
+{
+    if (isTreeThread())
+    {
+        _setSettingOnTreeThread (key, value);
+        return;
+    }
+
+    {
+        // Seen by this thread's next getSetting at once; the tree and the file follow on the message
+        // thread. Until then the copy keeps the newest such value (see _syncCopyOfKey).
+        const juce::ScopedLock lock (copyLock);
+        settingsCopy.set (key, value);
+        ++pendingWrites[key.toString()];
+    }
+
+    _runOnTreeThread ([key, value] (QVXGlobalInfo& self)
+    {
+        {
+            const juce::ScopedLock lock (self.copyLock);
+            --self.pendingWrites[key.toString()];
+        }
+
+        self._setSettingOnTreeThread (key, value);
+    });
+}
+
+void QVXGlobalInfo::_setSettingOnTreeThread (const juce::Identifier& key, const juce::var& value)
+{
+    const auto oldValue = settings.getProperty (key);
+    settings.setProperty (key, value, nullptr);
+    _syncCopyOfKey (key);   // also when JUCE found the value unchanged and told no listener
+
+    if (oldValue.isVoid() || oldValue != value)
+        saveToDisk();
+}
+
+void QVXGlobalInfo::_syncCopyOfKey (const juce::Identifier& key)
+{
+    const juce::ScopedLock lock (copyLock);
+
+    // A newer write from another thread is still on its way to the tree: the copy already holds it.
+    if (pendingWrites[key.toString()] > 0)
+        return;
+
+    if (settings.hasProperty (key))
+        settingsCopy.set (key, settings.getProperty (key));
+    else
+        settingsCopy.remove (key);
+}
+
+void QVXGlobalInfo::setDefaultSetting (const juce::Identifier& key, const juce::var& value)
+{
+    _runOnTreeThread ([key, value] (QVXGlobalInfo& self)
+    {
+        if (! self.settings.hasProperty (key))
+            self._setSettingOnTreeThread (key, value);
+    });
+}
+
+bool QVXGlobalInfo::hasDevFeature (const juce::Identifier& feature) const
+{
+    if (! isDevFeaturesModeOn())
+        return false;
+
+    const juce::ScopedLock lock (copyLock);
+    return devFeaturesCopy.contains (feature);
+}
+
+bool QVXGlobalInfo::getDevFeatureValue (const juce::Identifier& feature) const
+{
+    if (! isDevFeaturesModeOn())
+        return false;
+
+    const juce::ScopedLock lock (copyLock);
+
+    if (const auto* value = devFeaturesCopy.getVarPointer (feature))
+        return static_cast<bool> (*value);
+
+    return false;
+}
+
+void QVXGlobalInfo::setDevFeatureValue (const juce::Identifier& feature, bool value)
+{
+    if (! isDevFeaturesModeOn())
+        return;
+
+    _runOnTreeThread ([feature, value] (QVXGlobalInfo& self) { self._setDevFeatureOnTreeThread (feature, value); });
+}
+
+void QVXGlobalInfo::_setDevFeatureOnTreeThread (const juce::Identifier& feature, bool value)
+{
+    auto devTree = _getDevFeaturesTree();
+
+    if (! devTree.isValid())
+        return;
+
+    const auto oldValue = devTree.getProperty (feature);
+    devTree.setProperty (feature, value, nullptr);
+
+    if (oldValue.isVoid() || static_cast<bool> (oldValue) != value)
+        saveToDisk();
+}
+
+juce::File QVXGlobalInfo::getGlobalSettingsFile()
+{
+    // Built without creating anything: a missing folder shows up as a failed save, not a new folder.
+    return QVXPlatform::getSupportRootFolder().getChildFile ("Tovren").getChildFile ("global.settings");
+}
+
+//==================================================================================================
+void QVXGlobalInfo::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
+{
+    if (tree == settings)
+    {
+        _syncCopyOfKey (key);
+
+        if (key == QVXGlobalInfoDefines::FRAME_RATE_INDEX)
+            _updateFrameRate (tree.getProperty (key));
+    }
+    else if (tree.getParent() == settings && tree.hasType (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE))
+    {
+        const juce::ScopedLock lock (copyLock);
+
+        if (tree.hasProperty (key))
+            devFeaturesCopy.set (key, tree.getProperty (key));
+        else
+            devFeaturesCopy.remove (key);
+    }
+}
+
+void QVXGlobalInfo::valueTreeRedirected (juce::ValueTree&)
+{
+    _refreshCopies();
+}
+
+void QVXGlobalInfo::_runOnTreeThread (std::function<void (QVXGlobalInfo&)> fn)
+{
+    if (isTreeThread())
+    {
+        fn (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([token = aliveToken, fn = std::move (fn)]
+    {
+        if (auto* self = token->load())
+            fn (*self);
+    });
+}
+
+void QVXGlobalInfo::_updateFrameRate (const juce::var& indexValue)
+{
+    auto index = static_cast<int> (indexValue);
+
+    // A hand-edited index out of range falls back to the default rate rather than reading past the table.
+    if (index < 0 || index >= static_cast<int> (QVXGlobalInfoDefines::FRAME_RATES.size()))
+        index = 2;
+
+    const auto rate = QVXGlobalInfoDefines::FRAME_RATES[static_cast<size_t> (index)];
+    frameRateHz.store (rate);
+    frameIntervalMs.store (1000.0 / rate);
+}
+
+void QVXGlobalInfo::_refreshCopies()
+{
+    const auto devTree = _getDevFeaturesTree();
+    const juce::ScopedLock lock (copyLock);
+    juce::NamedValueSet pendingValues;
+
+    for (const auto& [name, count] : pendingWrites)
+        if (count > 0)
+            if (const auto* value = settingsCopy.getVarPointer (juce::Identifier (name)))
+                pendingValues.set (juce::Identifier (name), *value);
+
+    settingsCopy.clear();
+    devFeaturesCopy.clear();
+
+    for (int i = 0; i < settings.getNumProperties(); ++i)
+    {
+        const auto name = settings.getPropertyName (i);
+        settingsCopy.set (name, settings.getProperty (name));
+    }
+
+    for (const auto& pending : pendingValues)
+        settingsCopy.set (pending.name, pending.value);
+
+    for (int i = 0; i < devTree.getNumProperties(); ++i)
+    {
+        const auto name = devTree.getPropertyName (i);
+        devFeaturesCopy.set (name, devTree.getProperty (name));
+    }
+}
+
+juce::ValueTree QVXGlobalInfo::_getDevFeaturesTree() const
+{
+    return settings.getChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE);
+}

@@ -1,0 +1,217 @@
+#include "framework/core/QVXThreadPoolManager.h"
+
+#include "framework/core/QVXLogger.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+
+#include <algorithm>
+
+namespace
+{
+bool isValidPoolType (QVXThreadPoolType type) noexcept
+{
+    return type >= 0 && type < QVXThreadPoolJobBase::NUM_POOL_TYPES;
+}
+
+// Selects the pool's jobs that are one of the given jobs (by identity).
+class GivenJobsSelector : public juce::ThreadPool::JobSelector
+{
+public:
+    explicit GivenJobsSelector (const std::vector<std::shared_ptr<QVXThreadPoolJobBase>>& jobsToSelect)
+        : jobs (jobsToSelect)
+    {
+    }
+
+    bool isJobSuitable (juce::ThreadPoolJob* job) override
+    {
+        auto* ourJob = dynamic_cast<QVXThreadPoolJobBase*> (job);
+        return ourJob != nullptr
+            && std::any_of (jobs.begin(), jobs.end(), [ourJob] (const auto& j) { return j.get() == ourJob; });
+    }
+
+private:
+    const std::vector<std::shared_ptr<QVXThreadPoolJobBase>>& jobs;
+};
+} // namespace
+
+QVXThreadPoolManager::QVXThreadPoolManager (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface)
+{
+}
+
+QVXThreadPoolManager::~QVXThreadPoolManager()
+{
+    // Stopped first so that no tick runs while the pools go away.
+    stopTimer();
+    stopAllJobs();
+
+    for (int type = QVXThreadPoolJobBase::NUM_POOL_TYPES; --type >= 0;)
+    {
+        std::shared_ptr<juce::ThreadPool> pool;
+        {
+            const juce::ScopedLock sl (lock);
+            pool = std::move (pools[(size_t) type]);
+        }
+        pool.reset();  // waits for jobs that ignored the stop request, without the manager's lock
+    }
+
+    const juce::ScopedLock sl (lock);
+    runningJobs.clear();
+}
+
+int QVXThreadPoolManager::getNumThreadsForPool (QVXThreadPoolType type, int numLogicalProcessors) noexcept
+{
+    const auto threads = std::min (numLogicalProcessors, 8);
+    return std::max (threads, type == 0 ? 4 : 1);
+}
+
+void QVXThreadPoolManager::processJob (std::shared_ptr<QVXThreadPoolJobBase> job, juce::String idNow,
+                                       juce::String idWhenFinished)
+{
+    if (job == nullptr)
+        return;
+
+    const auto type = job->getPoolType();
+
+    if (! isValidPoolType (type))
+    {
+        // Only six pool slots exist; a job of any other type would index past them.
+        QVXLogger::writeToLogStatic ("QVXThreadPoolManager refused the job \"" + job->getJobName()
+                                         + "\" with the pool type " + juce::String (type) + ".",
+                                     QVXLogLevel::ERROR);
+        jassertfalse;
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    runningJobs.add ({ job, idWhenFinished });
+
+    if (idNow.isNotEmpty())
+        _post (idNow);
+
+    auto& pool = pools[(size_t) type];
+
+    if (pool == nullptr)
+        pool = std::make_shared<juce::ThreadPool> (getNumThreadsForPool (type, juce::SystemStats::getNumCpus()),
+                                                   0, juce::Thread::Priority::normal);
+
+    // A job still queued or running in a pool is only listed once more, not added again.
+    if (! containsJob (job))
+        pool->addJob (job.get(), false);
+
+    startTimer (TIMER_INTERVAL_MS);
+}
+
+void QVXThreadPoolManager::stopAllJobs()
+{
+    for (int type = 0; type < QVXThreadPoolJobBase::NUM_POOL_TYPES; ++type)
+    {
+        std::shared_ptr<juce::ThreadPool> pool;
+        {
+            const juce::ScopedLock sl (lock);
+            pool = pools[(size_t) type];
+        }
+
+        // Waits without the manager's lock: a running job may call back into the manager.
+        if (pool != nullptr)
+            pool->removeAllJobs (true, STOP_TIMEOUT_MS);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    // A job that ignored the stop request is still running: dropping the last reference to it now
+    // would delete it under its thread. Keep it, silenced, until a tick finds it finished.
+    for (int i = runningJobs.size(); --i >= 0;)
+    {
+        auto& entry = runningJobs.getReference (i);
+
+        if (containsJob (entry.first))
+            entry.second = {};
+        else
+            runningJobs.remove (i);
+    }
+}
+
+bool QVXThreadPoolManager::containsJob (std::shared_ptr<QVXThreadPoolJobBase> job)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& pool : pools)
+        if (pool != nullptr && pool->contains (job.get()))
+            return true;
+
+    return false;
+}
+
+void QVXThreadPoolManager::removeJobs (QVXThreadPoolType type,
+                                       const std::vector<std::shared_ptr<QVXThreadPoolJobBase>>& jobs,
+                                       int timeoutMs)
+{
+    if (! isValidPoolType (type))
+        return;
+
+    std::shared_ptr<juce::ThreadPool> pool;
+    {
+        const juce::ScopedLock sl (lock);
+        pool = pools[(size_t) type];
+    }
+
+    if (pool != nullptr)
+    {
+        GivenJobsSelector selector (jobs);
+        pool->removeAllJobs (true, timeoutMs, &selector);
+    }
+}
+
+void QVXThreadPoolManager::timerCallback()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = runningJobs.size(); --i >= 0;)
+    {
+        if (containsJob (runningJobs.getReference (i).first))
+            continue;
+
+        const auto finishId = runningJobs.getReference (i).second;
+        runningJobs.remove (i);
+
+        if (finishId.isNotEmpty())
+            _post (finishId);
+    }
+
+    bool anyPoolBusy = false;
+
+    for (auto& pool : pools)
+    {
+        if (pool == nullptr)
+            continue;
+
+        if (pool->getNumJobs() > 0)
+            anyPoolBusy = true;
+        else
+            pool.reset();
+    }
+
+    if (runningJobs.isEmpty() && ! anyPoolBusy)
+        stopTimer();
+}
+
+bool QVXThreadPoolManager::hasPool (QVXThreadPoolType type)
+{
+    const juce::ScopedLock sl (lock);
+    return isValidPoolType (type) && pools[(size_t) type] != nullptr;
+}
+
+int QVXThreadPoolManager::getNumPoolThreads (QVXThreadPoolType type)
+{
+    const juce::ScopedLock sl (lock);
+    return hasPool (type) ? pools[(size_t) type]->getNumThreads() : 0;
+}
+
+void QVXThreadPoolManager::_post (const juce::String& id)
+{
+    if (mProcessorInterface != nullptr)
+        if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+            bus->postMessage (id);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/dsp/QVXDSPBase.h"
+#include "framework/dsp/QVXDynamicsLegacy.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The output limiter: off, a brick-wall limiter (mode 1) or a gentle compressor with saturation
+    (mode 2), each followed by a soft clipper, so the output never exceeds 0.944 (-0.5 dB) in magnitude.
+
+    Audio thread. Switching the limiter off and on keeps the envelopes. */
+class QVXSoftClipLimiter : public QVXDSPBase<0>
+{
+public:
+    enum Mode { off = 0, brickWall = 1, gentle = 2 };
+
+    QVXSoftClipLimiter() = default;
+
+    /** Base steps, then the followers take the rate and restart from their reset value. */
+    void prepareToPlay (float newSampleRate, float newBlockSize) override;
+
+    /** Before every block, from the node's "OutputLimiterMode". */
+    void setMode (int newMode) noexcept { mode = newMode; }
+    int getMode() const noexcept { return mode; }
+
+    /** Limits channels 0 and 1 of buffer in place for numSamples samples; nothing in modes other
+        than 1 and 2. */
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Odd, slope 1 at 0, exactly +-1 from |x| = 3 on. */
+    static float softClip (float x) noexcept
+    {
+        if (x > 3.0f)
+            return 1.0f;
+        if (x < -3.0f)
+            return -1.0f;
+        const float x2 = x * x;
+        return (x2 + 27.0f) * x / (9.0f * x2 + 27.0f);
+    }
+
+    QVXDynamicsLegacy& getDynamics() noexcept { return dynamics; }
+
+private:
+    void _configure() noexcept;
+
+    int mode = gentle;
+    QVXDynamicsLegacy dynamics;
+
+    JUCE_LEAK_DETECTOR (QVXSoftClipLimiter)
+};

@@ -1,0 +1,201 @@
+#include "framework/graph/QVXProcessorNodeBase.h"
+
+#include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXNodeDefinesLookup.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXSessionInfo.h"
+
+#include <cmath>
+
+const juce::String QVXProcessorNodeBase::INPUT_AMP_LEFT { "INPUT_AMP_LEFT" };
+const juce::String QVXProcessorNodeBase::INPUT_AMP_RIGHT { "INPUT_AMP_RIGHT" };
+const juce::String QVXProcessorNodeBase::OUTPUT_AMP_LEFT { "OUTPUT_AMP_LEFT" };
+const juce::String QVXProcessorNodeBase::OUTPUT_AMP_RIGHT { "OUTPUT_AMP_RIGHT" };
+
+QVXProcessorNodeBase::QVXProcessorNodeBase (QVXProcessorInterface* processorInterface, const BusesProperties& buses,
+                                            int nodeId, int typeIndex, const juce::Identifier& treeType,
+                                            int numParameterSlots, int numRingBuffers)
+    : QVXProcessorNodeDeepBase (buses),
+      QVXProcessorAccess (processorInterface),
+      inputChannels (static_cast<size_t> (getTotalNumInputChannels())),
+      outputChannels (static_cast<size_t> (getTotalNumOutputChannels())),
+      nodeID (nodeId),
+      nodeTypeIndex (typeIndex),
+      propertyTree (treeType)
+{
+    propertyTree.setProperty (QVXNodeBasePropertyIdentifiers[1], "DEFAULT", nullptr);
+
+    // The handler listens to the tree, so it is made after it (and destroyed before it).
+    parameterHandler = std::make_unique<QVXNodeHandler_Parameters> (*this, numParameterSlots);
+    voicedModsHandler = std::make_unique<QVXNodeHandler_VoicedMods> (*this);
+
+    for (const auto* id : { &INPUT_AMP_LEFT, &INPUT_AMP_RIGHT, &OUTPUT_AMP_LEFT, &OUTPUT_AMP_RIGHT })
+        nodeValues[*id].store (0.0f);
+
+    for (int i = 0; i < numRingBuffers; ++i)
+        ringBuffers.push_back (std::make_unique<QVXCircularBuffer>());
+}
+
+QVXProcessorNodeBase::~QVXProcessorNodeBase()
+{
+    parameterHandler.reset();
+    voicedModsHandler.reset();
+}
+
+juce::AudioProcessor::BusesProperties QVXProcessorNodeBase::getStereoBuses()
+{
+    return BusesProperties()
+        .withInput ("Inputs", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Outputs", juce::AudioChannelSet::stereo(), true);
+}
+
+void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
+{
+    auto* host = mProcessorInterface != nullptr ? mProcessorInterface->getProcessor() : nullptr;
+
+    for (auto* parameter : parameterHandler->parameterSlots)
+    {
+        jassert (parameter != nullptr);   // every slot is bound before the node is first prepared
+        if (parameter == nullptr)
+            continue;
+
+        // One host block in this node's samples. The quotient is single precision on purpose: 512 /
+        // 44100 lies just below the exact value, which is what the stored ramps were made with.
+        int length = 0;
+        if (host != nullptr && host->getSampleRate() > 0.0)
+        {
+            const auto blockSeconds = static_cast<float> (host->getBlockSize()) / static_cast<float> (host->getSampleRate());
+            length = static_cast<int> (std::floor (static_cast<double> (blockSeconds) * sampleRate));
+        }
+
+        const auto value = parameter->getValue();
+        parameter->rampLength.store (length);
+        parameter->rampCurrent.store (value);
+        parameter->rampTarget.store (value);
+        parameter->rampSamplesRemaining.store (0);
+    }
+
+    for (auto& ring : ringBuffers)
+        ring->prepare (sampleRate);
+}
+
+void QVXProcessorNodeBase::releaseResources()
+{
+    setPrepared (false);
+}
+
+void QVXProcessorNodeBase::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    if (! isPrepared() || mProcessorInterface == nullptr)
+        return;
+
+    if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
+        graph->releaseNode (nodeID);
+}
+
+void QVXProcessorNodeBase::reset()
+{
+    resetPending.store (true, std::memory_order_release);
+}
+
+void QVXProcessorNodeBase::playbackChanged (QVXPlaybackState state)
+{
+    if (state == QVXPlaybackState::playing)
+        playbackStartedPending.store (true, std::memory_order_release);
+    else if (state == QVXPlaybackState::stopped)
+        playbackStoppedPending.store (true, std::memory_order_release);
+}
+
+juce::String QVXProcessorNodeBase::getCustomizableDisplayName()
+{
+    return nodeID == 3 ? juce::String() : QVXNodeDefines::getNodeString (nodeID);
+}
+
+juce::String QVXProcessorNodeBase::getNodeTypeName() const
+{
+    return QVXNodeDefines::getNodeTypeString (nodeTypeIndex);
+}
+
+void QVXProcessorNodeBase::connectionChanged (QVXInputOutput side, QVXAddOrRemove change, int channel,
+                                              const QVXNodeAndChannel& otherEnd)
+{
+    parameterHandler->clearModulationMask();
+
+    auto& records = side == QVXInputOutput::input ? inputChannels : outputChannels;
+
+    if (! juce::isPositiveAndBelow (channel, static_cast<int> (records.size())))
+    {
+        if (mProcessorInterface != nullptr)
+            mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Node " << nodeID << " ignored a connection notice for "
+                                                << (side == QVXInputOutput::input ? "input" : "output") << " channel "
+                                                << channel << ", which it does not have.";
+        return;
+    }
+
+    auto& details = records[static_cast<size_t> (channel)];
+
+    if (change == QVXAddOrRemove::add)
+    {
+        details.otherEnds.push_back (otherEnd);
+    }
+    else
+    {
+        const auto found = std::find (details.otherEnds.begin(), details.otherEnds.end(), otherEnd);
+        if (found != details.otherEnds.end())
+            details.otherEnds.erase (found);
+    }
+
+    details.connected = ! details.otherEnds.empty();
+}
+
+void QVXProcessorNodeBase::copyValueTree (juce::ValueTree source, bool isHostState)
+{
+    auto* session = (! isHostState && mProcessorInterface != nullptr) ? mProcessorInterface->getSessionInfo() : nullptr;
+
+    if (session != nullptr)
+    {
+        const auto lockType = QVXSessionInfo::getLockedPropertiesType (nodeID);
+        auto locks = session->tree.getChildWithName (lockType);
+        if (! locks.isValid())
+        {
+            locks = juce::ValueTree (lockType);
+            session->tree.appendChild (locks, nullptr);
+        }
+
+        juce::Array<juce::Identifier> lockedNames;
+        for (int i = 0; i < locks.getNumProperties(); ++i)
+        {
+            const auto name = locks.getPropertyName (i);
+            if (static_cast<bool> (locks.getProperty (name)))
+                lockedNames.add (name);
+        }
+
+        // Locked properties keep their present values: write them into the incoming state first.
+        for (const auto& name : lockedNames)
+            if (propertyTree.hasProperty (name))
+                source.setProperty (name, propertyTree.getProperty (name), nullptr);
+    }
+
+    propertyTree.copyPropertiesAndChildrenFrom (source, nullptr);
+}
+
+float QVXProcessorNodeBase::getNodeValue (const juce::String& id) const noexcept
+{
+    const auto found = nodeValues.find (id);
+    return found != nodeValues.end() ? found->second.load (std::memory_order_relaxed) : 0.0f;
+}
+
+void QVXProcessorNodeBase::setNodeValue (const juce::String& id, float value) noexcept
+{
+    const auto found = nodeValues.find (id);
+    if (found != nodeValues.end())
+        found->second.store (value, std::memory_order_relaxed);
+}
+
+QVXCircularBuffer* QVXProcessorNodeBase::getRingBuffer (int index) noexcept
+{
+    return juce::isPositiveAndBelow (index, static_cast<int> (ringBuffers.size())) ? ringBuffers[static_cast<size_t> (index)].get()
+                                                                                    : nullptr;
+}

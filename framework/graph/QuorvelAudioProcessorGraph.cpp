@@ -1,0 +1,355 @@
+#include "framework/graph/QuorvelAudioProcessorGraph.h"
+
+#include "framework/graph/QuorvelAudioGraphIOProcessor.h"
+#include "framework/graph/QuorvelGraphRenderSequence.h"
+#include "framework/graph/QuorvelRenderSequenceBuilder.h"
+
+#include <algorithm>
+
+namespace Quorvel
+{
+namespace
+{
+bool isOnMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+} // namespace
+
+//==============================================================================
+bool AudioProcessorGraph::Connection::operator< (const Connection& other) const noexcept
+{
+    if (source.nodeID != other.source.nodeID)
+        return source.nodeID < other.source.nodeID;
+    if (destination.nodeID != other.destination.nodeID)
+        return destination.nodeID < other.destination.nodeID;
+    if (source.channelIndex != other.source.channelIndex)
+        return source.channelIndex < other.source.channelIndex;
+    return destination.channelIndex < other.destination.channelIndex;
+}
+
+//==============================================================================
+AudioProcessorGraph::Node::Node (NodeID id, std::unique_ptr<juce::AudioProcessor> processorToOwn) noexcept
+    : nodeID (id),
+      processor (std::move (processorToOwn))
+{
+}
+
+AudioProcessorGraph::Node::~Node() = default;
+
+bool AudioProcessorGraph::Node::isBypassedByRule() const
+{
+    if (processor == nullptr)
+        return false;
+    if (auto* bypassParameter = processor->getBypassParameter())
+        return bypassParameter->getValue() != 0.0f;
+    return bypassed.load (std::memory_order_acquire);
+}
+
+void AudioProcessorGraph::Node::setParentGraph (AudioProcessorGraph* graph) const
+{
+    const juce::ScopedLock nodeLock (lock);
+    if (auto* io = dynamic_cast<AudioGraphIOProcessor*> (processor.get()))
+        io->setParentGraph (graph);
+}
+
+void AudioProcessorGraph::Node::prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph)
+{
+    const juce::ScopedLock nodeLock (lock);
+    if (isPrepared())
+        return;
+
+    setParentGraph (graph);
+    processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    prepared.store (true, std::memory_order_release);
+}
+
+void AudioProcessorGraph::Node::release()
+{
+    const juce::ScopedLock nodeLock (lock);
+    if (! isPrepared())
+        return;
+
+    prepared.store (false, std::memory_order_release);
+    processor->releaseResources();
+}
+
+//==============================================================================
+AudioProcessorGraph::AudioProcessorGraph()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+AudioProcessorGraph::~AudioProcessorGraph()
+{
+    cancelPendingUpdate();
+
+    std::unique_ptr<RenderSequenceFloat> oldSequence;
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        oldSequence = std::move (renderSequence);
+    }
+    oldSequence.reset();
+
+    clear();
+    cancelPendingUpdate();
+
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        oldSequence = std::move (renderSequence);
+    }
+    oldSequence.reset();
+    nodes.clear();
+}
+
+AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juce::AudioProcessor> newProcessor, NodeID nodeId)
+{
+    if (newProcessor == nullptr || newProcessor.get() == this)
+    {
+        // The graph is never owned by itself: give the pointer back rather than delete the graph.
+        if (newProcessor.get() == this)
+            newProcessor.release();
+        return nullptr;
+    }
+
+    for (auto* node : nodes)
+        if (node->getProcessor() == newProcessor.get() || node->nodeID == nodeId)
+        {
+            // Already owned by a node: deleting it here would leave that node dangling.
+            if (node->getProcessor() == newProcessor.get())
+                newProcessor.release();
+            return nullptr;
+        }
+
+    newProcessor->setPlayHead (getPlayHead());
+
+    Node::Ptr node (new Node (nodeId, std::move (newProcessor)));
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        nodes.add (node);
+    }
+
+    node->setParentGraph (this);
+    requestRebuild();
+    return node;
+}
+
+void AudioProcessorGraph::clear()
+{
+    const juce::ScopedLock graphLock (getCallbackLock());
+
+    if (nodes.isEmpty())
+        return;
+
+    connections.clear();
+    connections.shrink_to_fit();
+
+    // The running sequence may keep some nodes alive; their links to nodes that go now must not
+    // outlive them.
+    for (auto* node : nodes)
+    {
+        node->inputs.clear();
+        node->outputs.clear();
+    }
+
+    nodes.clear();
+    requestRebuild();
+}
+
+std::vector<AudioProcessorGraph::Connection> AudioProcessorGraph::getConnections() const
+{
+    auto sorted = connections;
+    std::sort (sorted.begin(), sorted.end());
+    sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+bool AudioProcessorGraph::isConnected (const Connection& connection) const noexcept
+{
+    return std::find (connections.begin(), connections.end(), connection) != connections.end();
+}
+
+void AudioProcessorGraph::_addConnectionRecord (Node& source, Node& destination, const Connection& connection)
+{
+    source.outputs.push_back ({ &destination, connection.destination.channelIndex, connection.source.channelIndex });
+    destination.inputs.push_back ({ &source, connection.source.channelIndex, connection.destination.channelIndex });
+    connections.push_back (connection);
+}
+
+bool AudioProcessorGraph::_removeConnectionRecord (Node& source, Node& destination, const Connection& connection)
+{
+    const Node::Link outputEntry { &destination, connection.destination.channelIndex, connection.source.channelIndex };
+    const Node::Link inputEntry { &source, connection.source.channelIndex, connection.destination.channelIndex };
+
+    if (std::find (source.outputs.begin(), source.outputs.end(), outputEntry) == source.outputs.end())
+        return false;
+
+    source.outputs.erase (std::remove (source.outputs.begin(), source.outputs.end(), outputEntry), source.outputs.end());
+    destination.inputs.erase (std::remove (destination.inputs.begin(), destination.inputs.end(), inputEntry),
+                              destination.inputs.end());
+
+    const auto found = std::find (connections.begin(), connections.end(), connection);
+    if (found != connections.end())
+        connections.erase (found);
+    return true;
+}
+
+AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID nodeId) const noexcept
+{
+    if (nodeId == 0 || nodeId > static_cast<NodeID> (nodes.size()))
+        return nullptr;
+
+    auto* node = nodes.getUnchecked (static_cast<int> (nodeId - 1)).get();
+    // Lookups go by position; a caller that numbered its nodes differently gets nothing rather than
+    // the wrong node.
+    return node != nullptr && node->nodeID == nodeId ? node : nullptr;
+}
+
+void AudioProcessorGraph::requestRebuild()
+{
+    if (rebuildSuspensionCount.load() != 0 || ! isPrepared())
+        return;
+
+    if (isOnMessageThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void AudioProcessorGraph::handleAsyncUpdate()
+{
+    if (rebuildSuspensionCount.load() == 0)
+        buildRenderingSequence();
+}
+
+void AudioProcessorGraph::buildRenderingSequence()
+{
+    const auto sampleRate = getSampleRate();
+    const auto samplesPerBlock = getBlockSize();
+
+    for (auto* node : nodes)
+        if (! node->isPrepared() && ! node->isBypassedByRule())
+            node->prepare (sampleRate, samplesPerBlock, this);
+
+    auto newSequence = std::make_unique<RenderSequenceFloat>();
+    const auto totalLatency = RenderSequenceBuilder<RenderSequenceFloat>::build (*this, *newSequence);
+
+    setLatencySamples (totalLatency);
+    graphLatency.store (totalLatency, std::memory_order_release);
+    newSequence->prepareBuffers (samplesPerBlock);
+
+    std::unique_ptr<RenderSequenceFloat> oldSequence;
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        oldSequence = std::move (renderSequence);
+        renderSequence = std::move (newSequence);
+        prepared.store (true, std::memory_order_release);
+    }
+
+    for (auto* node : nodes)
+        if (node->isPrepared() && node->isBypassedByRule())
+            node->release();
+
+    rebuilt.store (true, std::memory_order_release);
+    renderingSequenceRebuilt();
+    nodeLatencyChanged.store (false, std::memory_order_release);
+
+    oldSequence.reset();
+}
+
+juce::StringArray AudioProcessorGraph::describeRenderSequence() const
+{
+    const juce::ScopedLock graphLock (getCallbackLock());
+    return renderSequence != nullptr ? renderSequence->describeOperations() : juce::StringArray();
+}
+
+//==============================================================================
+void AudioProcessorGraph::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    std::unique_ptr<RenderSequenceFloat> oldSequence;
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+
+        const PrepareSettings newSettings { getProcessingPrecision(), sampleRate, samplesPerBlock, true };
+        if (! (newSettings == prepareSettings))
+        {
+            prepareSettings.valid = false;
+            prepared.store (false, std::memory_order_release);
+            for (auto* node : nodes)
+                node->release();
+            prepareSettings = newSettings;
+        }
+
+        oldSequence = std::move (renderSequence);
+    }
+    oldSequence.reset();
+
+    handleAsyncUpdate();
+}
+
+void AudioProcessorGraph::releaseResources()
+{
+    const juce::ScopedLock graphLock (getCallbackLock());
+    cancelPendingUpdate();
+    prepareSettings.valid = false;
+    prepared.store (false, std::memory_order_release);
+
+    for (auto* node : nodes)
+        node->release();
+
+    if (renderSequence != nullptr)
+        renderSequence->releaseBuffers();
+}
+
+void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! isPrepared() && (isOnMessageThread() || isNonRealtime()))
+        handleAsyncUpdate();
+
+    if (isNonRealtime())
+    {
+        // Offline rendering may wait; the rebuild that ends the wait runs on the message thread.
+        while (! isPrepared())
+            juce::Thread::sleep (1);
+
+        const juce::ScopedLock graphLock (getCallbackLock());
+        if (renderSequence != nullptr)
+            renderSequence->perform (buffer, midi, getPlayHead());
+        return;
+    }
+
+    const juce::ScopedLock graphLock (getCallbackLock());
+
+    if (isPrepared())
+    {
+        if (renderSequence != nullptr)
+            renderSequence->perform (buffer, midi, getPlayHead());
+    }
+    else
+    {
+        buffer.clear();
+        midi.clear();
+    }
+}
+
+void AudioProcessorGraph::reset()
+{
+    const juce::ScopedLock graphLock (getCallbackLock());
+    for (auto* node : nodes)
+        node->getProcessor()->reset();
+}
+
+void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
+{
+    const juce::ScopedLock graphLock (getCallbackLock());
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    for (auto* node : nodes)
+        node->getProcessor()->setNonRealtime (isNonRealtime);
+}
+
+} // namespace Quorvel

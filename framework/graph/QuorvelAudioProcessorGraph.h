@@ -1,0 +1,254 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Quorvel
+{
+template <typename FloatType>
+class GraphRenderSequence;
+
+/** A single-precision audio processor whose processing is a directed graph of nodes, each owning one
+    processor, with connections from output channels of one node to input channels of another.
+
+    Nodes are numbered 1, 2, 3 ... in order of addition and found by position (id N at position N - 1);
+    no node is ever removed on its own. Each block runs the current render sequence under the graph lock
+    (the callback lock of this processor); a rebuild prepares the nodes it needs, compensates latency
+    between parallel paths and swaps the new sequence in under that lock. */
+class AudioProcessorGraph : public juce::AudioProcessor,
+                            public juce::AsyncUpdater
+{
+public:
+    using NodeID = juce::uint32;
+
+    /** The channel index that stands for a node's MIDI stream. */
+    static constexpr int midiChannelIndex = 0x1000;
+
+    struct NodeAndChannel
+    {
+        NodeID nodeID = 0;
+        int channelIndex = 0;
+
+        bool isMIDI() const noexcept { return channelIndex == midiChannelIndex; }
+        bool operator== (const NodeAndChannel& other) const noexcept
+        {
+            return nodeID == other.nodeID && channelIndex == other.channelIndex;
+        }
+        bool operator!= (const NodeAndChannel& other) const noexcept { return ! operator== (other); }
+        bool operator< (const NodeAndChannel& other) const noexcept
+        {
+            return nodeID != other.nodeID ? nodeID < other.nodeID : channelIndex < other.channelIndex;
+        }
+    };
+
+    struct Connection
+    {
+        NodeAndChannel source, destination;
+
+        bool operator== (const Connection& other) const noexcept
+        {
+            return source == other.source && destination == other.destination;
+        }
+        bool operator!= (const Connection& other) const noexcept { return ! operator== (other); }
+        /** By source node, destination node, source channel, destination channel. */
+        bool operator< (const Connection& other) const noexcept;
+    };
+
+    /** One node of the graph: an owned processor, its per-node connection lists, prepared and
+        bypassed flags and the recursive node lock under which every prepare, release and block call
+        of the processor is made. */
+    class Node : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<Node>;
+
+        /** One entry of the input or output list: the node at the other end, the channel there and
+            the channel here. */
+        struct Link
+        {
+            Node* otherNode = nullptr;
+            int otherChannel = 0;
+            int thisChannel = 0;
+
+            bool operator== (const Link& other) const noexcept
+            {
+                return otherNode == other.otherNode && otherChannel == other.otherChannel
+                    && thisChannel == other.thisChannel;
+            }
+        };
+
+        const NodeID nodeID;
+
+        juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+
+        /** Message thread (and the rebuild). Kept by the graph manager's connection operations. */
+        std::vector<Link> inputs, outputs;
+
+        /** Any thread. */
+        bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+
+        /** Written by the graph manager's bypass operation; read by the audio thread. */
+        std::atomic<bool> bypassed { false };
+
+        /** The bypass rule: the processor's host bypass parameter is not 0, or, without such a
+            parameter, the node's bypassed flag is set. Any thread. */
+        bool isBypassedByRule() const;
+
+        juce::CriticalSection& getLock() const noexcept { return lock; }
+
+        /** Under the node lock: when the processor is a graph input/output processor, tells it the
+            graph, which sets its channel counts from the graph. Other processors are left alone. */
+        void setParentGraph (AudioProcessorGraph* graph) const;
+
+        /** Under the node lock, when not yet prepared: gives the processor its parent graph, single
+            precision, the rate and block size, and prepares it. */
+        void prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph);
+
+        /** Under the node lock, when prepared: marks it unprepared and releases the processor. */
+        void release();
+
+        ~Node() override;
+
+    private:
+        friend class AudioProcessorGraph;
+        Node (NodeID id, std::unique_ptr<juce::AudioProcessor> processorToOwn) noexcept;
+
+        std::unique_ptr<juce::AudioProcessor> processor;
+        std::atomic<bool> prepared { false };
+        mutable juce::CriticalSection lock;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Node)
+    };
+
+    class AudioGraphIOProcessor;
+    using RenderSequenceFloat = GraphRenderSequence<float>;
+
+    AudioProcessorGraph();
+    ~AudioProcessorGraph() override;
+
+    //==============================================================================
+    // Message thread.
+
+    /** Adds a node owning the processor under the given id; null when the processor is null, is the
+        graph itself, is already held by a node, or the id is taken (the processor is then destroyed).
+        Rebuilds when the graph is prepared and rebuilding is allowed. */
+    Node::Ptr addNode (std::unique_ptr<juce::AudioProcessor> newProcessor, NodeID nodeId);
+
+    /** Removes every connection and every node. Nothing happens on an empty graph. */
+    void clear();
+
+    /** A sorted copy of the connections without duplicates. */
+    std::vector<Connection> getConnections() const;
+
+    /** True when the flat connection list holds exactly this connection. */
+    bool isConnected (const Connection& connection) const noexcept;
+
+    /** The nodes in order of addition. */
+    const juce::ReferenceCountedArray<Node>& getNodes() const noexcept { return nodes; }
+
+    /** The node with this id (found at position id - 1), or null. Any thread that does not race
+        addNode or clear (the audio thread holds the graph lock). */
+    Node* getNodeForId (NodeID nodeId) const noexcept;
+
+    /** Rebuilds the render sequence now, on the calling thread. */
+    void buildRenderingSequence();
+
+    /** Rebuilds unless rebuilding is suspended. */
+    void handleAsyncUpdate() override;
+
+    /** Called after each rebuild; empty here. */
+    virtual void renderingSequenceRebuilt() {}
+
+    /** A rebuild happened since the flag was last cleared; the plug-in processor then reads the
+        graph's latency. Any thread. */
+    bool wasRebuilt() const noexcept { return rebuilt.load (std::memory_order_acquire); }
+    void clearRebuiltFlag() noexcept { rebuilt.store (false, std::memory_order_release); }
+
+    /** The graph's latency in samples as of the last rebuild, readable from the audio thread. */
+    int getGraphLatencySamples() const noexcept { return graphLatency.load (std::memory_order_acquire); }
+
+    /** A render sequence matching the last prepare is in place. Any thread. */
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+
+    /** One line per operation of the current render sequence ("process 3 [1, 2] midi 1",
+        "delay 1 by 100" ...), for diagnostics. Message thread. */
+    juce::StringArray describeRenderSequence() const;
+
+    /** The sequence being performed. Only the graph's input/output processors read it, and only from
+        within a block, where the graph lock is held. */
+    RenderSequenceFloat* getCurrentRenderSequence() const noexcept { return renderSequence.get(); }
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Audio Graph"; }
+    void prepareToPlay (double sampleRate, int estimatedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    void reset() override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+protected:
+    /** Rebuilds on the message thread now, or triggers the async update from any other thread;
+        only when rebuilding is allowed and the graph is prepared. */
+    void requestRebuild();
+
+    /** Message thread. Records a connection already validated by the caller: an entry in the source's
+        output list, one in the destination's input list and one in the flat list. */
+    void _addConnectionRecord (Node& source, Node& destination, const Connection& connection);
+
+    /** Message thread. Removes every equal entry from the two nodes' lists and the first equal
+        connection from the flat list; false when the source's output list does not hold it. */
+    bool _removeConnectionRecord (Node& source, Node& destination, const Connection& connection);
+
+    /** The flat connection list, in the order the connections were made. Message thread. */
+    std::vector<Connection> connections;
+
+    /** Rebuilding is allowed only at 0; a suspension counts -1, its end +1. */
+    std::atomic<int> rebuildSuspensionCount { 0 };
+
+    /** Set when a node reports a latency change; cleared by every rebuild. */
+    std::atomic<bool> nodeLatencyChanged { false };
+
+private:
+    struct PrepareSettings
+    {
+        juce::AudioProcessor::ProcessingPrecision precision = juce::AudioProcessor::singlePrecision;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        bool valid = false;
+
+        bool operator== (const PrepareSettings& other) const noexcept
+        {
+            return precision == other.precision && sampleRate == other.sampleRate
+                && blockSize == other.blockSize && valid == other.valid;
+        }
+    };
+
+    juce::ReferenceCountedArray<Node> nodes;
+    std::unique_ptr<RenderSequenceFloat> renderSequence;
+    PrepareSettings prepareSettings;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> rebuilt { false };
+    std::atomic<int> graphLatency { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
+};
+
+} // namespace Quorvel

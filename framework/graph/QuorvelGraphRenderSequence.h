@@ -1,0 +1,85 @@
+#pragma once
+
+#include "framework/graph/QuorvelAudioProcessorGraph.h"
+
+#include <memory>
+#include <vector>
+
+namespace Quorvel
+{
+/** What the graph runs for each block: a flat list of operations over one rendering buffer (channel 0
+    is the silent zero buffer) and an array of MIDI buffers, made by the render sequence builder.
+    All buffers are allocated by prepareBuffers, before the sequence is put in place. */
+template <typename FloatType>
+class GraphRenderSequence
+{
+public:
+    struct Context
+    {
+        FloatType* const* audioBuffers = nullptr;
+        juce::MidiBuffer* midiBuffers = nullptr;
+        juce::AudioPlayHead* playHead = nullptr;
+        int numSamples = 0;
+    };
+
+    struct RenderingOp
+    {
+        virtual ~RenderingOp() = default;
+        /** Audio thread. */
+        virtual void perform (const Context& context) = 0;
+        /** Made when the operation is added; read for diagnostics only. */
+        juce::String description;
+    };
+
+    GraphRenderSequence();
+    ~GraphRenderSequence();
+
+    /** Audio thread, under the graph lock. Runs the sequence over one host block, splitting blocks
+        longer than the prepared block size. */
+    void perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+
+    /** The rebuild, before the sequence is put in place: sizes and clears every buffer. */
+    void prepareBuffers (int blockSize);
+
+    /** The graph's release: shrinks the buffers; the sequence is not run again. */
+    void releaseBuffers();
+
+    void addProcessOp (const AudioProcessorGraph::Node::Ptr& node, const juce::Array<int>& channelsToUse,
+                       int totalChannels, int midiBufferIndex);
+    void addClearChannelOp (int index);
+    void addCopyChannelOp (int source, int destination);
+    void addAddChannelOp (int source, int destination);
+    void addDelayChannelOp (int index, int delaySamples);
+    void addClearMidiBufferOp (int index);
+    void addCopyMidiBufferOp (int source, int destination);
+    void addAddMidiBufferOp (int source, int destination);
+    void addDelayMidiBufferOp (int index, int delaySamples);
+
+    juce::StringArray describeOperations() const;
+
+    /** Both counts include the zero buffer. Set by the builder. */
+    int numBuffersNeeded = 0, numMidiBuffersNeeded = 0;
+
+    // Read by the graph's input/output processors, only from within perform.
+    const juce::AudioBuffer<FloatType>* getCurrentInputBuffer() const noexcept { return currentInputBuffer; }
+    juce::AudioBuffer<FloatType>& getCurrentOutputBuffer() noexcept { return currentOutputBuffer; }
+    const juce::MidiBuffer* getCurrentMidiInputBuffer() const noexcept { return currentMidiInputBuffer; }
+    juce::MidiBuffer& getCurrentMidiOutputBuffer() noexcept { return currentMidiOutputBuffer; }
+
+private:
+    void _performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    void _addOp (std::unique_ptr<RenderingOp> op, juce::String description);
+
+    juce::AudioBuffer<FloatType> renderingBuffer;
+    juce::AudioBuffer<FloatType> currentOutputBuffer;
+    juce::AudioBuffer<FloatType>* currentInputBuffer = nullptr;
+    juce::MidiBuffer* currentMidiInputBuffer = nullptr;
+    juce::MidiBuffer currentMidiOutputBuffer;
+    std::vector<juce::MidiBuffer> midiBuffers;
+    juce::MidiBuffer midiChunk;
+    std::vector<std::unique_ptr<RenderingOp>> renderOps;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRenderSequence)
+};
+
+} // namespace Quorvel

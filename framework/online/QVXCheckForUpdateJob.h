@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/core/QVXProcessorAccess.h"
+#include "framework/core/QVXThreadPoolJobBase.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** The once-per-instance update check: asks the web API for the latest version, keeps what it
+    learned in the per-machine settings and, when a newer version is offered, prepares
+    Updates/<version>/ with its changelog and queues an install or download notice.
+
+    Everything the service sends is checked before it is used: the offered version must be three
+    dot-separated runs of digits before it names a folder or file, and a response that fails the
+    check is treated as a failed request (nothing stored, nothing written). */
+class QVXCheckForUpdateJob : public QVXThreadPoolJobBase,
+                             public QVXProcessorAccess
+{
+public:
+    /** What the latest-version call offers, after checking. */
+    struct Offer
+    {
+        juce::String version;
+        /** "0.0.0" when absent or not a string. */
+        juce::String lastForcedVersion;
+        std::optional<juce::String> changelog;
+        std::optional<juce::String> downloadAddress;
+    };
+
+    /** Any thread. Job "Update Job", pool type 0. */
+    explicit QVXCheckForUpdateJob (QVXProcessorInterface* processorInterface);
+
+    /** Pool thread. The check; always reports the job finished. */
+    JobStatus runJob() override;
+
+    /** Any thread. The body of the latest-version call when it is a JSON object whose "version" is a
+        safe version text; nullopt for anything else. Never throws. */
+    static std::optional<Offer> parseOffer (const juce::String& body);
+
+    /** True for three non-empty runs of the digits 0-9 separated by dots, nothing else: the only
+        version texts allowed to name a folder or file. */
+    static bool isSafeVersionText (const juce::String& version);
+
+    /** Updates/<version>/ when the version is safe and the folder lies inside "Updates"; nullopt
+        otherwise. Creates the updates folder, not the version folder. */
+    static std::optional<juce::File> getVersionFolder (const juce::String& version);
+
+    /** Updates/<version>/Tovren v<version>.pkg; an invalid juce::File for an unsafe version. */
+    static juce::File getInstallerFile (const juce::String& version);
+
+    /** The changelog text as stored: every line feed becomes CR LF (an existing CR LF stays one). */
+    static juce::String toCrLf (const juce::String& text);
+
+    /** Other products of the maker that never start the check; this product is not among them. */
+    static const juce::StringArray NO_AUTO_UPDATE;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXCheckForUpdateJob)
+};

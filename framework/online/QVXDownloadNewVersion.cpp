@@ -1,0 +1,90 @@
+#include "framework/online/QVXDownloadNewVersion.h"
+
+#include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXThreadPoolManagerInterface.h"
+#include "framework/core/QVXVersionHelpers.h"
+#include "framework/online/QVXDownloadUpdateJob.h"
+#include "framework/online/QVXForcedVersionDownloadNotification.h"
+#include "framework/online/QVXWebApi.h"
+
+namespace QVXIssues
+{
+DownloadNewVersion::DownloadNewVersion (QVXProcessorInterface* processorInterface, const juce::String& versionToOffer,
+                                        bool isForcedUpdate)
+    : IssueBase (processorInterface), version (versionToOffer), forced (isForcedUpdate)
+{
+}
+
+std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescriptions() const
+{
+    auto* processorInterface = mProcessorInterface;
+    const bool isForcedUpdate = forced;
+
+    ButtonDescription download { "Download", [processorInterface, isForcedUpdate]
+    {
+        QVXVersionHelpers::resetLastIgnoredVersion (processorInterface);
+        startInstallerDownload (processorInterface, isForcedUpdate);
+        return true;
+    } };
+
+    if (forced)
+        return { download };
+
+    ButtonDescription ignore { "Ignore", [processorInterface]
+    {
+        ignoreLastKnownVersion (processorInterface);
+        return false;
+    } };
+
+    return { ignore, download };
+}
+
+juce::String DownloadNewVersion::getMessageToUser() const
+{
+    return forced ? "Version " + QVXWebApi::getProductVersion() + " is unsupported." : juce::String ("New update available");
+}
+
+juce::String DownloadNewVersion::getSubMessageToUser() const
+{
+    return forced ? juce::String ("Please download and install the new version.")
+                  : "Version " + version + " is ready to download.";
+}
+
+IconData DownloadNewVersion::getPanelIconData() const
+{
+    return forced ? getUrgentIconData() : getBellIconData();
+}
+
+bool DownloadNewVersion::shouldShowOnEditorConstruction() const
+{
+    return lastKnownVersionIsNotIgnored (mProcessorInterface);
+}
+
+void DownloadNewVersion::ignoreLastKnownVersion (QVXProcessorInterface* processorInterface)
+{
+    QVXVersionHelpers::setLastIgnoredVersion (processorInterface, QVXVersionHelpers::getLastKnownVersion (processorInterface));
+
+    if (auto* bus = processorInterface->getMessageManagerInterface())
+        bus->postMessage (QVXOnlineMessageIDs::HIDE_ACTIONABLE_ISSUE_POPUP);
+}
+
+bool DownloadNewVersion::lastKnownVersionIsNotIgnored (QVXProcessorInterface* processorInterface)
+{
+    return QVXVersionHelpers::_newVersionGreater (QVXVersionHelpers::getLastIgnoredVersion (processorInterface),
+                                                  QVXVersionHelpers::getLastKnownVersion (processorInterface), false);
+}
+
+void DownloadNewVersion::startInstallerDownload (QVXProcessorInterface* processorInterface, bool isForcedUpdate)
+{
+    if (isForcedUpdate)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addActionableIssue (std::make_shared<ForcedVersionDownloadNotification> (processorInterface),
+                                        false, false);
+
+    if (auto* pools = processorInterface->getThreadPoolManagerInterface())
+        pools->processJob (std::make_shared<QVXDownloadUpdateJob> (processorInterface), {}, {});
+}
+} // namespace QVXIssues

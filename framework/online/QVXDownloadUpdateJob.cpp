@@ -1,0 +1,96 @@
+#include "framework/online/QVXDownloadUpdateJob.h"
+
+#include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXVersionHelpers.h"
+#include "framework/online/QVXCheckForUpdateJob.h"
+#include "framework/online/QVXCheckForUpdateRequest.h"
+#include "framework/online/QVXDownloadRequest.h"
+#include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXWebApi.h"
+
+QVXDownloadUpdateJob::QVXDownloadUpdateJob (QVXProcessorInterface* processorInterface)
+    : QVXThreadPoolJobBase ("Update Job", 0),
+      QVXProcessorAccess (processorInterface)
+{
+}
+
+juce::ThreadPoolJob::JobStatus QVXDownloadUpdateJob::runJob()
+{
+    QVXCheckForUpdateRequest request (mProcessorInterface);
+    request.successCallback = [] (const QVXRequestResponse&) {};
+    request.failureCallback = [] (const QVXRequestResponse&) {};
+    const auto response = request.processBlocking();
+
+    if (! response.hasCode200())
+    {
+        _fail ("the latest-version call failed");
+        return jobHasFinished;
+    }
+
+    const auto offer = QVXCheckForUpdateJob::parseOffer (response.text.value_or (juce::String()));
+    if (! offer.has_value() || ! offer->downloadAddress.has_value())
+    {
+        _fail ("the service's answer holds no usable installer address");
+        return jobHasFinished;
+    }
+
+    if (! QVXWebApi::isAcceptableDownloadAddress (*offer->downloadAddress))
+    {
+        _fail ("the installer address is not an https:// address: " + *offer->downloadAddress);
+        return jobHasFinished;
+    }
+
+    QVXVersionHelpers::setLastForcedVersion (mProcessorInterface, offer->lastForcedVersion);
+    const bool forced = QVXVersionHelpers::_newVersionGreater (
+        QVXWebApi::getProductVersion(), QVXVersionHelpers::getLastForcedVersion (mProcessorInterface), false);
+
+    const auto installer = QVXCheckForUpdateJob::getInstallerFile (offer->version);
+    if (installer == juce::File())
+    {
+        _fail ("the installer's folder lies outside the updates folder");
+        return jobHasFinished;
+    }
+
+    if (installer.existsAsFile())
+    {
+        _complete (installer, offer->version, forced);
+        return jobHasFinished;
+    }
+
+    QVXDownloadRequest download (mProcessorInterface);
+    download.initialize ("Installer", *offer->downloadAddress, installer);
+    download.successCallback = [this, installer, version = offer->version, forced] (const QVXRequestResponse&)
+    {
+        _complete (installer, version, forced);
+    };
+
+    if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+        bus->postMessage (QVXOnlineMessageIDs::INSTALLER_DOWNLOAD_STARTED);
+
+    if (! download.processBlocking().hasCode200())
+        _fail ("the installer download failed");
+
+    return jobHasFinished;
+}
+
+void QVXDownloadUpdateJob::_complete (const juce::File& installer, const juce::String& version, bool forced)
+{
+    if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+        bus->postMessage (QVXOnlineMessageIDs::INSTALLER_DOWNLOAD_FINISHED);
+
+    if (auto* issues = mProcessorInterface->getActionableIssueManager())
+        issues->addActionableIssue (std::make_shared<QVXIssues::InstallNewVersion> (mProcessorInterface, installer,
+                                                                                    version, forced),
+                                    true, true);
+}
+
+void QVXDownloadUpdateJob::_fail (const juce::String& reason)
+{
+    mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Installer download ended: " << reason;
+    QVXIssues::InstallerDownloadFailed::replaceDownloadCards (mProcessorInterface);
+}

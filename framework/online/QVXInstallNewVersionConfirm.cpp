@@ -1,0 +1,71 @@
+#include "framework/online/QVXInstallNewVersionConfirm.h"
+
+#include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/online/QVXForcedVersionInstallerPopup.h"
+#include "framework/online/QVXInstallNewVersion.h"
+#include "framework/platform/QVXRevealInFileManager.h"
+
+namespace QVXIssues
+{
+InstallNewVersionConfirm::InstallNewVersionConfirm (QVXProcessorInterface* processorInterface,
+                                                    const juce::File& installerFile,
+                                                    const juce::String& versionToOffer, bool isForcedUpdate)
+    : IssueBase (processorInterface), installer (installerFile), version (versionToOffer), forced (isForcedUpdate)
+{
+}
+
+std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDescriptions() const
+{
+    auto* processorInterface = mProcessorInterface;
+    const auto installerFile = installer;
+    const auto offeredVersion = version;
+    const bool isForcedUpdate = forced;
+
+    ButtonDescription continueButton { "Continue", [processorInterface, installerFile, isForcedUpdate]
+    {
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addActionableIssue (std::make_shared<ForcedVersionInstallerPopup> (processorInterface, isForcedUpdate),
+                                        false, false);
+
+        if (installerFile.existsAsFile())
+            openInstaller (installerFile);
+
+        return true;
+    } };
+
+    if (forced)
+        return { continueButton };
+
+    ButtonDescription cancel { "Cancel", [processorInterface, installerFile, offeredVersion]
+    {
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addActionableIssue (std::make_shared<InstallNewVersion> (processorInterface, installerFile,
+                                                                             offeredVersion, false),
+                                        false, false);
+
+        if (auto* bus = processorInterface->getMessageManagerInterface())
+            bus->postMessage (QVXOnlineMessageIDs::HIDE_ACTIONABLE_ISSUE_POPUP);
+
+        return true;
+    } };
+
+    return { cancel, continueButton };
+}
+
+bool InstallNewVersionConfirm::openInstaller (const juce::File& installerFile)
+{
+    // Only a package the installer download put into "Updates" is handed to the system.
+    if (! installerFile.existsAsFile() || ! installerFile.isAChildOf (QVXFolderManager::getUpdatesFolder()))
+        return false;
+
+   #if JUCE_MAC
+    return juce::Process::openDocument (installerFile.getFullPathName(), {});
+   #else
+    return QVXPlatform::revealInFileManager (installerFile);
+   #endif
+}
+} // namespace QVXIssues

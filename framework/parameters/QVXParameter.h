@@ -1,0 +1,147 @@
+#pragma once
+
+#include "framework/core/QVXProcessorAccess.h"
+#include "framework/core/QVXSafeListenerList.h"
+#include "framework/parameters/QVXParamInfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVXParameterMappingConversion;
+
+/** One automatable parameter: what the host reads, writes and automates, what the controls bind to,
+    and what the node reads once per audio block.
+
+    It keeps the normalised value (0..1, what the host sees) and the mapped value (in the units of the
+    current mapping of its description). For the audio thread it keeps a linear ramp of the normalised
+    value that spans one host block, and a changed flag. Every value the audio thread reads is an
+    atomic, so host writes from any thread and the per-block read never lock. Listeners are always
+    called on the message thread, in the order they were added. */
+class QVXParameter : public juce::AudioProcessorParameterWithID,
+                     public QVXProcessorAccess
+{
+public:
+    /** Told about a parameter's changes, always on the message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** After every value change. */
+        virtual void parameterChanged (const juce::String& parameterId) = 0;
+        /** After the current mapping changed. */
+        virtual void parameterMappingChanged (const juce::String& parameterId) { juce::ignoreUnused (parameterId); }
+        /** After a modulation connection to the parameter was made or removed. */
+        virtual void modulatorConnectionChanged (const juce::String& parameterId, int modulatorIndex) { juce::ignoreUnused (parameterId, modulatorIndex); }
+        /** After the parameter's lock was toggled in the session info. */
+        virtual void lockStateChanged (const juce::String& parameterId) { juce::ignoreUnused (parameterId); }
+    };
+
+    /** Message thread. index is the table row and the host index; the description is the parameter's
+        own copy and must hold at least one mapping. Starts at the default of the description's default
+        mapping, with the changed flag set. */
+    QVXParameter (QVXProcessorInterface* processorInterface, int index, QVXParamInfo description);
+    ~QVXParameter() override;
+
+    //==============================================================================
+    // juce::AudioProcessorParameter. Any thread unless noted.
+
+    /** The normalised value, as stored (not clamped). */
+    float getValue() const override;
+    /** Host automation arrives here: setValueIgnoringListener (value, nullptr). */
+    void setValue (float newValue) override;
+    /** The current mapping's default, normalised (not snapped). */
+    float getDefaultValue() const override;
+    /** (end - start) / interval + 1 for a stepped mapping; 0x7fffffff for a continuous one. */
+    int getNumSteps() const override;
+    /** The text of a normalised value with its unit, through the current mapping. The length limit is
+        not applied: hosts that pass a small one still get the whole text. */
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    /** Typed text to a normalised value, snapped to the current mapping's interval. Text that reads as
+        not-a-number gives the current value (nothing changes). */
+    float getValueForText (const juce::String& text) const override;
+    bool isAutomatable() const override { return true; }
+
+    //==============================================================================
+    /** Any thread. Sets the normalised value, the snapped mapped value and the ramp, calls the value
+        callback, tells every listener (at once on the message thread, otherwise deferred to it) and sets
+        the changed flag. The host is not told. The listener argument is ignored: every listener is told. */
+    void setValueIgnoringListener (float normalisedValue, Listener* listenerToSkip);
+
+    /** Message thread (a control writing a value the user chose). Sets the value from a mapped value
+        through the current mapping, then tells the host and JUCE's parameter listeners. Change gestures
+        are the caller's. A mapped value that is not a number is ignored. */
+    void setMappedValueIgnoringListenerNotifyingHost (float mappedValue, Listener* listenerToSkip);
+
+    /** Audio thread, once per block. Advances the ramp by numSamples and returns the mapped value at
+        the new ramp position, snapped to the current mapping. */
+    float getNextSmoothMappedValue (int numSamples) noexcept;
+
+    /** Message thread, under the node's callback lock. Makes mapping mappingIndex current (clamped to
+        the valid indices) without writing the node property that records it; converts the value, keeping
+        its musical meaning when keepMusicalValueOnMappingSwitch is set. */
+    void setCurrentMappingSkipModel (int mappingIndex);
+
+    /** Message thread. Tells every listener modulatorConnectionChanged, then sets the changed flag. */
+    void sendModulatorConnectionChangedMessage (int modulatorIndex);
+    /** Message thread. Tells every listener lockStateChanged. */
+    void sendLockStateChangedMessage();
+
+    /** Message thread. Adds a listener once; null is ignored. Not owned. */
+    void addListener (Listener* listener);
+    /** Message thread. A notification walk in progress will not reach it any more. */
+    void removeListener (Listener* listener);
+    // JUCE's own parameter listeners (the host side) stay reachable beside ours.
+    using juce::AudioProcessorParameter::addListener;
+    using juce::AudioProcessorParameter::removeListener;
+
+    /** Any thread. The current mapping (descriptions never change, so the reference stays valid). */
+    const Mapping& getCurrentMapping() const noexcept;
+
+    //==============================================================================
+    // Fields read, and where noted written, directly by the parameter manager, the node's parameter
+    // handler, the phaser node and the editor.
+
+    /** The table row, equal to the host parameter index. */
+    const int index;
+    /** The value in the current mapping's units. */
+    std::atomic<float> mappedValue { 0.0f };
+    /** The value the host sees; stored without clamping. */
+    std::atomic<float> normalisedValue { 0.0f };
+    /** Index into description.mappings. */
+    std::atomic<int> currentMappingIndex { 0 };
+    /** The parameter's own copy of its table row. */
+    const QVXParamInfo description;
+    /** Set after every value change and every modulation-connection change; the node that reads the
+        parameter clears it. */
+    std::atomic<bool> changedFlag { true };
+    /** Selects the musical conversion of setCurrentMappingSkipModel. */
+    std::atomic<bool> keepMusicalValueOnMappingSwitch { false };
+
+    // The per-block ramp of the normalised value; the node writes rampLength (samples in one host
+    // block) when it is prepared, and 0 until then means a new value is reached at once.
+    std::atomic<float> rampCurrent { 0.0f };
+    std::atomic<float> rampTarget { 0.0f };
+    std::atomic<int> rampSamplesRemaining { 0 };
+    std::atomic<float> rampStep { 0.0f };
+    std::atomic<int> rampLength { 0 };
+
+    /** Called with the mapped value on every value change, on the thread that changed it. Set it
+        before the parameter is shared with other threads. */
+    std::function<void (float)> valueCallback;
+
+private:
+    float _toNormalised (const Mapping& mapping, float mapped) const noexcept;
+    float _toMapped (const Mapping& mapping, float normalised) const noexcept;
+    float _snap (const Mapping& mapping, double mapped) const noexcept;
+    void _notify (std::function<void (Listener&, const juce::String&)> call);
+    std::optional<float> _musicalValueInNewMapping (const juce::Identifier& previousKind, const juce::Identifier& newKind, float oldMapped) const;
+
+    QVXSafeListenerList<Listener> listeners;
+    std::unique_ptr<QVXParameterMappingConversion> mappingConversion;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXParameter)
+};

@@ -1,0 +1,168 @@
+#include "framework/platform/QVXPlatform.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+juce::String readEnvironment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+/** The value after the first "key :" line of /proc/cpuinfo; empty when absent. */
+juce::String readCpuInfoField (const juce::String& key)
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/cpuinfo").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.upToFirstOccurrenceOf (":", false, false).trim() == key)
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+
+    return {};
+}
+
+std::mutex openerMutex;
+QVXPlatform::ExternalOpener externalOpener;
+
+bool startExternal (const juce::StringArray& command)
+{
+    QVXPlatform::ExternalOpener opener;
+
+    {
+        const std::lock_guard<std::mutex> lock (openerMutex);
+        opener = externalOpener;
+    }
+
+    if (opener)
+        return opener (command);
+
+    // Detached on purpose: xdg-open hands over to the desktop and exits; nobody waits for it.
+    auto* process = new juce::ChildProcess();
+
+    if (! process->start (command, 0))
+    {
+        delete process;
+        return false;
+    }
+
+    std::thread ([process] { process->waitForProcessToFinish (60000); delete process; }).detach();
+    return true;
+}
+} // namespace
+
+namespace QVXPlatform
+{
+juce::File getSupportRootFolder()
+{
+    const auto overridden = readEnvironment ("QUORVEL_SUPPORT_DIR");
+
+    if (overridden.isNotEmpty() && juce::File::isAbsolutePath (overridden))
+        return juce::File (overridden);
+
+    const auto dataHome = readEnvironment ("XDG_DATA_HOME");
+
+    if (dataHome.isNotEmpty() && juce::File::isAbsolutePath (dataHome))
+        return juce::File (dataHome).getChildFile ("Quorvel");
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".local")
+        .getChildFile ("share")
+        .getChildFile ("Quorvel");
+}
+
+juce::String getMachineId()
+{
+    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" })
+    {
+        const auto id = juce::File (path).loadFileAsString().trim();
+
+        if (id.isNotEmpty())
+        {
+            const auto utf8 = id.toStdString();
+            return juce::SHA256 (utf8.data(), utf8.size()).toHexString();
+        }
+    }
+
+    return {};
+}
+
+juce::String getCpuVendor()
+{
+    const auto vendor = readCpuInfoField ("vendor_id");
+    return vendor.isNotEmpty() ? vendor : juce::SystemStats::getCpuVendor().trim();
+}
+
+juce::String getCpuModel()
+{
+    const auto model = readCpuInfoField ("model name");
+    return model.isNotEmpty() ? model : juce::SystemStats::getCpuModel().trim();
+}
+
+juce::int64 getMemorySizeBytes()
+{
+    return static_cast<juce::int64> (juce::SystemStats::getMemorySizeInMegabytes()) * 1024 * 1024;
+}
+
+juce::String getOperatingSystemName()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/etc/os-release").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("PRETTY_NAME="))
+        {
+            const auto name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted().trim();
+
+            if (name.isNotEmpty())
+                return name;
+        }
+
+    return juce::SystemStats::getOperatingSystemName().trim();
+}
+
+juce::String getUserRegion()
+{
+    return juce::SystemStats::getUserRegion();
+}
+
+juce::String getUserLanguage()
+{
+    return juce::SystemStats::getUserLanguage();
+}
+
+juce::String getHostName()
+{
+    return juce::SystemStats::getComputerName();
+}
+} // namespace QVXPlatform
+
+namespace QVXPlatform
+{
+bool openUrlInBrowser (const juce::URL& url)
+{
+    const auto address = url.toString (true);
+
+    if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://")))
+        return false;
+
+    return startExternal ({ "xdg-open", address });
+}
+
+bool revealInFileBrowser (const juce::File& file)
+{
+    const auto target = file.isDirectory() ? file : file.getParentDirectory();
+    return startExternal ({ "xdg-open", target.getFullPathName() });
+}
+
+void setExternalOpener (ExternalOpener opener)
+{
+    const std::lock_guard<std::mutex> lock (openerMutex);
+    externalOpener = std::move (opener);
+}
+} // namespace QVXPlatform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** The Linux layer for what the framework asks of the operating system: one small function each.
+    All functions may be called from any thread; none throws. */
+namespace QVXPlatform
+{
+/** The folder all of the maker's products keep their files in, per user:
+    $QUORVEL_SUPPORT_DIR when set and not empty (it then is the root itself), else
+    $XDG_DATA_HOME/Quorvel when that variable holds an absolute path, else ~/.local/share/Quorvel.
+    Nothing is created. */
+juce::File getSupportRootFolder();
+
+/** A stable, anonymous identifier of this machine: the SHA-256 digest, as 64 lowercase hexadecimal
+    digits, of the id in /etc/machine-id (or /var/lib/dbus/machine-id), white space trimmed. Empty when
+    neither file can be read. */
+juce::String getMachineId();
+
+/** The processor vendor, e.g. "GenuineIntel" ("vendor_id" of /proc/cpuinfo); empty when unknown. */
+juce::String getCpuVendor();
+
+/** The processor model, e.g. "Intel(R) Core(TM) i7" ("model name" of /proc/cpuinfo, else JUCE's
+    SystemStats); trimmed. */
+juce::String getCpuModel();
+
+/** Physical memory in bytes; 0 when unknown. */
+juce::int64 getMemorySizeBytes();
+
+/** The operating system's name and version, e.g. "Debian GNU/Linux 12 (bookworm)" (PRETTY_NAME of
+    /etc/os-release, else JUCE's SystemStats); trimmed. */
+juce::String getOperatingSystemName();
+
+/** The user's region code, e.g. "GB" (from the locale); may be empty. */
+juce::String getUserRegion();
+
+/** The user's language code, e.g. "en" (from the locale); may be empty. */
+juce::String getUserLanguage();
+
+/** The machine's host name; may be empty. */
+juce::String getHostName();
+
+/** Opens an http or https address in the user's default browser ("xdg-open" started with an argument
+    list, never through a shell). False when the address has another scheme or nothing could start. */
+bool openUrlInBrowser (const juce::URL& url);
+
+/** Shows a file or folder in the user's file browser: a folder is opened, a file's folder is opened.
+    The path need not exist. False when nothing could start. */
+bool revealInFileBrowser (const juce::File& file);
+
+/** Starts an outside program from its argument list; true when it started. */
+using ExternalOpener = std::function<bool (const juce::StringArray& command)>;
+
+/** Replaces how openUrlInBrowser and revealInFileBrowser start a program (tests record the command
+    instead of opening a window); an empty function restores the default. Any thread. */
+void setExternalOpener (ExternalOpener opener);
+} // namespace QVXPlatform

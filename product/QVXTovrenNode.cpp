@@ -1,0 +1,440 @@
+#include "product/QVXTovrenNode.h"
+
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXNodeDefinesLookup.h"
+#include "framework/parameters/QVXMappingHelpers.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXSessionInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    using Slot = QVXTovrenNodeInfo::ParameterSlot;
+
+    float channelLevel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept
+    {
+        return buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (channel, 0, numSamples);
+    }
+}
+
+juce::AudioProcessor::BusesProperties QVXTovrenNode::_makeBuses()
+{
+    // Two discrete channels each way: the graph connects channels, not a stereo layout.
+    return BusesProperties()
+        .withInput ("Inputs", juce::AudioChannelSet::discreteChannels (2), true)
+        .withOutput ("Outputs", juce::AudioChannelSet::discreteChannels (2), true);
+}
+
+QVXTovrenNode::QVXTovrenNode (QVXProcessorInterface* processorInterface, int nodeId)
+    : QVXProcessorNodeBase (processorInterface, _makeBuses(), nodeId, 0,
+                            juce::Identifier (QVXNodeDefines::getNodeString (3)),
+                            QVXTovrenNodeInfo::NumParameterSlots, 2),
+      analyzers (std::make_unique<QVXNodeFrequencyAnalyzer> (processorInterface))
+{
+    for (const auto* id : { &INPUT_AMP_LEFT, &INPUT_AMP_RIGHT, &OUTPUT_AMP_LEFT, &OUTPUT_AMP_RIGHT })
+        setNodeValue (*id, 0.0f);
+
+    initUserDefinedProperties();
+}
+
+QVXTovrenNode::~QVXTovrenNode() = default;
+
+//==============================================================================
+void QVXTovrenNode::initUserDefinedProperties()
+{
+    using namespace QVXTovrenNodeInfo;
+    auto& tree = getPropertyTree();
+
+    tree.setProperty (StereoRandomizeActivePropertyIdentifier, false, nullptr);
+    tree.setProperty (NumberOfNotchesPropertyIdentifier, 6, nullptr);
+    tree.setProperty (PhaserModePropertyIdentifier, 0, nullptr);
+    tree.setProperty (CrossFeedbackActivePropertyIdentifier, false, nullptr);
+    tree.setProperty (ModBypassPropertyIdentifier, false, nullptr);
+    tree.setProperty (InputSendModePropertyIdentifier, false, nullptr);
+    tree.setProperty (OutputLimiterModePropertyIdentifier, 0, nullptr);
+
+    // Atomics, not the tree: the audio thread may not touch a ValueTree.
+    liveProperties.referTo (tree);
+    assertUserPropertiesNotUsingDefault();
+}
+
+void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    QVXProcessorNodeBase::prepareToPlay (sampleRate, maximumBlockSize);
+
+    nodeSampleRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+    const auto rate = (float) sampleRate;
+    const auto block = (float) maximumBlockSize;
+
+    inputGain.prepareToPlay (rate, block);
+    outputGain.prepareToPlay (rate, block);
+    dryWet.prepareToPlay (rate, block);
+    phaser.prepareToPlay (rate, block);
+    limiter.prepareToPlay (rate, block);
+
+    for (auto* analyzer : { &analyzers->inputAnalyzer, &analyzers->outputAnalyzer })
+    {
+        auto fresh = std::make_unique<QVXFrequencyAnalyzer> (mProcessorInterface);
+        fresh->setDecibelRange (analyzers->minimumDecibels, analyzers->maximumDecibels);
+        fresh->prepareToPlay (sampleRate);
+        fresh->setHzRange (analyzers->minimumHz, analyzers->maximumHz, 3.0f);
+        *analyzer = std::move (fresh);
+    }
+
+    auto& voiced = getVoicedModsHandler();
+    std::fill (voiced.voiceValues.begin(), voiced.voiceValues.end(), -10000.0f);
+    voiced.activeVoices.clear();
+    voiced.numActiveVoices = 0;
+    if (voiced.onVoiceCountChanged)
+        voiced.onVoiceCountChanged();
+
+    thisBlock = {};
+    previousBlock = {};
+    pendingLfoSync.reset();
+    setPrepared (true);
+}
+
+void QVXTovrenNode::releaseResources()
+{
+    QVXProcessorNodeBase::releaseResources();
+    analyzers->inputAnalyzer.reset();
+    analyzers->outputAnalyzer.reset();
+}
+
+//==============================================================================
+void QVXTovrenNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! isPrepared() && mProcessorInterface != nullptr)
+        if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
+            graph->prepareNode (getNodeID());
+
+    // Without a preparation (no graph manager) or a second channel there is nothing safe to do:
+    // the input passes unchanged.
+    if (! isPrepared() || buffer.getNumChannels() < 2 || preparedBlockSize <= 0)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;   // some hosts really send empty blocks
+
+    // The graph never sends more than the prepared size; should anything else, every unit still
+    // sees at most that much at a time.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int count = std::min (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, count);
+        _processPiece (piece);
+    }
+}
+
+void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    assertUserPropertiesNotUsingDefault();
+
+    previousBlock = thisBlock;
+    thisBlock = {};
+    playHeadRead = false;
+    _handlePendingFlags();
+    processMappedParameters (buffer);
+    if (playbackStoppedPending.exchange (false))
+        playbackEnded();
+
+    if (analyzers->feedFlag)
+    {
+        if (auto* input = analyzers->inputAnalyzer.get(); input != nullptr && input->isProcessActive())
+            input->pushBlock (left, right, n);
+        analyzers->feedFlag = false;
+    }
+
+    inputGain.setGainDecibels (mappedValues[Slot::InputGain]);
+    dryWet.setWetProportion (mappedValues[Slot::DryWet]);
+
+    // The send mode keeps the dry copy at the level it arrived with.
+    if (! liveProperties.inputSendMode.get())
+    {
+        inputGain.processBlock (buffer, n);
+        dryWet.copyDry (buffer, n);
+    }
+    else
+    {
+        dryWet.copyDry (buffer, n);
+        inputGain.processBlock (buffer, n);
+    }
+
+    setNodeValue (INPUT_AMP_LEFT, channelLevel (buffer, 0, n));
+    setNodeValue (INPUT_AMP_RIGHT, channelLevel (buffer, 1, n));
+
+    QVXTovren::BlockSettings settings;
+    settings.mapped = mappedValues;
+    settings.modRateHz = _getModulationRateHz (mappedValues[Slot::ModRate]);
+    auto* shape = getParameterHandler().parameterSlots[(size_t) Slot::ModShape];
+    settings.discreteShape = shape != nullptr && shape->currentMappingIndex.load (std::memory_order_relaxed) > 0;
+    settings.stereoRandomize = liveProperties.stereoRandomizeActive.get();
+    settings.numberOfNotches = liveProperties.numberOfNotches.get();
+    settings.phaserMode = liveProperties.phaserMode.get();
+    settings.crossFeedback = liveProperties.crossFeedbackActive.get();
+    settings.modBypass = liveProperties.modBypass.get();
+    settings.lfoSyncPosition = pendingLfoSync;
+    pendingLfoSync.reset();
+
+    phaser.prepareBlock (settings, n);
+    phaser.processBlock (left, right, n);
+
+    dryWet.processBlock (buffer, n);
+
+    outputGain.setGainDecibels (mappedValues[Slot::OutputGain]);
+    outputGain.processBlock (buffer, n);
+
+    limiter.setMode (liveProperties.outputLimiterMode.get());
+    limiter.processBlock (buffer, n);
+
+    _recoverFromNonFiniteOutput (buffer, n);
+
+    if (! analyzers->feedFlag)
+    {
+        if (auto* output = analyzers->outputAnalyzer.get(); output != nullptr && output->isProcessActive())
+            output->pushBlock (left, right, n);
+        analyzers->feedFlag = true;
+    }
+
+    setNodeValue (OUTPUT_AMP_LEFT, channelLevel (buffer, 0, n));
+    setNodeValue (OUTPUT_AMP_RIGHT, channelLevel (buffer, 1, n));
+
+    // One LFO value per block for the LFO display (0.5 while the modulation is bypassed).
+    if (auto* ring = getRingBuffer (0))
+        ring->push (phaser.getLfoValue (0) + 0.5f);
+    if (auto* ring = getRingBuffer (1))
+        ring->push (phaser.getLfoValue (1) + 0.5f);
+
+    lastDryWet.store (mappedValues[Slot::DryWet], std::memory_order_relaxed);
+}
+
+void QVXTovrenNode::_recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // inf * 0 and NaN * 0 are NaN: one sum tells whether anything non-finite came out.
+    float probe = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            probe += samples[i] * 0.0f;
+    }
+
+    if (std::isfinite (probe))
+        return;
+
+    // A non-finite sample got in (or grew out of range): zero what cannot be played and clear every
+    // state it may have reached, so the next finite block comes out finite again.
+    for (int c = 0; c < 2; ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    phaser.clearSignalState();
+    limiter.prepareToPlay ((float) nodeSampleRate, (float) preparedBlockSize);
+}
+
+//==============================================================================
+void QVXTovrenNode::_handlePendingFlags() noexcept
+{
+    const bool started = playbackStartedPending.exchange (false);
+    const bool resync = resyncRequested.exchange (false);
+
+    if (started || resync)
+    {
+        initMappedParameters();
+        playbackStartSync();
+    }
+
+    const bool reset = resetPending.exchange (false);
+    const bool flush = flushAndResyncPending.exchange (false);
+
+    if (reset || flush)
+        flushAndResync (mProcessorInterface != nullptr && mProcessorInterface->didTimelineJustSkip());
+}
+
+void QVXTovrenNode::playbackStartSync()
+{
+    pendingLfoSync = _getHostPosition();
+}
+
+void QVXTovrenNode::flushAndResync (bool)
+{
+    pendingLfoSync = _getHostPosition();
+}
+
+void QVXTovrenNode::_readPlayHeadOnce() noexcept
+{
+    if (playHeadRead)
+        return;
+
+    playHeadRead = true;
+
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            thisBlock.positionSamples = position->getTimeInSamples().orFallback (0);
+            thisBlock.bpm = position->getBpm().orFallback (120.0);
+        }
+    }
+}
+
+double QVXTovrenNode::_getHostPosition() noexcept
+{
+    _readPlayHeadOnce();
+
+    if (thisBlock.positionSamples.has_value())
+        return (double) *thisBlock.positionSamples;
+    if (previousBlock.positionSamples.has_value())
+        return (double) *previousBlock.positionSamples;
+    return 0.0;
+}
+
+double QVXTovrenNode::_getTempo() noexcept
+{
+    _readPlayHeadOnce();
+
+    if (thisBlock.bpm.has_value())
+        return *thisBlock.bpm;
+    if (previousBlock.bpm.has_value())
+        return *previousBlock.bpm;
+    return 120.0;
+}
+
+double QVXTovrenNode::_getModulationRateHz (float mappedRate) noexcept
+{
+    auto* rate = getParameterHandler().parameterSlots[(size_t) Slot::ModRate];
+
+    if (rate == nullptr || rate->currentMappingIndex.load (std::memory_order_relaxed) <= 0)
+        return (double) mappedRate;
+
+    // A tempo division: the mapped value is an index into the divisions, longest first. The
+    // session's tempo scaling is mirrored into an atomic by the session info on the writer's side.
+    auto* session = mProcessorInterface != nullptr ? mProcessorInterface->getSessionInfo() : nullptr;
+    const double scalar = session != nullptr ? session->getGlobalBPMScalar() : 1.0;
+    const int index = juce::jlimit (0, (int) QVXTimeDivisionInverted::numDivisions - 1, (int) std::round (mappedRate));
+    const double samples = QVXMappingHelpers::samples_per_time_division_inverted (
+        nodeSampleRate, static_cast<QVXTimeDivisionInverted> (index), scalar * _getTempo());
+
+    return samples > 0.0 ? nodeSampleRate / samples : (double) mappedRate;
+}
+
+//==============================================================================
+float QVXTovrenNode::_mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept
+{
+    auto& handler = getParameterHandler();
+
+    if (initialising)
+    {
+        // The parameter's own ramp jumps to its present value.
+        parameter->rampCurrent.store (parameter->rampTarget.load());
+        parameter->rampSamplesRemaining.store (0);
+    }
+
+    if (handler.isSlotModulated (slot))
+        return handler._calcParamReturnMapped (slot, parameter, ! voiced, voiced ? 0 : numSamples);
+
+    if (! voiced && parameter->changedFlag.exchange (false))
+    {
+        handler.normalisedValues[(size_t) slot].store (parameter->normalisedValue.load());
+        handler.modulationOffsets[(size_t) slot].store (0.0f);
+    }
+
+    return parameter->getNextSmoothMappedValue (voiced ? 0 : numSamples);
+}
+
+void QVXTovrenNode::initMappedParameters()
+{
+    auto& slots = getParameterHandler().parameterSlots;
+    for (int i = 0; i < (int) slots.size() && i < QVXTovrenNodeInfo::NumParameterSlots; ++i)
+        if (auto* parameter = slots[(size_t) i])
+            mappedValues[(size_t) i] = _mappedValueFor (i, parameter, true, false, 0);
+}
+
+void QVXTovrenNode::processMappedParameters (const juce::AudioBuffer<float>& buffer)
+{
+    auto& slots = getParameterHandler().parameterSlots;
+    for (int i = 0; i < (int) slots.size() && i < QVXTovrenNodeInfo::NumParameterSlots; ++i)
+        if (auto* parameter = slots[(size_t) i])
+            mappedValues[(size_t) i] = _mappedValueFor (i, parameter, false, false, buffer.getNumSamples());
+}
+
+void QVXTovrenNode::initVoicedParameters (int)
+{
+    auto& slots = getParameterHandler().parameterSlots;
+    for (int i = 0; i < (int) slots.size() && i < QVXTovrenNodeInfo::NumParameterSlots; ++i)
+        if (auto* parameter = slots[(size_t) i])
+            mappedValues[(size_t) i] = _mappedValueFor (i, parameter, false, true, 0);
+}
+
+void QVXTovrenNode::processVoicedParameters (int voice)
+{
+    initVoicedParameters (voice);
+}
+
+//==============================================================================
+void QVXTovrenNode::stateInformationUpdated (bool)
+{
+    if (isPrepared())
+        _rescaleParameterRamps();
+
+    auto& tree = getPropertyTree();
+
+    for (auto* parameter : getParameterHandler().getBoundParameters())
+    {
+        if (parameter == nullptr || ! parameter->description.hasMultipleMappings)
+            continue;
+
+        const int mapping = tree.getProperty (parameter->description.currentMappingProperty, 0);
+        // Under the callback lock, so a mapping never switches in the middle of a block.
+        const juce::ScopedLock lock (getCallbackLock());
+        parameter->setCurrentMappingSkipModel (mapping);
+    }
+}
+
+void QVXTovrenNode::_rescaleParameterRamps() noexcept
+{
+    auto* host = mProcessorInterface != nullptr ? mProcessorInterface->getProcessor() : nullptr;
+
+    for (auto* parameter : getParameterHandler().parameterSlots)
+    {
+        if (parameter == nullptr)
+            continue;
+
+        // One host block in this node's samples, as the node base's prepare computes it.
+        int length = 0;
+        if (host != nullptr && host->getSampleRate() > 0.0)
+        {
+            const auto blockSeconds = (float) host->getBlockSize() / (float) host->getSampleRate();
+            length = (int) std::floor ((double) blockSeconds * nodeSampleRate);
+        }
+
+        const auto value = parameter->getValue();
+        parameter->rampLength.store (length);
+        parameter->rampCurrent.store (value);
+        parameter->rampTarget.store (value);
+        parameter->rampSamplesRemaining.store (0);
+    }
+}
+
+//==============================================================================
+void QVXTovrenNode::getMagnitudeForFrequency (float frequencyHz, float& leftMagnitude, float& rightMagnitude)
+{
+    phaser.getMagnitudeForFrequency (frequencyHz, lastDryWet.load (std::memory_order_relaxed), leftMagnitude, rightMagnitude);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "framework/dsp/QVXDryWet.h"
+#include "framework/dsp/QVXGain.h"
+#include "framework/dsp/QVXSoftClipLimiter.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "product/QVXNodeFrequencyAnalyzer.h"
+#include "product/QVXTovren.h"
+#include "product/QVXTovrenLivePropertyCache.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+/** The product's node in the processing graph (node 3, "QVXTovrenNode_Main"): the whole phaser with
+    its input and output gain, dry/wet mix, output limiter, level values, LFO rings for the LFO
+    display and the two spectrum analysers of the notch display.
+
+    Its settings live in its property tree (QVXTovrenNodeInfo identifiers) and reach the audio thread
+    only through atomics mirrored from the tree; its 14 parameters reach it once per block through the
+    node base's parameter handler. */
+class QVXTovrenNode : public QVXProcessorNodeBase
+{
+public:
+    /** Message thread. Builds the node with its properties at their defaults, not prepared. */
+    explicit QVXTovrenNode (QVXProcessorInterface* processorInterface, int nodeId = 3);
+    ~QVXTovrenNode() override;
+
+    //==============================================================================
+    // Graph, while no block is processed.
+
+    /** Prepares every unit for the rate and largest block, and makes two new analysers. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    /** Not prepared any more; the analysers are deleted. */
+    void releaseResources() override;
+
+    //==============================================================================
+    // Audio thread.
+
+    /** The whole effect, in place, on channels 0 and 1 of the buffer. Longer blocks than prepared are
+        processed in prepared-size pieces; a buffer with fewer than two channels passes unchanged. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using QVXProcessorNodeBase::processBlock;
+
+    void playbackStartSync() override;
+    void playbackEnded() override {}
+    void flushAndResync (bool timelineJumped) override;
+    void initMappedParameters() override;
+    void processMappedParameters (const juce::AudioBuffer<float>& buffer) override;
+    void initVoicedParameters (int voice) override;
+    void processVoicedParameters (int voice) override;
+    void assertUserPropertiesNotUsingDefault() override {}
+
+    //==============================================================================
+    // Message thread.
+
+    void prepareStateInformation() override {}
+    /** After a state or preset load: parameter ramps jump to their values and the rate and shape
+        parameters take the mappings the node's tree records. */
+    void stateInformationUpdated (bool isHostState) override;
+    /** Writes the seven settings' defaults into the tree and points the live cache at it. */
+    void initUserDefinedProperties() override;
+
+    /** The linear magnitude of the phaser's modelled response at `frequencyHz` for each channel.
+        Message thread (the notch display); never blocks the audio thread. */
+    void getMagnitudeForFrequency (float frequencyHz, float& leftMagnitude, float& rightMagnitude);
+
+    /** The analysers and their display ranges. The analysers exist only while prepared. */
+    QVXNodeFrequencyAnalyzer& getAnalyzerRecord() noexcept { return *analyzers; }
+
+    /** The phaser state; for tests and the benchmark (audio thread, or while no block runs). */
+    QVXTovren& getPhaser() noexcept { return phaser; }
+
+private:
+    struct TransportRecord
+    {
+        std::optional<double> bpm;
+        std::optional<juce::int64> positionSamples;
+    };
+
+    static BusesProperties _makeBuses();
+    void _processPiece (juce::AudioBuffer<float>& buffer) noexcept;
+    void _handlePendingFlags() noexcept;
+    void _readPlayHeadOnce() noexcept;
+    double _getTempo() noexcept;
+    double _getHostPosition() noexcept;
+    double _getModulationRateHz (float mappedRate) noexcept;
+    float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
+    void _rescaleParameterRamps() noexcept;
+    void _recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    QVXGain inputGain;
+    QVXGain outputGain;
+    QVXDryWet dryWet;
+    QVXTovren phaser;
+    QVXSoftClipLimiter limiter;
+    std::unique_ptr<QVXNodeFrequencyAnalyzer> analyzers;
+    std::array<float, QVXTovrenNodeInfo::NumParameterSlots> mappedValues {};
+    QVXTovrenNodeInfo::LivePropertyCache liveProperties;
+
+    // Audio thread only.
+    TransportRecord thisBlock, previousBlock;
+    bool playHeadRead = false;
+    std::optional<double> pendingLfoSync;   // host position of a requested LFO resync, in samples
+    int preparedBlockSize = 0;
+    double nodeSampleRate = 44100.0;
+    // Mapped DryWet of the last block, for the notch display.
+    std::atomic<float> lastDryWet { 1.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNode)
+};

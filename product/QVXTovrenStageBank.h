@@ -1,0 +1,326 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <complex>
+#include <cstdint>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QVX_STAGE_BANK_SSE2 1
+#else
+ #define QVX_STAGE_BANK_SSE2 0
+#endif
+
+/** The phaser's two chains of 24 second-order all-pass stages (state-variable filters in
+    trapezoidal-integrator form), kept as plain arrays so that both channels run through a chain in
+    one loop without a call or a branch per stage.
+
+    Each stage behaves exactly like a single state-variable all-pass filter with a smoothed cutoff
+    (multiplicative ramp) and a smoothed Q (linear ramp): the cutoff and Q targets are set once per
+    block, the coefficients are recomputed per sample only while a ramp of that stage runs, and the
+    coefficients use the rational tangent approximation (see _updateInto).
+
+    Everything here runs on the audio thread (and in prepare, which never overlaps processing);
+    the notch display works on a copy of the coefficients that the phaser publishes. */
+class QVXTovrenStageBank
+{
+public:
+    static constexpr int maxStages = 24;
+    static constexpr int numChannels = 2;
+
+    QVXTovrenStageBank() noexcept;
+
+    /** Stores the rate, sets every ramp's length for it, and puts every stage at 1000 Hz and
+        Q 0.70710677 with cleared states and a pending coefficient update. */
+    void prepare (float sampleRate) noexcept;
+
+    /** Clears both integrator states of one stage and asks for a coefficient update. */
+    void clearStage (int channel, int stage) noexcept;
+
+    /** Sets one stage's cutoff (Hz, clamped to [1, sampleRate / 2]) and Q targets. A target within
+        float rounding of the present one does not restart its ramp. */
+    void setStage (int channel, int stage, float frequencyHz, float q) noexcept;
+
+    /** How many of the next samples need per-sample coefficient work for the first `numStages`
+        stages: 0 when every ramp of them is idle and no update is pending. */
+    int getSamplesNeedingUpdates (int numStages) const noexcept;
+
+    /** Recomputes, for the coming sample, the coefficients of every stage (of the first numStages)
+        that needs it, advancing its ramps by one step: what a filter does at the top of a sample. */
+    void updateCoefficients (int numStages) noexcept
+    {
+        _updateInto (sets[current], sets[current], numStages);
+    }
+
+    /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
+        coefficients, while the coefficients of the next sample are computed into the other set
+        (as updateCoefficients would at its top). The two are independent, so the coefficient work
+        fills the gaps of the stage chain's dependency, which bounds the loop. */
+    void processSampleAndUpdate (float& left, float& right, int numStages) noexcept
+    {
+        const auto& now = sets[current];
+        auto& next = sets[1 - current];
+        const int lanes = 2 * numStages;
+        float x0 = left, x1 = right;
+        int stage = 0;
+
+        // Two stages (four lanes) of the chain, then the next coefficients of those four lanes.
+        for (; stage + 1 < numStages; stage += 2)
+        {
+            _processStage (now, 2 * stage, x0, x1);
+            _processStage (now, 2 * stage + 2, x0, x1);
+            _updateGroup (now, next, 2 * stage, lanes);
+        }
+
+        if (stage < numStages)
+        {
+            _processStage (now, 2 * stage, x0, x1);
+            _updateGroup (now, next, 2 * stage, lanes);
+        }
+
+        left = x0;
+        right = x1;
+        current = 1 - current;
+    }
+
+    /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
+        coefficients. Only valid while no stage of them needs an update (or right after
+        updateCoefficients / processSampleAndUpdate prepared this sample's coefficients). */
+    void processSample (float& left, float& right, int numStages) noexcept
+    {
+        _processChain (sets[current], left, right, numStages);
+    }
+
+    /** After a stretch of processSampleAndUpdate: makes both coefficient sets equal again, so that
+        stages that fall idle keep the same coefficients whichever set is current. Once per block. */
+    void endUpdates (int numStages) noexcept;
+
+    /** Audio thread. The complex response (single precision) of one stage's present coefficients
+        at `frequencyHz`. */
+    std::complex<float> getComplexResponse (int channel, int stage, float frequencyHz) const noexcept
+    {
+        return getAllPassResponse (getG (channel, stage), getK (channel, stage), frequencyHz * 6.2831855f / sampleRate);
+    }
+
+    /** The response of an all-pass stage with coefficients g and k at the normalised angular
+        frequency w (radians per sample), single precision. Any thread. */
+    static std::complex<float> getAllPassResponse (float g, float k, float w) noexcept;
+
+    /** Audio thread. The present coefficients of one stage. */
+    float getG (int channel, int stage) const noexcept { return sets[current].g[2 * stage + channel]; }
+    float getK (int channel, int stage) const noexcept { return sets[current].k2[2 * stage + channel] * 0.5f; }
+
+    /** Replaces every non-finite integrator state by 0 and asks for updates where it did; returns
+        true when it found one. Audio thread. */
+    bool clearNonFiniteStates() noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    static constexpr int numLanes = maxStages * numChannels;   // lane = 2 * stage + channel
+
+    struct CoefficientSet
+    {
+        // As the sample step uses them: g, g + k, h and 2k, per lane.
+        alignas (64) float g[numLanes] {};
+        alignas (64) float gk[numLanes] {};
+        alignas (64) float h[numLanes] {};
+        alignas (64) float k2[numLanes] {};
+    };
+
+    // The sample step of every stage in order for both channels: hp, bp, the two integrators and
+    // the output x - 2k bp, evaluated exactly in this order so every rounding matches the filter.
+    void _processChain (const CoefficientSet& c, float& left, float& right, int numStages) noexcept
+    {
+        float x0 = left, x1 = right;
+
+        for (int i = 0; i < numStages; ++i)
+            _processStage (c, 2 * i, x0, x1);
+
+        left = x0;
+        right = x1;
+    }
+
+    // One stage for both channels; l0 is its left lane, l0 + 1 its right one.
+    void _processStage (const CoefficientSet& c, int l0, float& x0, float& x1) noexcept
+    {
+        const int l1 = l0 + 1;
+        const float hp0 = (x0 - c.gk[l0] * s1[l0] - s2[l0]) * c.h[l0];
+        const float hp1 = (x1 - c.gk[l1] * s1[l1] - s2[l1]) * c.h[l1];
+        const float ghp0 = c.g[l0] * hp0, ghp1 = c.g[l1] * hp1;
+        const float bp0 = ghp0 + s1[l0], bp1 = ghp1 + s1[l1];
+        s1[l0] = ghp0 + bp0;
+        s1[l1] = ghp1 + bp1;
+        const float gbp0 = c.g[l0] * bp0, gbp1 = c.g[l1] * bp1;
+        const float lp0 = gbp0 + s2[l0], lp1 = gbp1 + s2[l1];
+        s2[l0] = gbp0 + lp0;
+        s2[l1] = gbp1 + lp1;
+        x0 = x0 - c.k2[l0] * bp0;
+        x1 = x1 - c.k2[l1] * bp1;
+    }
+
+   #if QVX_STAGE_BANK_SSE2
+    static __m128 _select (__m128 mask, __m128 a, __m128 b) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
+
+    static __m128i _select (__m128i mask, __m128i a, __m128i b) noexcept
+    {
+        return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+    }
+   #endif
+
+    // One coefficient update of the four lanes from `lane` on, for lanes below `lanes` only: what a
+    // filter does at the top of a sample. A lane that needs no update keeps its old values. In
+    // vectors, every operation is the same IEEE single or double operation as in the scalar form,
+    // so the coefficients are bit for bit the same; only the branches became masks.
+    void _updateGroup (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept
+    {
+       #if QVX_STAGE_BANK_SSE2
+        const __m128i laneCount = _mm_set1_epi32 (lanes);
+        const __m128i zeroInt = _mm_setzero_si128();
+        const __m128i oneInt = _mm_set1_epi32 (1);
+        const __m128 five = _mm_set1_ps (5.0f);
+        const __m128 highest = _mm_set1_ps (highestCutoff);
+        const __m128 rate = _mm_set1_ps (sampleRate);
+        const __m128 two = _mm_set1_ps (2.0f);
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 a = _mm_set1_ps (1.2736578f);
+        const __m128 b = _mm_set1_ps (-0.0187108f);
+        const __m128 c = _mm_set1_ps (0.31583527f);
+        const __m128d oneDouble = _mm_set1_pd (1.0);
+
+        const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (lane), _mm_set_epi32 (3, 2, 1, 0));
+        const __m128i inUse = _mm_cmplt_epi32 (index, laneCount);
+        const __m128i needs = _mm_load_si128 (reinterpret_cast<const __m128i*> (needsUpdate + lane));
+        const __m128i update = _mm_and_si128 (inUse, _mm_cmpgt_epi32 (needs, zeroInt));
+        const __m128 updateMask = _mm_castsi128_ps (update);
+
+        const __m128i cutoffCount = _mm_load_si128 (reinterpret_cast<const __m128i*> (cutoffCountdown + lane));
+        const __m128i cutoffActive = _mm_and_si128 (update, _mm_cmpgt_epi32 (cutoffCount, zeroInt));
+        const __m128i cutoffCountNext = _mm_add_epi32 (cutoffCount, cutoffActive);   // active lanes are -1
+        const __m128 cutoffNow = _mm_load_ps (cutoffCurrent + lane);
+        const __m128 cutoffGoal = _mm_load_ps (cutoffTarget + lane);
+        const __m128 cutoffStepped = _select (_mm_castsi128_ps (_mm_cmpeq_epi32 (cutoffCountNext, zeroInt)),
+                                             cutoffGoal, _mm_mul_ps (cutoffNow, _mm_load_ps (cutoffStep + lane)));
+        const __m128 cutoffActiveMask = _mm_castsi128_ps (cutoffActive);
+        const __m128 cutoffNext = _select (cutoffActiveMask, cutoffStepped, cutoffNow);
+        const __m128 fc = _select (cutoffActiveMask, cutoffNext, cutoffGoal);
+
+        const __m128i qCount = _mm_load_si128 (reinterpret_cast<const __m128i*> (resonanceCountdown + lane));
+        const __m128i qActive = _mm_and_si128 (update, _mm_cmpgt_epi32 (qCount, zeroInt));
+        const __m128i qCountNext = _mm_add_epi32 (qCount, qActive);
+        const __m128 qNow = _mm_load_ps (resonanceCurrent + lane);
+        const __m128 qGoal = _mm_load_ps (resonanceTarget + lane);
+        const __m128 qStepped = _select (_mm_castsi128_ps (_mm_cmpeq_epi32 (qCountNext, zeroInt)),
+                                        qGoal, _mm_add_ps (qNow, _mm_load_ps (resonanceStep + lane)));
+        const __m128 qActiveMask = _mm_castsi128_ps (qActive);
+        const __m128 qNext = _select (qActiveMask, qStepped, qNow);
+        const __m128 q = _select (qActiveMask, qNext, qGoal);
+
+        const __m128 limited = _select (_mm_cmplt_ps (fc, five), five, _select (_mm_cmplt_ps (highest, fc), highest, fc));
+        const __m128 r = _mm_div_ps (_mm_mul_ps (two, limited), rate);
+        const __m128 t = _mm_sub_ps (one, _mm_mul_ps (r, r));
+        const __m128 g = _mm_mul_ps (r, _mm_add_ps (_mm_div_ps (a, t), _mm_add_ps (_mm_mul_ps (b, t), c)));
+        const __m128 k = _mm_div_ps (one, q);
+        const __m128 kg = _mm_mul_ps (k, g);
+        const __m128 gg = _mm_mul_ps (g, g);
+        const __m128d sumLow = _mm_add_pd (_mm_add_pd (oneDouble, _mm_cvtps_pd (kg)), _mm_cvtps_pd (gg));
+        const __m128d sumHigh = _mm_add_pd (_mm_add_pd (oneDouble, _mm_cvtps_pd (_mm_movehl_ps (kg, kg))),
+                                            _mm_cvtps_pd (_mm_movehl_ps (gg, gg)));
+        const __m128 h = _mm_movelh_ps (_mm_cvtpd_ps (_mm_div_pd (oneDouble, sumLow)),
+                                        _mm_cvtpd_ps (_mm_div_pd (oneDouble, sumHigh)));
+
+        _mm_store_ps (to.g + lane, _select (updateMask, g, _mm_load_ps (from.g + lane)));
+        _mm_store_ps (to.gk + lane, _select (updateMask, _mm_add_ps (g, k), _mm_load_ps (from.gk + lane)));
+        _mm_store_ps (to.h + lane, _select (updateMask, h, _mm_load_ps (from.h + lane)));
+        _mm_store_ps (to.k2 + lane, _select (updateMask, _mm_mul_ps (two, k), _mm_load_ps (from.k2 + lane)));
+
+        _mm_store_si128 (reinterpret_cast<__m128i*> (cutoffCountdown + lane), cutoffCountNext);
+        _mm_store_ps (cutoffCurrent + lane, cutoffNext);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (resonanceCountdown + lane), qCountNext);
+        _mm_store_ps (resonanceCurrent + lane, qNext);
+        const __m128i stillRamping = _mm_and_si128 (_mm_cmpgt_epi32 (_mm_or_si128 (cutoffCountNext, qCountNext), zeroInt), oneInt);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (needsUpdate + lane), _select (update, stillRamping, needs));
+       #else
+        for (int l = lane; l < lane + 4 && l < lanes; ++l)
+        {
+
+            // Every load up front and selects instead of branches, so the loop can run in vectors.
+            const int update = needsUpdate[l];
+            const int cutoffCount = cutoffCountdown[l];
+            const float cutoffNow = cutoffCurrent[l];
+            const float cutoffGoal = cutoffTarget[l];
+            const float cutoffFactor = cutoffStep[l];
+            const int qCount = resonanceCountdown[l];
+            const float qNow = resonanceCurrent[l];
+            const float qGoal = resonanceTarget[l];
+            const float qIncrement = resonanceStep[l];
+
+            const int cutoffActive = update & (cutoffCount > 0 ? 1 : 0);
+            const int cutoffCountNext = cutoffCount - cutoffActive;
+            const float cutoffProduct = cutoffNow * cutoffFactor;
+            const float cutoffStepped = cutoffCountNext == 0 ? cutoffGoal : cutoffProduct;
+            const float cutoffNext = cutoffActive != 0 ? cutoffStepped : cutoffNow;
+            const float fc = cutoffActive != 0 ? cutoffNext : cutoffGoal;
+
+            const int qActive = update & (qCount > 0 ? 1 : 0);
+            const int qCountNext = qCount - qActive;
+            const float qSum = qNow + qIncrement;
+            const float qStepped = qCountNext == 0 ? qGoal : qSum;
+            const float qNext = qActive != 0 ? qStepped : qNow;
+            const float q = qActive != 0 ? qNext : qGoal;
+
+            // Cutoff limited to [5 Hz, 0.4999 fs]; then the rational approximation of
+            // tan (pi r / 2) (r <= 0.9998, so t > 0).
+            const float limited = fc < 5.0f ? 5.0f : (highestCutoff < fc ? highestCutoff : fc);
+            const float r = 2.0f * limited / sampleRate;
+            const float t = 1.0f - r * r;
+            const float gNew = r * (1.2736578f / t + (-0.0187108f * t + 0.31583527f));
+            const float kNew = 1.0f / q;
+            const float kg = kNew * gNew;
+            const float gg = gNew * gNew;
+            const float hNew = (float) (1.0 / (1.0 + (double) kg + (double) gg));
+
+            const float gOld = from.g[l], gkOld = from.gk[l], hOld = from.h[l], k2Old = from.k2[l];
+            to.g[l] = update != 0 ? gNew : gOld;
+            const float gkNew = gNew + kNew;
+            const float k2New = 2.0f * kNew;
+            to.gk[l] = update != 0 ? gkNew : gkOld;
+            to.h[l] = update != 0 ? hNew : hOld;
+            to.k2[l] = update != 0 ? k2New : k2Old;
+
+            cutoffCountdown[l] = cutoffCountNext;
+            cutoffCurrent[l] = cutoffNext;
+            resonanceCountdown[l] = qCountNext;
+            resonanceCurrent[l] = qNext;
+            needsUpdate[l] = update & ((cutoffCountNext | qCountNext) > 0 ? 1 : 0);
+        }
+       #endif
+    }
+
+    void _updateInto (const CoefficientSet& from, CoefficientSet& to, int numStages) noexcept
+    {
+        for (int lane = 0; lane < 2 * numStages; lane += 4)
+            _updateGroup (from, to, lane, 2 * numStages);
+    }
+
+    void _setLinearTarget (int lane, float target) noexcept;
+    void _setMultiplicativeTarget (int lane, float target) noexcept;
+
+    // Two coefficient sets: the present one, and the next sample's while ramps run.
+    CoefficientSet sets[2];
+    int current = 0;
+    alignas (64) float s1[numLanes] {}, s2[numLanes] {};
+    // The smoothed cutoff (multiplicative) and Q (linear) of every lane.
+    alignas (64) float cutoffCurrent[numLanes] {}, cutoffTarget[numLanes] {}, cutoffStep[numLanes] {};
+    alignas (64) float resonanceCurrent[numLanes] {}, resonanceTarget[numLanes] {}, resonanceStep[numLanes] {};
+    alignas (64) int cutoffCountdown[numLanes] {}, resonanceCountdown[numLanes] {};
+    alignas (64) int needsUpdate[numLanes] {};
+    float sampleRate = 44100.0f;
+    float halfSampleRate = 22050.0f;
+    float highestCutoff = 0.4999f * 44100.0f;
+    int rampLength = 0;
+};

@@ -1,0 +1,211 @@
+#include "framework/core/QVXGlobalInfo.h"
+
+#include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/core/QVXLogger.h"
+#include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace Keys = QVXGlobalInfoDefines;
+
+class QVXGlobalInfoTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        onMessageThread ([this] { info.reset(); });
+    }
+
+    void create()
+    {
+        onMessageThread ([this] { info = std::make_unique<QVXGlobalInfo> (&processor); });
+    }
+
+    juce::File settingsFile() const
+    {
+        return support.getRoot().getChildFile ("Tovren").getChildFile ("global.settings");
+    }
+
+    void writeSettingsFile (const juce::String& text)
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+    }
+
+    QVXTemporarySupportFolder support;
+    QVXTestProcessor processor;
+    std::unique_ptr<QVXGlobalInfo> info;
+};
+
+TEST_F (QVXGlobalInfoTest, FirstStartWritesTheDefaultsAsXml)
+{
+    create();
+
+    EXPECT_EQ (info->getGlobalSettingsFile(), settingsFile());
+    const auto text = settingsFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "GLOBAL_INFO");
+    EXPECT_EQ (xml->getStringAttribute ("TOOLTIP_STATE"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("CRASH_LOG"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("ENABLE_OPEN_GL"), "0");
+    EXPECT_EQ (xml->getNumAttributes(), 4);
+
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 60.0);
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalMilliseconds(), 1000.0 / 60.0);
+    EXPECT_FALSE (info->isPointingToStaging());
+}
+
+TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
+{
+    writeSettingsFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<GLOBAL_INFO TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" CRASH_LOG=\"0\" ENABLE_OPEN_GL=\"0\" POINT_TO_STAGING=\"1\"/>");
+    create();
+    EXPECT_TRUE (info->isPointingToStaging());
+
+    // A missing file shows whether a call wrote it.
+    ASSERT_TRUE (settingsFile().deleteFile());
+
+    onMessageThread ([this]
+    {
+        info->setSetting (Keys::TOOLTIP_STATE, true);     // the text "1" equals true: no write
+        info->setSetting (Keys::FRAME_RATE_INDEX, 2);
+        info->setDefaultSetting (Keys::CRASH_LOG, true);  // present: nothing at all
+    });
+    EXPECT_FALSE (settingsFile().exists());
+    EXPECT_EQ (info->getSetting (Keys::CRASH_LOG, true).toString(), "0");
+
+    onMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25); });
+    ASSERT_TRUE (settingsFile().exists());
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("EDITOR_SCALE_FACTOR=\"1.25\""));
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));   // the whole tree is written
+}
+
+TEST_F (QVXGlobalInfoTest, FrameRateFollowsTheIndexAndFallsBackOutsideTheTable)
+{
+    writeSettingsFile ("<GLOBAL_INFO FRAME_RATE_INDEX=\"0\"/>");
+    create();
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 15.0);
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalMilliseconds(), 1000.0 / 15.0);
+
+    const std::pair<int, double> cases[] = { { 1, 30.0 }, { 2, 60.0 }, { 0, 15.0 }, { 7, 60.0 }, { -1, 60.0 } };
+
+    for (const auto& [index, hz] : cases)
+    {
+        SCOPED_TRACE (index);
+        onMessageThread ([this, index = index] { info->setSetting (Keys::FRAME_RATE_INDEX, index); });
+        EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), hz);
+        EXPECT_DOUBLE_EQ (info->getFrameRateIntervalMilliseconds(), 1000.0 / hz);
+    }
+}
+
+TEST_F (QVXGlobalInfoTest, DeveloperFeaturesAreIgnoredUnlessTheModeIsOn)
+{
+    writeSettingsFile ("<GLOBAL_INFO><DEV_FEATURES_VALUE_TREE PROCESSOR_PROFILING=\"1\"/></GLOBAL_INFO>");
+    create();
+
+    const juce::Identifier profiling ("PROCESSOR_PROFILING");
+    EXPECT_FALSE (info->isDevFeaturesModeOn());
+    EXPECT_FALSE (info->hasDevFeature (profiling));
+    EXPECT_FALSE (info->getDevFeatureValue (profiling));
+
+    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, false); });
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("PROCESSOR_PROFILING=\"1\""));
+}
+
+TEST_F (QVXGlobalInfoTest, DeveloperModeCreatesTheFeatureTreeAndSavesItWithTheNextChange)
+{
+    writeSettingsFile ("<GLOBAL_INFO TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" CRASH_LOG=\"0\" ENABLE_OPEN_GL=\"0\" DEV_FEATURES_MODE=\"1\"/>");
+    create();
+
+    const juce::Identifier profiling ("PROCESSOR_PROFILING");
+    EXPECT_TRUE (info->isDevFeaturesModeOn());
+    EXPECT_TRUE (info->getGlobalValueTree().getChildWithName (Keys::DEV_FEATURES_VALUE_TREE).isValid());
+    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("DEV_FEATURES_VALUE_TREE"));   // loading never saves
+    EXPECT_FALSE (info->hasDevFeature (profiling));
+
+    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
+    EXPECT_TRUE (info->hasDevFeature (profiling));
+    EXPECT_TRUE (info->getDevFeatureValue (profiling));
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("<DEV_FEATURES_VALUE_TREE PROCESSOR_PROFILING=\"1\"/>"));
+
+    ASSERT_TRUE (settingsFile().deleteFile());
+    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
+    EXPECT_FALSE (settingsFile().exists());
+}
+
+TEST_F (QVXGlobalInfoTest, UnreadableFileIsLoggedAndReplacedByTheDefaults)
+{
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+
+    for (const auto* content : { "not xml at all", "" })
+    {
+        SCOPED_TRACE (content);
+        writeSettingsFile (content);
+        create();
+
+        EXPECT_EQ (logLinesContaining ("[ERROR] Failed to parse global.settings file. path=" + settingsFile().getFullPathName()).size(), 1);
+        ASSERT_TRUE (QVXLogger::getLogFile().replaceWithText (""));
+
+        const auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "2");
+        onMessageThread ([this] { info.reset(); });
+    }
+}
+
+TEST_F (QVXGlobalInfoTest, ReloadingADamagedFileKeepsThePreviousValues)
+{
+    create();
+    onMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
+
+    writeSettingsFile ("<GLOBAL_INFO broken");
+    onMessageThread ([this] { info->loadFromDisk(); });
+
+    EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
+    EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
+}
+
+TEST_F (QVXGlobalInfoTest, AcceptsARootElementOfAnotherName)
+{
+    writeSettingsFile ("<SOMETHING_ELSE TOOLTIP_STATE=\"0\" LOG_LEVEL=\"4\"/>");
+    create();
+
+    EXPECT_TRUE (info->getGlobalValueTree().hasType ("SOMETHING_ELSE"));
+    EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));
+    EXPECT_EQ (static_cast<int> (info->getSetting (Keys::LOG_LEVEL, 2)), 4);
+}
+
+TEST_F (QVXGlobalInfoTest, WritesFromAPoolThreadAreSeenAtOnceAndSavedOnTheMessageThread)
+{
+    create();
+    const juce::Identifier lastKnown ("LAST_KNOWN_VERSION");
+
+    std::thread worker ([this, lastKnown]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            const auto version = "1.4." + juce::String (i);
+            info->setSetting (lastKnown, version);
+            EXPECT_EQ (info->getSetting (lastKnown, "0.0.0").toString(), version);
+        }
+    });
+
+    // The message thread keeps using the tree meanwhile.
+    for (int i = 0; i < 20; ++i)
+        onMessageThread ([this, i] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0 + i / 100.0); });
+
+    worker.join();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    EXPECT_EQ (info->getGlobalValueTree().getProperty (lastKnown).toString(), "1.4.49");
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("LAST_KNOWN_VERSION=\"1.4.49\""));
+}

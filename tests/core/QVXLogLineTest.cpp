@@ -1,0 +1,159 @@
+#include "framework/core/QVXLogger.h"
+
+#include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::String prefixOf (const juce::String& line)
+{
+    return line.upToLastOccurrenceOf ("]", true, false);
+}
+
+juce::String textOf (const juce::String& line)
+{
+    return line.fromLastOccurrenceOf ("] ", false, false);
+}
+} // namespace
+
+TEST (QVXLogLineTest, NamesEveryLevelWithFiveCharactersAndInvalidValuesAsInvld)
+{
+    const std::pair<int, const char*> cases[] = { { 0, "TRACE" }, { 1, "DEBUG" }, { 2, "INFO " }, { 3, "WARN " },
+                                                  { 4, "ERROR" }, { 5, "FOCUS" }, { 6, "INVLD" }, { 7, "INVLD" },
+                                                  { -1, "INVLD" } };
+
+    for (const auto& [value, name] : cases)
+    {
+        SCOPED_TRACE (value);
+        const auto line = QVXLogger::_getFormattedLogMessage ("x", qvxLogLevelFromInt (value), std::nullopt);
+        EXPECT_TRUE (line.endsWith (juce::String ("[") + name + "] x")) << line;
+    }
+}
+
+TEST (QVXLogLineTest, PrefixesWithTheCurrentUtcTimeTheIdAndTheLevel)
+{
+    const auto before = std::time (nullptr);
+    const auto line = QVXLogger::_getFormattedLogMessage ("hello", QVXLogLevel::WARN, juce::String ("1a2b3c4d"));
+    const auto after = std::time (nullptr);
+
+    std::smatch match;
+    const auto text = line.toStdString();
+    ASSERT_TRUE (std::regex_match (text, match, logLinePattern())) << text;
+    EXPECT_EQ (match[1].str(), "[1a2b3c4d]");
+    EXPECT_TRUE (line.endsWith ("[WARN ] hello"));
+
+    // The timestamp is UTC whatever the local zone: compare with gmtime of the same moment.
+    std::tm utc {};
+    ::gmtime_r (&before, &utc);
+    char expectedHour[32];
+    std::strftime (expectedHour, sizeof (expectedHour), "[%Y-%m-%dT%H:", &utc);
+    ::gmtime_r (&after, &utc);
+    char expectedHourAfter[32];
+    std::strftime (expectedHourAfter, sizeof (expectedHourAfter), "[%Y-%m-%dT%H:", &utc);
+    EXPECT_TRUE (line.startsWith (expectedHour) || line.startsWith (expectedHourAfter)) << line;
+}
+
+TEST (QVXLogLineTest, SplitsMultiLineTextsIntoPrefixedLines)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> lineTexts;   // what follows "] " on each line; nullptr: the prefix alone
+    };
+
+    const Case cases[] = {
+        { "one\r\ntwo\n", { "one", "two" } },              // CR LF counts once, no empty third line
+        { "top\n\nbottom", { "top", "", "bottom" } },      // an empty middle line keeps prefix + space
+        { "", { nullptr } },                               // the prefix alone, no trailing space
+        { "single", { "single" } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.text);
+        juce::StringArray lines;
+        lines.addTokens (QVXLogger::_getFormattedLogMessage (testCase.text, QVXLogLevel::INFO, std::nullopt), "\n", "");
+        ASSERT_EQ (lines.size(), static_cast<int> (testCase.lineTexts.size())) << lines.joinIntoString ("|");
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto* expected = testCase.lineTexts[static_cast<size_t> (i)];
+
+            if (expected == nullptr)
+                EXPECT_EQ (lines[i], prefixOf (lines[i]));
+            else
+                EXPECT_EQ (lines[i], prefixOf (lines[i]) + " " + expected);
+
+            EXPECT_TRUE (std::regex_match (lines[i].toStdString(), logLinePattern())) << lines[i];
+        }
+    }
+}
+
+TEST (QVXLogLineTest, StaticWriterWritesEveryLevelWithoutAnId)
+{
+    QVXTemporarySupportFolder support;
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+
+    QVXLogger::writeToLogStatic ("trace line", QVXLogLevel::TRACE);
+    QVXLogger::writeToLogStatic ("focus line", QVXLogLevel::FOCUS);
+
+    const auto lines = readLogLines();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].endsWith ("[TRACE] trace line"));
+    EXPECT_TRUE (lines[1].endsWith ("[FOCUS] focus line"));
+
+    for (const auto& line : lines)
+    {
+        std::smatch match;
+        const auto text = line.toStdString();
+        ASSERT_TRUE (std::regex_match (text, match, logLinePattern())) << text;
+        EXPECT_FALSE (match[1].matched);
+    }
+}
+
+TEST (QVXLogLineTest, LinesAreLostSilentlyWhenTheLogsFolderIsMissing)
+{
+    QVXTemporarySupportFolder support;
+    QVXLogger::writeToLogStatic ("nowhere to go", QVXLogLevel::ERROR);
+    EXPECT_FALSE (QVXLogger::getLogFile().exists());
+    EXPECT_FALSE (QVXLogger::getLogFile().getParentDirectory().exists());
+}
+
+TEST (QVXLogLineTest, ThreadsWritingAtOnceProduceWholeLines)
+{
+    QVXTemporarySupportFolder support;
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+
+    constexpr int numThreads = 4;
+    constexpr int linesPerThread = 200;
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([t]
+        {
+            const auto payload = juce::String::repeatedString (juce::String (t), 300);
+
+            for (int i = 0; i < linesPerThread; ++i)
+                QVXLogger::writeToLogStatic ("thread " + juce::String (t) + " " + payload, QVXLogLevel::INFO);
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto lines = readLogLines();
+    ASSERT_EQ (lines.size(), numThreads * linesPerThread);
+
+    for (const auto& line : lines)
+    {
+        ASSERT_TRUE (std::regex_match (line.toStdString(), logLinePattern())) << line;
+        const auto text = textOf (line);
+        const auto thread = text.fromFirstOccurrenceOf ("thread ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        ASSERT_EQ (text, "thread " + thread + " " + juce::String::repeatedString (thread, 300));
+    }
+}

@@ -1,0 +1,267 @@
+#include "framework/core/QVXLogger.h"
+
+#include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/core/QVXGlobalInfo.h"
+#include "framework/core/QVXLoggerStream.h"
+#include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr juce::int64 tenMebibytes = 10 * 1024 * 1024;
+constexpr juce::int64 oneMebibyte = 1024 * 1024;
+
+/** A file of exactly `size` bytes whose every line says where it lies, so any cut is visible. */
+juce::MemoryBlock makeOldLog (juce::int64 size)
+{
+    juce::MemoryOutputStream out;
+    juce::int64 lineNumber = 0;
+
+    while (out.getDataSize() < static_cast<size_t> (size))
+        out << "old line " << lineNumber++ << "\n";
+
+    juce::MemoryBlock block (out.getData(), static_cast<size_t> (size));
+    return block;
+}
+} // namespace
+
+class QVXLoggerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        onMessageThread ([this]
+        {
+            globalInfo = std::make_unique<QVXGlobalInfo> (&processor);
+            processor.globalInfo = globalInfo.get();
+        });
+    }
+
+    void TearDown() override
+    {
+        onMessageThread ([this]
+        {
+            logger.reset();
+            processor.globalInfo = nullptr;
+            globalInfo.reset();
+        });
+    }
+
+    void createLogger()
+    {
+        onMessageThread ([this] { logger = std::make_unique<QVXLogger> (&processor); });
+    }
+
+    void destroyLogger()
+    {
+        onMessageThread ([this] { logger.reset(); });
+    }
+
+    void setLevel (QVXLogLevel level)
+    {
+        onMessageThread ([this, level] { logger->setLogLevel (level); });
+    }
+
+    QVXTemporarySupportFolder support;   // first: outlives everything that writes into it
+    QVXTestProcessor processor;
+    std::unique_ptr<QVXGlobalInfo> globalInfo;
+    std::unique_ptr<QVXLogger> logger;
+};
+
+TEST_F (QVXLoggerTest, WritesStartAndEndBannersMarkedWithItsId)
+{
+    createLogger();
+    const auto id = logger->getInstanceId();
+    EXPECT_EQ (id.length(), 8);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+    destroyLogger();
+
+    const auto lines = readLogLines();
+    ASSERT_FALSE (lines.isEmpty());
+
+    for (const auto& line : lines)
+        EXPECT_TRUE (line.contains ("[" + id + "][INFO ]")) << line;
+
+    const auto rule = juce::String::repeatedString ("=", 61);
+    EXPECT_TRUE (lines[0].endsWith ("] " + rule));
+    EXPECT_TRUE (lines[1].endsWith ("] ====================      BEGIN LOG      ===================="));
+    EXPECT_EQ (logLinesContaining ("] Tovren 1.3.0r13").size(), 1);
+    EXPECT_EQ (logLinesContaining ("] Instance ID: " + id).size(), 1);
+    EXPECT_EQ (logLinesContaining ("] Machine ID: ").size(), 1);
+    EXPECT_EQ (logLinesContaining ("] JUCE v" + juce::String (JUCE_MAJOR_VERSION)).size(), 1);
+    EXPECT_EQ (logLinesContaining ("] Log Level: INFO ").size(), 1);
+    EXPECT_EQ (logLinesContaining ("] Log Crash Reports: false").size(), 1);
+    EXPECT_TRUE (lines[lines.size() - 2].endsWith ("] ====================       END LOG       ===================="));
+    EXPECT_TRUE (lines[lines.size() - 1].endsWith ("] " + rule));
+}
+
+TEST_F (QVXLoggerTest, FirstStartStoresTheInfoLevelInTheSettings)
+{
+    createLogger();
+    EXPECT_EQ (static_cast<int> (globalInfo->getSetting (QVXGlobalInfoDefines::LOG_LEVEL, -1)), 2);
+    EXPECT_TRUE (globalInfo->getGlobalSettingsFile().loadFileAsString().contains ("LOG_LEVEL=\"2\""));
+}
+
+TEST_F (QVXLoggerTest, FiltersByLevelAndKeepsFocusApart)
+{
+    struct Case
+    {
+        QVXLogLevel loggerLevel;
+        std::vector<QVXLogLevel> written;
+    };
+
+    const Case cases[] = {
+        { QVXLogLevel::WARN, { QVXLogLevel::WARN, QVXLogLevel::ERROR } },
+        { QVXLogLevel::TRACE, { QVXLogLevel::TRACE, QVXLogLevel::DEBUG_LEVEL, QVXLogLevel::INFO, QVXLogLevel::WARN, QVXLogLevel::ERROR } },
+        { QVXLogLevel::ERROR, { QVXLogLevel::ERROR } },
+        { QVXLogLevel::FOCUS, { QVXLogLevel::FOCUS } },
+    };
+
+    createLogger();
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (qvxGetLogLevelName (testCase.loggerLevel));
+        setLevel (testCase.loggerLevel);
+        const auto tag = "case-" + juce::String (qvxGetLogLevelName (testCase.loggerLevel)).trim() + "-";
+
+        for (int level = 0; level <= 5; ++level)
+            logger->writeToLog (tag + juce::String (level), qvxLogLevelFromInt (level));
+
+        juce::StringArray expected, actual;
+
+        for (auto level : testCase.written)
+            expected.add (tag + juce::String (static_cast<int> (level)));
+
+        for (const auto& line : logLinesContaining (tag))
+            actual.add (line.fromLastOccurrenceOf ("] ", false, false));
+
+        EXPECT_EQ (actual, expected);
+    }
+}
+
+TEST_F (QVXLoggerTest, AtWarnTheBannersAreNotWritten)
+{
+    onMessageThread ([this] { globalInfo->setSetting (QVXGlobalInfoDefines::LOG_LEVEL, 3); });
+    createLogger();
+    logger->writeToLog ("a warning", QVXLogLevel::WARN);
+    destroyLogger();
+
+    EXPECT_TRUE (logLinesContaining ("BEGIN LOG").isEmpty());
+    EXPECT_TRUE (logLinesContaining ("END LOG").isEmpty());
+    EXPECT_EQ (logLinesContaining ("[WARN ] a warning").size(), 1);
+}
+
+TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToItsLastMebibyte)
+{
+    const auto logFile = QVXLogger::getLogFile();
+
+    for (const juce::int64 size : { tenMebibytes + 1, tenMebibytes, tenMebibytes + 12345 })
+    {
+        SCOPED_TRACE (size);
+        const auto oldLog = makeOldLog (size);
+        ASSERT_TRUE (logFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (logFile.replaceWithData (oldLog.getData(), oldLog.getSize()));
+
+        createLogger();
+        destroyLogger();
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (logFile.loadFileAsData (now));
+        const bool shouldTrim = size > tenMebibytes;
+        const auto keptBytes = shouldTrim ? oneMebibyte : size;
+        const auto* keptStart = static_cast<const char*> (oldLog.getData()) + (size - keptBytes);
+
+        ASSERT_GT (now.getSize(), static_cast<size_t> (keptBytes));
+        EXPECT_EQ (std::memcmp (now.getData(), keptStart, static_cast<size_t> (keptBytes)), 0);
+        EXPECT_EQ (static_cast<const char*> (now.getData())[keptBytes], '[');   // the banner follows directly
+        EXPECT_FALSE (juce::String (static_cast<const char*> (now.getData()) + keptBytes,
+                                    now.getSize() - static_cast<size_t> (keptBytes)).contains ("old line"));
+    }
+}
+
+TEST_F (QVXLoggerTest, StreamWritesTextWithoutALevelAtErrorAndContinuesAtTheLastLevel)
+{
+    createLogger();
+    setLevel (QVXLogLevel::TRACE);
+
+    QVXLoggerStream (logger.get()) << "no level yet " << 42;
+    QVXLoggerStream (logger.get()) << QVXLogLevel::WARN << "one " << QVXLogLevel::WARN << "entry";
+    QVXLoggerStream (logger.get()) << QVXLogLevel::INFO << "first" << QVXLogLevel::DEBUG_LEVEL << "second";
+
+    {
+        QVXLoggerStream stream (logger.get());
+        stream << QVXLogLevel::TRACE << "before flush" << QVXLoggerStream::endl;
+        stream << "after flush";
+        EXPECT_EQ (logLinesContaining ("after flush").size(), 0);   // pending until the stream ends
+    }
+
+    EXPECT_EQ (logLinesContaining ("[ERROR] no level yet 42").size(), 1);
+    EXPECT_EQ (logLinesContaining ("[WARN ] one entry").size(), 1);
+
+    const auto first = readLogLines().indexOf (logLinesContaining ("[INFO ] first")[0]);
+    const auto second = readLogLines().indexOf (logLinesContaining ("[DEBUG] second")[0]);
+    EXPECT_GE (first, 0);
+    EXPECT_EQ (second, first + 1);
+
+    EXPECT_EQ (logLinesContaining ("[TRACE] before flush").size(), 1);
+    EXPECT_EQ (logLinesContaining ("[TRACE] after flush").size(), 1);
+}
+
+TEST_F (QVXLoggerTest, StreamWithoutALoggerDiscardsEverything)
+{
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+    QVXLoggerStream (nullptr) << QVXLogLevel::ERROR << "dropped" << QVXLoggerStream::endl << "also dropped";
+    EXPECT_TRUE (readLogLines().isEmpty());
+}
+
+TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
+{
+    std::unique_ptr<QVXLogger> second;
+    createLogger();
+    onMessageThread ([this, &second] { second = std::make_unique<QVXLogger> (&processor); });
+
+    constexpr int linesEach = 300;
+    std::vector<std::thread> threads;
+
+    for (auto* target : { logger.get(), second.get() })
+        threads.emplace_back ([target]
+        {
+            for (int i = 0; i < linesEach; ++i)
+                QVXLoggerStream (target) << QVXLogLevel::WARN << "from " << target->getInstanceId() << " #" << i;
+        });
+
+    // The level may change on the message thread while others filter with it.
+    onMessageThread ([this] { logger->setLogLevel (QVXLogLevel::INFO); });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (auto* target : { logger.get(), second.get() })
+    {
+        const auto lines = logLinesContaining ("] from ");
+        int count = 0;
+
+        for (const auto& line : lines)
+        {
+            ASSERT_TRUE (std::regex_match (line.toStdString(), logLinePattern())) << line;
+
+            if (line.contains ("from " + target->getInstanceId()))
+            {
+                EXPECT_TRUE (line.contains ("[" + target->getInstanceId() + "][WARN ]")) << line;
+                ++count;
+            }
+        }
+
+        EXPECT_EQ (count, linesEach);
+    }
+
+    onMessageThread ([&second] { second.reset(); });
+}

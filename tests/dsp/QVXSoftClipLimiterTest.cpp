@@ -1,0 +1,171 @@
+#include "framework/dsp/QVXSoftClipLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    juce::AudioBuffer<float> sine (float amplitude, int numSamples, double hz = 997.0, double sampleRate = 48000.0)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, -value);
+        }
+        return buffer;
+    }
+}
+
+TEST (QVXSoftClipLimiter, SoftClipperIsContinuousAndFlatBeyondThree)
+{
+    struct Case { float in; float out; };
+    for (const auto [in, out] : { Case { 0.0f, 0.0f }, Case { 1.0f, 0.7777778f }, Case { -1.0f, -0.7777778f }, Case { 3.0f, 1.0f },
+                                  Case { 3.0001f, 1.0f }, Case { -3.0f, -1.0f }, Case { 1000.0f, 1.0f }, Case { -1.0e30f, -1.0f } })
+        EXPECT_NEAR (QVXSoftClipLimiter::softClip (in), out, 1.0e-6f) << in;
+
+    EXPECT_NEAR (QVXSoftClipLimiter::softClip (1.0e-3f) / 1.0e-3f, 1.0f, 1.0e-6f);   // slope 1 at 0
+}
+
+// Whatever goes in, both limiting modes keep the output within -0.5 dB of full scale.
+TEST (QVXSoftClipLimiter, OutputNeverExceedsTheCeiling)
+{
+    constexpr float ceiling = 0.9440609f;
+    std::mt19937 generator (17);
+
+    for (const int mode : { 1, 2 })
+        for (const float amplitude : { 0.1f, 1.0f, 4.0f, 1000.0f, 1.0e20f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", amplitude " << amplitude);
+            QVXSoftClipLimiter limiter;
+            limiter.prepareToPlay (48000.0f, 512.0f);
+            limiter.setMode (mode);
+
+            std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+            for (int block = 0; block < 40; ++block)
+            {
+                auto buffer = block % 2 == 0 ? sine (amplitude, 512) : juce::AudioBuffer<float> (2, 512);
+                if (block % 2 == 1)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (i % 2, i, distribution (generator));
+
+                limiter.processBlock (buffer, 512);
+                ASSERT_LE (buffer.getMagnitude (0, 512), ceiling + 1.0e-6f) << "block " << block;
+            }
+        }
+}
+
+TEST (QVXSoftClipLimiter, BrickWallLeavesQuietSignalsToTheClipperAlone)
+{
+    QVXSoftClipLimiter limiter;
+    limiter.prepareToPlay (48000.0f, 4096.0f);
+    limiter.setMode (QVXSoftClipLimiter::brickWall);
+
+    const auto input = sine (0.25f, 4096);   // -12 dB: below the knee
+    auto buffer = input;
+    limiter.processBlock (buffer, 4096);
+
+    EXPECT_EQ (limiter.getDynamics().getLeftGain(), 1.0f);
+    for (int i = 0; i < 4096; i += 37)
+    {
+        const auto expected = QVXSoftClipLimiter::softClip (input.getSample (0, i) * 1.0592537f) * 0.9440609f;
+        ASSERT_FLOAT_EQ (buffer.getSample (0, i), expected) << i;
+    }
+}
+
+TEST (QVXSoftClipLimiter, GentleModeBarelyTouchesLowLevelsAndOffTouchesNothing)
+{
+    for (const int mode : { 0, 2, 7 })
+    {
+        SCOPED_TRACE (mode);
+        QVXSoftClipLimiter limiter;
+        limiter.prepareToPlay (44100.0f, 2048.0f);
+        limiter.setMode (mode);
+
+        const auto input = sine (0.01f, 2048);
+        auto buffer = input;
+        limiter.processBlock (buffer, 2048);
+
+        for (int i = 0; i < 2048; ++i)
+        {
+            const auto tolerance = mode == 2 ? 1.0e-5f : 0.0f;
+            ASSERT_NEAR (buffer.getSample (0, i), input.getSample (0, i), tolerance) << i;
+        }
+    }
+}
+
+TEST (QVXSoftClipLimiter, BrickWallPullsALoudSignalDownWithinItsAttack)
+{
+    QVXSoftClipLimiter limiter;
+    limiter.prepareToPlay (48000.0f, 48000.0f);
+    limiter.setMode (QVXSoftClipLimiter::brickWall);
+    auto buffer = sine (4.0f, 48000);   // +12 dB for one second; the envelope rises over ~100 ms
+    limiter.processBlock (buffer, 48000);
+
+    // The slow rise and fast fall keep the envelope below the peaks, so the gain settles above the
+    // -12 dB a peak detector would give; the clipper takes the rest.
+    EXPECT_LT (limiter.getDynamics().getLeftGain(), 0.6f);
+    EXPECT_GT (limiter.getDynamics().getLeftGain(), 0.25f);
+    EXPECT_LE (buffer.getMagnitude (0, 24000, 24000), 0.9440609f);
+}
+
+TEST (QVXPeakFollower, FloorsTinyEnvelopesSmoothlyToZero)
+{
+    EXPECT_NEAR (QVXPeakFollower::_floor (1.0e-6f), 6.25e-8f, 1.0e-10f);
+    EXPECT_EQ (QVXPeakFollower::_floor (1.0e-39f), 0.0f);
+    EXPECT_EQ (QVXPeakFollower::_floor (0.5f), 0.5f);
+    EXPECT_NEAR (QVXPeakFollower::_floor (1.6e-5f), 1.6e-5f, 1.0e-11f);   // continuous where the fade ends
+}
+
+TEST (QVXPeakFollower, RisesAndFallsWithItsOwnTimes)
+{
+    QVXPeakFollower follower;
+    follower.prepare (48000.0f);
+    follower.setMode (QVXPeakFollower::peak);
+    follower.setRiseTime (4800.0f);
+    follower.setFallTime (1200.0f);
+    EXPECT_FLOAT_EQ (follower.getRiseCoefficient(), std::exp (-2.0f / 4800.0f));
+
+    for (int i = 0; i < 4800; ++i)
+        follower.processSampleAbs (-1.0f);
+    EXPECT_NEAR (follower.getEnvelope(), 1.0f - std::exp (-2.0f), 1.0e-3f);   // rectified, time constant / 2
+
+    for (int i = 0; i < 1200; ++i)
+        follower.processSampleAbs (0.0f);
+    EXPECT_NEAR (follower.getEnvelope(), (1.0f - std::exp (-2.0f)) * std::exp (-2.0f), 1.0e-3f);
+
+    follower.setFallTime (0.0f);
+    follower.processSampleAbs (0.0f);
+    EXPECT_EQ (follower.getEnvelope(), 0.0f);   // time 0: follows at once
+}
+
+TEST (QVXDynamicsLegacy, CurvesBendThroughTheirKnees)
+{
+    struct Case { int type; float threshold; float ratio; float width; float low; float high; float slope; float in; float out; };
+
+    for (const auto& c : { Case { 0, 0.0f, 1.0e7f, 6.0f, -6.0f, 6.0f, -0.9999999f, -20.0f, -20.0f },
+                           Case { 0, 0.0f, 1.0e7f, 6.0f, -6.0f, 6.0f, -0.9999999f, 20.0f, 0.0f },
+                           Case { 0, 0.0f, 1.0e7f, 6.0f, -6.0f, 6.0f, -0.9999999f, 6.0f, 0.0f },       // knee meets the line
+                           Case { 0, 0.0f, 1.0e7f, 6.0f, -6.0f, 6.0f, -0.9999999f, -6.0f, -6.0f },
+                           Case { 0, 12.0f, 4.0f, 12.0f, 0.0f, 24.0f, -0.75f, 36.0f, 18.0f },
+                           Case { 1, -10.0f, 1.0f, 0.0f, -10.0f, -10.0f, 0.0f, 5.0f, -10.0f },
+                           Case { 3, -40.0f, 2.0f, 0.0f, -40.0f, -40.0f, 0.0f, -50.0f, -60.0f },
+                           Case { 2, -20.0f, 2.0f, 0.0f, -20.0f, -20.0f, 0.0f, -60.0f, -54.0f },   // held to +6 dB
+                           Case { 9, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " at " << c.in << " dB");
+        QVXDynamicsLegacy dynamics;
+        QVXDynamicsLegacy::Settings settings;
+        settings.curveType = c.type;
+        settings.threshold = c.threshold;
+        settings.ratio = c.ratio;
+        settings.kneeHalfWidth = c.width;
+        settings.kneeLow = c.low;
+        settings.kneeHigh = c.high;
+        settings.slope = c.slope;
+        dynamics.setSettings (settings);
+        EXPECT_NEAR (dynamics.calcCurve (c.in), c.out, 1.0e-4f);
+    }
+}

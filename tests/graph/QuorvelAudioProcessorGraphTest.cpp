@@ -1,0 +1,395 @@
+#include "tests/graph/QVXGraphTestNodes.h"
+#include "tests/support/QVXTestMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using Graph = Quorvel::AudioProcessorGraph;
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, distribution (generator));
+    return buffer;
+}
+
+void onMessageThread (std::function<void()> fn)
+{
+    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
+}
+
+/** Runs `total` samples of `input` through the graph in blocks of `blockSize`, returning the output. */
+juce::AudioBuffer<float> render (Graph& graph, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, input.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        midi.clear();
+        graph.processBlock (block, midi);
+    }
+    return output;
+}
+} // namespace
+
+TEST (QuorvelAudioProcessorGraphTest, ProductTopologyBuildsTheEightOperations)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.addProductTopology();
+        graph.prepareToPlay (44100.0, 256);
+
+        const juce::StringArray expected { "process 1 [1, 2] midi 1", "clear midi 1", "process 2 [0] midi 1",
+                                           "clear midi 1", "process 3 [1, 2] midi 1", "process 4 [1, 2] midi 1",
+                                           "clear midi 1", "process 5 [0] midi 1" };
+        EXPECT_EQ (graph.describeRenderSequence().joinIntoString ("; "), expected.joinIntoString ("; "));
+        EXPECT_EQ (graph.getLatencySamples(), 0);
+        EXPECT_TRUE (graph.wasRebuilt());
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, PassesAudioBitExactWhateverTheHostBlockSize)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        auto* middle = graph.addProductTopology();
+        graph.prepareToPlay (44100.0, 256);
+        const auto input = makeNoise (2, 4000, 1234);
+
+        for (const int blockSize : { 1, 17, 256, 333, 1024, 4000 })
+        {
+            SCOPED_TRACE (testing::Message() << "host block " << blockSize);
+            const auto output = render (graph, input, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        }
+        // Longer host blocks reach the node in chunks of the prepared size.
+        EXPECT_LE (middle->lastBlockSize.load(), 256);
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, SplitsLongBlocksAndKeepsMidiPositions)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (2, 2, 44100.0, 512);
+        auto recorder = std::make_unique<QVXGraphTestNode>();
+        auto* middle = recorder.get();
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::midiInputNode), 2);
+        graph.addNode (std::move (recorder), 3);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 4);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::midiOutputNode), 5);
+        graph.connect (2, Graph::midiChannelIndex, 3, Graph::midiChannelIndex);
+        graph.connect (3, Graph::midiChannelIndex, 5, Graph::midiChannelIndex);
+        graph.prepareToPlay (44100.0, 256);
+
+        juce::AudioBuffer<float> buffer (2, 1000);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (const int position : { 0, 300, 999 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), position);
+
+        graph.processBlock (buffer, midi);
+
+        EXPECT_EQ (middle->numBlocks.load(), 4);   // 256, 256, 256, 232
+        ASSERT_EQ (middle->numMidiSeen, 3);
+        EXPECT_EQ (middle->midiPositionsSeen[0], 0);
+        EXPECT_EQ (middle->midiPositionsSeen[1], 44);
+        EXPECT_EQ (middle->midiPositionsSeen[2], 231);
+
+        std::vector<int> positionsBack;
+        for (const auto metadata : midi)
+            positionsBack.push_back (metadata.samplePosition);
+        EXPECT_EQ (positionsBack, (std::vector<int> { 0, 300, 999 }));
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, CompensatesLatencySoParallelPathsArriveAligned)
+{
+    onMessageThread ([]
+    {
+        constexpr int latency = 100;
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (1, 1, 44100.0, 512);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        QVXGraphTestNode::Options slowOptions;
+        slowOptions.ins = slowOptions.outs = 1;
+        slowOptions.latency = latency;
+        graph.addNode (std::make_unique<QVXGraphTestNode> (slowOptions), 2);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 3);
+        graph.connect (1, 0, 2, 0);
+        graph.connect (2, 0, 3, 0);
+        graph.connect (1, 0, 3, 0);   // the direct path, which must be delayed to match
+        graph.prepareToPlay (44100.0, 64);
+
+        EXPECT_EQ (graph.getLatencySamples(), latency);
+        // The direct path's buffer is delayed, then summed into the slow path's.
+        EXPECT_TRUE (graph.describeRenderSequence().contains ("delay 1 by 100"));
+        EXPECT_TRUE (graph.describeRenderSequence().contains ("add 1 -> 2"));
+
+        for (const int blockSize : { 1, 64, 333 })
+        {
+            SCOPED_TRACE (testing::Message() << "host block " << blockSize);
+            graph.prepareToPlay (44100.0, 64);   // same settings: rebuilds, which restarts the delays from silence
+            juce::AudioBuffer<float> impulse (1, 400);
+            impulse.clear();
+            impulse.setSample (0, 10, 1.0f);
+            const auto output = render (graph, impulse, blockSize);
+            for (int i = 0; i < 400; ++i)
+                ASSERT_EQ (output.getSample (0, i), i == 10 + latency ? 2.0f : 0.0f) << "sample " << i;
+        }
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, DelaysMidiOfTheShorterPath)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (1, 1, 44100.0, 64);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::midiInputNode), 2);
+        QVXGraphTestNode::Options slowOptions;
+        slowOptions.ins = slowOptions.outs = 1;
+        slowOptions.latency = 100;
+        graph.addNode (std::make_unique<QVXGraphTestNode> (slowOptions), 3);
+        QVXGraphTestNode::Options mixerOptions;
+        mixerOptions.ins = mixerOptions.outs = 1;
+        graph.addNode (std::make_unique<QVXGraphTestNode> (mixerOptions), 4);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::midiOutputNode), 5);
+        graph.connect (1, 0, 3, 0);
+        graph.connect (3, 0, 4, 0);
+        graph.connect (2, Graph::midiChannelIndex, 4, Graph::midiChannelIndex);
+        graph.connect (4, Graph::midiChannelIndex, 5, Graph::midiChannelIndex);
+        graph.prepareToPlay (44100.0, 64);
+
+        juce::AudioBuffer<float> buffer (1, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+        graph.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+
+        midi.clear();
+        graph.processBlock (buffer, midi);
+        ASSERT_EQ (midi.getNumEvents(), 1);
+        EXPECT_EQ ((*midi.begin()).samplePosition, 46);
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
+{
+    {
+        // Before the first prepare, realtime blocks from an audio thread are silent with no MIDI.
+        QVXTestGraph graph;
+        graph.addProductTopology();
+        auto buffer = makeNoise (2, 128, 7);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+        graph.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+        EXPECT_TRUE (midi.isEmpty());
+    }
+
+    onMessageThread ([]
+    {
+        // A host buffer wider than the graph's outputs gets silence in the extra channels.
+        QVXTestGraph graph;
+        graph.addProductTopology();
+        juce::MidiBuffer midi;
+        graph.prepareToPlay (44100.0, 128);
+        auto wide = makeNoise (4, 128, 8);
+        const auto original = wide;
+        midi.clear();
+        graph.processBlock (wide, midi);
+        EXPECT_EQ (wide.getSample (1, 77), original.getSample (1, 77));
+        EXPECT_EQ (wide.getMagnitude (2, 0, 128), 0.0f);
+        EXPECT_EQ (wide.getMagnitude (3, 0, 128), 0.0f);
+    });
+
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (2, 2, 44100.0, 128);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 2);
+        graph.prepareToPlay (44100.0, 128);
+        auto buffer = makeNoise (2, 128, 9);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+        graph.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+        EXPECT_TRUE (midi.isEmpty());
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNodeFlag)
+{
+    struct Case { bool withParameter; float parameterValue; bool flag; bool expectBypassed; };
+    for (const auto c : { Case { false, 0.0f, false, false }, Case { false, 0.0f, true, true },
+                          Case { true, 1.0f, false, true }, Case { true, 0.0f, true, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "parameter " << c.withParameter << " value " << c.parameterValue
+                                         << " flag " << c.flag);
+        onMessageThread ([c]
+        {
+            QVXTestGraph graph;
+            QVXGraphTestNode::Options options;
+            options.withBypassParameter = c.withParameter;
+            auto* middle = graph.addProductTopology (std::make_unique<QVXGraphTestNode> (options));
+            if (c.withParameter)
+                static_cast<juce::AudioProcessorParameter*> (middle->bypassParameter)->setValue (c.parameterValue);
+            graph.getNodeForId (3)->bypassed = c.flag;
+            graph.prepareToPlay (44100.0, 128);
+
+            auto buffer = makeNoise (2, 128, 3);
+            juce::MidiBuffer midi;
+            graph.processBlock (buffer, midi);
+
+            EXPECT_EQ (middle->numBypassedBlocks.load(), c.expectBypassed ? 1 : 0);
+            EXPECT_EQ (middle->numBlocks.load(), c.expectBypassed ? 0 : 1);
+            // A bypassed node is neither prepared by the rebuild nor left prepared by it.
+            EXPECT_EQ (graph.getNodeForId (3)->isPrepared(), ! c.expectBypassed);
+        });
+    }
+}
+
+TEST (QuorvelAudioProcessorGraphTest, RebuildReleasesANodeThatBecameBypassed)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        auto* middle = graph.addProductTopology();
+        graph.prepareToPlay (44100.0, 128);
+        ASSERT_TRUE (graph.getNodeForId (3)->isPrepared());
+
+        graph.getNodeForId (3)->bypassed = true;
+        graph.buildRenderingSequence();
+        EXPECT_FALSE (graph.getNodeForId (3)->isPrepared());
+        EXPECT_EQ (middle->numReleases.load(), 1);
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        auto* middle = graph.addProductTopology();
+        graph.prepareToPlay (44100.0, 128);
+        middle->suspendProcessing (true);
+
+        auto buffer = makeNoise (2, 128, 5);
+        juce::MidiBuffer midi;
+        graph.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+        EXPECT_EQ (middle->numBlocks.load(), 0);
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, AddNodeRefusesDuplicatesAndRebuildsOnlyWhenPrepared)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        auto* middle = graph.addProductTopology();
+        EXPECT_FALSE (graph.wasRebuilt());   // never prepared: nothing to rebuild yet
+        EXPECT_EQ (middle->numPrepares.load(), 0);
+
+        EXPECT_EQ (graph.addNode (std::make_unique<QVXGraphTestNode>(), 3), nullptr);
+        EXPECT_EQ (graph.addNode (nullptr, 6), nullptr);
+        auto* orphan = graph.getNodeForId (3)->getProcessor();
+        EXPECT_EQ (graph.addNode (std::unique_ptr<juce::AudioProcessor> (orphan), 6), nullptr);
+        EXPECT_EQ (graph.getNodes().size(), 5);
+
+        graph.prepareToPlay (44100.0, 128);
+        EXPECT_EQ (middle->numPrepares.load(), 1);
+
+        graph.clearRebuiltFlag();
+        auto extra = std::make_unique<QVXGraphTestNode>();
+        auto* extraProcessor = extra.get();
+        ASSERT_NE (graph.addNode (std::move (extra), 6), nullptr);
+        EXPECT_TRUE (graph.wasRebuilt());   // on the message thread the new sequence is in place on return
+        EXPECT_EQ (extraProcessor->numPrepares.load(), 1);
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, GetConnectionsIsSortedWithoutDuplicates)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (2, 2, 44100.0, 512);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::midiInputNode), 2);
+        graph.addNode (std::make_unique<QVXGraphTestNode>(), 3);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 4);
+        graph.connect (3, 1, 4, 1);
+        graph.connect (1, 0, 3, 0);
+        graph.connect (3, 0, 4, 0);
+        graph.connect (1, 1, 3, 1);
+
+        std::vector<juce::String> texts;
+        for (const auto& c : graph.getConnections())
+            texts.push_back (juce::String (c.source.nodeID) + ":" + juce::String (c.source.channelIndex) + "->"
+                             + juce::String (c.destination.nodeID) + ":" + juce::String (c.destination.channelIndex));
+        EXPECT_EQ (texts, (std::vector<juce::String> { "1:0->3:0", "1:1->3:1", "3:0->4:0", "3:1->4:1" }));
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, PrepareReleasesNodesOnlyWhenSettingsChange)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        auto* middle = graph.addProductTopology();
+        graph.prepareToPlay (44100.0, 128);
+        graph.clearRebuiltFlag();
+
+        graph.prepareToPlay (44100.0, 128);
+        EXPECT_TRUE (graph.wasRebuilt());
+        EXPECT_EQ (middle->numPrepares.load(), 1);
+        EXPECT_EQ (middle->numReleases.load(), 0);
+
+        graph.prepareToPlay (44100.0, 64);
+        EXPECT_EQ (middle->numReleases.load(), 1);
+        EXPECT_EQ (middle->numPrepares.load(), 2);
+        EXPECT_EQ (middle->getBlockSize(), 64);
+
+        graph.releaseResources();
+        EXPECT_EQ (middle->numReleases.load(), 2);
+        EXPECT_FALSE (graph.isPrepared());
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, ClearOnAnEmptyGraphDoesNotRebuild)
+{
+    onMessageThread ([]
+    {
+        QVXTestGraph graph;
+        graph.prepareToPlay (44100.0, 128);
+        graph.clearRebuiltFlag();
+        graph.clear();
+        EXPECT_FALSE (graph.wasRebuilt());
+
+        graph.addProductTopology();
+        graph.clearRebuiltFlag();
+        graph.clear();
+        EXPECT_TRUE (graph.wasRebuilt());
+        EXPECT_TRUE (graph.getConnections().empty());
+        EXPECT_EQ (graph.getNodes().size(), 0);
+    });
+}

@@ -1,0 +1,452 @@
+#include "framework/online/QVXDownloadUpdateJob.h"
+
+#include "framework/constants/QVXIssueMessageIDs.h"
+#include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXVersionHelpers.h"
+#include "framework/online/QVXCheckForUpdateJob.h"
+#include "framework/online/QVXDownloadNewVersion.h"
+#include "framework/online/QVXForcedVersionDownloadNotification.h"
+#include "framework/online/QVXForcedVersionInstallerPopup.h"
+#include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXInstallNewVersionConfirm.h"
+#include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXWebApi.h"
+#include "framework/platform/QVXRevealInFileManager.h"
+#include "tests/online/QVXOnlineFixture.h"
+#include "tests/support/QVXTestMessageThread.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace
+{
+using Reply = QVXLoopbackHttpServer::Reply;
+namespace Ids = QVXOnlineMessageIDs;
+
+const std::string latestPath = "/api/v2/products/tovren/versions/latest";
+const std::string packagePath = "/files/tovren-1.4.0.pkg";
+
+juce::StringArray labelsOf (const QVXIssues::IssueBase& notice)
+{
+    juce::StringArray labels;
+    for (const auto& button : notice.getButtonDescriptions())
+        labels.add (button.label);
+    return labels;
+}
+
+juce::StringArray allFilesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+    return names;
+}
+
+/** Puts a stand-in "xdg-open" first on PATH that writes its arguments, one per line, to a file, so
+    tests see exactly what the file manager would be asked to open without starting one. */
+class FakeFileManager
+{
+public:
+    explicit FakeFileManager (const juce::File& scratch)
+        : bin (scratch.getChildFile ("fake-bin")), output (scratch.getChildFile ("xdg-open-arguments.txt"))
+    {
+        bin.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + output.getFullPathName() + ".part'\nmv '"
+                                + output.getFullPathName() + ".part' '" + output.getFullPathName() + "'\n",
+                              false, false, nullptr);
+        script.setExecutePermission (true);
+
+        previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+        setenv ("PATH", (bin.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    }
+
+    ~FakeFileManager() { setenv ("PATH", previousPath.toRawUTF8(), 1); }
+
+    /** The arguments of the one call, once it has happened; empty after the time-out. */
+    juce::StringArray waitForArguments()
+    {
+        if (! qvxWaitUntil ([this] { return output.existsAsFile(); }, 10000))
+            return {};
+        return juce::StringArray::fromLines (output.loadFileAsString().trimEnd());
+    }
+
+    bool wasCalled() const { return output.exists(); }
+
+private:
+    juce::File bin, output;
+    juce::String previousPath;
+};
+} // namespace
+
+class QVXInstallerDownloadTest : public QVXOnlineFixture
+{
+protected:
+    void offer (const std::string& version, const std::optional<std::string>& forced = std::nullopt,
+                const std::optional<std::string>& url = std::nullopt)
+    {
+        nlohmann::json body { { "version", version }, { "changelog", "notes" },
+                              { "download_url_mac", url.value_or (server.getBaseUrl() + packagePath) } };
+        if (forced.has_value())
+            body["last_forced_update_version"] = *forced;
+        server.setReply (latestPath, Reply::json (body.dump()));
+    }
+
+    /** Clicks the button as the notice view does: on the message thread, removing the notice when
+        the action returns true. Returns the action's result. */
+    bool press (const std::shared_ptr<QVXIssues::IssueBase>& notice, const juce::String& label)
+    {
+        bool result = false;
+        bool found = false;
+        onMessageThread ([&]
+        {
+            for (auto& button : notice->getButtonDescriptions())
+            {
+                if (button.label == label)
+                {
+                    found = true;
+                    result = button.action();
+                    if (result)
+                        issueManager->popActionableIssue (notice);
+                }
+            }
+        });
+        EXPECT_TRUE (found) << label;
+        return result;
+    }
+
+    std::shared_ptr<QVXIssues::IssueBase> queue (std::shared_ptr<QVXIssues::IssueBase> notice)
+    {
+        issueManager->addActionableIssue (notice, false, false);
+        return notice;
+    }
+
+    /** Waits until no download job is left on the pools. */
+    bool waitForJobs()
+    {
+        return qvxWaitUntil ([this] { return ! pools->anyActiveJobsMatchingType<QVXDownloadUpdateJob>(); }, 20000)
+               && QVXTestMessageThread::get().flush();
+    }
+
+    juce::File installer (const juce::String& version = "1.4.0") { return QVXCheckForUpdateJob::getInstallerFile (version); }
+};
+
+//==================================================================================================
+TEST_F (QVXInstallerDownloadTest, DownloadsTheInstallerEndToEndAndOffersToInstallIt)
+{
+    const std::string package (512 * 1024, 'P');
+    offer ("1.4.0");
+    server.setReply (packagePath, Reply::text (200, package));
+
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", false));
+    setSetting (QVXVersionHelpers::LAST_IGNORED_VERSION, "1.4.0");
+
+    EXPECT_TRUE (press (notice, "Download"));
+    ASSERT_TRUE (waitForMessage (Ids::INSTALLER_DOWNLOAD_FINISHED));
+    ASSERT_TRUE (waitForJobs());
+
+    EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "0.0.0");
+    EXPECT_EQ (installer().getFullPathName(),
+               QVXFolderManager::getUpdatesFolder().getChildFile ("1.4.0/Tovren v1.4.0.pkg").getFullPathName());
+    EXPECT_EQ (installer().loadFileAsString().toStdString(), package);
+
+    const auto ids = messages();
+    const auto started = std::find (ids.begin(), ids.end(), Ids::INSTALLER_DOWNLOAD_STARTED);
+    const auto finished = std::find (ids.begin(), ids.end(), Ids::INSTALLER_DOWNLOAD_FINISHED);
+    EXPECT_TRUE (started < finished);
+
+    const auto installs = noticesOf<QVXIssues::InstallNewVersion>();
+    ASSERT_EQ (installs.size(), 1u);
+    EXPECT_EQ (installs.front()->getInstallerFile(), installer());
+    EXPECT_FALSE (installs.front()->isForced());
+    EXPECT_EQ (issueManager->getActiveIssue(), installs.front());
+    EXPECT_GE (countMessages (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP), 1);
+    EXPECT_TRUE (noticesOf<QVXIssues::DownloadNewVersion>().empty());
+}
+
+TEST_F (QVXInstallerDownloadTest, AnInstallerAlreadyOnDiskIsNotFetchedAgain)
+{
+    offer ("1.4.0");
+    ASSERT_TRUE (installer().getParentDirectory().createDirectory());
+    ASSERT_TRUE (installer().replaceWithText ("already here"));
+
+    for (int run = 0; run < 2; ++run)
+    {
+        QVXDownloadUpdateJob job (&processor);
+        job.runJob();
+    }
+
+    EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_STARTED), 0);
+    EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 2);
+    EXPECT_EQ (server.countRequests (packagePath), 0);
+    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);   // the same notice is queued once
+    EXPECT_EQ (installer().loadFileAsString(), "already here");
+}
+
+TEST_F (QVXInstallerDownloadTest, AForcedDownloadShowsItsCardUntilTheInstallNoticeReplacesIt)
+{
+    offer ("1.4.0", "1.3.1");
+    Reply slow = Reply::text (200, "package");
+    slow.delayMs = 400;
+    server.setReply (packagePath, slow);
+
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
+    EXPECT_EQ (labelsOf (*notice), juce::StringArray ("Download"));
+
+    EXPECT_TRUE (press (notice, "Download"));
+    EXPECT_EQ (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().size(), 1u);
+
+    ASSERT_TRUE (waitForMessage (Ids::INSTALLER_DOWNLOAD_FINISHED));
+    ASSERT_TRUE (waitForJobs());
+
+    EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+    const auto installs = noticesOf<QVXIssues::InstallNewVersion>();
+    ASSERT_EQ (installs.size(), 1u);
+    EXPECT_TRUE (installs.front()->isForced());
+    EXPECT_EQ (installs.front()->getMessageToUser(), "Update required");
+}
+
+TEST_F (QVXInstallerDownloadTest, AFailedForcedDownloadLeavesANoticeThatCanRetryOrBeDismissed)
+{
+    offer ("1.4.0", "1.3.1");
+    server.setReply (packagePath, Reply::text (500, "broken"));
+
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
+    press (notice, "Download");
+    ASSERT_TRUE (qvxWaitUntil ([this] { return ! noticesOf<QVXIssues::InstallerDownloadFailed>().empty(); }, 20000));
+    ASSERT_TRUE (waitForJobs());
+
+    EXPECT_EQ (server.countRequests (packagePath), 2);
+    EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+    EXPECT_FALSE (installer().exists());
+    EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
+
+    auto failed = noticesOf<QVXIssues::InstallerDownloadFailed>().front();
+    EXPECT_EQ (labelsOf (*failed), juce::StringArray ({ "Dismiss", "Retry" }));
+    EXPECT_FALSE (failed->isUnskippable());
+    EXPECT_EQ (issueManager->getActiveIssue(), failed);
+
+    server.setReply (packagePath, Reply::text (200, "package"));
+    EXPECT_TRUE (press (failed, "Retry"));
+    ASSERT_TRUE (waitForMessage (Ids::INSTALLER_DOWNLOAD_FINISHED));
+    ASSERT_TRUE (waitForJobs());
+
+    EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+    EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    EXPECT_EQ (installer().loadFileAsString(), "package");
+}
+
+TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSilent)
+{
+    offer ("1.4.0");
+    Reply silent;
+    silent.neverAnswer = true;
+    server.setReply (packagePath, silent);
+
+    auto job = std::make_shared<QVXDownloadUpdateJob> (&processor);
+    onMessageThread ([&] { pools->processJob (job, {}, {}); });
+    ASSERT_TRUE (server.waitForRequests (packagePath, 1));
+
+    // What the processor does when it goes away: the stop request ends the transfer.
+    onMessageThread ([this] { pools->stopAllJobs(); });
+
+    EXPECT_FALSE (pools->containsJob (job));
+    EXPECT_FALSE (installer().exists());
+    EXPECT_TRUE (allFilesIn (installer().getParentDirectory()).isEmpty());
+    EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
+}
+
+TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
+{
+    struct Case { const char* name; std::string version; std::string url; };
+    const Case cases[] = {
+        { "plain http elsewhere", "1.4.0", "http://downloads.quorvel.example/tovren.pkg" },
+        { "other scheme", "1.4.0", "ftp://127.0.0.1/tovren.pkg" },
+        { "local file", "1.4.0", "file:///etc/passwd" },
+        { "no host", "1.4.0", "https:///tovren.pkg" },
+        { "blank inside", "1.4.0", "https://downloads.quorvel.example/a b.pkg" },
+        { "climbing version", "../../x", server.getBaseUrl() + packagePath },
+        { "version with a path", "1.4.0/../../../escaped", server.getBaseUrl() + packagePath },
+    };
+
+    server.setReply (packagePath, Reply::text (200, "package"));
+    const auto root = supportFolder.getRoot();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        offer (c.version, "1.3.1", c.url);
+        queue (std::make_shared<QVXIssues::ForcedVersionDownloadNotification> (&processor));
+
+        QVXDownloadUpdateJob job (&processor);
+        job.runJob();
+
+        EXPECT_EQ (server.countRequests (packagePath), 0);
+        EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_STARTED), 0);
+        EXPECT_TRUE (noticesOf<QVXIssues::InstallNewVersion>().empty());
+        EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+        EXPECT_EQ (noticesOf<QVXIssues::InstallerDownloadFailed>().size(), 1u);
+        EXPECT_FALSE (root.getChildFile ("x").exists());
+        EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped").exists());
+        EXPECT_FALSE (QVXFolderManager::getUpdatesFolder().getChildFile ("1.4.0").exists());
+    }
+}
+
+TEST (QVXWebApiTest, AcceptsOnlyHttpsOrLoopbackHttpForDownloads)
+{
+    ASSERT_TRUE (QVXWebApi::isLoopbackHttpAllowed());   // test builds allow the loopback server
+
+    const std::pair<const char*, bool> cases[] = {
+        { "https://downloads.quorvel.example/tovren.pkg", true },
+        { "HTTPS://downloads.quorvel.example:8443/x?y=1", true },
+        { "http://127.0.0.1:8080/x.pkg", true },
+        { "http://localhost/x.pkg", true },
+        { "http://127.0.0.1.evil.example/x.pkg", false },
+        { "http://10.0.0.1/x.pkg", false },
+        { "https://user@downloads.quorvel.example/x.pkg", false },
+        { "https://", false },
+        { "javascript:alert(1)", false },
+        { "", false },
+        { "https://downloads.quorvel.example/x\n.pkg", false },
+    };
+
+    for (const auto& [address, accepted] : cases)
+        EXPECT_EQ (QVXWebApi::isAcceptableDownloadAddress (address), accepted) << address;
+}
+
+//==================================================================================================
+TEST_F (QVXInstallerDownloadTest, UpdateNoticesShowTheTextsAndButtonsOfTheirKind)
+{
+    const auto file = installer();
+
+    const QVXIssues::DownloadNewVersion download (&processor, "1.4.0", false);
+    const QVXIssues::DownloadNewVersion forcedDownload (&processor, "1.4.0", true);
+    const QVXIssues::InstallNewVersion install (&processor, file, "1.4.0", false);
+    const QVXIssues::InstallNewVersion forcedInstall (&processor, file, "1.4.0", true);
+    const QVXIssues::InstallNewVersionConfirm confirm (&processor, file, "1.4.0", false);
+    const QVXIssues::InstallNewVersionConfirm forcedConfirm (&processor, file, "1.4.0", true);
+    const QVXIssues::ForcedVersionDownloadNotification card (&processor);
+    const QVXIssues::ForcedVersionInstallerPopup popup (&processor, false);
+    const QVXIssues::ForcedVersionInstallerPopup forcedPopup (&processor, true);
+
+    struct Row { const QVXIssues::IssueBase* notice; const char* message; const char* sub; juce::StringArray buttons;
+                 bool unskippable; bool changelog; };
+    const Row rows[] = {
+        { &download, "New update available", "Version 1.4.0 is ready to download.", { "Ignore", "Download" }, false, true },
+        { &forcedDownload, "Version 1.3.0 is unsupported.", "Please download and install the new version.", { "Download" }, true, true },
+        { &install, "New update available", "Version 1.4.0 is ready to install.", { "Ignore", "Install" }, false, true },
+        { &forcedInstall, "Update required", "Please install the new version.", { "Install" }, true, true },
+        { &confirm, "DAW Restart Required", "Please quit your DAW once installation begins.", { "Cancel", "Continue" }, false, false },
+        { &forcedConfirm, "DAW Restart Required", "Please quit your DAW once installation begins.", { "Continue" }, false, false },
+        { &card, "Download In Progress", "Please Wait", {}, true, false },
+        { &popup, "Update In Progress", "Continue with installation after quitting your DAW.", { "Dismiss" }, true, false },
+        { &forcedPopup, "Update In Progress", "Continue with installation after quitting your DAW.", {}, true, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.message);
+        EXPECT_EQ (row.notice->getMessageToUser(), row.message);
+        EXPECT_EQ (row.notice->getSubMessageToUser(), row.sub);
+        EXPECT_EQ (labelsOf (*row.notice), row.buttons);
+        EXPECT_EQ (row.notice->isUnskippable(), row.unskippable);
+        EXPECT_EQ (row.notice->hasChangelog(), row.changelog);
+    }
+
+    EXPECT_EQ (popup.getPromptToUser(), "Please quit your DAW now.");
+    EXPECT_EQ (card.getPromptToUser(), "");
+    EXPECT_EQ (download.getPromptToUser(), "What would you like to do?");
+    EXPECT_EQ (forcedDownload.getPanelIconData(), QVXIssues::getUrgentIconData());
+    EXPECT_EQ (download.getPanelIconData(), QVXIssues::getBellIconData());
+    EXPECT_EQ (card.getPanelIconData(), QVXIssues::getLogoIconData());
+}
+
+TEST_F (QVXInstallerDownloadTest, IgnoreSkipsTheKnownVersionUntilANewerOneIsKnown)
+{
+    setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.4.0");
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", false));
+    EXPECT_TRUE (notice->shouldShowOnEditorConstruction());
+
+    EXPECT_FALSE (press (notice, "Ignore"));
+    EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "1.4.0");
+    EXPECT_EQ (countMessages (Ids::HIDE_ACTIONABLE_ISSUE_POPUP), 1);
+    EXPECT_EQ (notices().size(), 1u);
+    EXPECT_FALSE (notice->shouldShowOnEditorConstruction());
+
+    setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.5.0");
+    EXPECT_TRUE (notice->shouldShowOnEditorConstruction());
+}
+
+TEST_F (QVXInstallerDownloadTest, InstallConfirmsThenCancelBringsBackASkippableNotice)
+{
+    setSetting (QVXVersionHelpers::LAST_IGNORED_VERSION, "1.4.0");
+    auto install = queue (std::make_shared<QVXIssues::InstallNewVersion> (&processor, installer(), "1.4.0", true));
+
+    EXPECT_TRUE (press (install, "Install"));
+    EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "0.0.0");
+    const auto confirms = noticesOf<QVXIssues::InstallNewVersionConfirm>();
+    ASSERT_EQ (confirms.size(), 1u);
+    EXPECT_TRUE (confirms.front()->isForced());
+    EXPECT_EQ (countMessages (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP), 0);
+
+    auto skippable = queue (std::make_shared<QVXIssues::InstallNewVersionConfirm> (&processor, installer(), "1.4.0", false));
+    EXPECT_TRUE (press (skippable, "Cancel"));
+    const auto installs = noticesOf<QVXIssues::InstallNewVersion>();
+    ASSERT_EQ (installs.size(), 1u);
+    EXPECT_FALSE (installs.front()->isForced());
+    EXPECT_EQ (countMessages (Ids::HIDE_ACTIONABLE_ISSUE_POPUP), 1);
+    EXPECT_EQ (countMessages (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP), 0);
+}
+
+TEST_F (QVXInstallerDownloadTest, ContinueShowsTheDownloadedInstallerInsteadOfRunningIt)
+{
+    FakeFileManager fileManager (supportFolder.getRoot());
+    ASSERT_TRUE (installer().getParentDirectory().createDirectory());
+    ASSERT_TRUE (installer().replaceWithText ("package"));
+
+    auto confirm = queue (std::make_shared<QVXIssues::InstallNewVersionConfirm> (&processor, installer(), "1.4.0", true));
+    EXPECT_TRUE (press (confirm, "Continue"));
+
+    EXPECT_EQ (fileManager.waitForArguments(), juce::StringArray (installer().getParentDirectory().getFullPathName()));
+    const auto cards = noticesOf<QVXIssues::ForcedVersionInstallerPopup>();
+    ASSERT_EQ (cards.size(), 1u);
+    EXPECT_TRUE (cards.front()->isForced());
+}
+
+TEST_F (QVXInstallerDownloadTest, ContinueWithoutAnInstallerOpensNothing)
+{
+    FakeFileManager fileManager (supportFolder.getRoot());
+    const auto outside = supportFolder.getRoot().getChildFile ("elsewhere/Tovren v1.4.0.pkg");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (outside.replaceWithText ("not ours"));
+
+    for (const auto& file : { installer(), outside })
+    {
+        auto confirm = queue (std::make_shared<QVXIssues::InstallNewVersionConfirm> (&processor, file, "1.4.0", false));
+        EXPECT_TRUE (press (confirm, "Continue"));
+    }
+
+    EXPECT_EQ (noticesOf<QVXIssues::ForcedVersionInstallerPopup>().size(), 1u);   // equal texts: queued once
+    EXPECT_FALSE (QVXIssues::InstallNewVersionConfirm::openInstaller (outside));
+    EXPECT_FALSE (fileManager.wasCalled());
+}
+
+TEST_F (QVXInstallerDownloadTest, RevealsAFolderWhoseNameLooksLikeShellCode)
+{
+    FakeFileManager fileManager (supportFolder.getRoot());
+    const auto folder = supportFolder.getRoot().getChildFile ("a b;$(touch PWNED)`touch PWNED2`'\"");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("x.pkg");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+
+    ASSERT_TRUE (QVXPlatform::revealInFileManager (file));
+
+    EXPECT_EQ (fileManager.waitForArguments(), juce::StringArray (folder.getFullPathName()));
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED2").exists());
+    EXPECT_FALSE (QVXPlatform::revealInFileManager (supportFolder.getRoot().getChildFile ("missing/x.pkg")));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+/** A small HTTP/1.1 server for the online tests, bound to 127.0.0.1 on a port the system picks.
+
+    Each connection carries one request and is closed after the answer. What the server answers is
+    decided per path by a list of replies: the n-th request to a path gets the n-th reply, the last
+    one repeats. A reply can be slow, a 503, a redirect, a body of any size, no answer at all, or a
+    hang-up. Every wait inside the server ends when the server is destroyed, so no test can leave a
+    thread behind; the destructor joins every thread it started. */
+class QVXLoopbackHttpServer
+{
+public:
+    struct Request
+    {
+        std::string method;
+        std::string target;   // path and query exactly as sent
+        std::string path;     // target without the query
+        std::string query;    // text after "?", empty when none
+        std::map<std::string, std::string> headers;   // names lower-cased
+        std::string body;
+
+        std::string header (const std::string& lowerCaseName) const;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+
+        /** When above 0, a body of this many bytes ('x') is streamed instead of body, with no
+            Content-Length, until it is sent or the client goes away. */
+        std::size_t generatedBodyBytes = 0;
+        /** Wait before the status line, in milliseconds. */
+        int delayMs = 0;
+        /** Accept the request and never answer (until the server is destroyed). */
+        bool neverAnswer = false;
+        /** Close the connection without sending anything. */
+        bool hangUp = false;
+        /** Send the headers and this many body bytes, then close although more were announced. */
+        int truncateBodyAfter = -1;
+
+        static Reply text (int status, std::string body);
+        static Reply json (std::string body);
+        static Reply redirect (std::string location);
+    };
+
+    QVXLoopbackHttpServer();
+    ~QVXLoopbackHttpServer();
+
+    int getPort() const noexcept { return port; }
+    /** "http://127.0.0.1:<port>", without trailing slash. */
+    std::string getBaseUrl() const;
+
+    /** Replies for requests whose path equals path, in order; the last repeats. */
+    void setReplies (const std::string& path, std::vector<Reply> replies);
+    void setReply (const std::string& path, Reply reply) { setReplies (path, { std::move (reply) }); }
+
+    /** Requests received so far, in order of arrival. */
+    std::vector<Request> getRequests() const;
+    /** Number of requests received for path. */
+    int countRequests (const std::string& path) const;
+    /** Waits until at least n requests for path arrived; false after timeoutMs. */
+    bool waitForRequests (const std::string& path, int n, int timeoutMs = 10000) const;
+
+private:
+    void acceptLoop();
+    void serve (int socket);
+    Reply nextReply (const Request& request);
+    bool waitStopped (int milliseconds);
+
+    int listenSocket = -1;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::map<std::string, std::vector<Reply>> replies;
+    std::map<std::string, std::size_t> servedCounts;
+    std::vector<Request> requests;
+    std::vector<int> openSockets;
+    bool stopping = false;
+
+    std::thread acceptThread;
+    std::vector<std::thread> connectionThreads;
+};

@@ -1,0 +1,619 @@
+#include "framework/constants/TimeMappingIDs.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXTestMessageThread.h"
+#include "tests/support/QVXTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    const juce::String degreeSign (juce::CharPointer_UTF8 ("\xc2\xb0"));
+    const juce::String minusInfinity (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"));
+
+    /** A bare JUCE processor, as a host wrapper sees one: it only owns the parameters. */
+    class PlainProcessor : public juce::AudioProcessor
+    {
+    public:
+        using juce::AudioProcessor::processBlock;
+        const juce::String getName() const override { return "Plain"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    /** Records every call with the thread it arrived on. */
+    struct RecordingListener : public QVXParameter::Listener
+    {
+        explicit RecordingListener (juce::String nameToUse = {}) : name (std::move (nameToUse)) {}
+
+        void parameterChanged (const juce::String& id) override                  { record ("changed", id); }
+        void parameterMappingChanged (const juce::String& id) override           { record ("mapping", id); }
+        void modulatorConnectionChanged (const juce::String& id, int m) override { record ("modulator " + juce::String (m), id); }
+        void lockStateChanged (const juce::String& id) override                  { record ("lock", id); }
+
+        void record (const juce::String& what, const juce::String& id)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            calls.add (what + " " + id);
+            if (sharedOrder != nullptr)
+                sharedOrder->add (name);
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++callsOffMessageThread;
+        }
+
+        juce::StringArray getCalls() { const std::lock_guard<std::mutex> lock (mutex); return calls; }
+
+        juce::String name;
+        juce::StringArray* sharedOrder = nullptr;   // written on the message thread only
+        std::mutex mutex;
+        juce::StringArray calls;
+        std::atomic<int> callsOffMessageThread { 0 };
+    };
+
+    /** A JUCE parameter listener: what the host wrapper hears. */
+    struct HostListener : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float value) override { lastIndex = index; lastValue = value; ++count; }
+        void parameterGestureChanged (int, bool) override {}
+        int lastIndex = -1;
+        float lastValue = -1.0f;
+        int count = 0;
+    };
+
+    Mapping makeLinearMapping (const char* kind, double start, double end, double interval, float defaultValue)
+    {
+        Mapping mapping;
+        mapping.type = juce::Identifier (kind);
+        mapping.rangeValues = { static_cast<float> (start), static_cast<float> (end), static_cast<float> (interval), 1.0f };
+        mapping.defaultValue = defaultValue;
+        mapping.range = juce::NormalisableRange<double> (start, end, interval);
+        mapping.valueToText = [] (float v, bool) { return juce::String (v); };
+        mapping.unitName = [] (float) { return juce::String(); };
+        mapping.textToValue = [] (const juce::String& t) { return t.getFloatValue(); };
+        return mapping;
+    }
+} // namespace
+
+class QVXParameterTest : public testing::Test
+{
+protected:
+    void SetUp() override { QVXTestMessageThread::get(); }
+
+    std::unique_ptr<QVXParameter> makeParameter (int index)
+    {
+        return std::make_unique<QVXParameter> (&services, index, QVXParameters::getParameterInfo (index));
+    }
+
+    // Runs fn on the message thread and fails the test when it does not finish in time.
+    void onMessageThread (std::function<void()> fn)
+    {
+        ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
+    }
+
+    QVXTestProcessor services;
+};
+
+//==============================================================================
+TEST_F (QVXParameterTest, RegisteredOnAProcessorTheHostSeesTheTable)
+{
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        int steps;
+        float defaultValue;
+        const char* defaultText;
+        juce::String textAtStart;
+        juce::String textAtEnd;
+    };
+    constexpr int continuous = 0x7fffffff;
+    const Row rows[] {
+        { "QVXTovrenNode_Main_InputGain",      "Input",       continuous, 60.0f / 72.0f, "0.0 dB", minusInfinity + " dB", "12.0 dB" },
+        { "QVXTovrenNode_Main_OutputGain",     "Output",      continuous, 60.0f / 72.0f, "0.0 dB", minusInfinity + " dB", "12.0 dB" },
+        { "QVXTovrenNode_Main_DryWet",         "Dry Wet",     continuous, 1.0f,          "100%",   "0%",    "100%" },
+        { "QVXTovrenNode_Main_ModDepth",       "Mod Depth",   continuous, 0.75f,         "50%",    "-100%", "100%" },
+        { "QVXTovrenNode_Main_ModRate",        "Rate",        28,         7.0f / 27.0f,  "2 Bar",  "32 Bar", "1/64" },
+        { "QVXTovrenNode_Main_ModRandomize",   "Randomize",   continuous, 0.0f,          "0%",     "0%",    "100%" },
+        { "QVXTovrenNode_Main_ModShape",       "Shape",       4,          0.0f,          "Sine",   "Sine",  "Square" },
+        { "QVXTovrenNode_Main_ModPhaseOffset", "Offset",      continuous, 0.75f,         "90",     "-180" + degreeSign, "180" + degreeSign },
+        { "QVXTovrenNode_Main_ModBalance",     "Mod Balance", continuous, 0.5f,          "0%",     "-100%", "100%" },
+        { "QVXTovrenNode_Main_Feedback",       "Feedback",    continuous, 0.5f,          "50%",    "0%",    "100%" },
+        { "QVXTovrenNode_Main_Bend",           "Bend",        continuous, 0.5f,          "0%",     "-100%", "100%" },
+        { "QVXTovrenNode_Main_CenterFreq",     "Center",      continuous, 0.5979f,       "650 Hz", "40.0 Hz", "10.0 kHz" },
+        { "QVXTovrenNode_Main_Spread",         "Spread",      continuous, 0.5f,          "0%",     "-100%", "100%" },
+        { "QVXTovrenNode_Main_CenterSpread",   "Stereo",      continuous, 0.5f,          "0%",     "-100%", "100%" },
+    };
+
+    PlainProcessor processor;
+    for (int i = 0; i < QVXParameters::NumParameters; ++i)
+        processor.addParameter (makeParameter (i).release());   // JUCE asserts that the ids differ
+
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 14);
+    for (int i = 0; i < 14; ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE (row.id);
+        auto* parameter = dynamic_cast<QVXParameter*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterIndex(), i);
+        EXPECT_EQ (parameter->paramID, row.id);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_TRUE (parameter->getLabel().isEmpty());
+        EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_FALSE (parameter->isMetaParameter());
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isOrientationInverted());
+        EXPECT_EQ (parameter->getNumSteps(), row.steps);
+        EXPECT_NEAR (parameter->getDefaultValue(), row.defaultValue, 1.0e-4);
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue());   // a new parameter sits at its default
+        EXPECT_TRUE (parameter->getText (parameter->getDefaultValue(), 1024).startsWith (row.defaultText));
+        EXPECT_EQ (parameter->getText (0.0f, 1024), row.textAtStart);
+        EXPECT_EQ (parameter->getText (1.0f, 1024), row.textAtEnd);
+        EXPECT_TRUE (parameter->changedFlag.load());
+    }
+    EXPECT_EQ (parameters[7]->getText (0.75f, 1024), "90" + degreeSign);
+}
+
+TEST_F (QVXParameterTest, TypedTextBecomesTheRightValue)
+{
+    struct Case { int index; const char* text; float normalised; };
+    const Case cases[] {
+        { 0, "-6", 0.75f }, { 0, "-6 dB", 0.75f }, { 0, "-100", 0.0f }, { 0, "40", 1.0f }, { 0, "abc", 60.0f / 72.0f },
+        { 0, "-inf", 0.0f }, { 0, "-\xe2\x88\x9e dB", 0.0f },
+        { 2, "50", 0.5f }, { 2, "150%", 1.0f }, { 2, "-5", 0.0f },
+        { 3, "-30%", 0.35f }, { 3, "", 0.5f },
+        { 4, "1 bar", 9.0f / 27.0f }, { 4, "2BAR", 7.0f / 27.0f }, { 4, "1/4 D", 13.0f / 27.0f },
+        { 4, "1/128", 1.0f },            // a name beyond the offered range snaps to its end
+        { 4, "1 Bar D", 0.0f },          // not a name: the first division
+        { 4, "nonsense", 0.0f },
+        { 6, "square", 1.0f }, { 6, "pulse", 1.0f }, { 6, "tri", 1.0f / 3.0f }, { 6, "noise", 0.0f },
+        { 7, "-90", 0.25f }, { 7, "720", 1.0f },
+        { 9, "50", 0.5f }, { 9, "100", 1.0f },
+        { 11, "40", 0.0f }, { 11, "20k", 1.0f }, { 11, "10 kHz", 1.0f }, { 11, "650 Hz", 0.5979f }, { 11, "1", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.index << " '" << c.text << "'");
+        const auto parameter = makeParameter (c.index);
+        const auto normalised = parameter->getValueForText (juce::CharPointer_UTF8 (c.text));
+        EXPECT_NEAR (normalised, c.normalised, 1.0e-4);
+        // What the host then sets shows a text that reads back to the same value.
+        EXPECT_NEAR (parameter->getValueForText (parameter->getText (normalised, 1024)), normalised, 2.0e-3);
+    }
+}
+
+TEST_F (QVXParameterTest, ShownTextsReadBackToTheSameText)
+{
+    // A host that shows a value and lets the user confirm the text must not move the value.
+    // (Texts on a unit boundary, such as "10.00 Hz", settle after one round into their new spelling.)
+    for (int i = 0; i < QVXParameters::NumParameters; ++i)
+    {
+        const auto parameter = makeParameter (i);
+        for (int step = 0; step <= 200; ++step)
+        {
+            const auto shown = parameter->getText (parameter->getValueForText (parameter->getText (static_cast<float> (step) / 200.0f, 100)), 100);
+            EXPECT_EQ (parameter->getText (parameter->getValueForText (shown), 100), shown) << parameter->paramID << " " << step;
+        }
+    }
+}
+
+TEST_F (QVXParameterTest, CenterFrequencyTextRoundTripsAcrossTheRange)
+{
+    const auto center = makeParameter (11);
+    for (const float hz : { 40.0f, 99.5f, 345.0f, 999.0f, 1000.0f, 2500.0f, 9990.0f })
+    {
+        const auto normalised = center->getValueForText (juce::String (hz));
+        EXPECT_NEAR (center->getCurrentMapping().range.convertFrom0to1 (normalised), hz, hz * 1.0e-4) << hz;
+    }
+    EXPECT_EQ (center->getText (center->getValueForText ("2.5k"), 1024), "2.50 kHz");
+}
+
+TEST_F (QVXParameterTest, TextThatIsNotANumberLeavesTheValue)
+{
+    const auto dryWet = makeParameter (2);
+    dryWet->setValue (0.3f);
+    EXPECT_FLOAT_EQ (dryWet->getValueForText ("nan"), 0.3f);
+    EXPECT_FLOAT_EQ (dryWet->getValueForText ("NaN%"), 0.3f);
+    EXPECT_EQ (dryWet->getText (0.3f, 2), "30%");   // the length limit is not applied
+    EXPECT_EQ (dryWet->getText (0.25f, 0), "25%");
+}
+
+TEST_F (QVXParameterTest, HostValueIsStoredUnclampedWhileTheMappedValueIsLimited)
+{
+    const auto input = makeParameter (0);
+    input->setValue (1.5f);
+    EXPECT_EQ (input->getValue(), 1.5f);
+    EXPECT_EQ (input->mappedValue.load(), 12.0f);
+    input->setValue (-0.25f);
+    EXPECT_EQ (input->mappedValue.load(), -60.0f);
+    input->setValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (input->mappedValue.load(), -60.0f);   // a host NaN reads as the start, never as NaN
+
+    const auto rate = makeParameter (4);
+    rate->setValue (0.3f);                           // 8.1 divisions in: snapped to 8
+    EXPECT_EQ (rate->mappedValue.load(), 8.0f);
+    EXPECT_EQ (rate->getValue(), 0.3f);
+}
+
+TEST_F (QVXParameterTest, RampReachesItsTargetInOneHostBlock)
+{
+    const auto randomize = makeParameter (5);   // 0..1 linear: the mapped value is the ramp position
+    randomize->setValue (0.0f);
+    randomize->rampLength = 100;
+    randomize->rampCurrent = 0.0f;
+    randomize->rampTarget = 0.0f;
+
+    randomize->setValue (1.0f);
+    EXPECT_EQ (randomize->rampSamplesRemaining.load(), 100);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.3f, 1.0e-6);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.6f, 1.0e-6);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.9f, 1.0e-6);
+    EXPECT_EQ (randomize->getNextSmoothMappedValue (30), 1.0f);   // exactly the target
+    EXPECT_EQ (randomize->rampSamplesRemaining.load(), 0);
+    EXPECT_EQ (randomize->getNextSmoothMappedValue (0), 1.0f);
+
+    // A new value mid-ramp starts from where the ramp is.
+    randomize->setValue (0.0f);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (50), 0.5f, 1.0e-6);
+    randomize->setValue (1.0f);
+    EXPECT_NEAR (randomize->rampStep.load(), 0.005f, 1.0e-7);
+    EXPECT_EQ (randomize->getNextSmoothMappedValue (100), 1.0f);
+}
+
+TEST_F (QVXParameterTest, WithoutRampLengthANewValueIsReachedAtOnce)
+{
+    const auto center = makeParameter (11);
+    ASSERT_EQ (center->rampLength.load(), 0);
+    center->setValue (0.5f);
+    EXPECT_NEAR (center->getNextSmoothMappedValue (64), 345.0f, 1.0f);
+    EXPECT_EQ (center->rampSamplesRemaining.load(), 0);
+}
+
+TEST_F (QVXParameterTest, TheSameTargetDoesNotRestartTheRampButStillNotifies)
+{
+    const auto bend = makeParameter (10);   // -1..1: normalised values below 0.5 map to negative values
+    RecordingListener listener;
+    onMessageThread ([&] { bend->addListener (&listener); });
+
+    bend->rampLength = 100;
+    for (const float target : { 0.25f, -0.5f })     // also a negative target, where JUCE 7's comparison fails
+    {
+        SCOPED_TRACE (target);
+        bend->setValue (target);
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());   // its notification is deferred
+        bend->getNextSmoothMappedValue (30);
+        ASSERT_EQ (bend->rampSamplesRemaining.load(), 70);
+        bend->changedFlag = false;
+
+        const auto callsBefore = listener.getCalls().size();
+        onMessageThread ([&] { bend->setValue (std::nextafter (target, 1.0f)); });
+        EXPECT_EQ (bend->rampSamplesRemaining.load(), 70);   // not restarted
+        EXPECT_TRUE (bend->changedFlag.load());
+        EXPECT_EQ (listener.getCalls().size(), callsBefore + 1);
+        bend->getNextSmoothMappedValue (1000);
+    }
+    onMessageThread ([&] { bend->removeListener (&listener); });
+}
+
+TEST_F (QVXParameterTest, ValueCallbackGetsTheMappedValue)
+{
+    const auto rate = makeParameter (4);
+    std::vector<float> seen;
+    rate->valueCallback = [&seen] (float mapped) { seen.push_back (mapped); };
+    rate->setValue (1.0f);
+    rate->setValue (0.0f);
+    EXPECT_EQ (seen, (std::vector<float> { 27.0f, 0.0f }));
+}
+
+TEST_F (QVXParameterTest, ListenersAreCalledOnTheMessageThreadInRegistrationOrder)
+{
+    const auto depth = makeParameter (3);
+    juce::StringArray order;
+    RecordingListener first ("first"), second ("second"), third ("third");
+    for (auto* l : { &first, &second, &third })
+        l->sharedOrder = &order;
+
+    onMessageThread ([&]
+    {
+        depth->addListener (&first);
+        depth->addListener (&second);
+        depth->addListener (&third);
+        depth->addListener (&second);     // once only
+        depth->addListener (static_cast<QVXParameter::Listener*> (nullptr));
+    });
+
+    // From the message thread: delivered before the call returns.
+    onMessageThread ([&]
+    {
+        depth->setValue (0.2f);
+        EXPECT_EQ (order, juce::StringArray ({ "first", "second", "third" }));
+    });
+
+    // From another thread: deferred, then delivered on the message thread in the same order.
+    std::thread host ([&] { depth->setValue (0.4f); depth->sendModulatorConnectionChangedMessage (3); });
+    host.join();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    onMessageThread ([&]
+    {
+        EXPECT_EQ (order, juce::StringArray ({ "first", "second", "third", "first", "second", "third",
+                                               "first", "second", "third" }));
+        depth->removeListener (&second);
+        depth->sendLockStateChangedMessage();
+    });
+
+    for (auto* l : { &first, &second, &third })
+        EXPECT_EQ (l->callsOffMessageThread.load(), 0);
+    EXPECT_EQ (first.getCalls(), juce::StringArray ({ "changed QVXTovrenNode_Main_ModDepth", "changed QVXTovrenNode_Main_ModDepth",
+                                                      "modulator 3 QVXTovrenNode_Main_ModDepth", "lock QVXTovrenNode_Main_ModDepth" }));
+    EXPECT_EQ (second.getCalls().size(), 3);   // removed before the lock message
+}
+
+TEST_F (QVXParameterTest, ModulatorConnectionChangeSetsTheChangedFlag)
+{
+    const auto depth = makeParameter (3);
+    depth->changedFlag = false;
+    depth->sendModulatorConnectionChangedMessage (1);
+    EXPECT_TRUE (depth->changedFlag.load());
+    depth->changedFlag = false;
+    depth->sendLockStateChangedMessage();
+    EXPECT_FALSE (depth->changedFlag.load());
+}
+
+TEST_F (QVXParameterTest, NotificationsForADestroyedParameterAreDropped)
+{
+    auto depth = makeParameter (3);
+    RecordingListener listener;
+    onMessageThread ([&]
+    {
+        depth->addListener (&listener);
+        std::thread host ([&] { depth->setValue (0.9f); });   // queued behind this very call
+        host.join();
+        depth.reset();
+    });
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_TRUE (listener.getCalls().isEmpty());
+}
+
+TEST_F (QVXParameterTest, MappedValueFromAControlTellsTheHost)
+{
+    const auto center = makeParameter (11);
+    HostListener host;
+    center->addListener (&host);
+    RecordingListener listener;
+
+    onMessageThread ([&]
+    {
+        center->addListener (&listener);
+        center->setMappedValueIgnoringListenerNotifyingHost (1000.0f, &listener);   // the listener is told anyway
+    });
+
+    const auto expected = static_cast<float> (center->getCurrentMapping().range.convertTo0to1 (1000.0));
+    EXPECT_FLOAT_EQ (center->getValue(), expected);
+    EXPECT_NEAR (center->mappedValue.load(), 1000.0f, 0.05f);
+    EXPECT_EQ (host.count, 1);
+    EXPECT_FLOAT_EQ (host.lastValue, expected);
+    EXPECT_EQ (listener.getCalls().size(), 1);
+
+    onMessageThread ([&] { center->setMappedValueIgnoringListenerNotifyingHost (std::nanf (""), nullptr); });
+    EXPECT_FLOAT_EQ (center->getValue(), expected);   // ignored
+    EXPECT_EQ (host.count, 1);
+
+    // Host automation through setValue does not echo back to the host.
+    center->setValue (0.1f);
+    EXPECT_EQ (host.count, 1);
+    center->removeListener (&host);
+    onMessageThread ([&] { center->removeListener (&listener); });
+}
+
+TEST_F (QVXParameterTest, MappingSwitchKeepsThePositionByDefault)
+{
+    const auto rate = makeParameter (4);
+    RecordingListener listener;
+    HostListener host;
+    rate->addListener (&host);
+    onMessageThread ([&] { rate->addListener (&listener); });
+
+    rate->rampLength = 100;
+    rate->setValue (7.0f / 27.0f);                     // "2 Bar"
+    ASSERT_EQ (rate->getText (rate->getValue(), 100), "2 Bar");
+
+    onMessageThread ([&] { rate->setCurrentMappingSkipModel (0); });
+    EXPECT_EQ (rate->currentMappingIndex.load(), 0);
+    EXPECT_NEAR (rate->getValue(), 7.0f / 27.0f, 1.0e-6);
+    const auto hzAtPosition = static_cast<float> (rate->getCurrentMapping().range.convertFrom0to1 (7.0 / 27.0));
+    EXPECT_NEAR (rate->mappedValue.load(), hzAtPosition, 1.0e-4);
+    EXPECT_TRUE (rate->getText (rate->getValue(), 100).endsWith (" Hz"));
+    EXPECT_EQ (rate->getNumSteps(), 0x7fffffff);
+    EXPECT_EQ (host.count, 1);
+    EXPECT_TRUE (listener.getCalls().contains ("mapping QVXTovrenNode_Main_ModRate"));
+    // No ramp across the switch.
+    EXPECT_EQ (rate->rampSamplesRemaining.load(), 0);
+    EXPECT_EQ (rate->rampCurrent.load(), rate->getValue());
+    EXPECT_EQ (rate->rampTarget.load(), rate->getValue());
+
+    onMessageThread ([&] { rate->removeListener (&listener); });
+    rate->removeListener (&host);
+}
+
+TEST_F (QVXParameterTest, SwitchingToTheCurrentMappingChangesNothing)
+{
+    const auto rate = makeParameter (4);
+    RecordingListener listener;
+    onMessageThread ([&] { rate->addListener (&listener); });
+    rate->setValue (0.5f);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    const auto before = listener.getCalls().size();
+
+    onMessageThread ([&] { rate->setCurrentMappingSkipModel (1); });
+    EXPECT_EQ (listener.getCalls().size(), before);
+    EXPECT_EQ (rate->getValue(), 0.5f);
+
+    onMessageThread ([&] { rate->setCurrentMappingSkipModel (-4); });   // clamped to the first
+    EXPECT_EQ (rate->currentMappingIndex.load(), 0);
+    onMessageThread ([&] { rate->setCurrentMappingSkipModel (9); });    // clamped to the last
+    EXPECT_EQ (rate->currentMappingIndex.load(), 1);
+    onMessageThread ([&] { rate->removeListener (&listener); });
+}
+
+TEST_F (QVXParameterTest, MusicalSwitchKeepsTheTimeOfTheRate)
+{
+    for (const float bpm : { 120.0f, 60.0f })
+    {
+        SCOPED_TRACE (bpm);
+        services.lastBPM = bpm;
+        const auto rate = makeParameter (4);
+        rate->keepMusicalValueOnMappingSwitch = true;
+
+        onMessageThread ([&]
+        {
+            rate->setCurrentMappingSkipModel (1);          // records the division kind, changes nothing
+            rate->setMappedValueIgnoringListenerNotifyingHost (7.0f, nullptr);   // "2 Bar": 8 beats
+            rate->setCurrentMappingSkipModel (0);
+        });
+        EXPECT_NEAR (rate->mappedValue.load(), bpm / 60.0f / 8.0f, 1.0e-5);   // one cycle per two bars
+        EXPECT_EQ (rate->currentMappingIndex.load(), 0);
+
+        onMessageThread ([&] { rate->setCurrentMappingSkipModel (1); });
+        EXPECT_EQ (rate->mappedValue.load(), 7.0f);                          // back to "2 Bar"
+        EXPECT_EQ (rate->getText (rate->getValue(), 100), "2 Bar");
+    }
+}
+
+TEST_F (QVXParameterTest, MusicalSwitchSnapsToTheNewRange)
+{
+    const auto rate = makeParameter (4);
+    rate->keepMusicalValueOnMappingSwitch = true;
+    services.lastBPM = 120.0f;
+    onMessageThread ([&]
+    {
+        rate->setCurrentMappingSkipModel (1);
+        rate->setMappedValueIgnoringListenerNotifyingHost (27.0f, nullptr);   // "1/64": 1/16 beat, 32 Hz at 120 BPM
+        rate->setCurrentMappingSkipModel (0);
+    });
+    EXPECT_EQ (rate->mappedValue.load(), 20.0f);   // beyond the frequency range: its end
+
+    onMessageThread ([&]
+    {
+        rate->setMappedValueIgnoringListenerNotifyingHost (0.01f, nullptr);   // 100 s: longer than any division
+        rate->setCurrentMappingSkipModel (1);
+    });
+    EXPECT_EQ (rate->mappedValue.load(), 1.0f);    // the longest the search answers is index 1 ("16 Bar")
+}
+
+TEST_F (QVXParameterTest, MusicalSwitchWithoutARecordedKindLeavesTheValue)
+{
+    const auto rate = makeParameter (4);
+    rate->keepMusicalValueOnMappingSwitch = true;
+    rate->setValue (7.0f / 27.0f);
+    onMessageThread ([&] { rate->setCurrentMappingSkipModel (0); });
+    EXPECT_EQ (rate->currentMappingIndex.load(), 0);
+    EXPECT_EQ (rate->getValue(), 7.0f / 27.0f);
+    EXPECT_EQ (rate->mappedValue.load(), 7.0f);    // not converted: nothing was recorded to convert from
+}
+
+TEST_F (QVXParameterTest, MusicalSwitchBetweenFrequencyAndTime)
+{
+    QVXParamInfo info = QVXParameters::getParameterInfo (4);
+    info.mappings = { makeLinearMapping ("Hz", 0.0, 10.0, 0.0, 2.0f),
+                      makeLinearMapping ("Time", 0.0, 10.0, 0.0, 1.0f),
+                      makeLinearMapping ("NoteNameToMidiNote", 0.0, 127.0, 1.0, 69.0f),
+                      makeLinearMapping ("Decibel", -60.0, 0.0, 0.0, 0.0f) };
+    info.defaultMappingIndex = 0;
+    QVXParameter parameter (&services, 4, info);
+    parameter.keepMusicalValueOnMappingSwitch = true;
+
+    onMessageThread ([&]
+    {
+        parameter.setCurrentMappingSkipModel (0);   // record "Hz"
+        parameter.setCurrentMappingSkipModel (1);
+    });
+    EXPECT_FLOAT_EQ (parameter.mappedValue.load(), 0.5f);   // 2 Hz is 0.5 s
+
+    onMessageThread ([&]
+    {
+        parameter.setMappedValueIgnoringListenerNotifyingHost (1.0f / 880.0f, nullptr);
+        parameter.setCurrentMappingSkipModel (2);
+    });
+    EXPECT_EQ (parameter.mappedValue.load(), 81.0f);        // a period of 1/880 s is the A above 440
+
+    // Decibels have no time: the switch keeps the normalised position.
+    const auto position = parameter.getValue();
+    onMessageThread ([&] { parameter.setCurrentMappingSkipModel (3); });
+    EXPECT_NEAR (parameter.getValue(), position, 1.0e-6);
+    EXPECT_NEAR (parameter.mappedValue.load(), -60.0f + 60.0f * position, 1.0e-4);
+}
+
+TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
+{
+    // Run under ThreadSanitizer: host threads write, the audio thread reads once per block, the
+    // message thread delivers the notifications.
+    const auto center = makeParameter (11);
+    RecordingListener listener;
+    onMessageThread ([&] { center->addListener (&listener); });
+    center->rampLength = 256;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            if (center->changedFlag.exchange (false))
+                juce::ignoreUnused (center->getValue());
+            const auto hz = center->getNextSmoothMappedValue (64);
+            EXPECT_TRUE (hz >= 40.0f && hz <= 10000.0f);
+            ++blocks;
+        }
+    });
+
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 2; ++t)
+        hosts.emplace_back ([&, t]
+        {
+            for (int i = 0; i < 2000; ++i)
+                center->setValue (static_cast<float> ((i * 7 + t * 3) % 100) / 99.0f);
+        });
+    onMessageThread ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            center->setMappedValueIgnoringListenerNotifyingHost (100.0f + static_cast<float> (i), nullptr);
+    });
+    for (auto& h : hosts)
+        h.join();
+
+    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > 10; }));
+    stop = true;
+    audio.join();
+    center->setValue (0.5f);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    EXPECT_EQ (listener.getCalls().size(), 4201);
+    EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
+    EXPECT_NEAR (center->mappedValue.load(), 345.0f, 1.0f);
+    EXPECT_NEAR (center->getNextSmoothMappedValue (256), 345.0f, 1.0f);
+    onMessageThread ([&] { center->removeListener (&listener); });
+}

@@ -1,0 +1,150 @@
+#include "framework/platform/QVXPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace
+{
+/** Sets or unsets an environment variable for one scope and puts the old value back. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variableName, std::optional<juce::String> value)
+        : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            previous = juce::String (old);
+
+        if (value.has_value())
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<juce::String> previous;
+};
+
+class RecordingOpener
+{
+public:
+    RecordingOpener()
+    {
+        QVXPlatform::setExternalOpener ([this] (const juce::StringArray& command)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            commands.add (command);
+            return true;
+        });
+    }
+
+    ~RecordingOpener() { QVXPlatform::setExternalOpener ({}); }
+
+    juce::Array<juce::StringArray> get()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return commands;
+    }
+
+private:
+    std::mutex mutex;
+    juce::Array<juce::StringArray> commands;
+};
+} // namespace
+
+TEST (QVXPlatformTest, SupportRootFollowsTheOverrideThenXdgThenHome)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> overrideDir, xdgDataHome;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "override wins", juce::String ("/tmp/qvx-override"), juce::String ("/tmp/xdg"), "/tmp/qvx-override" },
+        { "xdg", std::nullopt, juce::String ("/tmp/xdg"), "/tmp/xdg/Quorvel" },
+        { "empty override is ignored", juce::String (""), juce::String ("/tmp/xdg"), "/tmp/xdg/Quorvel" },
+        { "relative xdg is ignored", std::nullopt, juce::String ("relative/data"), "/tmp/qvx-home/.local/share/Quorvel" },
+        { "home", std::nullopt, std::nullopt, "/tmp/qvx-home/.local/share/Quorvel" },
+    };
+
+    const ScopedEnvironment home ("HOME", juce::String ("/tmp/qvx-home"));
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        const ScopedEnvironment overrideDir ("QUORVEL_SUPPORT_DIR", testCase.overrideDir);
+        const ScopedEnvironment xdg ("XDG_DATA_HOME", testCase.xdgDataHome);
+        EXPECT_EQ (QVXPlatform::getSupportRootFolder().getFullPathName(), testCase.expected);
+    }
+
+    EXPECT_FALSE (juce::File ("/tmp/qvx-home").exists());   // finding the root creates nothing
+}
+
+TEST (QVXPlatformTest, MachineIdIsAStableSha256DigestNotTheRawId)
+{
+    const auto id = QVXPlatform::getMachineId();
+
+    if (! juce::File ("/etc/machine-id").existsAsFile() && ! juce::File ("/var/lib/dbus/machine-id").existsAsFile())
+    {
+        EXPECT_TRUE (id.isEmpty());
+        return;
+    }
+
+    EXPECT_EQ (id.length(), 64);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (QVXPlatform::getMachineId(), id);
+    EXPECT_FALSE (id.contains (juce::File ("/etc/machine-id").loadFileAsString().trim()));
+}
+
+TEST (QVXPlatformTest, DescribesTheMachine)
+{
+    EXPECT_TRUE (QVXPlatform::getOperatingSystemName().isNotEmpty());
+    EXPECT_EQ (QVXPlatform::getOperatingSystemName(), QVXPlatform::getOperatingSystemName().trim());
+    EXPECT_TRUE (QVXPlatform::getCpuModel().isNotEmpty());
+    EXPECT_GT (QVXPlatform::getMemorySizeBytes(), juce::int64 { 64 } * 1024 * 1024);
+}
+
+TEST (QVXPlatformTest, OpensOnlyWebAddressesAndPassesThemAsOneArgument)
+{
+    RecordingOpener opener;
+
+    EXPECT_FALSE (QVXPlatform::openUrlInBrowser (juce::URL ("file:///etc/passwd")));
+    EXPECT_FALSE (QVXPlatform::openUrlInBrowser (juce::URL ("javascript:alert(1)")));
+    EXPECT_TRUE (opener.get().isEmpty());
+
+    EXPECT_TRUE (QVXPlatform::openUrlInBrowser (juce::URL ("https://quorvel.example/a;b")));
+    ASSERT_EQ (opener.get().size(), 1);
+    EXPECT_EQ (opener.get()[0], juce::StringArray ({ "xdg-open", "https://quorvel.example/a;b" }));
+}
+
+TEST (QVXPlatformTest, RevealOpensAFoldersOwnWindowAndAFilesFolder)
+{
+    RecordingOpener opener;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qvx-reveal", "");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("a file.txt");
+    ASSERT_TRUE (file.create().wasOk());
+
+    EXPECT_TRUE (QVXPlatform::revealInFileBrowser (folder));
+    EXPECT_TRUE (QVXPlatform::revealInFileBrowser (file));
+
+    const auto commands = opener.get();
+    ASSERT_EQ (commands.size(), 2);
+    EXPECT_EQ (commands[0], juce::StringArray ("xdg-open", folder.getFullPathName().toRawUTF8()));
+    EXPECT_EQ (commands[1], juce::StringArray ("xdg-open", folder.getFullPathName().toRawUTF8()));
+    folder.deleteRecursively();
+}
