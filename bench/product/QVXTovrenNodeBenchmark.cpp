@@ -1,11 +1,17 @@
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXParameters.h"
 #include "product/QVXTovren.h"
+#include "product/QVXTovrenNode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -44,6 +50,52 @@ namespace
         return s;
     }
 }
+
+// The node alone, stereo, 48 kHz, 256-sample blocks, LFO running at 2 Hz with half depth. Argument 0:
+// the defaults (6 notches, "Classic"); 1: the heaviest setting (24 notches, "Band Pass" with both band
+// filters, cross-feedback, limiter).
+static void BM_TovrenNode (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;   // parameters deliver listener calls through the message queue
+    std::vector<std::unique_ptr<QVXParameter>> parameters;
+    QVXTovrenNode node (nullptr);
+
+    for (int i = 0; i < QVXParameters::NumParameters; ++i)
+    {
+        parameters.push_back (std::make_unique<QVXParameter> (nullptr, i, QVXParameters::getParameterInfo (i)));
+        node.getParameterHandler().setParameterPointer (i, parameters.back().get());
+    }
+
+    auto& tree = node.getPropertyTree();
+    tree.setProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier, 0, nullptr);
+    auto& rate = *parameters[(size_t) QVXTovrenNodeInfo::ModRate];
+    rate.setValue ((float) rate.getCurrentMapping().range.convertTo0to1 (2.0));
+
+    if (state.range (0) != 0)
+    {
+        tree.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24, nullptr);
+        tree.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5, nullptr);
+        tree.setProperty (QVXTovrenNodeInfo::CrossFeedbackActivePropertyIdentifier, true, nullptr);
+        tree.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 1, nullptr);
+    }
+
+    node.prepareToPlay (sampleRate, blockSize);
+    const auto input = makeNoise (2, blockSize, 1234);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        node.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    reportRate (state);
+    node.releaseResources();
+}
+BENCHMARK (BM_TovrenNode)->ArgName ("maximum")->Arg (0)->Arg (1);
 
 // The phaser's core alone (stages, feedback, band filters, LFOs), without gains, mix or limiter.
 static void BM_TovrenPhaserCore (benchmark::State& state)

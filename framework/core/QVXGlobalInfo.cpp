@@ -148,10 +148,35 @@ void QVXGlobalInfo::_syncCopyOfKey (const juce::Identifier& key)
 
 void QVXGlobalInfo::setDefaultSetting (const juce::Identifier& key, const juce::var& value)
 {
+    if (isTreeThread())
+    {
+        if (! settings.hasProperty (key))
+            _setSettingOnTreeThread (key, value);
+
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (copyLock);
+
+        if (settingsCopy.contains (key))
+            return;
+
+        settingsCopy.set (key, value);
+        ++pendingWrites[key.toString()];
+    }
+
     _runOnTreeThread ([key, value] (QVXGlobalInfo& self)
     {
+        {
+            const juce::ScopedLock lock (self.copyLock);
+            --self.pendingWrites[key.toString()];
+        }
+
         if (! self.settings.hasProperty (key))
             self._setSettingOnTreeThread (key, value);
+        else
+            self._syncCopyOfKey (key);
     });
 }
 

@@ -10,10 +10,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,10 @@ constexpr juce::int64 trimThresholdBytes = 10 * 1024 * 1024;
 constexpr juce::int64 trimKeepBytes = 1024 * 1024;
 
 const juce::String bannerRule = juce::String::repeatedString ("=", 61);
+
+// Loggers that switched the crash report on. When the last of them goes, the hook goes too: a host
+// may unload the plug-in's library, and a signal handler left pointing into it would crash the host.
+std::atomic<int> loggersWithCrashReports { 0 };
 
 juce::String getWrapperTypeName (juce::AudioProcessor::WrapperType type)
 {
@@ -82,6 +88,7 @@ QVXLogger::QVXLogger (QVXProcessorInterface* processorInterfaceToUse)
         if (! crashReportsOn)
         {
             crashReportsOn = true;
+            ++loggersWithCrashReports;
             QVXCrashReporter::install (getLogFile());
         }
     }
@@ -112,6 +119,11 @@ QVXLogger::~QVXLogger()
                     + "====================       END LOG       ====================\n"
                     + bannerRule + "\n",
                 QVXLogLevel::INFO);
+
+    const juce::ScopedLock lock (loggerLock);
+
+    if (crashReportsOn && --loggersWithCrashReports <= 0)
+        QVXCrashReporter::uninstall();
 }
 
 void QVXLogger::writeToLog (const juce::String& text, QVXLogLevel levelOfText)
@@ -147,9 +159,16 @@ void QVXLogger::setLogCrashReports (bool shouldLogCrashReports)
     crashReportsOn = shouldLogCrashReports;
 
     if (shouldLogCrashReports)
+    {
+        ++loggersWithCrashReports;
         QVXCrashReporter::install (getLogFile());
+    }
     else
+    {
+        // Off for the whole process, whatever other instances want.
+        --loggersWithCrashReports;
         QVXCrashReporter::uninstall();
+    }
 }
 
 bool QVXLogger::isLoggingCrashReports() const
@@ -207,13 +226,33 @@ void QVXLogger::_writeStringToLogFile (const juce::String& text)
 {
     const juce::ScopedLock lock (mFileLock);
 
-    juce::FileOutputStream stream (getLogFile(), 1024);
+    // One write per record, appended; O_NOFOLLOW: a link planted at the log's place is not written through.
+    const auto path = getLogFile().getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
 
-    if (! stream.openedOk())
+    if (fd < 0)
         return;
 
-    stream.writeText (text, false, false, nullptr);
-    stream.writeText ("\n", false, false, nullptr);
+    auto record = text.toStdString();
+    record += '\n';
+    const char* data = record.data();
+    auto remaining = record.size();
+
+    while (remaining > 0)
+    {
+        const auto written = ::write (fd, data, remaining);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            break;
+
+        data += written;
+        remaining -= static_cast<size_t> (written);
+    }
+
+    ::close (fd);
 }
 
 void QVXLogger::crashHandler (void* signalNumber)

@@ -210,7 +210,7 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    // Splits n into the radices 2, 3, 4, 5 and 8, tried in the given order; a 2 that is not the first
+    // Splits n into the radices 2, 3, 4 and 5, tried in the given order; a 2 that is not the first
     // factor moves to the front (a twiddle-free first pass). False when n has another prime factor.
     bool factorise (int n, const int* trials, int numTrials, int* ifac)
     {
@@ -293,30 +293,6 @@ namespace
         a[3] = cSub (mid2, rot2);
     }
 
-    // Radix 8 as two radix-4 halves (even and odd inputs) joined by the eighth roots of unity:
-    // fewer passes over memory than radix 4 for the power-of-two sizes the analyser uses.
-    template <> inline void butterfly<8> (cv* a) noexcept
-    {
-        cv even[4] { a[0], a[2], a[4], a[6] };
-        cv odd[4] { a[1], a[3], a[5], a[7] };
-        butterfly<4> (even);
-        butterfly<4> (odd);
-
-        const v4 root = vSet1 (0.70710678118654752440f);
-        const cv w1 { vMul (vAdd (odd[1].re, odd[1].im), root), vMul (vSub (odd[1].im, odd[1].re), root) };   // (1 - i) / sqrt 2
-        const cv w2 = cMulMinusI (odd[2]);
-        const cv w3 { vMul (vSub (odd[3].im, odd[3].re), root), vNeg (vMul (vAdd (odd[3].re, odd[3].im), root)) };   // (-1 - i) / sqrt 2
-
-        a[0] = cAdd (even[0], odd[0]);
-        a[4] = cSub (even[0], odd[0]);
-        a[1] = cAdd (even[1], w1);
-        a[5] = cSub (even[1], w1);
-        a[2] = cAdd (even[2], w2);
-        a[6] = cSub (even[2], w2);
-        a[3] = cAdd (even[3], w3);
-        a[7] = cSub (even[3], w3);
-    }
-
     //==============================================================================================
     // One self-sorting (Stockham) pass of radix P over the lane length L: stride-Ns groups so far,
     // written out of place in split storage. Each lane is its own transform; twiddles are shared.
@@ -364,7 +340,6 @@ namespace
             case 3: stockhamPass<3> (load, out, L, Ns, twiddles); break;
             case 4: stockhamPass<4> (load, out, L, Ns, twiddles); break;
             case 5: stockhamPass<5> (load, out, L, Ns, twiddles); break;
-            case 8: stockhamPass<8> (load, out, L, Ns, twiddles); break;
             default: break;
         }
     }
@@ -713,11 +688,10 @@ PFFFT_Setup* pffft_new_setup (int N, pffft_transform_t transform)
     s.laneLength = s.complexLength / 4;
     s.Ncvec = (isReal ? N / 2 : N) / simdSize;
 
-    // Radix 8 first: every pass is a trip through memory, so fewer, wider passes are faster.
-    static constexpr int realTrials[] { 8, 4, 2, 3, 5 };
-    static constexpr int complexTrials[] { 8, 5, 3, 4, 2 };
+    static constexpr int realTrials[] { 4, 2, 3, 5 };
+    static constexpr int complexTrials[] { 5, 3, 4, 2 };
 
-    if (! factorise (s.laneLength, isReal ? realTrials : complexTrials, 5, s.ifac))
+    if (! factorise (s.laneLength, isReal ? realTrials : complexTrials, 4, s.ifac))
         return nullptr;
 
     const int L = s.laneLength;

@@ -203,7 +203,9 @@ TEST_F (QVXFrequencyAnalyzerTest, PeaksFallBySevenTenthsPerFrameOfSilence)
 
         const auto peaks = analyzer->getPeaks();
         if (frame >= 3)
+        {
             EXPECT_NEAR (peaks[32], 0.7f * previous[32], 1.0e-3f * previous[32]) << frame;
+        }
         previous = peaks;
     }
 }

@@ -23,6 +23,7 @@ public:
         bool midiIn = true;
         bool midiOut = true;
         bool withBypassParameter = false;
+        float gain = 1.0f;
     };
 
     QVXGraphTestNode() : QVXGraphTestNode (Options()) {}
@@ -59,6 +60,9 @@ public:
         for (const auto metadata : midi)
             if (numMidiSeen < static_cast<int> (midiPositionsSeen.size()))
                 midiPositionsSeen[static_cast<size_t> (numMidiSeen++)] = metadata.samplePosition;
+
+        if (options.gain != 1.0f)
+            buffer.applyGain (options.gain);
 
         if (options.latency <= 0)
             return;

@@ -155,6 +155,79 @@ TEST (QuorvelAudioProcessorGraphTest, CompensatesLatencySoParallelPathsArriveAli
     });
 }
 
+TEST (QuorvelAudioProcessorGraphTest, FanOutAndMixingKeepEverySignalIntact)
+{
+    onMessageThread ([]
+    {
+        // The input feeds an inverter and, directly, the output: the inverter must work on a copy,
+        // or the direct path would read the inverted signal. A second output channel sums three
+        // parallel pass-through nodes.
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (1, 2, 44100.0, 512);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        QVXGraphTestNode::Options mono;
+        mono.ins = mono.outs = 1;
+        auto inverterOptions = mono;
+        inverterOptions.gain = -1.0f;
+        graph.addNode (std::make_unique<QVXGraphTestNode> (inverterOptions), 2);
+        graph.addNode (std::make_unique<QVXGraphTestNode> (mono), 3);
+        graph.addNode (std::make_unique<QVXGraphTestNode> (mono), 4);
+        graph.addNode (std::make_unique<QVXGraphTestNode> (mono), 5);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 6);
+        graph.connect (1, 0, 2, 0);
+        graph.connect (2, 0, 6, 0);
+        graph.connect (1, 0, 6, 0);
+        for (const int node : { 3, 4, 5 })
+        {
+            graph.connect (1, 0, node, 0);
+            graph.connect (node, 0, 6, 1);
+        }
+        graph.prepareToPlay (44100.0, 128);
+
+        const auto input = makeNoise (1, 128, 21);
+        juce::AudioBuffer<float> buffer (2, 128);
+        buffer.copyFrom (0, 0, input, 0, 0, 128);
+        buffer.copyFrom (1, 0, input, 0, 0, 128);
+        juce::MidiBuffer midi;
+        graph.processBlock (buffer, midi);
+
+        for (int i = 0; i < 128; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), 0.0f) << "sample " << i;
+            ASSERT_NEAR (buffer.getSample (1, i), 3.0f * input.getSample (0, i), 1.0e-6f) << "sample " << i;
+        }
+    });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, UnconnectedInputsReadSilence)
+{
+    onMessageThread ([]
+    {
+        // Only the left input reaches node 3; its right channel, which it also writes, must start
+        // from silence rather than whatever an earlier step left in a reused buffer.
+        QVXTestGraph graph;
+        graph.setPlayConfigDetails (2, 2, 44100.0, 512);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<QVXGraphTestNode>(), 2);
+        graph.addNode (std::make_unique<QVXGraphTestNode>(), 3);
+        graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 4);
+        graph.connect (1, 0, 2, 0);
+        graph.connect (1, 1, 2, 1);
+        graph.connect (2, 0, 3, 0);
+        graph.connect (3, 0, 4, 0);
+        graph.connect (3, 1, 4, 1);
+        graph.prepareToPlay (44100.0, 128);
+
+        EXPECT_TRUE (graph.describeRenderSequence().joinIntoString (";").contains ("clear"));
+        auto buffer = makeNoise (2, 128, 22);
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        graph.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getSample (0, 5), input.getSample (0, 5));
+        EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.0f);
+    });
+}
+
 TEST (QuorvelAudioProcessorGraphTest, DelaysMidiOfTheShorterPath)
 {
     onMessageThread ([]

@@ -22,10 +22,16 @@ QVXTestMessageThread::QVXTestMessageThread()
 
 QVXTestMessageThread::~QVXTestMessageThread()
 {
+    // JUCE's singletons (the timer thread among them) are torn down on the message thread while
+    // its loop still runs, so no JUCE thread outlives the loop and the leak detector stays quiet.
+    run ([] { juce::DeletedAtShutdown::deleteAll(); });
+
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
         manager->stopDispatchLoop();
     if (thread.joinable())
         thread.join();
+
+    juce::MessageManager::deleteInstance();
 }
 
 bool QVXTestMessageThread::run (std::function<void()> fn, int timeoutMs)

@@ -1,0 +1,60 @@
+#include "framework/processor/QVXProcessorSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+QVXProcessorSettings::QVXProcessorSettings (QVXProcessorInterface* processorInterfaceToUse)
+    : processorInterface (processorInterfaceToUse)
+{
+    if (! settingsTree.hasProperty (OVERSAMPLE_FACTOR_PROPERTY))
+        settingsTree.setProperty (OVERSAMPLE_FACTOR_PROPERTY, defaultOversamplingFactor, nullptr);
+
+    if (! settingsTree.hasProperty (INTERNAL_BLOCK_SIZE))
+        settingsTree.setProperty (INTERNAL_BLOCK_SIZE, defaultInternalBlockSize, nullptr);
+
+    _mirrorSettings();
+    settingsTree.addListener (this);
+}
+
+QVXProcessorSettings::~QVXProcessorSettings()
+{
+    settingsTree.removeListener (this);
+}
+
+juce::String QVXProcessorSettings::getHostTypeString() const
+{
+    const juce::PluginHostType hostType;
+
+    if (hostType.type != juce::PluginHostType::UnknownHost)
+        return hostType.getHostDescription();
+
+    const auto executable = juce::File::getSpecialLocation (juce::File::hostApplicationPath);
+    return "Unknown - " + executable.getFileNameWithoutExtension().trim();
+}
+
+void QVXProcessorSettings::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property != OVERSAMPLE_FACTOR_PROPERTY && property != INTERNAL_BLOCK_SIZE)
+        return;
+
+    _mirrorSettings();
+
+    if (onSettingsChanged)
+        onSettingsChanged();
+}
+
+void QVXProcessorSettings::valueTreeRedirected (juce::ValueTree&)
+{
+    _mirrorSettings();
+
+    if (onSettingsChanged)
+        onSettingsChanged();
+}
+
+void QVXProcessorSettings::_mirrorSettings() noexcept
+{
+    // A var that is not a number (text from a damaged state) reads as 0, like any int conversion.
+    oversamplingFactor.store ((int) settingsTree.getProperty (OVERSAMPLE_FACTOR_PROPERTY, defaultOversamplingFactor),
+                              std::memory_order_release);
+    internalBlockSize.store ((int) settingsTree.getProperty (INTERNAL_BLOCK_SIZE, defaultInternalBlockSize),
+                             std::memory_order_release);
+}
