@@ -284,11 +284,17 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
 {
     constexpr bool anyBefore = LowPlacement == beforeStages || HighPlacement == beforeStages;
     const int numStages = (int) numStagesInUse;
-    const int sourceLeft = feedbackSource[0];
-    const int sourceRight = feedbackSource[1];
-    const float sign = polarity;
+    // Both are exact as selects: the feedback sources are the own or the other channel, and a
+    // polarity of -1 is a sign flip. Neither may cost a memory round trip or a multiply on the
+    // feedback path, which bounds the loop.
+    const bool crossed = feedbackSource[0] == 1;
+    const bool inverted = polarity < 0.0f;
     const bool mixDry = dryMix;
     auto& feedbackAmount = smoothedValues[0];
+    // Once its ramp is over the feedback amount is its target; only a running ramp needs a step
+    // per sample.
+    const bool feedbackRamping = feedbackAmount.isSmoothing();
+    const float steadyFeedback = feedbackAmount.getTargetValue();
 
     // With modulation bypassed the left filters serve both channels; otherwise each channel runs
     // through the first channel of its own filter (the second channel mirrors it).
@@ -313,7 +319,7 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
 
         for (int n = start; n < end; ++n)
         {
-            const float h = feedbackAmount.getNextValue();
+            const float h = feedbackRamping ? feedbackAmount.getNextValue() : steadyFeedback;
             const float rawLeft = left[n], rawRight = right[n];
             float inLeft = rawLeft, inRight = rawRight;
 
@@ -322,9 +328,10 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
             if constexpr (HighPlacement == beforeStages)
                 filterPair (highPassLeft, highPassRight, inLeft, inRight);
 
-            const float sources[2] { feedbackLeft, feedbackRight };
-            float yLeft = inLeft + sources[sourceLeft] * h;
-            float yRight = inRight + sources[sourceRight] * h;
+            const float fedLeft = crossed ? feedbackRight : feedbackLeft;
+            const float fedRight = crossed ? feedbackLeft : feedbackRight;
+            float yLeft = inLeft + fedLeft * h;
+            float yRight = inRight + fedRight * h;
 
             // While ramps run, each stage computes its next coefficients right after using them;
             // the last sample of the stretch must not step the ramps of the sample after it.
@@ -340,8 +347,11 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
                 stageBank.processSample (yLeft, yRight, numStages);
             }
 
-            yLeft = sign * yLeft;
-            yRight = sign * yRight;
+            if (inverted)
+            {
+                yLeft = -yLeft;
+                yRight = -yRight;
+            }
             feedbackLeft = 0.875f * yLeft;
             feedbackRight = 0.875f * yRight;
 
@@ -475,7 +485,6 @@ void QVXTovren::_publishResponseState() noexcept
     r.dryMix = dryMix;
     r.crossFeedback = lastCrossFeedback;
     r.modBypass = lastModBypass;
-    r.mode = phaserMode;
     r.numStages = (int) numStagesInUse;
     r.lowPlacement = lowPlacement;
     r.highPlacement = highPlacement;

@@ -97,7 +97,6 @@ private:
         bool dryMix = true;
         bool crossFeedback = false;
         bool modBypass = false;
-        int mode = 0;
         int numStages = 1;
         int lowPlacement = none;
         int highPlacement = none;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -223,16 +225,21 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
 void QVXTovrenNode::_recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // inf * 0 and NaN * 0 are NaN: one sum tells whether anything non-finite came out.
-    float probe = 0.0f;
+    // A float is not finite exactly when its exponent bits are all set; the integer test runs in
+    // vectors and has no chain of dependent additions.
+    std::uint32_t nonFinite = 0;
     for (int c = 0; c < 2; ++c)
     {
         const float* samples = buffer.getReadPointer (c);
         for (int i = 0; i < numSamples; ++i)
-            probe += samples[i] * 0.0f;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
     }
 
-    if (std::isfinite (probe))
+    if (nonFinite == 0)
         return;
 
     // A non-finite sample got in (or grew out of range): zero what cannot be played and clear every

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if QVX_STAGE_BANK_AVX2
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     // Same tolerance as the DSP units' smoothed values: a target that differs only by float
@@ -23,6 +27,10 @@ namespace
 
 QVXTovrenStageBank::QVXTovrenStageBank() noexcept
 {
+   #if QVX_STAGE_BANK_AVX2
+    useAvx2 = __builtin_cpu_supports ("avx2") != 0;
+   #endif
+
     prepare (44100.0f);
     rampLength = 0;   // until the first real prepare every target is taken at once
 }
@@ -113,22 +121,6 @@ std::complex<float> QVXTovrenStageBank::getAllPassResponse (float gValue, float 
     return one - (2.0f * kValue) * bandPass;
 }
 
-bool QVXTovrenStageBank::clearNonFiniteStates() noexcept
-{
-    bool found = false;
-
-    for (int lane = 0; lane < numLanes; ++lane)
-    {
-        if (! std::isfinite (s1[lane]) || ! std::isfinite (s2[lane]))
-        {
-            clearStage (lane % 2, lane / 2);
-            found = true;
-        }
-    }
-
-    return found;
-}
-
 void QVXTovrenStageBank::_setLinearTarget (int lane, float target) noexcept
 {
     if (isSameTarget (target, resonanceTarget[lane]))
@@ -162,3 +154,101 @@ void QVXTovrenStageBank::_setMultiplicativeTarget (int lane, float target) noexc
     cutoffCountdown[lane] = rampLength;
     cutoffStep[lane] = std::exp ((std::log (std::abs (target)) - std::log (std::abs (cutoffCurrent[lane]))) / (float) rampLength);
 }
+
+#if QVX_STAGE_BANK_AVX2
+__attribute__ ((target ("avx2")))
+void QVXTovrenStageBank::_processSampleAndUpdateAvx2 (float& left, float& right, int numStages) noexcept
+{
+    const auto& now = sets[current];
+    auto& next = sets[1 - current];
+    const int lanes = 2 * numStages;
+    float x0 = left, x1 = right;
+    int stage = 0;
+
+    // Each group's coefficients for the next sample are computed just before its four stages run
+    // with the present ones: they depend on nothing of this sample's signal, so the long divisions
+    // proceed while the stage chain waits on its own dependencies.
+    for (; stage < numStages; stage += 4)
+    {
+        _updateGroupAvx2 (now, next, 2 * stage, lanes);
+
+        for (int i = stage; i < std::min (stage + 4, numStages); ++i)
+            _processStage (now, 2 * i, x0, x1);
+    }
+
+    left = x0;
+    right = x1;
+    current = 1 - current;
+}
+
+// Eight lanes of the update of _updateGroup, operation for operation the same IEEE arithmetic.
+__attribute__ ((target ("avx2")))
+void QVXTovrenStageBank::_updateGroupAvx2 (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept
+{
+    const __m256i zeroInt = _mm256_setzero_si256();
+    const __m256 five = _mm256_set1_ps (5.0f);
+    const __m256 highest = _mm256_set1_ps (highestCutoff);
+    const __m256 two = _mm256_set1_ps (2.0f);
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256d oneDouble = _mm256_set1_pd (1.0);
+
+    const __m256i index = _mm256_add_epi32 (_mm256_set1_epi32 (lane), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i inUse = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (lanes), index);
+    const __m256i needs = _mm256_load_si256 (reinterpret_cast<const __m256i*> (needsUpdate + lane));
+    const __m256i update = _mm256_and_si256 (inUse, _mm256_cmpgt_epi32 (needs, zeroInt));
+    const __m256 updateMask = _mm256_castsi256_ps (update);
+
+    const __m256i cutoffCount = _mm256_load_si256 (reinterpret_cast<const __m256i*> (cutoffCountdown + lane));
+    const __m256i cutoffActive = _mm256_and_si256 (update, _mm256_cmpgt_epi32 (cutoffCount, zeroInt));
+    const __m256i cutoffCountNext = _mm256_add_epi32 (cutoffCount, cutoffActive);   // active lanes are -1
+    const __m256 cutoffNow = _mm256_load_ps (cutoffCurrent + lane);
+    const __m256 cutoffGoal = _mm256_load_ps (cutoffTarget + lane);
+    const __m256 cutoffStepped = _mm256_blendv_ps (_mm256_mul_ps (cutoffNow, _mm256_load_ps (cutoffStep + lane)), cutoffGoal,
+                                                   _mm256_castsi256_ps (_mm256_cmpeq_epi32 (cutoffCountNext, zeroInt)));
+    const __m256 cutoffActiveMask = _mm256_castsi256_ps (cutoffActive);
+    const __m256 cutoffNext = _mm256_blendv_ps (cutoffNow, cutoffStepped, cutoffActiveMask);
+    const __m256 fc = _mm256_blendv_ps (cutoffGoal, cutoffNext, cutoffActiveMask);
+
+    const __m256i qCount = _mm256_load_si256 (reinterpret_cast<const __m256i*> (resonanceCountdown + lane));
+    const __m256i qActive = _mm256_and_si256 (update, _mm256_cmpgt_epi32 (qCount, zeroInt));
+    const __m256i qCountNext = _mm256_add_epi32 (qCount, qActive);
+    const __m256 qNow = _mm256_load_ps (resonanceCurrent + lane);
+    const __m256 qGoal = _mm256_load_ps (resonanceTarget + lane);
+    const __m256 qStepped = _mm256_blendv_ps (_mm256_add_ps (qNow, _mm256_load_ps (resonanceStep + lane)), qGoal,
+                                              _mm256_castsi256_ps (_mm256_cmpeq_epi32 (qCountNext, zeroInt)));
+    const __m256 qActiveMask = _mm256_castsi256_ps (qActive);
+    const __m256 qNext = _mm256_blendv_ps (qNow, qStepped, qActiveMask);
+    const __m256 q = _mm256_blendv_ps (qGoal, qNext, qActiveMask);
+
+    const __m256 upperLimited = _mm256_blendv_ps (fc, highest, _mm256_cmp_ps (highest, fc, _CMP_LT_OQ));
+    const __m256 limited = _mm256_blendv_ps (upperLimited, five, _mm256_cmp_ps (fc, five, _CMP_LT_OQ));
+    const __m256 r = _mm256_div_ps (_mm256_mul_ps (two, limited), _mm256_set1_ps (sampleRate));
+    const __m256 t = _mm256_sub_ps (one, _mm256_mul_ps (r, r));
+    const __m256 g = _mm256_mul_ps (r, _mm256_add_ps (_mm256_div_ps (_mm256_set1_ps (1.2736578f), t),
+                                                      _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (-0.0187108f), t),
+                                                                     _mm256_set1_ps (0.31583527f))));
+    const __m256 k = _mm256_div_ps (one, q);
+    const __m256 kg = _mm256_mul_ps (k, g);
+    const __m256 gg = _mm256_mul_ps (g, g);
+    const __m256d sumLow = _mm256_add_pd (_mm256_add_pd (oneDouble, _mm256_cvtps_pd (_mm256_castps256_ps128 (kg))),
+                                          _mm256_cvtps_pd (_mm256_castps256_ps128 (gg)));
+    const __m256d sumHigh = _mm256_add_pd (_mm256_add_pd (oneDouble, _mm256_cvtps_pd (_mm256_extractf128_ps (kg, 1))),
+                                           _mm256_cvtps_pd (_mm256_extractf128_ps (gg, 1)));
+    const __m256 h = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_div_pd (oneDouble, sumLow))),
+                                           _mm256_cvtpd_ps (_mm256_div_pd (oneDouble, sumHigh)), 1);
+
+    _mm256_store_ps (to.g + lane, _mm256_blendv_ps (_mm256_load_ps (from.g + lane), g, updateMask));
+    _mm256_store_ps (to.gk + lane, _mm256_blendv_ps (_mm256_load_ps (from.gk + lane), _mm256_add_ps (g, k), updateMask));
+    _mm256_store_ps (to.h + lane, _mm256_blendv_ps (_mm256_load_ps (from.h + lane), h, updateMask));
+    _mm256_store_ps (to.k2 + lane, _mm256_blendv_ps (_mm256_load_ps (from.k2 + lane), _mm256_mul_ps (two, k), updateMask));
+
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (cutoffCountdown + lane), cutoffCountNext);
+    _mm256_store_ps (cutoffCurrent + lane, cutoffNext);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (resonanceCountdown + lane), qCountNext);
+    _mm256_store_ps (resonanceCurrent + lane, qNext);
+    const __m256i stillRamping = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_or_si256 (cutoffCountNext, qCountNext), zeroInt),
+                                                   _mm256_set1_epi32 (1));
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (needsUpdate + lane),
+                        _mm256_blendv_epi8 (needs, stillRamping, update));
+}
+#endif

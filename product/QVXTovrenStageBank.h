@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <array>
 #include <complex>
@@ -10,6 +12,13 @@
  #define QVX_STAGE_BANK_SSE2 1
 #else
  #define QVX_STAGE_BANK_SSE2 0
+#endif
+
+// An AVX2 path chosen at run time, so the library still runs on any x86-64 processor.
+#if QVX_STAGE_BANK_SSE2 && (defined (__GNUC__) || defined (__clang__)) && ! defined (__APPLE__)
+ #define QVX_STAGE_BANK_AVX2 1
+#else
+ #define QVX_STAGE_BANK_AVX2 0
 #endif
 
 /** The phaser's two chains of 24 second-order all-pass stages (state-variable filters in
@@ -56,27 +65,33 @@ public:
     /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
         coefficients, while the coefficients of the next sample are computed into the other set
         (as updateCoefficients would at its top). The two are independent, so the coefficient work
-        fills the gaps of the stage chain's dependency, which bounds the loop. */
+        fills the gaps of the stage chain's dependency, which bounds the loop. Must not be used for
+        the last sample of a ramping stretch (its ramps would step a sample too far). */
     void processSampleAndUpdate (float& left, float& right, int numStages) noexcept
     {
+       #if QVX_STAGE_BANK_AVX2
+        if (useAvx2)
+        {
+            _processSampleAndUpdateAvx2 (left, right, numStages);
+            return;
+        }
+       #endif
+
         const auto& now = sets[current];
         auto& next = sets[1 - current];
         const int lanes = 2 * numStages;
         float x0 = left, x1 = right;
         int stage = 0;
 
-        // Two stages (four lanes) of the chain, then the next coefficients of those four lanes.
-        for (; stage + 1 < numStages; stage += 2)
+        // Each group's coefficients for the next sample just before its two stages (four lanes)
+        // run with the present ones: independent work for the gaps of the stage chain.
+        for (; stage < numStages; stage += 2)
         {
-            _processStage (now, 2 * stage, x0, x1);
-            _processStage (now, 2 * stage + 2, x0, x1);
             _updateGroup (now, next, 2 * stage, lanes);
-        }
+            _processStage (now, 2 * stage, x0, x1);
 
-        if (stage < numStages)
-        {
-            _processStage (now, 2 * stage, x0, x1);
-            _updateGroup (now, next, 2 * stage, lanes);
+            if (stage + 1 < numStages)
+                _processStage (now, 2 * stage + 2, x0, x1);
         }
 
         left = x0;
@@ -111,11 +126,18 @@ public:
     float getG (int channel, int stage) const noexcept { return sets[current].g[2 * stage + channel]; }
     float getK (int channel, int stage) const noexcept { return sets[current].k2[2 * stage + channel] * 0.5f; }
 
-    /** Replaces every non-finite integrator state by 0 and asks for updates where it did; returns
-        true when it found one. Audio thread. */
-    bool clearNonFiniteStates() noexcept;
-
     float getSampleRate() const noexcept { return sampleRate; }
+
+    /** Tests and benchmarks: off forces the four-lane form even where AVX2 is there (both give the
+        same numbers). Ignored where AVX2 is not. */
+    void setWideVectorsEnabled (bool shouldUse) noexcept
+    {
+       #if QVX_STAGE_BANK_AVX2
+        useAvx2 = shouldUse && __builtin_cpu_supports ("avx2") != 0;
+       #else
+        juce::ignoreUnused (shouldUse);
+       #endif
+    }
 
 private:
     static constexpr int numLanes = maxStages * numChannels;   // lane = 2 * stage + channel
@@ -176,7 +198,7 @@ private:
     // filter does at the top of a sample. A lane that needs no update keeps its old values. In
     // vectors, every operation is the same IEEE single or double operation as in the scalar form,
     // so the coefficients are bit for bit the same; only the branches became masks.
-    void _updateGroup (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept
+    forcedinline void _updateGroup (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept
     {
        #if QVX_STAGE_BANK_SSE2
         const __m128i laneCount = _mm_set1_epi32 (lanes);
@@ -306,6 +328,14 @@ private:
         for (int lane = 0; lane < 2 * numStages; lane += 4)
             _updateGroup (from, to, lane, 2 * numStages);
     }
+
+   #if QVX_STAGE_BANK_AVX2
+    // The same with eight lanes (four stages) per group, for processors with AVX2: the dividers
+    // take eight floats or four doubles per instruction, which is what bounds the coefficient work.
+    void _processSampleAndUpdateAvx2 (float& left, float& right, int numStages) noexcept;
+    void _updateGroupAvx2 (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept;
+    bool useAvx2 = false;
+   #endif
 
     void _setLinearTarget (int lane, float target) noexcept;
     void _setMultiplicativeTarget (int lane, float target) noexcept;

@@ -1,38 +1,16 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/processor/QVXProcessorBase.h"
 
-/** The plug-in's audio processor. For now a stereo pass-through: the service container, the
-    processing graph and the phaser node replace this body as they are built. */
-class TovrenAudioProcessor : public juce::AudioProcessor
+/** The plug-in's audio processor: everything lives in QVXProcessorBase and the service container
+    beneath it; the product adds its editor. */
+class TovrenAudioProcessor : public QVXProcessorBase
 {
 public:
     TovrenAudioProcessor();
     ~TovrenAudioProcessor() override;
 
-    // Host threads
-    const juce::String getName() const override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "None"; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
-    // Message thread
-    bool hasEditor() const override { return true; }
+    /** Message thread. The host owns the returned editor. */
     juce::AudioProcessorEditor* createEditor() override;
 
 private:

@@ -7,6 +7,7 @@
 
 // The FFT against FFTW (FFTW_MEASURE plans) at the sizes the analyser uses: 4096 (44.1 / 48 kHz),
 // 8192 (88.2 / 96 kHz) and 16384 (192 kHz), real and complex, in place as the analyser runs it.
+// The second argument picks the kernels: 1 the AVX2 build where the CPU has it, 0 the portable SSE2 one.
 
 namespace
 {
@@ -28,6 +29,7 @@ namespace
 static void BM_QVXRealForward (benchmark::State& state)
 {
     const auto size = (int) state.range (0);
+    pffft_allow_wide_kernels (state.range (1) != 0);
     auto* setup = pffft_new_setup (size, PFFFT_REAL);
     auto* data = static_cast<float*> (pffft_aligned_malloc (sizeof (float) * (size_t) size));
     auto* work = static_cast<float*> (pffft_aligned_malloc (sizeof (float) * (size_t) size));
@@ -41,6 +43,8 @@ static void BM_QVXRealForward (benchmark::State& state)
     }
 
     setCounters (state, size);
+    state.SetLabel (pffft_wide_kernels_active() ? "avx2" : "portable");
+    pffft_allow_wide_kernels (true);
     pffft_aligned_free (work);
     pffft_aligned_free (data);
     pffft_destroy_setup (setup);
@@ -68,6 +72,7 @@ static void BM_FFTWRealForward (benchmark::State& state)
 static void BM_QVXComplexForward (benchmark::State& state)
 {
     const auto size = (int) state.range (0);
+    pffft_allow_wide_kernels (state.range (1) != 0);
     auto* setup = pffft_new_setup (size, PFFFT_COMPLEX);
     auto* data = static_cast<float*> (pffft_aligned_malloc (sizeof (float) * 2 * (size_t) size));
     auto* work = static_cast<float*> (pffft_aligned_malloc (sizeof (float) * 2 * (size_t) size));
@@ -81,6 +86,8 @@ static void BM_QVXComplexForward (benchmark::State& state)
     }
 
     setCounters (state, size);
+    state.SetLabel (pffft_wide_kernels_active() ? "avx2" : "portable");
+    pffft_allow_wide_kernels (true);
     pffft_aligned_free (work);
     pffft_aligned_free (data);
     pffft_destroy_setup (setup);
@@ -123,9 +130,9 @@ static void BM_QVXFFTWrapperRealForward (benchmark::State& state)
     setCounters (state, fft.getSize());
 }
 
-BENCHMARK (BM_QVXRealForward)->Arg (4096)->Arg (8192)->Arg (16384);
+BENCHMARK (BM_QVXRealForward)->ArgsProduct ({ { 4096, 8192, 16384 }, { 1, 0 } });
 BENCHMARK (BM_FFTWRealForward)->Arg (4096)->Arg (8192)->Arg (16384);
-BENCHMARK (BM_QVXComplexForward)->Arg (4096)->Arg (8192)->Arg (16384);
+BENCHMARK (BM_QVXComplexForward)->ArgsProduct ({ { 4096, 8192, 16384 }, { 1, 0 } });
 BENCHMARK (BM_FFTWComplexForward)->Arg (4096)->Arg (8192)->Arg (16384);
 BENCHMARK (BM_QVXFFTWrapperRealForward)->Arg (12)->Arg (13)->Arg (14);
 

@@ -39,7 +39,8 @@ namespace
     QVXTovren::BlockSettings phaserSettings (bool maximum, bool bypass = false)
     {
         QVXTovren::BlockSettings s;
-        s.mapped = { 0.0f, 0.0f, 1.0f, 0.5f, 0.25f, 0.0f, 0.0f, 0.25f, 0.0f, 0.4995f, 0.0f, 650.0f, 0.0f, 0.0f };
+        s.mapped = { 0.0f, 0.0f, 1.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.4995f, 0.0f, 650.0f, 0.0f, 0.0f };
+        s.modRateHz = 2.0;
         if (maximum)
         {
             s.numberOfNotches = 24;
@@ -97,7 +98,9 @@ static void BM_TovrenNode (benchmark::State& state)
 }
 BENCHMARK (BM_TovrenNode)->ArgName ("maximum")->Arg (0)->Arg (1);
 
-// The phaser's core alone (stages, feedback, band filters, LFOs), without gains, mix or limiter.
+// The phaser's core alone (stages, feedback, band filters, LFOs), without gains, mix or limiter, with
+// the LFO running or stopped (modulation bypassed). Stopped, no stage ramps: what is left is the
+// stage chain, whose per-sample dependency through the feedback bounds the loop.
 static void BM_TovrenPhaserCore (benchmark::State& state)
 {
     QVXTovren phaser;

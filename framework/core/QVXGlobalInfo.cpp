@@ -68,6 +68,9 @@ void QVXGlobalInfo::saveToDisk()
     _runOnTreeThread ([] (QVXGlobalInfo& self)
     {
         const auto file = self.getGlobalSettingsFile();
+
+        // Settings changed before anything made the application folder are still kept.
+        (void) QVXFolderManager::val (file.getParentDirectory(), true);
         (void) QVXFolderManager::verifyReadWriteAccess (file);
 
         juce::String text;

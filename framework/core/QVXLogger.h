@@ -39,7 +39,8 @@ public:
     QVXLogLevel getLogLevel() const noexcept { return level.load (std::memory_order_relaxed); }
 
     /** Message thread. Switches the process-wide crash report on or off when this differs from this
-        logger's own flag; switching off removes the hook for the whole process. */
+        logger's own flag; switching off removes the hook for the whole process. The hook also goes
+        when the last logger that switched it on is destroyed. */
     void setLogCrashReports (bool shouldLogCrashReports);
     /** Any thread. Whether this logger has switched the crash report on. */
     bool isLoggingCrashReports() const;
@@ -67,8 +68,8 @@ public:
     /** Serialises every append and trim of every instance in the process. Recursive. */
     static juce::CriticalSection mFileLock;
 
-    /** The crash handler: writes the report for the signal number given as an integer in the
-        pointer's value. Installed by setLogCrashReports; callable directly only in tests. */
+    /** Writes the crash report for the signal number carried as an integer in the pointer's value,
+        with async-signal-safe calls only (see QVXCrashReporter, which installs the signal hook). */
     static void crashHandler (void* signalNumber);
 
 private:

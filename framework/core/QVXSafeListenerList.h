@@ -5,9 +5,9 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** A typed listener list whose notifications always reach the listeners on the message thread, in
@@ -26,10 +26,13 @@ public:
     QVXSafeListenerList() = default;
 
     /** Invalidates every queued notification first: when those run they log an ERROR line and call
-        no listener. A walk in progress (a listener destroyed the owner) stops at once. */
+        no listener. A walk in progress on this thread (a listener destroyed the owner) stops at once;
+        one in progress on the message thread while another thread destroys the list is waited for,
+        so it never reads a list that is being freed. */
     ~QVXSafeListenerList()
     {
-        alive->store (nullptr, std::memory_order_release);
+        const std::lock_guard<std::recursive_mutex> lock (alive->mutex);
+        alive->list = nullptr;
     }
 
     /** Message thread. Adds the listener unless it is null or already registered. */
@@ -78,7 +81,7 @@ public:
     void callExcludingOnMessageThread (ListenerType* listenerToExclude, Callback callback,
                                        bool alwaysDefer = false)
     {
-        auto task = [weakList = std::weak_ptr<std::atomic<QVXSafeListenerList*>> (alive),
+        auto task = [weakList = Handle (alive),
                      callback = std::move (callback), listenerToExclude]
         {
             _run (weakList, callback, listenerToExclude);
@@ -99,19 +102,29 @@ private:
         std::size_t end = 0;
     };
 
-    using Handle = std::weak_ptr<std::atomic<QVXSafeListenerList*>>;
-
-    static QVXSafeListenerList* _lock (const Handle& handle) noexcept
+    // What a queued notification holds of the list: the list pointer, cleared by the destructor, and
+    // the lock a walk holds for its whole length. Recursive, because a listener may destroy the
+    // owner (and the list) from inside a walk on the same thread.
+    struct Liveness
     {
-        if (const auto strong = handle.lock())
-            return strong->load (std::memory_order_acquire);
+        explicit Liveness (QVXSafeListenerList* owner) noexcept : list (owner) {}
+        std::recursive_mutex mutex;
+        QVXSafeListenerList* list;
+    };
 
-        return nullptr;
-    }
+    using Handle = std::weak_ptr<Liveness>;
 
     static void _run (const Handle& handle, const Callback& callback, ListenerType* listenerToExclude)
     {
-        auto* list = _lock (handle);
+        const auto liveness = handle.lock();
+        std::unique_lock<std::recursive_mutex> lock;
+        QVXSafeListenerList* list = nullptr;
+
+        if (liveness != nullptr)
+        {
+            lock = std::unique_lock<std::recursive_mutex> (liveness->mutex);
+            list = liveness->list;
+        }
 
         if (list == nullptr)
         {
@@ -136,18 +149,16 @@ private:
                 callback (*listener);
 
             // A listener's reaction may have destroyed the owner, and the list with it.
-            if (_lock (handle) == nullptr)
+            if (liveness->list == nullptr)
                 return;
         }
 
         list->activeWalks.erase (std::find (list->activeWalks.begin(), list->activeWalks.end(), &walk));
     }
 
-    // The weak handle a queued notification holds. Atomic because the owner may be destroyed on one
-    // thread while a task checks it on the message thread; std::weak_ptr itself is safe to copy
-    // from any thread, unlike juce::WeakReference.
-    const std::shared_ptr<std::atomic<QVXSafeListenerList*>> alive =
-        std::make_shared<std::atomic<QVXSafeListenerList*>> (this);
+    // The weak handle queued notifications hold; std::weak_ptr is safe to copy from any thread,
+    // unlike juce::WeakReference.
+    const std::shared_ptr<Liveness> alive = std::make_shared<Liveness> (this);
     std::unique_ptr<std::vector<ListenerType*>> listeners;
     std::vector<Walk*> activeWalks;
 

@@ -64,6 +64,14 @@ int pffft_simd_size();
 /** Prints the results of the vector primitives on the inputs 0 to 15 (a self-check by eye). */
 void validate_pffft_simd();
 
+/** True when transforms run the kernels built for AVX2 with FMA (the CPU has both and they are
+    allowed); otherwise the portable SSE2 (or plain) kernels run. Same results either way, up to
+    float rounding. */
+bool pffft_wide_kernels_active();
+
+/** Any thread: allows (the default) or forbids the AVX2 kernels, for comparisons and tests. */
+void pffft_allow_wide_kernels (bool allowed);
+
 /** Inspection of a setup: its size N, its number of complex vectors, and the radices of its passes
     (count and pointer to them, in pass order). */
 int pffft_setup_size (const PFFFT_Setup* setup);

@@ -29,7 +29,6 @@ void QVXGain::_updateFactor (float level) noexcept
 
 void QVXGain::setGainDecibels (float decibels) noexcept
 {
-    juce::ignoreUnused (maximumLevel);   // the parameter's own range keeps levels inside [-60, 12] dB
     auto& level = smoothedValues[0];
     level.setValue (decibels, smoothingOn);
 

@@ -29,6 +29,11 @@ public:
     /** Linear factor of a level: 10^(dB / 20), times (dB + 60) / 12 below -48 dB, 0 at -60 dB and below. */
     float gainForLevel (float decibels) const noexcept;
 
+    /** Bottom and top of the level range in dB. The top is not enforced here: the parameter's own
+        range keeps levels inside it. */
+    float getMinimumLevel() const noexcept { return minimumLevel; }
+    float getMaximumLevel() const noexcept { return maximumLevel; }
+
     float getFactor() const noexcept { return factor; }
     bool isRamping() const noexcept { return ramping; }
 

@@ -10,6 +10,7 @@ target_sources(tovren_core PRIVATE
     framework/dsp/QVXDynamicsLegacy.cpp
     framework/dsp/QVXSoftClipLimiter.cpp
     framework/dsp/QVXFFTCore.cpp
+    framework/dsp/QVXFFTCoreAVX2.cpp
     framework/dsp/QVXFFT.cpp
     framework/dsp/QVXFFTBuffer.cpp
     framework/dsp/QVXCipherStreamInput.cpp
@@ -32,3 +33,8 @@ target_sources(tovren_core PRIVATE
     framework/dsp/QVXSpectralSlope.cpp
     framework/dsp/QVXFrequencyAnalyzer.cpp
 )
+
+# The FFT kernels once more for AVX2 with FMA, chosen at run time on CPUs that have both.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+    set_source_files_properties(framework/dsp/QVXFFTCoreAVX2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+endif()

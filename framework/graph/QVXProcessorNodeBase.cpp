@@ -62,7 +62,7 @@ void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
             continue;
 
         // One host block in this node's samples. The quotient is single precision on purpose: 512 /
-        // 44100 lies just below the exact value, which is what the stored ramps were made with.
+        // 44100 then lies just below the exact value, giving 1023 samples at 88200 Hz, not 1024.
         int length = 0;
         if (host != nullptr && host->getSampleRate() > 0.0)
         {

@@ -308,10 +308,12 @@ void AudioProcessorGraph::releaseResources()
 
 void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (! isPrepared() && (isOnMessageThread() || isNonRealtime()))
+    const auto offline = nonRealtime.load (std::memory_order_acquire);
+
+    if (! isPrepared() && (isOnMessageThread() || offline))
         handleAsyncUpdate();
 
-    if (isNonRealtime())
+    if (offline)
     {
         // Offline rendering may wait; the rebuild that ends the wait runs on the message thread.
         while (! isPrepared())
@@ -348,6 +350,7 @@ void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
 {
     const juce::ScopedLock graphLock (getCallbackLock());
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    nonRealtime.store (isNonRealtime, std::memory_order_release);
     for (auto* node : nodes)
         node->getProcessor()->setNonRealtime (isNonRealtime);
 }

@@ -247,6 +247,9 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
     std::atomic<int> graphLatency { 0 };
+    // The base's flag is a plain bool written under the graph lock; the block reads it before taking
+    // that lock, so it reads this copy.
+    std::atomic<bool> nonRealtime { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

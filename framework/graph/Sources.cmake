@@ -1,5 +1,11 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    framework/graph/QVXCurrentPresetInfo.cpp
+    framework/graph/QVXDiskPresetFavorites.cpp
+    framework/graph/QVXDiskPresetTags.cpp
+    framework/graph/QVXPresetActions.cpp
+    framework/graph/QVXPresetManager.cpp
+    framework/graph/QVXSubPresetActions.cpp
     framework/graph/QuorvelAudioGraphIOProcessor.cpp
     framework/graph/QuorvelAudioProcessorGraph.cpp
     framework/graph/QuorvelGraphRenderSequence.cpp

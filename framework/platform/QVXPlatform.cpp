@@ -1,5 +1,7 @@
 #include "framework/platform/QVXPlatform.h"
 
+#include "framework/platform/QVXMachineUuid.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdlib>
@@ -78,18 +80,8 @@ juce::File getSupportRootFolder()
 
 juce::String getMachineId()
 {
-    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" })
-    {
-        const auto id = juce::File (path).loadFileAsString().trim();
-
-        if (id.isNotEmpty())
-        {
-            const auto utf8 = id.toStdString();
-            return juce::SHA256 (utf8.data(), utf8.size()).toHexString();
-        }
-    }
-
-    return {};
+    const auto id = getMachineUuid().toStdString();
+    return id.empty() ? juce::String() : juce::SHA256 (id.data(), id.size()).toHexString();
 }
 
 juce::String getCpuVendor()

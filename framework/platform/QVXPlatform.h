@@ -15,8 +15,7 @@ namespace QVXPlatform
 juce::File getSupportRootFolder();
 
 /** A stable, anonymous identifier of this machine: the SHA-256 digest, as 64 lowercase hexadecimal
-    digits, of the id in /etc/machine-id (or /var/lib/dbus/machine-id), white space trimmed. Empty when
-    neither file can be read. */
+    digits, of getMachineUuid() (the id of /etc/machine-id). Empty when there is no id. */
 juce::String getMachineId();
 
 /** The processor vendor, e.g. "GenuineIntel" ("vendor_id" of /proc/cpuinfo); empty when unknown. */

@@ -1,5 +1,6 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXRevealInFileManager.cpp
     framework/platform/QVXVectorOps.cpp

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,32 @@ TEST_F (QVXCrashReportTest, SwitchingOffInOneInstancePutsBackThePreviousHandlers
             ::_exit (3);
 
         ::_exit (0);
+    });
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+}
+
+TEST_F (QVXCrashReportTest, TheHookLeavesWithTheLastLoggerThatAskedForIt)
+{
+    // A host may unload the plug-in after its last instance: no handler may keep pointing into it.
+    const auto status = runInChild ([]
+    {
+        std::signal (SIGSEGV, previousAbortHandler);
+        auto first = std::make_unique<QVXLogger> (nullptr);
+        auto second = std::make_unique<QVXLogger> (nullptr);
+        first->setLogCrashReports (true);
+        second->setLogCrashReports (true);
+
+        first.reset();
+
+        if (! isOurHandlerInstalled (SIGSEGV))
+            ::_exit (1);
+
+        second.reset();
+        struct sigaction current {};
+        ::sigaction (SIGSEGV, nullptr, &current);
+        ::_exit (current.sa_handler == previousAbortHandler && ! QVXCrashReporter::isInstalled() ? 0 : 2);
     });
 
     ASSERT_TRUE (WIFEXITED (status));

@@ -207,5 +207,43 @@ TEST_F (QVXGlobalInfoTest, WritesFromAPoolThreadAreSeenAtOnceAndSavedOnTheMessag
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
     EXPECT_EQ (info->getGlobalValueTree().getProperty (lastKnown).toString(), "1.4.49");
+    EXPECT_EQ (info->getSetting (lastKnown, {}).toString(), "1.4.49");
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("LAST_KNOWN_VERSION=\"1.4.49\""));
+}
+
+TEST_F (QVXGlobalInfoTest, DefaultsFromAnotherThreadNeverReplaceAStoredValue)
+{
+    create();
+    const juce::Identifier ignored ("LAST_IGNORED_VERSION");
+
+    std::thread worker ([this, ignored]
+    {
+        info->setDefaultSetting (Keys::TOOLTIP_STATE, false);   // stored already: kept
+        info->setDefaultSetting (ignored, "0.0.0");
+        EXPECT_EQ (info->getSetting (ignored, {}).toString(), "0.0.0");
+        EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
+    });
+    worker.join();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    EXPECT_TRUE (static_cast<bool> (info->getGlobalValueTree().getProperty (Keys::TOOLTIP_STATE)));
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("LAST_IGNORED_VERSION=\"0.0.0\""));
+}
+
+TEST_F (QVXGlobalInfoTest, ANewInstanceReadsBackWhatTheLastOneWrote)
+{
+    create();
+    onMessageThread ([this]
+    {
+        info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25);
+        info->setSetting (Keys::ONBOARDING_FLOW_COMPLETED, true);
+        info->setSetting (Keys::FRAME_RATE_INDEX, 1);
+        info.reset();
+    });
+
+    create();
+    EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.25);
+    EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::ONBOARDING_FLOW_COMPLETED, false)));
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 30.0);
+    EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
 }

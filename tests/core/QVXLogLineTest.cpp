@@ -157,3 +157,16 @@ TEST (QVXLogLineTest, ThreadsWritingAtOnceProduceWholeLines)
         ASSERT_EQ (text, "thread " + thread + " " + juce::String::repeatedString (thread, 300));
     }
 }
+
+TEST (QVXLogLineTest, DoesNotWriteThroughALinkPlantedAtTheLogsPlace)
+{
+    QVXTemporarySupportFolder support;
+    const auto logFile = QVXLogger::getLogFile();
+    ASSERT_TRUE (logFile.getParentDirectory().createDirectory().wasOk());
+    const auto elsewhere = support.getRoot().getChildFile ("elsewhere.txt");
+    ASSERT_TRUE (elsewhere.create().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (logFile, true));
+
+    QVXLogger::writeToLogStatic ("redirected?", QVXLogLevel::ERROR);
+    EXPECT_EQ (elsewhere.getSize(), 0);
+}

@@ -223,3 +223,27 @@ TEST_F (QVXSafeListenerListTest, ListenerDestroyingTheOwnerStopsTheWalkSilently)
     }));
     EXPECT_EQ (countLostCallLines(), linesBefore);
 }
+
+TEST_F (QVXSafeListenerListTest, OwnerDestroyedOnAnotherThreadWaitsForTheWalkInProgress)
+{
+    juce::WaitableEvent walkStarted, ownerGone;
+    std::atomic<bool> walkFinishedBeforeDestruction { false };
+    a.reaction = [&]
+    {
+        walkStarted.signal();
+        // Give the other thread every chance to free the list under this walk.
+        ownerGone.wait (200);
+        walkFinishedBeforeDestruction = ! ownerGone.wait (0);
+    };
+
+    ASSERT_TRUE (onMessageThread ([&] { owner->listeners.add (&a); owner->listeners.add (&b); }));
+    owner->notify (7);  // from the test thread: queued for the message thread
+
+    ASSERT_TRUE (walkStarted.wait (5000));
+    owner.reset();      // blocks until the walk has called every listener
+    ownerGone.signal();
+
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_TRUE (walkFinishedBeforeDestruction);
+    ASSERT_TRUE (onMessageThread ([&] { EXPECT_EQ (log, juce::StringArray ({ "A:7", "B:7" })); }));
+}

@@ -71,19 +71,6 @@ public:
     std::atomic<bool> allOnMessageThread { true };
 };
 
-// The manager's timer starts JUCE's timer thread, which would otherwise still run while the process
-// exits and destroys the statics it locks. After the last test it goes, on the message thread.
-class JuceShutdownEnvironment : public testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        QVXTestMessageThread::get().run ([] { juce::DeletedAtShutdown::deleteAll(); });
-    }
-};
-
-[[maybe_unused]] const auto* const juceShutdown = testing::AddGlobalTestEnvironment (new JuceShutdownEnvironment);
-
 bool onMessageThread (std::function<void()> fn, int timeoutMs = 10000)
 {
     return QVXTestMessageThread::get().run (std::move (fn), timeoutMs);

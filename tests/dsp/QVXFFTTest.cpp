@@ -63,12 +63,20 @@ namespace
         return os << (c.kind == PFFFT_REAL ? "real " : "complex ") << c.size;
     }
 
-    class QVXFFTSizes : public testing::TestWithParam<SizeCase> {};
+    // Every size runs through both kernel builds: the AVX2 one (where the CPU has it) and the portable one.
+    class QVXFFTSizes : public testing::TestWithParam<std::tuple<SizeCase, bool>>
+    {
+    protected:
+        void SetUp() override { pffft_allow_wide_kernels (std::get<1> (GetParam())); }
+        void TearDown() override { pffft_allow_wide_kernels (true); }
+
+        static SizeCase sizeCase() { return std::get<0> (GetParam()); }
+    };
 }
 
 // Accepted sizes: multiples of 32 (real) or 16 (complex) whose quarter factors into 2, 3 and 5, covering
 // every radix and the sizes the analyser uses (4096, 8192, 16384), stack and heap work.
-INSTANTIATE_TEST_SUITE_P (Accepted, QVXFFTSizes, testing::Values (
+INSTANTIATE_TEST_SUITE_P (Accepted, QVXFFTSizes, testing::Combine (testing::Values (
     SizeCase { PFFFT_REAL, 32 }, SizeCase { PFFFT_REAL, 64 }, SizeCase { PFFFT_REAL, 96 },
     SizeCase { PFFFT_REAL, 160 }, SizeCase { PFFFT_REAL, 480 }, SizeCase { PFFFT_REAL, 960 },
     SizeCase { PFFFT_REAL, 1024 }, SizeCase { PFFFT_REAL, 2048 }, SizeCase { PFFFT_REAL, 4096 },
@@ -76,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P (Accepted, QVXFFTSizes, testing::Values (
     SizeCase { PFFFT_COMPLEX, 16 }, SizeCase { PFFFT_COMPLEX, 32 }, SizeCase { PFFFT_COMPLEX, 48 },
     SizeCase { PFFFT_COMPLEX, 80 }, SizeCase { PFFFT_COMPLEX, 240 }, SizeCase { PFFFT_COMPLEX, 1024 },
     SizeCase { PFFFT_COMPLEX, 2048 }, SizeCase { PFFFT_COMPLEX, 4096 }, SizeCase { PFFFT_COMPLEX, 16384 },
-    SizeCase { PFFFT_COMPLEX, 9 * 25 * 16 }));
+    SizeCase { PFFFT_COMPLEX, 9 * 25 * 16 }), testing::Bool()));
 
 TEST_P (QVXFFTSizes, ForwardMatchesAPlainDFT)
 {
-    const auto [kind, n] = GetParam();
+    const auto [kind, n] = sizeCase();
     SetupPtr setup { pffft_new_setup (n, kind) };
     ASSERT_NE (setup, nullptr);
 
@@ -123,7 +131,7 @@ TEST_P (QVXFFTSizes, ForwardMatchesAPlainDFT)
 
 TEST_P (QVXFFTSizes, ForwardThenBackwardReturnsNTimesTheSignalInPlaceAndOutOfPlace)
 {
-    const auto [kind, n] = GetParam();
+    const auto [kind, n] = sizeCase();
     SetupPtr setup { pffft_new_setup (n, kind) };
     ASSERT_NE (setup, nullptr);
 
@@ -161,7 +169,7 @@ TEST_P (QVXFFTSizes, ForwardThenBackwardReturnsNTimesTheSignalInPlaceAndOutOfPla
 
 TEST_P (QVXFFTSizes, InternalOrderReordersToCanonicalAndBack)
 {
-    const auto [kind, n] = GetParam();
+    const auto [kind, n] = sizeCase();
     SetupPtr setup { pffft_new_setup (n, kind) };
     ASSERT_NE (setup, nullptr);
 
@@ -180,7 +188,7 @@ TEST_P (QVXFFTSizes, InternalOrderReordersToCanonicalAndBack)
 
 TEST_P (QVXFFTSizes, ConvolveAccumulateGivesCircularConvolution)
 {
-    const auto [kind, n] = GetParam();
+    const auto [kind, n] = sizeCase();
     SetupPtr setup { pffft_new_setup (n, kind) };
     ASSERT_NE (setup, nullptr);
 
@@ -239,6 +247,10 @@ TEST (QVXFFTCore, DescribesItsSetup)
     ASSERT_NE (withTwo, nullptr);
     EXPECT_EQ (pffft_setup_factors (withTwo.get())[0], 2);
     EXPECT_EQ (pffft_simd_size(), 4);
+
+    pffft_allow_wide_kernels (false);
+    EXPECT_FALSE (pffft_wide_kernels_active());
+    pffft_allow_wide_kernels (true);
 }
 
 TEST (QVXFFTCore, UnitImpulseGivesAFlatSpectrumIncludingDCAndNyquist)

@@ -39,7 +39,9 @@ TEST_F (QVXMorphingLFOTest, LoopingPhaseWrapsAndRedrawsOncePerWrap)
         EXPECT_NEAR (lfo.getPhase(), phase, 1.0e-12);
         EXPECT_EQ (lfo.wasShuffled(), shuffles);
         if (shuffles)
+        {
             EXPECT_EQ (lfo.getRandomA()[1], nextBefore);   // the next cycle's level became the present one
+        }
     }
 }
 

@@ -179,6 +179,24 @@ TEST (QVXModulationManagerTest, PresetLoadFinishedResetsTheHighlight)
     });
 }
 
+TEST (QVXModulationManagerTest, BypassNoticeReachesRegisteredListeners)
+{
+    struct BypassListener : public QVXModulationManager::Listener
+    {
+        using QVXModulationManager::Listener::Listener;
+        void connectionBypassStateChanged (int p, int m) override { seen.push_back ({ p, m }); }
+        std::vector<std::pair<int, int>> seen;
+    };
+
+    onMessageThread ([]
+    {
+        ModulationEnvironment env;
+        BypassListener listener (&env.services);
+        env.modulation->sendConnectionBypassChangedMessage (dryWet, 4);
+        EXPECT_EQ (listener.seen, (std::vector<std::pair<int, int>> { { dryWet, 4 } }));
+    });
+}
+
 TEST (QVXModulationManagerTest, MatrixSelectionsReplaceEachOther)
 {
     onMessageThread ([]

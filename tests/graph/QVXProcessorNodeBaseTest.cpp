@@ -173,6 +173,24 @@ TEST (QVXProcessorNodeBaseTest, StoredMappingIndexSwitchesTheParameterMapping)
     });
 }
 
+TEST (QVXCircularBufferTest, KeepsTheLatestSecondOfBlockValues)
+{
+    QVXCircularBuffer ring;
+    ring.prepare (4.9);   // capacity: the integer part of the rate
+    ASSERT_EQ (ring.getCapacity(), 4);
+
+    for (int i = 1; i <= 6; ++i)
+        ring.push (static_cast<float> (i));
+    EXPECT_EQ (ring.getNumFilled(), 4);   // never above the capacity
+
+    // Full: the oldest values were overwritten and the reader resumes at the oldest one left.
+    std::vector<float> read;
+    float value = 0.0f;
+    while (ring.pop (value))
+        read.push_back (value);
+    EXPECT_EQ (read, (std::vector<float> { 4.0f, 5.0f, 6.0f }));
+}
+
 TEST (QVXNodeDefinesTest, NamesAndIdsInBothDirections)
 {
     struct Case { juce::String name; int id; };

@@ -309,6 +309,21 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
     });
 }
 
+TEST (QuorvelAudioProcessorGraphTest, OfflineBlocksBuildTheSequenceInsteadOfGoingSilent)
+{
+    // An offline render may arrive before any rebuild; it builds the sequence on its own thread.
+    QVXTestGraph graph;
+    graph.addProductTopology();
+    graph.setNonRealtime (true);
+    auto buffer = makeNoise (2, 300, 13);
+    const auto input = buffer;
+    juce::MidiBuffer midi;
+    graph.processBlock (buffer, midi);
+    EXPECT_TRUE (graph.isPrepared());
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i)) << "sample " << i;
+}
+
 TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNodeFlag)
 {
     struct Case { bool withParameter; float parameterValue; bool flag; bool expectBypassed; };

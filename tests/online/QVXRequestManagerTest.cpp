@@ -60,8 +60,12 @@ TEST_F (QVXRequestManagerTest, RunsAQueuedRequestAndAnnouncesItsLife)
     EXPECT_EQ (requestManager->processRequest (request), request);
     ASSERT_TRUE (waitForMessage (Ids::ALL_NETWORKING_REQUESTS_COMPLETED));
 
-    EXPECT_EQ (messages(), (std::vector<juce::String> { Ids::NETWORKING_REQUESTS_STARTED, Ids::NETWORK_CONNECTION_GAINED,
-                                                        Ids::REQUEST_FINISHED, Ids::ALL_NETWORKING_REQUESTS_COMPLETED }));
+    // The connection news comes from the pool thread, so it may arrive before or after the timer's.
+    auto ids = messages();
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), Ids::NETWORK_CONNECTION_GAINED), 1);
+    ids.erase (std::remove (ids.begin(), ids.end(), Ids::NETWORK_CONNECTION_GAINED), ids.end());
+    EXPECT_EQ (ids, (std::vector<juce::String> { Ids::NETWORKING_REQUESTS_STARTED, Ids::REQUEST_FINISHED,
+                                                 Ids::ALL_NETWORKING_REQUESTS_COMPLETED }));
     EXPECT_EQ (firstValuesOf (Ids::REQUEST_FINISHED).front().toString(), request->requestId);
     EXPECT_EQ (requestManager->getNumQueuedRequests(), 0);
     EXPECT_EQ (request->state.load(), 2);

@@ -1,7 +1,14 @@
 #include "tests/product/QVXTovrenNodeFixture.h"
 
+#include "framework/constants/QVXSessionInfoDefines.h"
+#include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/graph/QuorvelAudioGraphIOProcessor.h"
+#include "framework/parameters/QVXSessionInfo.h"
+
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <thread>
 
 namespace
 {
@@ -343,4 +350,136 @@ TEST_F (QVXTovrenNodeTest, ResponseStillWorksAfterReleaseAndPrepareMakesNewAnaly
     EXPECT_TRUE (rig.node->isPrepared());
     EXPECT_NE (record.inputAnalyzer, nullptr);
     EXPECT_NE (record.outputAnalyzer, nullptr);
+}
+
+TEST_F (QVXTovrenNodeTest, RendersThroughTheGraphAsItDoesAlone)
+{
+    // The product's graph: audio input 1, MIDI input 2, the phaser 3, audio output 4, MIDI output 5.
+    QVXAudioGraphManager graph (&services);
+    services.audioGraphManager = &graph;
+    auto graphNode = std::make_unique<QVXTovrenNode> (&services);
+    auto* phaserInGraph = graphNode.get();
+    std::vector<std::unique_ptr<QVXParameter>> graphParameters;
+
+    using IO = Quorvel::AudioProcessorGraph::AudioGraphIOProcessor;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        graph.addNode (std::make_unique<IO> (IO::audioInputNode), 1);
+        graph.addNode (std::make_unique<IO> (IO::midiInputNode), 2);
+        graph.addNode (std::move (graphNode), 3);
+        graph.addNode (std::make_unique<IO> (IO::audioOutputNode), 4);
+        graph.addNode (std::make_unique<IO> (IO::midiOutputNode), 5);
+
+        for (int i = 0; i < QVXParameters::NumParameters; ++i)
+        {
+            graphParameters.push_back (std::make_unique<QVXParameter> (&services, i, QVXParameters::getParameterInfo (i)));
+            phaserInGraph->getParameterHandler().setParameterPointer (i, graphParameters.back().get());
+        }
+
+        graph.createAndAddConnection (1, 0, 3, 0, true);
+        graph.createAndAddConnection (3, 0, 4, 0, true);
+        graph.prepareToPlay (sampleRate, blockSize);
+    }));
+
+    ASSERT_TRUE (phaserInGraph->isPrepared());
+
+    // The same settings on a node rendered directly.
+    auto& alone = *mainRig;
+    for (auto* tree : { &phaserInGraph->getPropertyTree(), &alone.node->getPropertyTree() })
+    {
+        tree->setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 1, nullptr);
+        tree->setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 10, nullptr);
+        tree->setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, true, nullptr);
+    }
+
+    auto throughGraph = noise (blockSize * 20, 14);
+    auto direct = throughGraph;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < throughGraph.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> piece (throughGraph.getArrayOfWritePointers(), 2, start, blockSize);
+        graph.processBlock (piece, midi);
+    }
+    render (*alone.node, direct);
+
+    EXPECT_GT (throughGraph.getMagnitude (0, blockSize * 19), 0.05f);
+    EXPECT_EQ (maxDifference (throughGraph, direct), 0.0f);
+
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        graph.releaseResources();
+        graph.clear();
+    }));
+    services.audioGraphManager = nullptr;
+}
+
+TEST_F (QVXTovrenNodeTest, DisplayAndSettingsRunBesideTheAudioThread)
+{
+    // The message thread edits settings and reads what the display reads while audio renders; the
+    // audio thread reads the settings only through atomics and publishes the response without
+    // waiting. Run under ThreadSanitizer to check the claim.
+    auto& rig = *mainRig;
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        auto block = noise (blockSize, 15);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 400; ++i)
+            rig.node->processBlock (block, midi);
+        done = true;
+    });
+
+    int edits = 0;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        while (! done.load())
+        {
+            rig.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 1 + edits % 24);
+            rig.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, edits % 7);
+            rig.setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, edits % 3 == 0);
+            rig.set (Slot::CenterFreq, 100.0f + (float) (edits % 50) * 100.0f);
+
+            float left = 0.0f, right = 0.0f;
+            for (float hz = 20.0f; hz < 20000.0f; hz *= 1.5f)
+            {
+                rig.node->getMagnitudeForFrequency (hz, left, right);
+                ASSERT_TRUE (std::isfinite (left) && std::isfinite (right));
+            }
+
+            float value = 0.0f;
+            while (rig.node->getRingBuffer (0)->pop (value))
+                ASSERT_TRUE (value >= 0.0f && value <= 1.0f);
+            juce::ignoreUnused (rig.node->getNodeValue (QVXProcessorNodeBase::OUTPUT_AMP_LEFT));
+            ++edits;
+        }
+    }, 60000));
+
+    audio.join();
+    EXPECT_GT (edits, 0);
+}
+
+TEST_F (QVXTovrenNodeTest, ResyncAfterATempoScalingChangeUsesTheNewRate)
+{
+    QVXSessionInfo session (&services);
+    services.sessionInfo = &session;
+    auto& rig = *mainRig;
+    rig.set (Slot::ModRate, 15.0f);   // one beat
+    FixedPlayHead playHead;           // 120 BPM
+    playHead.positionSamples = 30000;
+    rig.node->setPlayHead (&playHead);
+
+    auto audio = noise (blockSize, 16);
+    render (*rig.node, audio);
+
+    // Doubled tempo scaling: one beat lasts 12000 samples (4 Hz), and 30000 samples lie half-way
+    // into such a cycle. With the previous block's rate (2 Hz) the phase would be 0.25.
+    session.tree.setProperty (QVXSessionInfoDefines::GlobalBPMScalar, 2.0, nullptr);
+    rig.node->resyncRequested = true;
+    render (*rig.node, audio);
+
+    EXPECT_NEAR (rig.node->getPhaser().getLfo (0).getPhase(), 0.5 + 4.0 * blockSize / sampleRate, 1.0e-9);
+    rig.node->setPlayHead (nullptr);
+    services.sessionInfo = nullptr;
 }

@@ -30,13 +30,16 @@ namespace
     }
 }
 
-TEST (QVXTovrenStageBankTest, MatchesOneFilterPerStageSampleForSampleThroughRampsAndClears)
+class QVXTovrenStageBankPaths : public testing::TestWithParam<bool> {};
+
+TEST_P (QVXTovrenStageBankPaths, MatchesOneFilterPerStageSampleForSampleThroughRampsAndClears)
 {
     constexpr float sampleRate = 48000.0f;
     std::mt19937 random (20240611);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
     QVXTovrenStageBank bank;
+    bank.setWideVectorsEnabled (GetParam());
     bank.prepare (sampleRate);
     // One state-variable filter object per stage: the plain form the arrays must reproduce.
     std::array<std::array<QVXMonoTPTFilter, 24>, 2> reference;
@@ -93,6 +96,8 @@ TEST (QVXTovrenStageBankTest, MatchesOneFilterPerStageSampleForSampleThroughRamp
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (VectorWidths, QVXTovrenStageBankPaths, testing::Values (false, true));
 
 TEST (QVXTovrenStageBankTest, StageIsAnAllPassWithHalfTurnAtItsCutoff)
 {

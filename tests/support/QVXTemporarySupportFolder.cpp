@@ -9,8 +9,9 @@ QVXTemporarySupportFolder::QVXTemporarySupportFolder()
         hadPreviousValue = true;
         previousValue = previous;
     }
+    // A unique name, not the next free one: tests of several processes run at once under ctest -j.
     root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("tovren-support-", "", false);
+               .getChildFile ("tovren-support-" + juce::Uuid().toString());
     root.createDirectory();
     setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
 }

@@ -1,11 +1,37 @@
 #include "tests/support/QVXTestMessageThread.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
+
+namespace
+{
+std::atomic<bool> instanceStarted { false };
+
+// Shuts JUCE down once every test has run, while the test process's statics still exist: left to
+// the exit handlers, JUCE's timer thread and leak detectors would outlive the locks they use.
+class JuceShutdownEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override { QVXTestMessageThread::shutdown(); }
+};
+
+[[maybe_unused]] testing::Environment* const juceShutdown =
+    testing::AddGlobalTestEnvironment (new JuceShutdownEnvironment());
+} // namespace
 
 QVXTestMessageThread& QVXTestMessageThread::get()
 {
     static QVXTestMessageThread instance;
+    instanceStarted = true;
     return instance;
+}
+
+void QVXTestMessageThread::shutdown()
+{
+    if (instanceStarted)
+        get()._stop();
 }
 
 QVXTestMessageThread::QVXTestMessageThread()
@@ -22,8 +48,16 @@ QVXTestMessageThread::QVXTestMessageThread()
 
 QVXTestMessageThread::~QVXTestMessageThread()
 {
-    // JUCE's singletons (the timer thread among them) are torn down on the message thread while
-    // its loop still runs, so no JUCE thread outlives the loop and the leak detector stays quiet.
+    _stop();
+}
+
+void QVXTestMessageThread::_stop()
+{
+    if (stopped.exchange (true))
+        return;
+
+    // JUCE's singletons (the timer thread among them) go on the message thread while its loop still
+    // runs, so no JUCE thread outlives the loop.
     run ([] { juce::DeletedAtShutdown::deleteAll(); });
 
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())

@@ -2,12 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
 /** A JUCE message thread of the test process's own: a std::thread that becomes the message thread
     and runs the dispatch loop. Test bodies run code there and wait for it with a time-out, so no
-    modal loop is needed. One per process; it stops when the process exits. */
+    modal loop is needed. One per process; it stops after the last test, or when the process exits. */
 class QVXTestMessageThread
 {
 public:
@@ -22,12 +23,19 @@ public:
         delivered (messages posted while those run are delivered as well, up to a few rounds). */
     bool flush (int rounds = 3, int timeoutMs = 10000);
 
+    /** Test thread, after the last test (a global test environment calls it). Tears JUCE's
+        singletons down on the message thread, then stops and joins it. */
+    static void shutdown();
+
     ~QVXTestMessageThread();
 
 private:
     QVXTestMessageThread();
+    void _stop();
+
     std::thread thread;
     juce::WaitableEvent started;
+    std::atomic<bool> stopped { false };
 };
 
 /** Polls condition on the calling thread until it is true or timeoutMs passes. */

@@ -1,0 +1,366 @@
+#include "framework/graph/QVXPresetActions.h"
+
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/constants/QVXNodeDefines.h"
+#include "framework/constants/QVXPresetSectionDefines.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXVersionHelpers.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXNodeDefinesLookup.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/graph/QVXPresetNames.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/online/QVXAnalyticsManagerInterface.h"
+#include "framework/parameters/QVXParameterManagerInterface.h"
+#include "framework/platform/QVXRevealInFileManager.h"
+#include "framework/processor/QVXProcessorSettings.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+const char* const productName = "Tovren";
+
+const juce::Identifier metaType { "Meta" };
+const juce::Identifier versionProperty { "VERSION" };
+const juce::Identifier appStateType { "App_State" };
+
+juce::Identifier sectionType (PresetSection section)
+{
+    return PresetSectionStrings[static_cast<int> (section)];
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+/** The name the preset-error notice shows: the file's name when there is a file, else the preset's. */
+juce::String displayNameOf (const juce::File& file, const juce::String& name)
+{
+    return file.getFullPathName().isNotEmpty() ? file.getFileName() : name;
+}
+
+const juce::XmlElement* findMetaElement (const juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Meta"))
+            return child;
+
+    return nullptr;
+}
+} // namespace
+
+QVXPresetActions::QVXPresetActions (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface)
+{
+}
+
+QVXPresetActions::~QVXPresetActions() = default;
+
+//==============================================================================
+void QVXPresetActions::setCurrentPresetData (const juce::ValueTree& state, bool isHostState, juce::File file,
+                                             juce::String name, juce::String uid, juce::String pack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto version = state.getChildWithName (metaType).getProperty (versionProperty, QVXVersionHelpers::NO_VERSION).toString();
+
+    if (QVXVersionHelpers::_newVersionGreater (QVXCurrentPresetInfo::getProductVersion(), version, true))
+    {
+        _queueUpdateRequiredNotice (version);
+        return;
+    }
+
+    // Everything that can refuse the state is checked before the output fades: a refused state leaves
+    // the instance exactly as it was, sound included.
+    const auto appState = state.getChildWithName (appStateType);
+    if (! appState.isValid() || ! _namesAreSafe (appState, name))
+    {
+        queueNotice (mProcessorInterface, makePresetErrorNotice (mProcessorInterface, displayNameOf (file, name), file));
+        return;
+    }
+
+    auto* bus = mProcessorInterface->getMessageManagerInterface();
+    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+    auto* presetManager = mProcessorInterface->getPresetManagerInterface();
+    auto* info = presetManager != nullptr ? presetManager->getCurrentPresetInfo() : nullptr;
+
+    if (bus != nullptr)
+        bus->postMessage (QVXMessageIDs::PRESET_LOAD_STARTED);
+
+    mProcessorInterface->waitForFadeout();
+
+    if (graph != nullptr)
+        graph->setRebuildGraphOnChange (false);
+
+    if (info != nullptr)
+    {
+        info->file = file;
+        info->name = name;
+        info->uid = uid;
+        info->pack = pack;
+        info->version = version;
+        info->loaded = true;
+    }
+
+    for (const auto section : { PresetSection::NodeProperties, PresetSection::ProcessorGroupStates,
+                                PresetSection::ProcessorGroupBankStates, PresetSection::Parameters,
+                                PresetSection::GlobalProperties, PresetSection::Connections })
+        _setPresetSection (section, appState.getChildWithName (sectionType (section)), isHostState);
+
+    if (graph != nullptr)
+    {
+        graph->setRebuildGraphOnChange (true);
+        graph->resetGraph();
+    }
+
+    // Delivered synchronously on the message thread: its listeners still see the state's own version.
+    if (bus != nullptr)
+        bus->postMessage (QVXMessageIDs::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isHostState);
+
+    if (info != nullptr)
+        info->version = QVXCurrentPresetInfo::getProductVersion();
+
+    if (bus != nullptr)
+        bus->postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED, isHostState);
+
+    if (! isHostState)
+        if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
+            analytics->pushSessionEvent (QVXEventTypes::PresetLoaded);
+
+    mProcessorInterface->fadeIn();
+}
+
+void QVXPresetActions::loadDiskBasedPresetFile (juce::File file, juce::String pack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        _queueNoticeLater ([file] (QVXProcessorInterface* processorInterface) -> std::shared_ptr<QVXIssues::IssueBase>
+        {
+            return std::make_shared<QVXIssues::Notification> (processorInterface, "Unable to locate preset file",
+                                                              quoted (file.getFileName()),
+                                                              "Please check if preset exists and try again.",
+                                                              QVXIssues::getUrgentIconData());
+        });
+        return;
+    }
+
+    const auto document = juce::XmlDocument::parse (file);
+    if (document == nullptr)
+    {
+        _queueNoticeLater ([file] (QVXProcessorInterface* processorInterface)
+        {
+            return makePresetErrorNotice (processorInterface, file.getFileName(), file);
+        });
+        return;
+    }
+
+    const auto state = juce::ValueTree::fromXml (*document);
+    const auto* meta = findMetaElement (*document);
+    const auto uid = meta != nullptr ? meta->getStringAttribute ("UUID") : juce::String();
+
+    setCurrentPresetData (state, false, file, file.getFileNameWithoutExtension(), uid, pack);
+}
+
+//==============================================================================
+juce::ValueTree QVXPresetActions::_getPresetSection (PresetSection section)
+{
+    const auto type = sectionType (section);
+
+    switch (section)
+    {
+        case PresetSection::NodeProperties:
+        {
+            juce::ValueTree tree (type);
+            if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
+            {
+                for (auto* node : graph->getNodeProcessors())
+                {
+                    node->prepareStateInformation();
+                    juce::ValueTree child (QVXNodeDefines::getNodeString (node->getNodeID()));
+                    child.copyPropertiesAndChildrenFrom (node->getPropertyTree(), nullptr);
+                    tree.appendChild (child, nullptr);
+                }
+            }
+            return tree;
+        }
+
+        case PresetSection::ProcessorGroupStates:
+        case PresetSection::ProcessorGroupBankStates:
+            return juce::ValueTree (type);
+
+        case PresetSection::Parameters:
+            if (auto* parameters = mProcessorInterface->getParameterManagerInterface())
+                return parameters->getParameterValueTree();
+            return juce::ValueTree (type);
+
+        case PresetSection::GlobalProperties:
+            if (auto* settings = mProcessorInterface->getProcessorSettings())
+                return settings->getSettingsTree();
+            return juce::ValueTree (type);
+
+        case PresetSection::Connections:
+            if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
+                return graph->getConnectionsValueTree (type.toString());
+            return juce::ValueTree (type);
+    }
+
+    return juce::ValueTree (type);
+}
+
+void QVXPresetActions::_setPresetSection (PresetSection section, const juce::ValueTree& tree, bool isHostState)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    switch (section)
+    {
+        case PresetSection::NodeProperties:
+        {
+            auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+            if (graph == nullptr)
+                return;
+
+            for (auto* node : graph->getNodeProcessors())
+            {
+                const auto child = tree.getChildWithName (QVXNodeDefines::getNodeString (node->getNodeID()));
+
+                // While suspended the render sequence clears this node's output instead of running it
+                // on half-copied properties.
+                node->suspendProcessing (true);
+                node->stateInformationAboutToChange();
+
+                if (child.isValid())
+                    node->copyValueTree (child, isHostState);
+                else
+                    node->initUserDefinedProperties();
+
+                node->stateInformationUpdated (isHostState);
+                node->suspendProcessing (false);
+            }
+            return;
+        }
+
+        case PresetSection::ProcessorGroupStates:
+        case PresetSection::ProcessorGroupBankStates:
+            return;   // this product has no processor groups
+
+        case PresetSection::Parameters:
+            if (auto* parameters = mProcessorInterface->getParameterManagerInterface())
+                parameters->setParameterValueTree (tree, isHostState);
+            return;
+
+        case PresetSection::GlobalProperties:
+        {
+            auto* settings = mProcessorInterface->getProcessorSettings();
+            if (settings == nullptr)
+                return;
+
+            auto& settingsTree = settings->getSettingsTree();
+
+            const auto oversampling = juce::jlimit (0, 2, static_cast<int> (tree.getProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
+                                                                                               QVXProcessorSettings::defaultOversamplingFactor)));
+            if (oversampling != static_cast<int> (settingsTree.getProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY)))
+            {
+                settings->markOversamplingChanged();
+                settingsTree.setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, oversampling, nullptr);
+            }
+
+            // Not clamped: the processor runs any index outside 0 to 5 at its largest block.
+            const auto blockSize = static_cast<int> (tree.getProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE,
+                                                                       QVXProcessorSettings::defaultInternalBlockSize));
+            if (blockSize != static_cast<int> (settingsTree.getProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE)))
+            {
+                settings->markBlockSizeChanged();
+                settingsTree.setProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE, blockSize, nullptr);
+            }
+            return;
+        }
+
+        case PresetSection::Connections:
+        {
+            auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+            if (graph == nullptr)
+                return;
+
+            if (tree.isValid() && tree.getNumChildren() > 0)
+                graph->setConnectionsValueTree (tree);
+            else
+                _keepFixedWiring();
+            return;
+        }
+    }
+}
+
+//==============================================================================
+std::shared_ptr<QVXIssues::IssueBase> QVXPresetActions::makePresetErrorNotice (QVXProcessorInterface* processorInterface,
+                                                                                const juce::String& displayName,
+                                                                                const juce::File& file)
+{
+    return std::make_shared<QVXIssues::YesNo> (processorInterface, "Error loading preset",
+                                               quoted (displayName) + " is either corrupted or unknown file format.",
+                                               "Would you like to reveal the file?",
+                                               [file] { QVXPlatform::revealInFileManager (file); },
+                                               nullptr, "Yes", "No", QVXIssues::getUrgentIconData());
+}
+
+void QVXPresetActions::queueNotice (QVXProcessorInterface* processorInterface, std::shared_ptr<QVXIssues::IssueBase> notice)
+{
+    if (auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr)
+        issues->addActionableIssue (std::move (notice), true, true);
+}
+
+void QVXPresetActions::_queueUpdateRequiredNotice (const juce::String& version)
+{
+    const auto text = juce::String ("This preset requires ") + productName + " v"
+                      + version.upToFirstOccurrenceOf (".", false, false) + " or later to load.";
+
+    queueNotice (mProcessorInterface, std::make_shared<QVXIssues::Notification> (mProcessorInterface, "Update required", text,
+                                                                                 "Please update and try again.",
+                                                                                 QVXIssues::getBellIconData()));
+}
+
+void QVXPresetActions::_queueNoticeLater (std::function<std::shared_ptr<QVXIssues::IssueBase> (QVXProcessorInterface*)> makeNotice)
+{
+    // The instance may be gone when the task runs: the weak reference then reads null.
+    juce::MessageManager::callAsync ([weakSelf = juce::WeakReference<QVXPresetActions> (this), makeNotice = std::move (makeNotice)]
+    {
+        if (auto* self = weakSelf.get())
+            queueNotice (self->mProcessorInterface, makeNotice (self->mProcessorInterface));
+    });
+}
+
+void QVXPresetActions::_keepFixedWiring()
+{
+    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+
+    const auto input = QVXNodeDefines::getNodeID ("AudioInputNode");
+    const auto phaser = QVXNodeDefines::getNodeID ("QVXTovrenNode_Main");
+    const auto output = QVXNodeDefines::getNodeID ("AudioOutputNode");
+
+    // Replace whatever is there with exactly the product's wiring, in one rebuild.
+    graph->setRebuildGraphOnChange (false);
+    graph->setConnectionsValueTree (juce::ValueTree (sectionType (PresetSection::Connections)));
+    graph->createAndAddConnection (input, 0, phaser, 0, true);
+    graph->createAndAddConnection (phaser, 0, output, 0, true);
+    graph->setRebuildGraphOnChange (true);
+}
+
+bool QVXPresetActions::_namesAreSafe (const juce::ValueTree& appState, const juce::String& name)
+{
+    if (! QVXPresetNames::isSafeName (name))
+        return false;
+
+    const auto& subPresetName = QVXNodeBasePropertyIdentifiers[1];
+    for (const auto& node : appState.getChildWithName (sectionType (PresetSection::NodeProperties)))
+        if (! QVXPresetNames::isSafeName (node.getProperty (subPresetName).toString()))
+            return false;
+
+    return true;
+}

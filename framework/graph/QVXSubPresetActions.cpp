@@ -1,0 +1,192 @@
+#include "framework/graph/QVXSubPresetActions.h"
+
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/constants/QVXNodeDefines.h"
+#include "framework/constants/QVXPresetSectionDefines.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXStringHelpers.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetNames.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/online/QVXAnalyticsManagerInterface.h"
+#include "framework/parameters/QVXParameterManagerInterface.h"
+
+namespace
+{
+const juce::Identifier metaType { "Meta" };
+
+const juce::Identifier& nodePropertiesType()
+{
+    static const juce::Identifier type { PresetSectionStrings[0] };
+    return type;
+}
+
+const juce::Identifier& parametersType()
+{
+    static const juce::Identifier type { PresetSectionStrings[3] };
+    return type;
+}
+
+const juce::Identifier& bypassedProperty() { return QVXNodeBasePropertyIdentifiers[0]; }
+const juce::Identifier& subPresetNameProperty() { return QVXNodeBasePropertyIdentifiers[1]; }
+} // namespace
+
+QVXSubPresetActions::QVXSubPresetActions (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface)
+{
+}
+
+QVXSubPresetActions::~QVXSubPresetActions() = default;
+
+//==============================================================================
+void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juce::String name, bool withFade)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    if (withFade)
+        mProcessorInterface->waitForFadeout();
+
+    const auto document = juce::XmlDocument::parse (file);
+    if (document == nullptr)
+    {
+        _refuse (file, withFade);
+        return;
+    }
+
+    auto tree = juce::ValueTree::fromXml (*document);
+    const auto properties = tree.getChildWithName (nodePropertiesType());
+
+    // Without "Node_Properties" the node would lose every property; a name with a path in it would
+    // later let a save write outside the sub-preset folders.
+    if (! properties.isValid() || ! QVXPresetNames::isSafeName (name)
+        || ! QVXPresetNames::isSafeName (properties.getProperty (subPresetNameProperty()).toString()))
+    {
+        _refuse (file, withFade);
+        return;
+    }
+
+    if (load != nullptr)
+        load (tree);
+
+    if (withFade)
+        mProcessorInterface->fadeIn();
+
+    if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+        bus->postMessage (QVXMessageIDs::SUB_PRESET_LOAD_FINISHED, name);
+
+    if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
+        analytics->pushSessionEvent (QVXEventTypes::SubPresetLoaded);
+}
+
+juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String groupName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (groupName.isEmpty() || ! QVXPresetNames::isSafeName (groupName))
+        return {};
+
+    const auto groupFolder = QVXFolderManager::getSubPresetsFolder (groupName);
+
+    // A symbolic link back up the tree must not make the walk endless.
+    auto folders = groupFolder.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::noCycles);
+    QVXFileNameComparator comparator;
+    folders.sort (comparator, true);
+
+    juce::Array<juce::File> files;
+    for (const auto& folder : folders)
+    {
+        auto own = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+        own.sort (comparator, true);
+        files.addArray (own);
+    }
+
+    return files;
+}
+
+QVXSubPresetActions::LoadFunction QVXSubPresetActions::getStandardSubPresetLoadFunction (int nodeId)
+{
+    auto* processorInterface = mProcessorInterface;
+
+    return [processorInterface, nodeId] (juce::ValueTree& tree)
+    {
+        auto* graph = processorInterface->getAudioGraphManagerInterface();
+        auto* node = graph != nullptr ? graph->getNodeProcessor (nodeId) : nullptr;
+        auto properties = tree.getChildWithName (nodePropertiesType());
+
+        if (node == nullptr || ! properties.isValid())
+            return;
+
+        const auto parameters = tree.getChildWithName (parametersType());
+
+        node->suspendProcessing (true);
+        node->stateInformationAboutToChange();
+
+        // A sub-preset never changes whether the node is bypassed.
+        if (node->getPropertyTree().hasProperty (bypassedProperty()))
+            properties.setProperty (bypassedProperty(), node->getPropertyTree().getProperty (bypassedProperty()), nullptr);
+
+        node->copyValueTree (properties, false);
+        node->stateInformationUpdated (false);
+
+        if (auto* parameterManager = processorInterface->getParameterManagerInterface())
+            parameterManager->setParameterSubPresetValueTree (parameters, nodeId);
+
+        node->reset();
+        node->suspendProcessing (false);
+    };
+}
+
+juce::ValueTree QVXSubPresetActions::getStandardSubPreset (int nodeId, juce::String name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+    auto* node = graph != nullptr ? graph->getNodeProcessor (nodeId) : nullptr;
+
+    if (node == nullptr || node->getNodeTypeName().isEmpty() || ! QVXPresetNames::isSafeName (name))
+        return {};
+
+    node->getPropertyTree().setProperty (subPresetNameProperty(), name, nullptr);
+
+    juce::ValueTree root (node->getNodeTypeName());
+    auto meta = root.getOrCreateChildWithName (metaType, nullptr);
+    auto properties = root.getOrCreateChildWithName (nodePropertiesType(), nullptr);
+    auto parameters = root.getOrCreateChildWithName (parametersType(), nullptr);
+    juce::ignoreUnused (meta);
+
+    node->prepareStateInformation();
+
+    properties.copyPropertiesAndChildrenFrom (node->getPropertyTree(), nullptr);
+    properties.removeProperty (bypassedProperty(), nullptr);
+
+    if (auto* parameterManager = mProcessorInterface->getParameterManagerInterface())
+        parameters.copyPropertiesAndChildrenFrom (parameterManager->getParameterSubPresetValueTree (nodeId), nullptr);
+
+    return root;
+}
+
+juce::PopupMenu::Item QVXSubPresetActions::constructItemForPopupMenu (int itemId, juce::File file, juce::String loadedName)
+{
+    const auto text = QVXStringHelpers::toCapitalizedCase (file.getFileNameWithoutExtension(), true, true);
+
+    juce::PopupMenu::Item item (text);
+    item.setID (itemId);
+    item.setTicked (loadedName.isNotEmpty() && loadedName.toUpperCase() == text.toUpperCase());
+    return item;
+}
+
+//==============================================================================
+void QVXSubPresetActions::_refuse (const juce::File& file, bool withFade)
+{
+    QVXPresetActions::queueNotice (mProcessorInterface,
+                                   QVXPresetActions::makePresetErrorNotice (mProcessorInterface, file.getFileName(), file));
+
+    if (withFade)
+        mProcessorInterface->fadeIn();
+}

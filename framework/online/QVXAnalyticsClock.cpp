@@ -1,0 +1,23 @@
+#include "framework/online/QVXAnalyticsClock.h"
+
+#include <chrono>
+
+namespace
+{
+class SystemClock final : public QVXAnalyticsClock
+{
+public:
+    juce::int64 nowMilliseconds() const noexcept override
+    {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds> (
+                                std::chrono::system_clock::now().time_since_epoch()).count();
+        return static_cast<juce::int64> ((micros / 1000000) * 1000 + (micros % 1000000) / 1000);
+    }
+};
+} // namespace
+
+const QVXAnalyticsClock& QVXAnalyticsClock::getSystemClock() noexcept
+{
+    static const SystemClock clock;
+    return clock;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace QVXPlatform
+{
+/** The machine's own identifier text, unhashed: the contents of /etc/machine-id (or, when that is
+    missing or empty, /var/lib/dbus/machine-id) with surrounding white space trimmed. Empty when
+    neither can be read. Any thread; never throws. Callers hash it before it leaves the machine. */
+juce::String getMachineUuid();
+} // namespace QVXPlatform

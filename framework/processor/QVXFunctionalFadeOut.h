@@ -1,0 +1,47 @@
+#pragma once
+
+#include "framework/dsp/QVXDSPBase.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The output fade around state loads: a linear fade-out to silence over the fade time, and a linear
+    fade-in that first waits for the processor's latency (so the silence already in the pipeline is
+    not faded) and then rises over the fade time.
+
+    States: idle (unity), fading out, faded out (silent), fading in. Audio thread for process; the
+    switches (startFadeOut, startFadeIn) run under the processor's callback lock, never inside a
+    block. */
+class QVXFunctionalFadeOut : public QVXDSPBase<0>
+{
+public:
+    explicit QVXFunctionalFadeOut (float fadeTimeSeconds = 0.04f) noexcept : fadeTime (fadeTimeSeconds) {}
+
+    /** Multiplies channels 0 and 1 (those that exist) by the fade gains of the next samples. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Restarts a fade-out from full gain unless already faded out. Returns true when it started one. */
+    bool startFadeOut() noexcept;
+    /** Starts a fade-in from silence when fading or faded out (or restarts one); idle stays idle. */
+    void startFadeIn() noexcept;
+
+    /** True once per completed fade-out until cleared. */
+    bool hasFinishedFadeOut() const noexcept { return finishedReport; }
+    void clearFinishedFadeOut() noexcept { finishedReport = false; }
+
+    bool isFadedOut() const noexcept { return active && fadeOutMode; }
+    bool isIdle() const noexcept { return ! active && ! fadeOutMode; }
+
+    /** The processor's reported latency in samples, refreshed every block. */
+    void setLatency (int latencySamples) noexcept { latency = juce::jmax (0, latencySamples); }
+
+    /** Fade length in samples at the present rate: fade time x rate, truncated. */
+    int getFadeLengthInSamples() const noexcept { return (int) (fadeTime * sampleRate); }
+
+private:
+    bool active = false;
+    bool fadeOutMode = false;
+    bool finishedReport = false;
+    int counter = 0;
+    float fadeTime = 0.04f;
+    int latency = 0;
+};

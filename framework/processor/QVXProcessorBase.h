@@ -1,0 +1,124 @@
+#pragma once
+
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/processor/QVXProcessorManagers.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QVXFunctionalFadeOut;
+class QVXProcessorNodeBase;
+struct QVXProcessorOversampling;
+struct QVXProcessorChannelHandler;
+struct QVXProcessorProfiling;
+
+/** The plug-in processor's machinery on top of the service container: builds the product graph
+    (1 audio in, 2 MIDI in, 3 the phaser node, 4 audio out, 5 MIDI out), runs the audio road around it
+    (channel mapping, oversampling, one graph call per block, output clamp, fades), delays the dry
+    signal by the latency while the host bypasses the plug-in, and saves and restores the host state.
+
+    Threads: the host's audio thread calls processBlock / processBlockBypassed under the callback
+    lock. prepareToPlay, the state calls and the settings writer run on the message thread or a host
+    thread, never inside a block; whatever they change for the audio thread they change under the
+    callback lock. The audio thread reads no ValueTree and allocates nothing. */
+class QVXProcessorBase : public QVXProcessorManagers,
+                         private QVXAudioGraphManagerInterface::GraphListener,
+                         private juce::AsyncUpdater
+{
+public:
+    QVXProcessorBase();
+    ~QVXProcessorBase() override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+    //==============================================================================
+    // Processor controls of QVXProcessorInterface
+    void fadeIn() override;
+    void waitForFadeout() override;
+    float getCurrentCPUUsage() override;
+    void setCPUProfilingActive (bool shouldBeActive) override;
+    float getLastBPM() override { return lastBPM.load (std::memory_order_relaxed); }
+    bool didTimelineJustSkip() override { return timelineSkipped.load (std::memory_order_relaxed); }
+    void performGlobalSessionStartActions() override;
+    void setIsLimiterOn (bool shouldBeOn) override { limiterOn.store (shouldBeOn, std::memory_order_relaxed); }
+    void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutFromGraph.store (shouldOutput, std::memory_order_relaxed); }
+
+    //==============================================================================
+    /** The saved state as XML text (without the framing). Message thread. */
+    juce::String createStateText();
+    /** Restores from a parsed state document. False (and nothing changed) when it is refused: a root
+        other than "Tovren", or a "VERSION" of a newer major version than the product's. */
+    bool restoreStateFromXml (const juce::XmlElement& root);
+
+    /** The graph's block size for a setting, rate and largest oversampled block (see prepare). */
+    static int computeGraphBlockSize (int internalBlockSizeIndex, double oversampledRate, int oversampledBlockSize) noexcept;
+
+    /** The latency reported to the host, in host samples. Any thread. */
+    int getReportedLatency() const noexcept { return getLatencySamples(); }
+    /** The rate and block size the graph is prepared with. Message thread. */
+    double getGraphSampleRate() const noexcept;
+    int getGraphBlockSize() const noexcept { return appliedGraphBlockSize; }
+    int getOversamplingFactor() const noexcept;
+
+    inline static const juce::String productName { "Tovren" };
+    inline static const juce::String productId { "tovren" };
+    inline static const juce::String productVersion { "1.3.0" };
+
+private:
+    void _prepare (double sampleRate, int maximumBlockSize);
+    void _prepareGraph();
+    void _applySettingsChange();
+    int _computeLatency() const noexcept;
+    void _reportLatency();
+    void _resizeBypassDelay (int latency) noexcept;
+    void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset) noexcept;
+    void _startNetworkActivity();
+    void graphRenderingSequenceRebuilt() override;
+    void handleAsyncUpdate() override;
+
+    juce::WaitableEvent fadeOutEvent;   // automatic reset
+    std::unique_ptr<QVXProcessorProfiling> profiling;
+    std::unique_ptr<QVXFunctionalFadeOut> fadeUnit;
+    std::unique_ptr<QVXProcessorOversampling> oversampling;
+    std::unique_ptr<QVXProcessorChannelHandler> channelHandler;
+
+    std::atomic<bool> limiterOn { false };
+    std::atomic<bool> midiOutFromGraph { false };
+    std::atomic<bool> processedOnce { false };
+    std::atomic<float> lastBPM { 120.0f };
+    juce::int64 expectedTransportPosition = 0;   // audio thread
+    std::atomic<bool> timelineSkipped { false };
+    int transportState = 0;                        // audio thread: 1 playing, 0 stopped
+
+    // The bypass delay line holds up to its capacity; the delay changes without allocating.
+    juce::AudioBuffer<float> bypassDelayBuffer;
+    int bypassDelayLength = 0;
+    int bypassWritePosition = 0;
+    int bypassBufferLength = 0;
+    std::atomic<bool> processedLastBlock { false };
+
+    // What the last prepare applied; written under the callback lock.
+    double hostSampleRate = 0.0;
+    int hostBlockSize = 0;
+    int appliedOversamplingStages = 0;
+    int appliedBlockSizeIndex = 5;
+    int appliedGraphBlockSize = 0;
+    std::vector<QVXProcessorNodeBase*> preparedNodes;
+    juce::MidiBuffer emptyMidi;
+    bool networkStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorBase)
+};

@@ -1,0 +1,153 @@
+#include "framework/processor/QVXProcessorManagers.h"
+
+#include "framework/core/QVXActionableIssueManager.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXGlobalInfo.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLogger.h"
+#include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageManager.h"
+#include "framework/core/QVXThreadPoolManager.h"
+#include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/graph/QVXPresetManager.h"
+#include "framework/online/QVXPingTestRequest.h"
+#include "framework/online/QVXRequestManager.h"
+#include "framework/parameters/QVXModulationManager.h"
+#include "framework/parameters/QVXParameterManager.h"
+#include "framework/parameters/QVXSessionInfo.h"
+#include "framework/processor/QVXGlobalFormatManager.h"
+#include "framework/processor/QVXProcessorSettings.h"
+
+QVXProcessorManagers::QVXProcessorManagers()
+    : QVXProcessorOverrides (BusesProperties()
+                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // Only logs problems (and may add a missing write permission); construction goes on regardless.
+    (void) QVXFolderManager::verifyReadWriteAccess (QVXFolderManager::getAppFolder());
+
+    processorSettings = std::make_unique<QVXProcessorSettings> (this);
+    globalInfo = std::make_unique<QVXGlobalInfo> (this);   // loads "global.settings", writes missing defaults
+    sessionInfo = std::make_unique<QVXSessionInfo> (this);
+    actionableIssueManager = std::make_unique<QVXActionableIssueManager> (this);
+    logger = std::make_unique<QVXLogger> (this);   // reads LOG_LEVEL and CRASH_LOG from the global info
+    loggerPointer.store (logger.get(), std::memory_order_release);
+    threadPoolManager = std::make_unique<QVXThreadPoolManager> (this);
+    messageManager = std::make_unique<QVXMessageManager> (this);
+    requestManager = std::make_unique<QVXRequestManager> (this);
+    audioGraphManager = std::make_unique<QVXAudioGraphManager> (this);
+    parameterManager = std::make_unique<QVXParameterManager> (this);   // host index = table index
+    presetManager = std::make_unique<QVXPresetManager> (this);   // reads favourites, scans preset tags
+    modulationManager = std::make_unique<QVXModulationManager> (this);  // registers on the bus
+    globalFormatManager = std::make_unique<QVXGlobalFormatManager>();
+
+    const auto root = QVXFolderManager::getRootFolder();   // creates the folder when missing
+
+    if (root.getFullPathName().isEmpty() || ! root.exists())
+        actionableIssueManager->addActionableIssue (std::make_shared<QVXIssues::NoDiskAccess> (this), true, true);
+}
+
+QVXProcessorManagers::~QVXProcessorManagers()
+{
+    beingDestroyed.store (true, std::memory_order_release);
+
+    threadPoolManager->stopAllJobs();
+
+    // reset() clears each pointer before deleting its object, so a getter never hands out a manager
+    // that is being deleted.
+    globalFormatManager.reset();
+    threadPoolManager.reset();
+    requestManager.reset();
+    sessionInfo.reset();
+    modulationManager.reset();
+    parameterManager.reset();
+    actionableIssueManager.reset();
+    audioGraphManager.reset();
+    presetManager.reset();
+    {
+        const std::lock_guard<std::mutex> lock (loggerCreationLock);
+        loggerPointer.store (nullptr, std::memory_order_release);
+        logger.reset();
+    }
+    processorSettings.reset();
+    messageManager.reset();
+    globalInfo.reset();
+}
+
+QVXActionableIssueManagerInterface* QVXProcessorManagers::getActionableIssueManager()
+{
+    return actionableIssueManager.get();
+}
+
+QVXAudioGraphManagerInterface* QVXProcessorManagers::getAudioGraphManagerInterface()
+{
+    return audioGraphManager.get();
+}
+
+QVXGlobalInfoInterface* QVXProcessorManagers::getGlobalInfo()
+{
+    return globalInfo.get();
+}
+
+QVXMessageManagerInterface* QVXProcessorManagers::getMessageManagerInterface()
+{
+    return messageManager.get();
+}
+
+QVXParameterManagerInterface* QVXProcessorManagers::getParameterManagerInterface()
+{
+    return parameterManager.get();
+}
+
+QVXPresetManagerInterface* QVXProcessorManagers::getPresetManagerInterface()
+{
+    return presetManager.get();
+}
+
+QVXRequestManagerInterface* QVXProcessorManagers::getRequestManagerInterface()
+{
+    return requestManager.get();
+}
+
+QVXThreadPoolManagerInterface* QVXProcessorManagers::getThreadPoolManagerInterface()
+{
+    return threadPoolManager.get();
+}
+
+juce::AudioFormatManager* QVXProcessorManagers::getGlobalFormatManager()
+{
+    return globalFormatManager.get();
+}
+
+QVXLoggerStream QVXProcessorManagers::getLogStream()
+{
+    if (auto* existing = getLogger())
+        return QVXLoggerStream (existing);
+
+    const std::lock_guard<std::mutex> lock (loggerCreationLock);
+
+    // A logger made now would outlive the managers it reads and write a banner nobody asked for.
+    if (beingDestroyed.load (std::memory_order_acquire))
+        return QVXLoggerStream (nullptr);
+
+    if (logger == nullptr)
+    {
+        logger = std::make_unique<QVXLogger> (this);
+        loggerPointer.store (logger.get(), std::memory_order_release);
+    }
+
+    return QVXLoggerStream (logger.get());
+}
+
+void QVXProcessorManagers::releaseLogger()
+{
+    const std::lock_guard<std::mutex> lock (loggerCreationLock);
+    loggerPointer.store (nullptr, std::memory_order_release);
+    logger.reset();
+}
+
+void QVXProcessorManagers::sendConnectivityPing()
+{
+    if (requestManager != nullptr)
+        requestManager->processRequest (std::make_shared<QVXPingTestRequest> (this));
+}

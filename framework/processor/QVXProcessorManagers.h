@@ -1,0 +1,89 @@
+#pragma once
+
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/processor/QVXProcessorOverrides.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QVXGlobalInfo;
+class QVXMessageManager;
+class QVXLogger;
+class QVXAudioGraphManager;
+class QVXActionableIssueManager;
+class QVXParameterManager;
+class QVXRequestManager;
+class QVXThreadPoolManager;
+class QVXGlobalFormatManager;
+class QVXPresetManager;
+
+/** The service container of one plug-in instance: declares the host buses (stereo "Input" and
+    "Output"), creates every manager in a fixed order, owns each exclusively, hands them out through
+    QVXProcessorInterface and deletes them in the reverse of their declaration order.
+
+    Managers are created and deleted on the message thread, before any other thread sees the instance
+    and after the host stopped calling it; in between the pointers never change, so the getters read
+    them without a lock from any thread. The processor controls of the interface are left to the
+    processor base. */
+class QVXProcessorManagers : public QVXProcessorOverrides,
+                             public QVXProcessorInterface
+{
+public:
+    QVXProcessorManagers();
+    ~QVXProcessorManagers() override;
+
+    juce::AudioProcessor* getProcessor() override { return this; }
+    QVXProcessorSettings* getProcessorSettings() override { return processorSettings.get(); }
+    QVXActionableIssueManagerInterface* getActionableIssueManager() override;
+    QVXAudioGraphManagerInterface* getAudioGraphManagerInterface() override;
+    QVXGlobalInfoInterface* getGlobalInfo() override;
+    QVXMessageManagerInterface* getMessageManagerInterface() override;
+    QVXModulationManager* getModulationManager() override { return modulationManager.get(); }
+    QVXParameterManagerInterface* getParameterManagerInterface() override;
+    QVXPresetManagerInterface* getPresetManagerInterface() override;
+    QVXRequestManagerInterface* getRequestManagerInterface() override;
+    /** Null: the analytics manager is not part of this build yet. */
+    QVXAnalyticsManagerInterface* getAnalyticsManagerInterface() override { return nullptr; }
+    QVXSessionInfo* getSessionInfo() override { return sessionInfo.get(); }
+    QVXThreadPoolManagerInterface* getThreadPoolManagerInterface() override;
+    juce::AudioFormatManager* getGlobalFormatManager() override;
+    QVXLogger* getLogger() override { return loggerPointer.load (std::memory_order_acquire); }
+    /** A new stream bound to the logger; creates the logger first when there is none, except while
+        the container is being destroyed (the stream then discards its text). */
+    QVXLoggerStream getLogStream() override;
+
+    /** The graph manager itself (the processor base builds the product graph in it). */
+    QVXAudioGraphManager* getAudioGraphManager() const noexcept { return audioGraphManager.get(); }
+
+    /** Message thread. Deletes the logger; the next getLogStream makes a new one. */
+    void releaseLogger();
+
+protected:
+    /** Message thread. Hands the connectivity ping, the instance's first network activity, to the
+        request manager. */
+    void sendConnectivityPing();
+
+private:
+    // Declaration order is the reverse of the deletion order.
+    std::unique_ptr<QVXGlobalInfo> globalInfo;
+    std::unique_ptr<QVXMessageManager> messageManager;
+    std::unique_ptr<QVXProcessorSettings> processorSettings;
+    std::unique_ptr<QVXLogger> logger;
+    std::unique_ptr<QVXPresetManager> presetManager;
+    std::unique_ptr<QVXAudioGraphManager> audioGraphManager;
+    std::unique_ptr<QVXActionableIssueManager> actionableIssueManager;
+    std::unique_ptr<QVXParameterManager> parameterManager;
+    std::unique_ptr<QVXModulationManager> modulationManager;
+    std::unique_ptr<QVXSessionInfo> sessionInfo;
+    std::unique_ptr<QVXRequestManager> requestManager;
+    // Slot of the analytics manager: created once analytics are part of this build.
+    std::unique_ptr<QVXThreadPoolManager> threadPoolManager;
+    std::unique_ptr<QVXGlobalFormatManager> globalFormatManager;
+
+    std::atomic<QVXLogger*> loggerPointer { nullptr };
+    std::mutex loggerCreationLock;
+    std::atomic<bool> beingDestroyed { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorManagers)
+};

@@ -1,0 +1,216 @@
+#include "tests/processor/QVXProcessorFixture.h"
+
+#include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/parameters/QVXSessionInfo.h"
+
+namespace
+{
+const juce::Identifier notches { "NumberOfNotches" };
+const juce::Identifier bpmScalar { "GLOBAL_BPM_SCALAR" };
+
+juce::MemoryBlock frame (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1 - 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+class QVXHostStateTest : public QVXProcessorFixture
+{
+protected:
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        QVXTestMessageThread::get().run ([&] { processor->getStateInformation (block); });
+        return block;
+    }
+
+    void restore (const void* data, int size)
+    {
+        QVXTestMessageThread::get().run ([&] { processor->setStateInformation (data, size); });
+    }
+
+    void restore (const juce::MemoryBlock& block) { restore (block.getData(), (int) block.getSize()); }
+
+    juce::ValueTree& nodeTree() { return processor->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree(); }
+    QVXCurrentPresetInfo& presetInfo() { return *processor->getPresetManagerInterface()->getCurrentPresetInfo(); }
+
+    /** Puts the instance in a recognisable state on the message thread. */
+    void setState (float dryWet, int numberOfNotches, double scalar)
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            processor->getParameters()[2]->setValueNotifyingHost (dryWet);
+            nodeTree().setProperty (notches, numberOfNotches, nullptr);
+            processor->getSessionInfo()->tree.setProperty (bpmScalar, scalar, nullptr);
+        });
+    }
+
+    void expectState (float dryWet, int numberOfNotches, double scalar)
+    {
+        EXPECT_NEAR (processor->getParameters()[2]->getValue(), dryWet, 1.0e-6f);
+        EXPECT_EQ ((int) nodeTree().getProperty (notches), numberOfNotches);
+        EXPECT_EQ ((double) processor->getSessionInfo()->tree.getProperty (bpmScalar), scalar);
+    }
+};
+
+TEST_F (QVXHostStateTest, SavedStateIsFramedSingleLineXmlInTheDocumentedOrder)
+{
+    const auto block = save();
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Tovren>")) << text.substring (0, 80);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    juce::StringArray children, sections;
+    for (auto* child : root->getChildIterator())
+        children.add (child->getTagName());
+    for (auto* section : root->getChildByName ("App_State")->getChildIterator())
+        sections.add (section->getTagName());
+
+    EXPECT_EQ (children, juce::StringArray ({ "Meta", "App_State", "SessionInfo", "session_preset_meta" }));
+    EXPECT_EQ (sections, juce::StringArray ({ "Parameters", "Node_Properties", "Connections", "Processor_Group_States",
+                                              "Processor_Group_Bank_States", "Global_Properties" }));
+
+    const auto* meta = root->getChildByName ("Meta");
+    EXPECT_EQ (meta->getStringAttribute ("PRODUCT_ID"), "tovren");
+    EXPECT_EQ (meta->getStringAttribute ("VERSION"), "1.3.0");
+    EXPECT_EQ (meta->getStringAttribute ("UUID"), "NA");
+    EXPECT_EQ (meta->getAttributeName (0), "UUID");
+}
+
+TEST_F (QVXHostStateTest, RoundTripRestoresEverythingAndSettlesOnTheSameBytes)
+{
+    setState (0.25f, 7, 2.0);
+    const auto saved = save();
+
+    setState (0.75f, 3, 0.5);
+    restore (saved);
+    expectState (0.25f, 7, 2.0);
+
+    // The first load normalises the values (mapped values re-derived, defaults filled in); from then
+    // on load and save are exact inverses.
+    const auto settled = save();
+    setState (0.75f, 3, 0.5);
+    restore (settled);
+    expectState (0.25f, 7, 2.0);
+    EXPECT_EQ (save(), settled);
+}
+
+TEST_F (QVXHostStateTest, DamagedStatesChangeNothing)
+{
+    setState (0.25f, 7, 2.0);
+    const auto good = save();
+    const auto goodText = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
+    setState (0.75f, 3, 0.5);
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+    const juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    const juce::MemoryBlock tiny (good.getData(), 8);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "eight bytes", tiny },
+        { "wrong magic", wrongMagic },
+        { "zero length", zeroLength },
+        { "negative length", negativeLength },
+        { "truncated", truncated },
+        { "not xml", frame ("this is not xml") },
+        { "wrong root", frame (goodText.replace ("<Tovren>", "<Other>").replace ("</Tovren>", "</Other>")) },
+        { "newer major version", frame (goodText.replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\"")) },
+        { "no App_State", frame (goodText.replace ("App_State", "Other_State")) },
+        { "invalid utf-8", frame (juce::String ("<?xml version=\"1.0\"?> <Tovren") + juce::String::charToString (0xd800)) },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        restore (block);
+        expectState (0.75f, 3, 0.5);
+    }
+
+    restore (nullptr, 0);
+    expectState (0.75f, 3, 0.5);
+}
+
+TEST_F (QVXHostStateTest, LengthBeyondTheDataIsCutToTheData)
+{
+    setState (0.25f, 7, 2.0);
+    auto block = save();
+    setState (0.75f, 3, 0.5);
+
+    const juce::uint32 tooLong = 1u << 30;
+    block.copyFrom (&tooLong, 4, 4);
+    restore (block);
+
+    expectState (0.25f, 7, 2.0);
+}
+
+TEST_F (QVXHostStateTest, PresetRecordDefaultsAndFileNameFallback)
+{
+    const auto text = [] (const juce::String& presetMeta)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Tovren><Meta UUID=\"x\" PRODUCT_ID=\"tovren\" VERSION=\"1.3.0\"/>"
+               "<App_State/><sessioninfo GLOBAL_BPM_SCALAR=\"4.0\"/>" + presetMeta + "</Tovren>";
+    };
+
+    restore (frame (text ("<session_preset_meta/>")));
+    EXPECT_EQ (presetInfo().file, juce::File());
+    EXPECT_EQ (presetInfo().name, "Default");
+    EXPECT_EQ (presetInfo().pack, "User");
+    EXPECT_EQ (presetInfo().uid, "NA");
+    // The session element's name differs in case only: accepted.
+    EXPECT_EQ ((double) processor->getSessionInfo()->tree.getProperty (bpmScalar), 4.0);
+
+    const auto lush = supportFolder->getRoot().getChildFile ("Lush.xml");
+    ASSERT_TRUE (lush.replaceWithText ("<Tovren/>"));
+    restore (frame (text ("<SESSION_PRESET_META preset_file_path=\"" + lush.getFullPathName()
+                          + "\" preset_file_name=\"\" preset_file_pack=\"Factory\" preset_file_uid=\"u-1\"/>")));
+    EXPECT_EQ (presetInfo().file, lush);
+    EXPECT_EQ (presetInfo().name, "Lush");
+    EXPECT_EQ (presetInfo().pack, "Factory");
+    EXPECT_EQ (presetInfo().uid, "u-1");
+
+    // Attribute names must match exactly.
+    restore (frame (text ("<session_preset_meta PRESET_FILE_NAME=\"Loud\"/>")));
+    EXPECT_EQ (presetInfo().name, "Default");
+}
+
+TEST_F (QVXHostStateTest, RestoredOversamplingTakesEffectBeforeTheNextBlock)
+{
+    processor->prepareToPlay (48000.0, 256);
+    auto block = makeNoise (256);
+    hostBlock (*processor, block);
+
+    setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 2);
+    const auto saved = save();
+    setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 0);
+    ASSERT_EQ (processor->getOversamplingFactor(), 1);
+
+    restore (saved);
+    EXPECT_EQ (processor->getOversamplingFactor(), 4);
+    EXPECT_EQ (processor->getGraphSampleRate(), 192000.0);
+
+    processor->fadeIn();
+    hostBlock (*processor, block);
+    EXPECT_FALSE (processor->getProcessorSettings()->oversamplingChanged.load());
+}

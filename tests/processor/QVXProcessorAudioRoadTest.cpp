@@ -1,0 +1,378 @@
+#include "tests/processor/QVXProcessorFixture.h"
+
+#include "framework/graph/QVXAudioGraphManager.h"
+
+#include <atomic>
+#include <thread>
+
+using QVXProcessorAudioRoadTest = QVXProcessorFixture;
+
+namespace
+{
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return largest;
+}
+} // namespace
+
+struct GraphBlockCase
+{
+    double rate;
+    int hostBlock, stages, sizeIndex, graphBlock;
+};
+
+TEST_F (QVXProcessorAudioRoadTest, GraphBlockSizeScalesWithTheOversampledRate)
+{
+    const GraphBlockCase cases[] = {
+        { 44100.0, 512, 0, 5, 256 },  { 48000.0, 512, 0, 5, 278 }, { 44100.0, 512, 2, 5, 1024 },
+        { 96000.0, 64, 1, 5, 128 },   { 22050.0, 512, 0, 3, 64 },  { 44100.0, 512, 0, 7, 256 },
+        { 44100.0, 512, 0, 0, 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, block " << c.hostBlock << ", stages " << c.stages
+                                         << ", index " << c.sizeIndex);
+        setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, c.stages);
+        setSetting (QVXProcessorSettings::INTERNAL_BLOCK_SIZE, c.sizeIndex);
+        processor->prepareToPlay (c.rate, c.hostBlock);
+
+        EXPECT_EQ (processor->getGraphBlockSize(), c.graphBlock);
+        EXPECT_EQ (processor->getAudioGraphManager()->getBlockSize(), c.graphBlock);
+        EXPECT_EQ (processor->getGraphSampleRate(), c.rate * (1 << c.stages));
+    }
+}
+
+TEST_F (QVXProcessorAudioRoadTest, HostBlocksLargerThanPreparedAreProcessedInPreparedPieces)
+{
+    const auto input = makeNoise (4000);
+    auto twin = makeProcessor();
+
+    processor->prepareToPlay (44100.0, 64);
+    twin->prepareToPlay (44100.0, 64);
+    const auto reference = render (*processor, input, { 64 });
+    // Multiples of the prepared size, so the pieces fall where the reference blocks do.
+    const auto oversized = render (*twin, input, { 640, 64, 1280 });
+
+    EXPECT_EQ (maxDifference (reference, oversized), 0.0f);
+    destroyOnMessageThread (twin);
+}
+
+TEST_F (QVXProcessorAudioRoadTest, AnyBlockSizeGivesFiniteAudioAtEveryRateAndOversampling)
+{
+    const auto input = makeNoise (6000);
+
+    for (const auto stages : { 0, 1, 2 })
+    {
+        setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages);
+
+        for (const auto rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << stages << " stages at " << rate);
+            processor->prepareToPlay (rate, 512);
+            const auto output = render (*processor, input, { 1, 17, 333, 512, 0, 2048 });
+
+            EXPECT_TRUE (allFinite (output));
+            EXPECT_GT (output.getRMSLevel (0, 1000, 5000), 0.01f);   // the signal gets through
+        }
+    }
+}
+
+TEST_F (QVXProcessorAudioRoadTest, SettingsChangesReprepareOffTheAudioThread)
+{
+    processor->prepareToPlay (44100.0, 512);
+    const auto latencyWithout = processor->getLatencySamples();
+    ASSERT_EQ (processor->getOversamplingFactor(), 1);
+
+    setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 1);
+    EXPECT_EQ (processor->getOversamplingFactor(), 2);
+    EXPECT_EQ (processor->getGraphSampleRate(), 88200.0);
+    EXPECT_GT (processor->getLatencySamples(), latencyWithout);   // the half-band filters delay
+    const auto latencyWith = processor->getLatencySamples();
+
+    setSetting (QVXProcessorSettings::INTERNAL_BLOCK_SIZE, 2);
+    EXPECT_EQ (processor->getGraphBlockSize(), 64);   // 32 scaled by 88200 / 44100
+    EXPECT_EQ (processor->getOversamplingFactor(), 2);
+    EXPECT_EQ (processor->getLatencySamples(), latencyWith);
+
+    // A state loader marks what it changed; the block only clears the marks.
+    processor->getProcessorSettings()->markOversamplingChanged();
+    auto block = makeNoise (512);
+    hostBlock (*processor, block);
+    EXPECT_FALSE (processor->getProcessorSettings()->oversamplingChanged.load());
+    EXPECT_EQ (processor->getGraphBlockSize(), 64);
+}
+
+TEST_F (QVXProcessorAudioRoadTest, LimiterClampsOnlyWhileOversampling)
+{
+    const auto loud = makeNoise (4096, 8.0f);
+
+    for (const auto [stages, limiter, clamped] : { std::tuple { 0, true, false }, { 1, true, true },
+                                                   { 1, false, false }, { 2, true, true } })
+    {
+        SCOPED_TRACE (testing::Message() << stages << " stages, limiter " << limiter);
+        setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages);
+        processor->setIsLimiterOn (limiter);
+        processor->prepareToPlay (44100.0, 512);
+
+        const auto output = render (*processor, loud, { 512 });
+        const auto peak = output.getMagnitude (0, output.getNumSamples());
+
+        if (clamped)
+            EXPECT_LE (peak, 0.999f);
+        else
+            EXPECT_GT (peak, 0.999f);
+    }
+}
+
+TEST_F (QVXProcessorAudioRoadTest, MonoInputIsProcessedAsIdenticalSides)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (44100.0, 256);
+
+    auto buffer = makeNoise (256);
+    buffer.copyFrom (1, 0, makeNoise (256, 0.5f, 99), 0, 0, 256);   // junk in the output-only channel
+    const auto mono = buffer;
+    hostBlock (*processor, buffer);
+
+    // Default settings leave both sides identical for identical input; channel 1's junk is ignored.
+    juce::AudioBuffer<float> stereoIn (2, 256);
+    stereoIn.copyFrom (0, 0, mono, 0, 0, 256);
+    stereoIn.copyFrom (1, 0, mono, 0, 0, 256);
+    auto stereoProcessor = makeProcessor();
+    stereoProcessor->prepareToPlay (44100.0, 256);
+    hostBlock (*stereoProcessor, stereoIn);
+
+    EXPECT_EQ (maxDifference (buffer, stereoIn), 0.0f);
+    destroyOnMessageThread (stereoProcessor);
+}
+
+struct JumpCase
+{
+    juce::int64 position;
+    bool jumps;
+};
+
+TEST_F (QVXProcessorAudioRoadTest, TimelineJumpIsDetectedOutsideOneBlockOfTheExpectedPosition)
+{
+    processor->prepareToPlay (44100.0, 512);
+    QVXTestPlayHead playHead;
+    processor->setPlayHead (&playHead);
+
+    const JumpCase cases[] = { { 512, false }, { 1024, false }, { 1536, false }, { 511, true }, { 1537, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        // Two playing blocks from 0 leave the expected position at 1024.
+        for (const auto start : { 0, 512 })
+        {
+            playHead.set (true, start);
+            auto block = makeNoise (512);
+            hostBlock (*processor, block);
+        }
+
+        playHead.set (true, c.position);
+        auto block = makeNoise (512);
+        hostBlock (*processor, block);
+        EXPECT_EQ (processor->didTimelineJustSkip(), c.jumps);
+
+        // Next block continues seamlessly.
+        playHead.set (true, c.position + 512);
+        hostBlock (*processor, block);
+        EXPECT_FALSE (processor->didTimelineJustSkip());
+    }
+
+    // Negative times never count as a jump, but move the expectation.
+    playHead.set (true, -5000);
+    auto block = makeNoise (512);
+    hostBlock (*processor, block);
+    EXPECT_FALSE (processor->didTimelineJustSkip());
+
+    // Stopping, relocating and restarting counts as a jump on the first playing block.
+    playHead.set (true, 0);
+    hostBlock (*processor, block);
+    playHead.set (true, 512);
+    hostBlock (*processor, block);
+    playHead.set (false, 0);
+    hostBlock (*processor, block);
+    EXPECT_FALSE (processor->didTimelineJustSkip());
+    playHead.set (true, 0);
+    hostBlock (*processor, block);
+    EXPECT_TRUE (processor->didTimelineJustSkip());
+
+    playHead.set (true, 512, 87.5);
+    hostBlock (*processor, block);
+    EXPECT_EQ (processor->getLastBPM(), 87.5f);
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (QVXProcessorAudioRoadTest, TimelineJumpResetsTheGraph)
+{
+    // An unconnected node that counts the resets the graph hands to every node.
+    struct ResetCounter : juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "ResetCounter"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+        void reset() override { ++resets; }
+        std::atomic<int> resets { 0 };
+    };
+
+    auto* counter = new ResetCounter();
+    QVXTestMessageThread::get().run ([this, counter]
+                                     { processor->getAudioGraphManager()->addNode (std::unique_ptr<juce::AudioProcessor> (counter), 6); });
+    processor->prepareToPlay (44100.0, 512);
+    QVXTestPlayHead playHead;
+    processor->setPlayHead (&playHead);
+    auto block = makeNoise (512);
+
+    for (const auto position : { 0, 512, 1024 })
+    {
+        playHead.set (true, position);
+        hostBlock (*processor, block);
+    }
+    const auto resetsWhilePlaying = counter->resets.load();
+
+    playHead.set (true, 100000);
+    hostBlock (*processor, block);
+
+    EXPECT_TRUE (processor->didTimelineJustSkip());
+    EXPECT_EQ (counter->resets.load(), resetsWhilePlaying + 1);
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (QVXProcessorAudioRoadTest, BypassDelaysTheInputByTheReportedLatency)
+{
+    setSetting (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 1);
+    processor->prepareToPlay (44100.0, 256);
+    const auto latency = processor->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    auto processed = makeNoise (256);
+    hostBlock (*processor, processed);
+
+    juce::AudioBuffer<float> ramp (2, 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        ramp.setSample (0, i, (float) (i + 1));
+        ramp.setSample (1, i, (float) -(i + 1));
+    }
+
+    auto bypassed = ramp;
+    juce::MidiBuffer midi;
+    processor->processBlockBypassed (bypassed, midi);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const auto expected = i < latency ? 0.0f : (float) (i + 1 - latency);
+        ASSERT_EQ (bypassed.getSample (0, i), expected) << i;
+        ASSERT_EQ (bypassed.getSample (1, i), -expected) << i;
+    }
+}
+
+TEST_F (QVXProcessorAudioRoadTest, BypassWithoutLatencyPassesStereoAndCopiesMono)
+{
+    processor->prepareToPlay (44100.0, 64);
+    ASSERT_EQ (processor->getLatencySamples(), 0);
+
+    auto stereo = makeNoise (64);
+    const auto original = stereo;
+    juce::MidiBuffer midi;
+    processor->processBlockBypassed (stereo, midi);
+    EXPECT_EQ (maxDifference (stereo, original), 0.0f);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (44100.0, 64);
+
+    auto mono = makeNoise (64);
+    processor->processBlockBypassed (mono, midi);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (mono.getSample (1, i), original.getSample (0, i)) << i;
+}
+
+TEST_F (QVXProcessorAudioRoadTest, FadeOutSuspendsProcessingAndFadeInResumesIt)
+{
+    processor->prepareToPlay (44100.0, 512);
+    auto block = makeNoise (512);
+    hostBlock (*processor, block);
+
+    processor->waitForFadeout();   // test thread: returns at once
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FALSE (processor->isSuspended()) << i;
+        block = makeNoise (512);
+        hostBlock (*processor, block);
+    }
+    EXPECT_TRUE (processor->isSuspended());
+
+    processor->fadeIn();
+    EXPECT_FALSE (processor->isSuspended());
+    block = makeNoise (512);
+    hostBlock (*processor, block);
+    EXPECT_LT (std::abs (block.getSample (0, 0)), 1.0e-3f);   // rising from silence
+}
+
+TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewFadeDespiteAStaleSignal)
+{
+    processor->prepareToPlay (44100.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([this, &stop]
+    {
+        auto block = makeNoise (512);
+        while (! stop.load())
+        {
+            hostBlock (*processor, block);
+            std::this_thread::yield();
+        }
+    });
+
+    // A fade-out nobody waits for: its end signal stays behind.
+    processor->waitForFadeout();
+    ASSERT_TRUE (qvxWaitUntil ([this] { return processor->isSuspended(); }));
+    processor->fadeIn();
+
+    bool suspendedWhenReturned = false;
+    QVXTestMessageThread::get().run ([this, &suspendedWhenReturned]
+    {
+        processor->waitForFadeout();
+        suspendedWhenReturned = processor->isSuspended();
+    });
+
+    stop.store (true);
+    audio.join();
+    EXPECT_TRUE (suspendedWhenReturned);
+}

@@ -1,0 +1,201 @@
+#include "tests/processor/QVXProcessorFixture.h"
+
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLogger.h"
+#include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXThreadPoolManager.h"
+#include "framework/processor/QVXGlobalFormatManager.h"
+#include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/online/QVXRequestManager.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXParameters.h"
+
+using QVXProcessorContainerTest = QVXProcessorFixture;
+
+TEST_F (QVXProcessorContainerTest, HostParametersFollowTheParameterTableAndAreBoundToTheProductNode)
+{
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), 14);
+
+    auto* node = processor->getAudioGraphManagerInterface()->getNodeProcessor (3);
+    ASSERT_NE (node, nullptr);
+    const auto bound = node->getParameterHandler().getBoundParameters();
+    ASSERT_EQ (bound.size(), 14u);
+
+    for (int i = 0; i < 14; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto expectedId = QVXParameters::StringID[i];
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expectedId);
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (bound[(size_t) i]), parameters[i]);
+    }
+
+    EXPECT_EQ (QVXParameters::StringID[0], "QVXTovrenNode_Main_InputGain");
+    EXPECT_EQ (QVXParameters::StringID[13], "QVXTovrenNode_Main_CenterSpread");
+}
+
+TEST_F (QVXProcessorContainerTest, FreshInstanceHoldsDefaultSettingsAndAnUnpreparedGraphOfFiveNodes)
+{
+    auto& tree = processor->getProcessorSettings()->getSettingsTree();
+    EXPECT_EQ (tree.getType().toString(), "Global_Properties");
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ ((int) tree.getProperty ("OversamplingFactor"), 0);
+    EXPECT_EQ ((int) tree.getProperty ("InternalBlockSize"), 5);
+    EXPECT_FALSE (processor->getProcessorSettings()->oversamplingChanged.load());
+    EXPECT_FALSE (processor->getProcessorSettings()->blockSizeChanged.load());
+
+    auto* graph = processor->getAudioGraphManager();
+    ASSERT_EQ (graph->getNodes().size(), 5);
+    for (int id = 1; id <= 5; ++id)
+        EXPECT_NE (graph->getNodeForId ((Quorvel::AudioProcessorGraph::NodeID) id), nullptr) << id;
+
+    EXPECT_EQ (graph->getConnections().size(), 4u);
+    EXPECT_TRUE (graph->connectionExists (1, 0, 3, 0));
+    EXPECT_TRUE (graph->connectionExists (1, 1, 3, 1));
+    EXPECT_TRUE (graph->connectionExists (3, 0, 4, 0));
+    EXPECT_TRUE (graph->connectionExists (3, 1, 4, 1));
+    EXPECT_FALSE (graph->isPrepared());
+    EXPECT_EQ (graph->getCurrentRenderSequence(), nullptr);
+
+    EXPECT_EQ (processor->getLastBPM(), 120.0f);
+    EXPECT_FALSE (processor->didTimelineJustSkip());
+    EXPECT_EQ (processor->getCurrentCPUUsage(), 0.0f);
+}
+
+TEST_F (QVXProcessorContainerTest, FormatManagerListsTheBasicFormatsThenTheScrambledOnes)
+{
+    auto* formats = processor->getGlobalFormatManager();
+    ASSERT_NE (formats, nullptr);
+
+    juce::StringArray names;
+    for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+        names.add (formats->getKnownFormat (i)->getFormatName());
+
+    // No Core Audio format on Linux: seven instead of eight.
+    EXPECT_EQ (names, juce::StringArray ({ "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file",
+                                           "Quorvel Wav", "Quorvel Mp3" }));
+    EXPECT_EQ (formats->getDefaultFormat()->getFormatName(), "WAV file");
+}
+
+TEST_F (QVXProcessorContainerTest, ConstructionStartsNoNetworkActivityUntilTheFirstPrepare)
+{
+    auto* requests = dynamic_cast<QVXRequestManager*> (processor->getRequestManagerInterface());
+    auto* pools = dynamic_cast<QVXThreadPoolManager*> (processor->getThreadPoolManagerInterface());
+    ASSERT_NE (requests, nullptr);
+    ASSERT_NE (pools, nullptr);
+
+    QVXTestMessageThread::get().flush();
+    EXPECT_EQ (requests->getNumQueuedRequests(), 0);
+    for (int type = 0; type < 4; ++type)
+        EXPECT_FALSE (pools->hasPool (type)) << type;
+}
+
+TEST_F (QVXProcessorContainerTest, NoMissingSupportDirectoryNoticeWhenTheFolderExists)
+{
+    auto* issues = processor->getActionableIssueManager();
+    for (const auto& issue : issues->getAllIssues())
+        EXPECT_EQ (dynamic_cast<QVXIssues::NoDiskAccess*> (issue.get()), nullptr);
+}
+
+TEST_F (QVXProcessorContainerTest, UncreatableSupportFolderQueuesOneMissingSupportDirectoryNotice)
+{
+    // A regular file where the root folder would be: nothing can create the folder, not even root.
+    const auto blocker = supportFolder->getRoot().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SUPPORT_DIR", {});
+    setenv ("QUORVEL_SUPPORT_DIR", blocker.getChildFile ("root").getFullPathName().toRawUTF8(), 1);
+
+    auto second = makeProcessor();
+    setenv ("QUORVEL_SUPPORT_DIR", previous.toRawUTF8(), 1);
+    ASSERT_NE (second, nullptr);
+
+    int notices = 0;
+    for (const auto& issue : second->getActionableIssueManager()->getAllIssues())
+        if (issue->getMessageToUser() == "Missing support directory")
+            ++notices;
+
+    EXPECT_EQ (notices, 1);
+    destroyOnMessageThread (second);
+}
+
+TEST_F (QVXProcessorContainerTest, LogStreamRecreatesAReleasedLoggerAndDestructionWritesOneEndBanner)
+{
+    QVXTestMessageThread::get().run ([this]
+    {
+        processor->releaseLogger();
+        EXPECT_EQ (processor->getLogger(), nullptr);
+        processor->getLogStream() << "after release";
+        EXPECT_NE (processor->getLogger(), nullptr);
+    });
+
+    destroyOnMessageThread (processor);
+
+    const auto log = QVXLogger::getLogFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("after release"));
+    // Two loggers lived (the first and its replacement); nothing made a third during destruction.
+    EXPECT_EQ (log.indexOf ("BEGIN LOG") >= 0, true);
+    int begins = 0, ends = 0;
+    for (auto index = log.indexOf ("BEGIN LOG"); index >= 0; index = log.indexOf (index + 1, "BEGIN LOG"))
+        ++begins;
+    for (auto index = log.indexOf ("END LOG"); index >= 0; index = log.indexOf (index + 1, "END LOG"))
+        ++ends;
+    EXPECT_EQ (begins, 2);
+    EXPECT_EQ (ends, 2);
+}
+
+struct LayoutCase
+{
+    juce::AudioChannelSet input, output;
+    bool supported;
+};
+
+TEST_F (QVXProcessorContainerTest, AcceptsMonoOrStereoInAndStereoOutOnly)
+{
+    const LayoutCase cases[] = {
+        { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+        { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false },
+        { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::stereo(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor->isBusesLayoutSupported (layout), c.supported)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST_F (QVXProcessorContainerTest, HostFacingAnswers)
+{
+    EXPECT_EQ (processor->getName(), "Tovren");
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (5), "None");
+
+    using Overrides = QVXProcessorOverrides;
+    EXPECT_EQ (Overrides::makeParameterID (*processor, 0, juce::AudioProcessor::wrapperType_VST3),
+               "QVXTovrenNode_Main_InputGain");
+    EXPECT_EQ (Overrides::makeParameterID (*processor, 0, juce::AudioProcessor::wrapperType_AAX),
+               juce::String ("niaGtupnI_niaM_edoNnervoTXVQ").substring (0, 31));
+    EXPECT_EQ (Overrides::makeParameterID (*processor, 13, juce::AudioProcessor::wrapperType_AAX).length(), 31);
+    EXPECT_EQ (Overrides::makeParameterID (*processor, 14, juce::AudioProcessor::wrapperType_VST3), "14");
+    EXPECT_EQ (Overrides::makeParameterID (*processor, -3, juce::AudioProcessor::wrapperType_VST3), "-3");
+}
+
+TEST_F (QVXProcessorContainerTest, HostTypeIsNamedEvenWhenUnknown)
+{
+    const auto hostType = processor->getProcessorSettings()->getHostTypeString();
+    EXPECT_TRUE (hostType.startsWith ("Unknown - ")) << hostType;
+    EXPECT_GT (hostType.length(), juce::String ("Unknown - ").length());
+}

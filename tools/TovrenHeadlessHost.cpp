@@ -1,0 +1,268 @@
+// A headless plug-in host for end-to-end checks of the built LV2 and VST3 bundles: loads a bundle as
+// a host would, prints what a host learns about it, processes a WAV file, sets parameters, and saves
+// and restores the plug-in's state. It links JUCE's hosting code only, never the plug-in's sources.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+void printUsage()
+{
+    std::puts (
+        "usage: TovrenHeadlessHost --format LV2|VST3 --plugin <LV2 URI or VST3 bundle path> [options]\n"
+        "  --info                 print name, buses, latency, tail, programs and every parameter\n"
+        "  --mono                 ask for a mono input bus (stereo output)\n"
+        "  --rate <Hz>            sample rate when no input file gives one (default 44100)\n"
+        "  --block <samples>      block size (default 512)\n"
+        "  --set <index>=<value>  set a parameter's normalised value (repeatable)\n"
+        "  --load-state <file>    then hand the bytes of a file to the plug-in as its state\n"
+        "  --in <file.wav>        process this file ...\n"
+        "  --out <file.wav>       ... into this one (32-bit float)\n"
+        "  --save-state <file>    write the plug-in's state after processing\n"
+        "  --generate <seconds>   instead of --in: a generated chord with noise, for demos\n"
+        "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
+}
+
+struct Options
+{
+    juce::String format, plugin, inFile, outFile, saveState, loadState;
+    bool info = false, mono = false;
+    double rate = 44100.0, generateSeconds = 0.0;
+    int block = 512;
+    juce::StringArray sets;
+};
+
+std::optional<Options> parse (const juce::StringArray& args)
+{
+    Options options;
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (arg == "--format") options.format = next().toUpperCase();
+        else if (arg == "--plugin") options.plugin = next();
+        else if (arg == "--info") options.info = true;
+        else if (arg == "--mono") options.mono = true;
+        else if (arg == "--rate") options.rate = next().getDoubleValue();
+        else if (arg == "--block") options.block = next().getIntValue();
+        else if (arg == "--set") options.sets.add (next());
+        else if (arg == "--load-state") options.loadState = next();
+        else if (arg == "--save-state") options.saveState = next();
+        else if (arg == "--in") options.inFile = next();
+        else if (arg == "--out") options.outFile = next();
+        else if (arg == "--generate") options.generateSeconds = next().getDoubleValue();
+        else return std::nullopt;
+    }
+
+    if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
+        || options.block <= 0 || options.rate <= 0.0)
+        return std::nullopt;
+
+    return options;
+}
+
+juce::AudioBuffer<float> generateDemo (double seconds, double rate)
+{
+    const auto numSamples = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (20240601);
+    const double chord[] = { 220.0, 277.18, 329.63, 440.0 };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double sample = 0.0;
+        for (const auto hz : chord)
+            sample += 0.12 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel, i, (float) (sample + 0.05 * (2.0 * random.nextDouble() - 1.0)));
+    }
+
+    return buffer;
+}
+
+int run (const Options& options)
+{
+    juce::AudioPluginFormatManager formats;
+    if (options.format == "LV2")
+        formats.addFormat (new juce::LV2PluginFormat());
+    else
+        formats.addFormat (new juce::VST3PluginFormat());
+
+    auto* format = formats.getFormat (0);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, options.plugin);
+
+    if (found.isEmpty())
+    {
+        std::fprintf (stderr, "no %s plug-in found at %s\n", options.format.toRawUTF8(), options.plugin.toRawUTF8());
+        return 2;
+    }
+
+    // Input audio decides the rate when there is a file.
+    juce::AudioBuffer<float> input;
+    double rate = options.rate;
+    juce::AudioFormatManager audioFormats;
+    audioFormats.registerBasicFormats();
+
+    if (options.inFile.isNotEmpty())
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (options.inFile)));
+        if (reader == nullptr || reader->lengthInSamples > (1 << 26))
+        {
+            std::fprintf (stderr, "cannot read %s\n", options.inFile.toRawUTF8());
+            return 3;
+        }
+        input.setSize ((int) juce::jmax (1u, reader->numChannels), (int) reader->lengthInSamples);
+        reader->read (&input, 0, (int) reader->lengthInSamples, 0, true, true);
+        rate = reader->sampleRate;
+    }
+    else if (options.generateSeconds > 0.0)
+    {
+        input = generateDemo (options.generateSeconds, rate);
+    }
+
+    juce::String error;
+    auto instance = formats.createPluginInstance (*found[0], rate, options.block, error);
+
+    if (instance == nullptr)
+    {
+        std::fprintf (stderr, "cannot load the plug-in: %s\n", error.toRawUTF8());
+        return 2;
+    }
+
+    if (options.mono)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        if (! instance->setBusesLayout (layout))
+        {
+            std::fprintf (stderr, "the plug-in refused a mono input\n");
+            return 2;
+        }
+    }
+
+    instance->enableAllBuses();
+
+    auto& parameters = instance->getParameters();
+
+    for (const auto& assignment : options.sets)
+    {
+        const auto index = assignment.upToFirstOccurrenceOf ("=", false, false).getIntValue();
+        const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+        if (! juce::isPositiveAndBelow (index, parameters.size()))
+        {
+            std::fprintf (stderr, "no parameter %d\n", index);
+            return 1;
+        }
+        parameters[index]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+    }
+
+    // After the parameters, so a state restore meets a running state, as in a host.
+    if (options.loadState.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (options.loadState).loadFileAsData (state))
+        {
+            std::fprintf (stderr, "cannot read %s\n", options.loadState.toRawUTF8());
+            return 3;
+        }
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    instance->prepareToPlay (rate, options.block);
+
+    if (options.info)
+    {
+        std::printf ("name: %s\n", instance->getName().toRawUTF8());
+        std::printf ("inputs: %d\noutputs: %d\n", instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        std::printf ("latency: %d\n", instance->getLatencySamples());
+        std::printf ("tail: %g\n", instance->getTailLengthSeconds());
+        std::printf ("programs: %d\n", instance->getNumPrograms());
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            std::printf ("program %d: %s\n", i, instance->getProgramName (i).toRawUTF8());
+        std::printf ("parameters: %d\n", parameters.size());
+        for (int i = 0; i < parameters.size(); ++i)
+            std::printf ("parameter %d: %s = %s\n", i, parameters[i]->getName (256).toRawUTF8(),
+                         parameters[i]->getCurrentValueAsText().toRawUTF8());
+    }
+
+    if (input.getNumSamples() > 0 && options.outFile.isNotEmpty())
+    {
+        const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> output (numChannels, input.getNumSamples());
+        output.clear();
+        for (int channel = 0; channel < juce::jmin (instance->getTotalNumInputChannels(), input.getNumChannels()); ++channel)
+            output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
+
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += options.block)
+        {
+            const auto length = juce::jmin (options.block, output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start, length);
+            const juce::ScopedLock lock (instance->getCallbackLock());
+            instance->processBlock (block, midi);
+            midi.clear();
+        }
+
+        const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outFile);
+        outFile.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream (outFile.createOutputStream().release());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            stream != nullptr ? wav.createWriterFor (stream.get(), rate, (unsigned int) instance->getTotalNumOutputChannels(), 32, {}, 0)
+                              : nullptr);
+        if (writer == nullptr)
+        {
+            std::fprintf (stderr, "cannot write %s\n", options.outFile.toRawUTF8());
+            return 3;
+        }
+        stream.release();   // the writer owns the stream now
+        writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
+        std::printf ("processed: %d samples at %g Hz\n", output.getNumSamples(), rate);
+    }
+
+    instance->releaseResources();
+
+    if (options.saveState.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (options.saveState).replaceWithData (state.getData(), state.getSize()))
+        {
+            std::fprintf (stderr, "cannot write %s\n", options.saveState.toRawUTF8());
+            return 3;
+        }
+        std::printf ("state: %d bytes\n", (int) state.getSize());
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 0; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto options = parse (args);
+    if (! options.has_value())
+    {
+        printUsage();
+        return 1;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto result = run (*options);
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}
