@@ -162,22 +162,20 @@ void QVXTovrenStageBank::_processSampleAndUpdateAvx2 (float& left, float& right,
     const auto& now = sets[current];
     auto& next = sets[1 - current];
     const int lanes = 2 * numStages;
-    float x0 = left, x1 = right;
-    int stage = 0;
+    auto x = _pack (left, right);
 
     // Each group's coefficients for the next sample are computed just before its four stages run
     // with the present ones: they depend on nothing of this sample's signal, so the long divisions
     // proceed while the stage chain waits on its own dependencies.
-    for (; stage < numStages; stage += 4)
+    for (int stage = 0; stage < numStages; stage += 4)
     {
         _updateGroupAvx2 (now, next, 2 * stage, lanes);
 
         for (int i = stage; i < std::min (stage + 4, numStages); ++i)
-            _processStage (now, 2 * i, x0, x1);
+            _processStage (now, 2 * i, x);
     }
 
-    left = x0;
-    right = x1;
+    _unpack (x, left, right);
     current = 1 - current;
 }
 

@@ -80,22 +80,20 @@ public:
         const auto& now = sets[current];
         auto& next = sets[1 - current];
         const int lanes = 2 * numStages;
-        float x0 = left, x1 = right;
-        int stage = 0;
+        auto x = _pack (left, right);
 
         // Each group's coefficients for the next sample just before its two stages (four lanes)
         // run with the present ones: independent work for the gaps of the stage chain.
-        for (; stage < numStages; stage += 2)
+        for (int stage = 0; stage < numStages; stage += 2)
         {
             _updateGroup (now, next, 2 * stage, lanes);
-            _processStage (now, 2 * stage, x0, x1);
+            _processStage (now, 2 * stage, x);
 
             if (stage + 1 < numStages)
-                _processStage (now, 2 * stage + 2, x0, x1);
+                _processStage (now, 2 * stage + 2, x);
         }
 
-        left = x0;
-        right = x1;
+        _unpack (x, left, right);
         current = 1 - current;
     }
 
@@ -155,32 +153,72 @@ private:
     // the output x - 2k bp, evaluated exactly in this order so every rounding matches the filter.
     void _processChain (const CoefficientSet& c, float& left, float& right, int numStages) noexcept
     {
-        float x0 = left, x1 = right;
+        auto x = _pack (left, right);
 
         for (int i = 0; i < numStages; ++i)
-            _processStage (c, 2 * i, x0, x1);
+            _processStage (c, 2 * i, x);
 
-        left = x0;
-        right = x1;
+        _unpack (x, left, right);
     }
 
-    // One stage for both channels; l0 is its left lane, l0 + 1 its right one.
-    void _processStage (const CoefficientSet& c, int l0, float& x0, float& x1) noexcept
+   #if QVX_STAGE_BANK_SSE2
+    // Both channels of a stage side by side in the two low lanes of a vector: every lane does
+    // exactly the single-precision operations of the scalar step, in half the instructions.
+    using StereoSample = __m128;
+
+    static StereoSample _pack (float left, float right) noexcept { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
+
+    static void _unpack (StereoSample x, float& left, float& right) noexcept
     {
-        const int l1 = l0 + 1;
-        const float hp0 = (x0 - c.gk[l0] * s1[l0] - s2[l0]) * c.h[l0];
-        const float hp1 = (x1 - c.gk[l1] * s1[l1] - s2[l1]) * c.h[l1];
-        const float ghp0 = c.g[l0] * hp0, ghp1 = c.g[l1] * hp1;
-        const float bp0 = ghp0 + s1[l0], bp1 = ghp1 + s1[l1];
-        s1[l0] = ghp0 + bp0;
-        s1[l1] = ghp1 + bp1;
-        const float gbp0 = c.g[l0] * bp0, gbp1 = c.g[l1] * bp1;
-        const float lp0 = gbp0 + s2[l0], lp1 = gbp1 + s2[l1];
-        s2[l0] = gbp0 + lp0;
-        s2[l1] = gbp1 + lp1;
-        x0 = x0 - c.k2[l0] * bp0;
-        x1 = x1 - c.k2[l1] * bp1;
+        left = _mm_cvtss_f32 (x);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
     }
+
+    static __m128 _loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    static void _storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+
+    // One stage for both channels; l0 is its left lane, l0 + 1 its right one. hp, bp, the two
+    // integrators and the output x - 2k bp, in exactly this order so every rounding matches the
+    // filter.
+    void _processStage (const CoefficientSet& c, int l0, StereoSample& x) noexcept
+    {
+        const __m128 state1 = _loadPair (s1 + l0), state2 = _loadPair (s2 + l0);
+        const __m128 g = _loadPair (c.g + l0);
+        const __m128 hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_loadPair (c.gk + l0), state1)), state2),
+                                      _loadPair (c.h + l0));
+        const __m128 ghp = _mm_mul_ps (g, hp);
+        const __m128 bp = _mm_add_ps (ghp, state1);
+        _storePair (s1 + l0, _mm_add_ps (ghp, bp));
+        const __m128 gbp = _mm_mul_ps (g, bp);
+        const __m128 lp = _mm_add_ps (gbp, state2);
+        _storePair (s2 + l0, _mm_add_ps (gbp, lp));
+        x = _mm_sub_ps (x, _mm_mul_ps (_loadPair (c.k2 + l0), bp));
+    }
+   #else
+    struct StereoSample { float l, r; };
+
+    static StereoSample _pack (float left, float right) noexcept { return { left, right }; }
+    static void _unpack (StereoSample x, float& left, float& right) noexcept { left = x.l; right = x.r; }
+
+    void _processStage (const CoefficientSet& c, int l0, StereoSample& x) noexcept
+    {
+        float* channel[2] { &x.l, &x.r };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const int l = l0 + ch;
+            float& v = *channel[ch];
+            const float hp = (v - c.gk[l] * s1[l] - s2[l]) * c.h[l];
+            const float ghp = c.g[l] * hp;
+            const float bp = ghp + s1[l];
+            s1[l] = ghp + bp;
+            const float gbp = c.g[l] * bp;
+            const float lp = gbp + s2[l];
+            s2[l] = gbp + lp;
+            v = v - c.k2[l] * bp;
+        }
+    }
+   #endif
 
    #if QVX_STAGE_BANK_SSE2
     static __m128 _select (__m128 mask, __m128 a, __m128 b) noexcept

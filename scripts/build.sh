@@ -9,7 +9,7 @@ bash "$TOVREN_ROOT/scripts/install-deps.sh"
 build="$TOVREN_ROOT/build/release"
 cmake -S "$TOVREN_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTOVREN_BUILD_TESTS=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
-cmake --build "$build" --parallel "$TOVREN_JOBS" --target Tovren_LV2 Tovren_VST3 Tovren_Standalone
+cmake --build "$build" --parallel "$TOVREN_JOBS" --target Tovren_LV2 Tovren_VST3 Tovren_Standalone TovrenHeadlessHost
 
 artefacts="$build/Tovren_artefacts/Release"
 lv2_dir="$HOME/.lv2"
@@ -19,8 +19,17 @@ rm -rf "$lv2_dir/Tovren.lv2" "$vst3_dir/Tovren.vst3"
 cp -R "$artefacts/LV2/Tovren.lv2" "$lv2_dir/"
 cp -R "$artefacts/VST3/Tovren.vst3" "$vst3_dir/"
 
+# A demo render through the installed LV2, loaded by URI as any host would: a generated chord with
+# noise (four seconds) in, the phased result out.
+host="$build/tools/TovrenHeadlessHost_artefacts/Release/TovrenHeadlessHost"
+lv2_uri="$(sed -n 's/^TOVREN_LV2_URI:STRING=//p' "$build/CMakeCache.txt")"
+demo="$build/demo/tovren-demo.wav"
+mkdir -p "$(dirname "$demo")"
+LV2_PATH="$lv2_dir" "$host" --format LV2 --plugin "$lv2_uri" --generate 4 --out "$demo"
+
 echo
 echo "Installed:"
 echo "  LV2:        $lv2_dir/Tovren.lv2"
 echo "  VST3:       $vst3_dir/Tovren.vst3"
 echo "  Standalone: $artefacts/Standalone/Tovren"
+echo "Demo render through the installed LV2: $demo"

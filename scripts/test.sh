@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the plug-in in Release (with the benchmarks) and the tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then runs every test under a virtual display.
-# Exits non-zero on any failure.
+# Installs what is needed, builds the plug-in in Release (with the benchmarks and the headless host)
+# and the tests with AddressSanitizer and UndefinedBehaviorSanitizer, then runs every test under a
+# virtual display (the "tools" tests drive the Release LV2 and VST3 bundles through the headless
+# host), and fuzzes the state and preset loaders for a minute. Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -18,8 +19,27 @@ cmake -S "$TOVREN_ROOT" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTOVREN_ALLOW_LOOPBACK_HTTP=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$tests" --parallel "$TOVREN_JOBS"
 
+# Thread tests again under ThreadSanitizer: each suite's executable runs once, whole.
+threads="$TOVREN_ROOT/build/ci-tsan"
+cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF \
+    -DTOVREN_ALLOW_LOOPBACK_HTTP=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
+cmake --build "$threads" --parallel "$TOVREN_JOBS"
+
+run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+echo "== ThreadSanitizer"
+for suite in "$threads"/tests/*/tovren_tests_*; do
+    [ -x "$suite" ] || continue
+    echo "-- $(basename "$suite")"
+    (cd "$(dirname "$suite")" && run_display "$suite" --gtest_brief=1)
+done
+
+# Many tests wait on timers and sockets rather than the CPU: run more at once than there are cores.
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cd "$tests"
-xvfb-run -a -s '-screen 0 1920x1080x24' \
-    ctest --output-on-failure --timeout 600 --parallel "$TOVREN_JOBS"
+run_display ctest --output-on-failure --timeout 600 --parallel $((TOVREN_JOBS * 2))

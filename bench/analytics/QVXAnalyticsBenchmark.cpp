@@ -27,3 +27,5 @@ static void BM_PushActiveAudioGenerated (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (BM_PushActiveAudioGenerated)->Arg (0)->Arg (1);
+
+BENCHMARK_MAIN();

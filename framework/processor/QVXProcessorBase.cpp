@@ -93,6 +93,10 @@ QVXProcessorBase::QVXProcessorBase()
 
 QVXProcessorBase::~QVXProcessorBase()
 {
+    // Pool jobs reach the instance through its interface; none may run once this part is gone.
+    if (auto* pools = getThreadPoolManagerInterface())
+        pools->stopAllJobs();
+
     cancelPendingUpdate();
     getProcessorSettings()->onSettingsChanged = nullptr;
 

@@ -342,5 +342,5 @@ TEST_F (QVXMessageManagerTest, ManyThreadsPostingWhileListenersComeAndGoLoseNoth
         poster.join();
     churn.join();
 
-    ASSERT_TRUE (qvxWaitUntil ([&] { return received->load() == numThreads * postsPerThread; }));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return received->load() == numThreads * postsPerThread; }, 30000));
 }
