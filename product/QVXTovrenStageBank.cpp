@@ -164,15 +164,27 @@ void QVXTovrenStageBank::_processSampleAndUpdateAvx2 (float& left, float& right,
     const int lanes = 2 * numStages;
     auto x = _pack (left, right);
 
-    // Each group's coefficients for the next sample are computed just before its four stages run
-    // with the present ones: they depend on nothing of this sample's signal, so the long divisions
-    // proceed while the stage chain waits on its own dependencies.
-    for (int stage = 0; stage < numStages; stage += 4)
+    // The next sample's coefficients depend on nothing of this sample's signal, so their long
+    // divisions can run while the stage chain waits on its own dependencies. Up to two groups are
+    // issued before the chain; longer chains get each group just before its four stages, which
+    // keeps the work in flight within what the processor can hold.
+    if (lanes <= 16)
     {
-        _updateGroupAvx2 (now, next, 2 * stage, lanes);
+        for (int lane = 0; lane < lanes; lane += 8)
+            _updateGroupAvx2 (now, next, lane, lanes);
 
-        for (int i = stage; i < std::min (stage + 4, numStages); ++i)
+        for (int i = 0; i < numStages; ++i)
             _processStage (now, 2 * i, x);
+    }
+    else
+    {
+        for (int stage = 0; stage < numStages; stage += 4)
+        {
+            _updateGroupAvx2 (now, next, 2 * stage, lanes);
+
+            for (int i = stage; i < std::min (stage + 4, numStages); ++i)
+                _processStage (now, 2 * i, x);
+        }
     }
 
     _unpack (x, left, right);

@@ -19,7 +19,7 @@ void printUsage()
         "  --mono                 ask for a mono input bus (stereo output)\n"
         "  --rate <Hz>            sample rate when no input file gives one (default 44100)\n"
         "  --block <samples>      block size (default 512)\n"
-        "  --set <index>=<value>  set a parameter's normalised value (repeatable)\n"
+        "  --set <name>=<value>   set a parameter (by name or index) to a normalised value (repeatable)\n"
         "  --load-state <file>    then hand the bytes of a file to the plug-in as its state\n"
         "  --in <file.wav>        process this file ...\n"
         "  --out <file.wav>       ... into this one (32-bit float)\n"
@@ -97,6 +97,12 @@ int run (const Options& options)
         formats.addFormat (new juce::VST3PluginFormat());
 
     auto* format = formats.getFormat (0);
+
+    // JUCE's LV2 hosting searches only its fixed folders; LV2_PATH adds the ones a host is told of.
+    const auto lv2Path = juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {});
+    if (options.format == "LV2" && lv2Path.isNotEmpty())
+        format->searchPathsForPlugins (juce::FileSearchPath (lv2Path.replaceCharacter (':', ';')), true, false);
+
     juce::OwnedArray<juce::PluginDescription> found;
     format->findAllTypesForFile (found, options.plugin);
 
@@ -156,14 +162,25 @@ int run (const Options& options)
 
     for (const auto& assignment : options.sets)
     {
-        const auto index = assignment.upToFirstOccurrenceOf ("=", false, false).getIntValue();
-        const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-        if (! juce::isPositiveAndBelow (index, parameters.size()))
+        // By name (hosts order parameters differently), or by index.
+        const auto key = assignment.upToLastOccurrenceOf ("=", false, false);
+        const auto value = assignment.fromLastOccurrenceOf ("=", false, false).getFloatValue();
+        juce::AudioProcessorParameter* target = nullptr;
+
+        for (auto* parameter : parameters)
+            if (parameter->getName (256) == key)
+                target = parameter;
+
+        if (target == nullptr && key.containsOnly ("0123456789") && key.isNotEmpty()
+            && juce::isPositiveAndBelow (key.getIntValue(), parameters.size()))
+            target = parameters[key.getIntValue()];
+
+        if (target == nullptr)
         {
-            std::fprintf (stderr, "no parameter %d\n", index);
+            std::fprintf (stderr, "no parameter %s\n", key.toRawUTF8());
             return 1;
         }
-        parameters[index]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        target->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     }
 
     // After the parameters, so a state restore meets a running state, as in a host.
@@ -180,6 +197,17 @@ int run (const Options& options)
 
     instance->prepareToPlay (rate, options.block);
 
+    if (input.getNumSamples() == 0)
+    {
+        // One silent block: LV2 exchanges control-port values with the plug-in only while running,
+        // so parameter sets and restored values show only after it.
+        const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> silence (numChannels, options.block);
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (silence, midi);
+    }
+
     if (options.info)
     {
         std::printf ("name: %s\n", instance->getName().toRawUTF8());
@@ -189,10 +217,15 @@ int run (const Options& options)
         std::printf ("programs: %d\n", instance->getNumPrograms());
         for (int i = 0; i < instance->getNumPrograms(); ++i)
             std::printf ("program %d: %s\n", i, instance->getProgramName (i).toRawUTF8());
-        std::printf ("parameters: %d\n", parameters.size());
+        // A VST3 wrapper adds a host bypass parameter of its own; it is listed apart.
+        auto* bypass = instance->getBypassParameter();
+        std::printf ("parameters: %d\n", parameters.size() - (bypass != nullptr && parameters.contains (bypass) ? 1 : 0));
         for (int i = 0; i < parameters.size(); ++i)
-            std::printf ("parameter %d: %s = %s\n", i, parameters[i]->getName (256).toRawUTF8(),
-                         parameters[i]->getCurrentValueAsText().toRawUTF8());
+            if (parameters[i] != bypass)
+                std::printf ("parameter %d: %s = %s\n", i, parameters[i]->getName (256).toRawUTF8(),
+                             parameters[i]->getCurrentValueAsText().toRawUTF8());
+        if (bypass != nullptr)
+            std::printf ("bypass parameter: %s\n", bypass->getName (256).toRawUTF8());
     }
 
     if (input.getNumSamples() > 0 && options.outFile.isNotEmpty())

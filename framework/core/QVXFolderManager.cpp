@@ -143,7 +143,9 @@ juce::Array<juce::File> QVXFolderManager::getPresetsForFolder (juce::File folder
 {
     juce::Array<juce::File> presets;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles))
+    // noCycles: a link pointing back up the tree would otherwise list the same presets over and over.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
         presets.add (entry.getFile());
 
     if (presets.size() > 1)

@@ -16,7 +16,7 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/online/QVXAnalyticsManagerInterface.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
-#include "framework/platform/QVXRevealInFileManager.h"
+#include "framework/platform/QVXPlatform.h"
 #include "framework/processor/QVXProcessorSettings.h"
 
 #include <juce_events/juce_events.h>
@@ -306,7 +306,7 @@ std::shared_ptr<QVXIssues::IssueBase> QVXPresetActions::makePresetErrorNotice (Q
     return std::make_shared<QVXIssues::YesNo> (processorInterface, "Error loading preset",
                                                quoted (displayName) + " is either corrupted or unknown file format.",
                                                "Would you like to reveal the file?",
-                                               [file] { QVXPlatform::revealInFileManager (file); },
+                                               [file] { QVXPlatform::revealInFileBrowser (file); },
                                                nullptr, "Yes", "No", QVXIssues::getUrgentIconData());
 }
 

@@ -7,7 +7,7 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/online/QVXForcedVersionInstallerPopup.h"
 #include "framework/online/QVXInstallNewVersion.h"
-#include "framework/platform/QVXRevealInFileManager.h"
+#include "framework/platform/QVXPlatform.h"
 
 namespace QVXIssues
 {
@@ -65,7 +65,7 @@ bool InstallNewVersionConfirm::openInstaller (const juce::File& installerFile)
    #if JUCE_MAC
     return juce::Process::openDocument (installerFile.getFullPathName(), {});
    #else
-    return QVXPlatform::revealInFileManager (installerFile);
+    return QVXPlatform::revealInFileBrowser (installerFile);
    #endif
 }
 } // namespace QVXIssues

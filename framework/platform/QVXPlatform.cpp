@@ -149,6 +149,10 @@ bool openUrlInBrowser (const juce::URL& url)
 bool revealInFileBrowser (const juce::File& file)
 {
     const auto target = file.isDirectory() ? file : file.getParentDirectory();
+
+    if (! target.isDirectory())
+        return false;
+
     return startExternal ({ "xdg-open", target.getFullPathName() });
 }
 

@@ -45,8 +45,10 @@ juce::String getHostName();
     list, never through a shell). False when the address has another scheme or nothing could start. */
 bool openUrlInBrowser (const juce::URL& url);
 
-/** Shows a file or folder in the user's file browser: a folder is opened, a file's folder is opened.
-    The path need not exist. False when nothing could start. */
+/** Shows a file or folder in the user's file browser: a folder is opened, a file's folder is opened
+    ("xdg-open" started with the folder's full path as its one argument, never through a shell, so no
+    character of the path can change what runs). Does not wait. False when that folder does not exist
+    or nothing could start. */
 bool revealInFileBrowser (const juce::File& file);
 
 /** Starts an outside program from its argument list; true when it started. */

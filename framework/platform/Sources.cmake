@@ -2,6 +2,5 @@
 target_sources(tovren_core PRIVATE
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
-    framework/platform/QVXRevealInFileManager.cpp
     framework/platform/QVXVectorOps.cpp
 )

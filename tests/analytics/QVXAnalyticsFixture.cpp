@@ -4,23 +4,6 @@
 #include "framework/online/QVXWebApi.h"
 #include "tests/support/QVXTestMessageThread.h"
 
-namespace
-{
-// The analytics manager starts JUCE's timer thread, whose registration list is a static made after
-// the test message thread: it would be destroyed first at exit. JUCE's shut-down objects are
-// therefore deleted here, after the last test and before any static goes.
-class JuceShutdownEnvironment : public testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        QVXTestMessageThread::get().run ([] { juce::DeletedAtShutdown::deleteAll(); });
-    }
-};
-
-[[maybe_unused]] testing::Environment* const juceShutdown = testing::AddGlobalTestEnvironment (new JuceShutdownEnvironment());
-} // namespace
-
 QVXAnalyticsTestAudioProcessor::QVXAnalyticsTestAudioProcessor()
 {
     addParameter (new juce::AudioParameterFloat (juce::ParameterID { "first", 1 }, "First", 0.0f, 1.0f, 0.5f));

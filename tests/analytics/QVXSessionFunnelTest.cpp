@@ -5,6 +5,8 @@
 #include "framework/online/QVXEventOutbox.h"
 #include "tests/support/QVXTestMessageThread.h"
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 namespace

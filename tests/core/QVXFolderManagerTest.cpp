@@ -135,6 +135,15 @@ TEST_F (QVXFolderManagerTest, FindsPresetFilesInNestedFoldersOrderedByFileNameAl
     EXPECT_TRUE (QVXFolderManager::getPresetsForFolder (folder.getChildFile ("missing")).isEmpty());
 }
 
+TEST_F (QVXFolderManagerTest, ALinkBackUpTheTreeListsEachPresetOnce)
+{
+    const auto folder = QVXFolderManager::getPresetsFolder().getChildFile ("Pack");
+    ASSERT_TRUE (folder.getChildFile ("a/Lead 1.xml").create().wasOk());
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("a/loop"), true));
+
+    EXPECT_EQ (namesOf (QVXFolderManager::getPresetsForFolder (folder)), juce::StringArray ({ "Lead 1.xml" }));
+}
+
 TEST_F (QVXFolderManagerTest, AFileAboutToBeCreatedPassesOnItsFolderWithoutALogLine)
 {
     ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());

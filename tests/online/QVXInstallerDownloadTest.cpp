@@ -12,7 +12,7 @@
 #include "framework/online/QVXInstallNewVersionConfirm.h"
 #include "framework/online/QVXInstallerDownloadFailed.h"
 #include "framework/online/QVXWebApi.h"
-#include "framework/platform/QVXRevealInFileManager.h"
+#include "framework/platform/QVXPlatform.h"
 #include "tests/online/QVXOnlineFixture.h"
 #include "tests/support/QVXTestMessageThread.h"
 
@@ -443,10 +443,10 @@ TEST_F (QVXInstallerDownloadTest, RevealsAFolderWhoseNameLooksLikeShellCode)
     const auto file = folder.getChildFile ("x.pkg");
     ASSERT_TRUE (file.replaceWithText ("x"));
 
-    ASSERT_TRUE (QVXPlatform::revealInFileManager (file));
+    ASSERT_TRUE (QVXPlatform::revealInFileBrowser (file));
 
     EXPECT_EQ (fileManager.waitForArguments(), juce::StringArray (folder.getFullPathName()));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED2").exists());
-    EXPECT_FALSE (QVXPlatform::revealInFileManager (supportFolder.getRoot().getChildFile ("missing/x.pkg")));
+    EXPECT_FALSE (QVXPlatform::revealInFileBrowser (supportFolder.getRoot().getChildFile ("missing/x.pkg")));
 }

@@ -56,6 +56,18 @@ TEST_F (QVXSubPresetActionsTest, ListsEveryFolderBelowTheGroupByNameThenItsOwnFi
     EXPECT_EQ (relativePaths (files, group), expected);
 }
 
+TEST_F (QVXSubPresetActionsTest, MasterListListsEachFileOnceWhenALinkLeadsBackUpTheTree)
+{
+    const auto group = QVXFolderManager::getSubPresetsFolder ("Tovren");
+    writeFile (group.getChildFile ("User/a.xml"), "<x/>");
+    ASSERT_TRUE (group.createSymbolicLink (group.getChildFile ("User/Loop"), true));
+
+    juce::Array<juce::File> files;
+    onMessageThread ([&] { files = env->subPresets()._getMasterFileList ("Tovren"); });
+
+    EXPECT_EQ (relativePaths (files, group), std::vector<std::string> { "User/a.xml" });
+}
+
 TEST_F (QVXSubPresetActionsTest, MasterListIsEmptyWithoutFoldersAndForGroupNamesThatLeaveTheirFolder)
 {
     writeFile (QVXFolderManager::getSubPresetsFolder ("Tovren").getChildFile ("loose.xml"), "<x/>");

@@ -376,3 +376,19 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
     audio.join();
     EXPECT_TRUE (suspendedWhenReturned);
 }
+
+TEST_F (QVXProcessorAudioRoadTest, CpuUsageIsMeasuredOnlyWhileProfiling)
+{
+    processor->prepareToPlay (44100.0, 512);
+    processor->setCPUProfilingActive (true);
+    auto block = makeNoise (512);
+    for (int i = 0; i < 20; ++i)
+        hostBlock (*processor, block);
+
+    const auto measured = processor->getCurrentCPUUsage();
+    EXPECT_GT (measured, 0.0f);
+    EXPECT_LE (measured, 1.0f);
+
+    processor->setCPUProfilingActive (false);
+    EXPECT_EQ (processor->getCurrentCPUUsage(), 0.0f);
+}

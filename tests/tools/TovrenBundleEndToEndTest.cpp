@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace
@@ -33,6 +34,19 @@ struct HostRun
     int exitCode = -1;
     juce::String output;
 
+    /** name -> printed value of every "parameter <index>: <name> = <value>" line. */
+    std::map<juce::String, juce::String> parameters() const
+    {
+        std::map<juce::String, juce::String> result;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("parameter ") && line.contains (": "))
+            {
+                const auto entry = line.fromFirstOccurrenceOf (": ", false, false);
+                result[entry.upToFirstOccurrenceOf (" = ", false, false)] = entry.fromFirstOccurrenceOf (" = ", false, false);
+            }
+        return result;
+    }
+
     /** The value of a "key: value" line of the output. */
     juce::String value (const juce::String& key) const
     {
@@ -42,6 +56,43 @@ struct HostRun
         return {};
     }
 };
+
+/** The plug-in's own state bytes inside what the host saved: JUCE's hosts wrap them (base64 in the
+    LV2 state's "StateString", base64 in the VST3 state's "IComponent"). */
+bool isBinaryXmlFrame (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 9 && std::memcmp (block.getData(), "VC2!", 4) == 0;
+}
+
+/** The text of a host state: JUCE's VST3 host frames its XML like the plug-in does. */
+juce::String hostStateText (const juce::MemoryBlock& hostState)
+{
+    const auto* bytes = static_cast<const char*> (hostState.getData());
+    return isBinaryXmlFrame (hostState) ? juce::String::fromUTF8 (bytes + 8, (int) hostState.getSize() - 9)
+                                        : juce::String::fromUTF8 (bytes, (int) hostState.getSize());
+}
+
+juce::MemoryBlock pluginStateInside (const juce::MemoryBlock& hostState)
+{
+    const auto text = hostStateText (hostState);
+    auto start = text.indexOf ("<IComponent>");
+    start = start >= 0 ? start + 12 : text.indexOf ("StateString> \"") + 14;
+    const auto encoded = text.substring (start).initialSectionNotContaining ("\"<");
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding (encoded);
+    return decoded;
+}
+
+/** JUCE's LV2 host restores the plug-in's default state when it creates it, and a restore fades
+    out and back in: the first 4096 samples (fade and latency) are left out. */
+float maxDifferenceAfterStartup (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 4096; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return largest;
+}
 
 juce::AudioBuffer<float> makeNoise (int numSamples)
 {
@@ -146,25 +197,50 @@ TEST_P (TovrenBundleEndToEndTest, ReportsWhatAHostNeeds)
     EXPECT_EQ (run.value ("inputs"), "2");
     EXPECT_EQ (run.value ("outputs"), "2");
     EXPECT_EQ (run.value ("tail"), "0");
-    EXPECT_EQ (run.value ("programs"), "1");
-    EXPECT_EQ (run.value ("program 0"), "None");
     ASSERT_EQ (run.value ("parameters"), "14");
 
     auto& direct = directProcessor();
     direct.prepareToPlay (44100.0, 512);
     EXPECT_EQ (run.value ("latency"), juce::String (direct.getLatencySamples()));
 
-    for (int i = 0; i < 14; ++i)
+    const auto isLV2 = juce::String (GetParam().format) == "LV2";
+    const auto hosted = run.parameters();
+    ASSERT_EQ (hosted.size(), 14u) << run.output;
+
+    for (auto* parameter : direct.getParameters())
     {
-        auto* parameter = direct.getParameters()[i];
-        EXPECT_EQ (run.value ("parameter " + juce::String (i)),
-                   parameter->getName (256) + " = " + parameter->getCurrentValueAsText()) << i;
+        const auto name = parameter->getName (256);
+        SCOPED_TRACE (name);
+        const auto found = hosted.find (name);
+        ASSERT_NE (found, hosted.end());
+
+        // LV2 hosts see control-port values (normalised here), VST3 hosts the parameter's own text.
+        if (isLV2)
+            EXPECT_NEAR (found->second.getFloatValue(), parameter->getValue(), 1.0e-4f);
+        else
+            EXPECT_EQ (found->second, parameter->getCurrentValueAsText());
+    }
+
+    // LV2 lists the single program as a preset; JUCE's VST3 wrapper lists programs only when there
+    // are several.
+    if (isLV2)
+    {
+        EXPECT_EQ (run.value ("programs"), "1");
+        EXPECT_EQ (run.value ("program 0"), "None");
     }
 }
 
-TEST_P (TovrenBundleEndToEndTest, AcceptsMonoInput)
+TEST_P (TovrenBundleEndToEndTest, AcceptsMonoInputWhereTheFormatNegotiatesBuses)
 {
     const auto run = runHost ({ "--mono", "--info" });
+
+    // An LV2 bundle's ports are fixed when it is built (stereo in, stereo out): nothing to negotiate.
+    if (juce::String (GetParam().format) == "LV2")
+    {
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+        return;
+    }
+
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (run.value ("inputs"), "1");
     EXPECT_EQ (run.value ("outputs"), "2");
@@ -177,14 +253,13 @@ TEST_P (TovrenBundleEndToEndTest, ProcessesAudioLikeTheProcessorItself)
     const auto outFile = work.getChildFile ("out.wav");
     ASSERT_TRUE (writeWav (inFile, input, 44100.0));
 
-    const auto run = runHost ({ "--block", "512", "--set", "2=0.7", "--in", inFile.getFullPathName(),
+    const auto run = runHost ({ "--block", "512", "--in", inFile.getFullPathName(),
                                 "--out", outFile.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto hosted = readWav (outFile);
     ASSERT_EQ (hosted.getNumSamples(), input.getNumSamples());
 
     auto& direct = directProcessor();
-    QVXTestMessageThread::get().run ([&direct] { direct.getParameters()[2]->setValueNotifyingHost (0.7f); });
     direct.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> expected (input);
     juce::MidiBuffer midi;
@@ -194,52 +269,75 @@ TEST_P (TovrenBundleEndToEndTest, ProcessesAudioLikeTheProcessorItself)
         direct.processBlock (block, midi);
     }
 
-    float largest = 0.0f;
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            largest = juce::jmax (largest, std::abs (hosted.getSample (channel, i) - expected.getSample (channel, i)));
-
     // Release against this Debug build: the same arithmetic up to compiler reordering.
-    EXPECT_LT (largest, 1.0e-3f);
+    EXPECT_LT (maxDifferenceAfterStartup (hosted, expected), 1.0e-3f);
     EXPECT_GT (hosted.getRMSLevel (0, 0, hosted.getNumSamples()), 0.01f);
 }
 
 TEST_P (TovrenBundleEndToEndTest, StateRoundTripsAndDamagedStatesChangeNothing)
 {
+    const auto inFile = work.getChildFile ("in.wav");
+    ASSERT_TRUE (writeWav (inFile, makeNoise (22050), 44100.0));
+    auto render = [&] (const juce::String& name, juce::StringArray arguments)
+    {
+        const auto outFile = work.getChildFile (name + ".wav");
+        arguments.addArray ({ "--in", inFile.getFullPathName(), "--out", outFile.getFullPathName() });
+        const auto run = runHost (arguments);
+        EXPECT_EQ (run.exitCode, 0) << name << ": " << run.output;
+        return readWav (outFile);
+    };
+
     const auto saved = work.getChildFile ("saved.state");
-    auto run = runHost ({ "--set", "2=0.25", "--save-state", saved.getFullPathName() });
+    auto run = runHost ({ "--set", "Dry Wet=0", "--save-state", saved.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (saved.loadFileAsData (bytes));
+    juce::MemoryBlock hostBytes;
+    ASSERT_TRUE (saved.loadFileAsData (hostBytes));
+    const auto bytes = pluginStateInside (hostBytes);
     ASSERT_GT (bytes.getSize(), 9u);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, (int) bytes.getSize() - 9);
     EXPECT_EQ (juce::String (static_cast<const char*> (bytes.getData()), 4), "VC2!");
     for (const auto* element : { "<Meta ", "<App_State>", "<SessionInfo ", "<session_preset_meta " })
         EXPECT_TRUE (text.contains (element)) << element;
 
-    run = runHost ({ "--load-state", saved.getFullPathName(), "--info" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto restoredDryWet = run.value ("parameter 2");
+    // The restored state sounds like the settings it was saved with, not like the defaults.
+    const auto withSetting = render ("set", { "--set", "Dry Wet=0" });
+    const auto restored = render ("restored", { "--load-state", saved.getFullPathName() });
+    const auto defaults = render ("defaults", {});
+    EXPECT_LT (maxDifferenceAfterStartup (restored, withSetting), 1.0e-6f);
+    EXPECT_GT (maxDifferenceAfterStartup (restored, defaults), 0.01f);
 
-    const auto defaults = runHost ({ "--info" });
-    ASSERT_NE (restoredDryWet, defaults.value ("parameter 2"));
-
-    auto& direct = directProcessor();
-    QVXTestMessageThread::get().run ([&direct] { direct.getParameters()[2]->setValueNotifyingHost (0.25f); });
-    EXPECT_EQ (restoredDryWet, direct.getParameters()[2]->getName (256) + " = " + direct.getParameters()[2]->getCurrentValueAsText());
-
-    auto write = [this] (const juce::String& name, const void* data, size_t size)
+    if (juce::String (GetParam().format) == "VST3")
     {
+        // JUCE's VST3 host reads the restored values back; its LV2 host keeps its own port values.
+        run = runHost ({ "--load-state", saved.getFullPathName(), "--info" });
+        auto& direct = directProcessor();
+        QVXTestMessageThread::get().run ([&direct] { direct.getParameters()[2]->setValueNotifyingHost (0.0f); });
+        EXPECT_EQ (run.parameters()["Dry Wet"], direct.getParameters()[2]->getCurrentValueAsText());
+    }
+
+    // A damaged plug-in state, wrapped back the way the host saved the good one.
+    const auto hostText = hostStateText (hostBytes);
+    const auto goodEncoded = bytes.toBase64Encoding();
+    ASSERT_TRUE (hostText.contains (goodEncoded));
+    auto write = [&] (const juce::String& name, const void* data, size_t size)
+    {
+        const auto wrapped = hostText.replace (goodEncoded, juce::MemoryBlock (data, size).toBase64Encoding());
+        juce::MemoryOutputStream out;
+        if (isBinaryXmlFrame (hostBytes))
+        {
+            // JUCE's binary XML frame around the VST3 host state, with the new length.
+            out.writeInt (0x21324356);
+            out.writeInt ((int) wrapped.getNumBytesAsUTF8());
+        }
+        out.write (wrapped.toRawUTF8(), wrapped.getNumBytesAsUTF8());
+        if (isBinaryXmlFrame (hostBytes))
+            out.writeByte (0);
         const auto file = work.getChildFile (name);
-        file.replaceWithData (data, size);
+        file.replaceWithData (out.getData(), out.getDataSize());
         return file.getFullPathName();
     };
 
-    auto wrongMagic = bytes;
-    static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    const auto wrongRoot = text.replace ("<Tovren>", "<Other>").replace ("</Tovren>", "</Other>");
-    const auto newer = text.replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\"");
     auto frame = [] (const juce::String& xml)
     {
         juce::MemoryOutputStream out;
@@ -249,23 +347,24 @@ TEST_P (TovrenBundleEndToEndTest, StateRoundTripsAndDamagedStatesChangeNothing)
         out.writeByte (0);
         return out.getMemoryBlock();
     };
-    const auto rootBlock = frame (wrongRoot);
-    const auto newerBlock = frame (newer);
+    auto wrongMagic = bytes;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    const auto wrongRoot = frame (text.replace ("<Tovren>", "<Other>").replace ("</Tovren>", "</Other>"));
+    const auto newer = frame (text.replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\""));
 
     const std::pair<juce::String, juce::String> damaged[] = {
         { "truncated", write ("truncated.state", bytes.getData(), bytes.getSize() / 2) },
         { "wrong magic", write ("magic.state", wrongMagic.getData(), wrongMagic.getSize()) },
-        { "wrong root", write ("root.state", rootBlock.getData(), rootBlock.getSize()) },
-        { "newer major version", write ("newer.state", newerBlock.getData(), newerBlock.getSize()) },
+        { "wrong root", write ("root.state", wrongRoot.getData(), wrongRoot.getSize()) },
+        { "newer major version", write ("newer.state", newer.getData(), newer.getSize()) },
     };
 
     for (const auto& [name, path] : damaged)
     {
         SCOPED_TRACE (name);
-        run = runHost ({ "--set", "2=0.25", "--load-state", path, "--info" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_EQ (run.value ("parameter 2"), restoredDryWet);
-        EXPECT_EQ (run.value ("parameters"), "14");
+        // Dry Wet 0 is running; a damaged restore must leave it so.
+        const auto afterDamage = render (name, { "--set", "Dry Wet=0", "--load-state", path });
+        EXPECT_LT (maxDifferenceAfterStartup (afterDamage, withSetting), 1.0e-6f);
     }
 }
 
