@@ -1,9 +1,9 @@
 #include "framework/graph/QVXAudioGraphManager.h"
 
+#include "framework/constants/QVXNodeDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/graph/QVXNodeDefinesLookup.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXTreeValueParsing.h"
 

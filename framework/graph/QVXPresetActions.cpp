@@ -10,7 +10,6 @@
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
-#include "framework/graph/QVXNodeDefinesLookup.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXPresetNames.h"
 #include "framework/graph/QVXProcessorNodeBase.h"

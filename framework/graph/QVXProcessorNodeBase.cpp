@@ -1,9 +1,9 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 
+#include "framework/constants/QVXNodeDefines.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
-#include "framework/graph/QVXNodeDefinesLookup.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXSessionInfo.h"
 

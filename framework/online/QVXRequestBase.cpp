@@ -29,6 +29,52 @@ bool currentJobShouldExit()
     return job != nullptr && job->shouldExit();
 }
 
+/** Ties a web stream to the stop request of the pool job running on this thread.
+
+    While it exists, a stop request of that job (sent from whichever thread stops the job: the pool
+    when the instance goes away, or removeJobs) cancels the stream, so a connect or read that waits on
+    a server which accepted the connection but never answers gives up at the HTTP stack's next poll
+    instead of running into the full time-out. A stop request sent before the watch existed cancels the
+    stream at once. Without a running pool job (a thread of its own) the watch does nothing. */
+class StreamStopWatch : private juce::Thread::Listener
+{
+public:
+    explicit StreamStopWatch (juce::WebInputStream& streamToCancel)
+        : stream (streamToCancel),
+          job (juce::ThreadPoolJob::getCurrentThreadPoolJob())
+    {
+        if (job == nullptr)
+            return;
+
+        job->addListener (this);
+
+        if (job->shouldExit())
+            exitSignalSent();
+    }
+
+    ~StreamStopWatch() override
+    {
+        // The job calls its listeners under the lock that removeListener() takes: once this returns,
+        // no cancel() is under way and the stream may go.
+        if (job != nullptr)
+            job->removeListener (this);
+    }
+
+    /** True once the stream was cancelled because the job was asked to stop. */
+    bool wasStopped() const noexcept { return stopped.load (std::memory_order_acquire); }
+
+private:
+    void exitSignalSent() override
+    {
+        if (! stopped.exchange (true, std::memory_order_acq_rel))
+            stream.cancel();
+    }
+
+    juce::WebInputStream& stream;
+    juce::ThreadPoolJob* const job;
+    std::atomic<bool> stopped { false };
+};
+
 bool isSensitiveKey (const juce::String& key)
 {
     for (const auto& part : sensitiveKeyParts)
@@ -273,6 +319,27 @@ juce::URL QVXRequestBase::getURL() const
 
 QVXRequestResponse QVXRequestBase::processStringResponse()
 {
+    // A job told to stop before the exchange began does not start one.
+    auto outcome = currentJobShouldExit() ? QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination)
+                                          : _runStringAttempt();
+
+    if (! outcome.hasCode200() && ! currentJobShouldExit() && shouldRetry (outcome) && ! retried)
+    {
+        juce::String line = _getPreamble() + "retrying after response status "
+                            + getRequestCompletionStatusName (outcome.status);
+        if (outcome.httpCode.has_value())
+            line << " code=" << *outcome.httpCode;
+
+        _log (QVXLogLevel::WARN, line);
+        retried = true;
+        return processStringResponse();
+    }
+
+    return outcome;
+}
+
+QVXRequestResponse QVXRequestBase::_runStringAttempt()
+{
     const auto address = getURL();
 
     auto headers = headerLines.joinIntoString ("\r\n");
@@ -285,18 +352,21 @@ QVXRequestResponse QVXRequestBase::processStringResponse()
         .withNumRedirectsToFollow (MAXIMUM_REDIRECTS)
         .withCustomRequestCommand (usePost ? "POST" : "GET");
 
+    // Declared after the stream, so it is detached before the stream is destroyed.
+    const StreamStopWatch stopWatch (stream);
+
     stream.connect (nullptr);
     const auto statusCode = stream.getStatusCode();
 
     QVXRequestResponse outcome (QVXRequestCompletionStatus::NetworkFailure);
 
-    if (statusCode > 0)
+    if (statusCode > 0 && ! stopWatch.wasStopped())
     {
         juce::MemoryOutputStream body;
         bool tooLarge = false;
         juce::HeapBlock<char> buffer (0x4000);
 
-        while (! stream.isExhausted())
+        while (! stopWatch.wasStopped() && ! stream.isExhausted())
         {
             const auto count = stream.read (buffer.get(), 0x4000);
             if (count <= 0)
@@ -310,6 +380,10 @@ QVXRequestResponse QVXRequestBase::processStringResponse()
 
             body.write (buffer.get(), static_cast<size_t> (count));
         }
+
+        // What arrived before a stop request is incomplete: nothing of it is kept.
+        if (stopWatch.wasStopped())
+            return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
         if (tooLarge)
         {
@@ -330,17 +404,9 @@ QVXRequestResponse QVXRequestBase::processStringResponse()
         }
     }
 
-    if (! outcome.hasCode200() && ! currentJobShouldExit() && shouldRetry (outcome) && ! retried)
-    {
-        juce::String line = _getPreamble() + "retrying after response status "
-                            + getRequestCompletionStatusName (outcome.status);
-        if (outcome.httpCode.has_value())
-            line << " code=" << *outcome.httpCode;
-
-        _log (QVXLogLevel::WARN, line);
-        retried = true;
-        return processStringResponse();
-    }
+    // A stop request during the exchange ends it as terminated, not as a network failure.
+    if (stopWatch.wasStopped())
+        return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
     return outcome;
 }

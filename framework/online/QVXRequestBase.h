@@ -60,7 +60,9 @@ public:
     juce::URL getURL() const;
 
     /** GET or POST with the header lines, 5000 ms time-out and at most 3 redirects; the body becomes
-        the response text. At most one retry when shouldRetry() asks for it. */
+        the response text. At most one retry when shouldRetry() asks for it. When the pool job running
+        on this thread is asked to stop (before or during the exchange), the exchange is cancelled at
+        once and the outcome is EarlyTermination, without code or text and without a retry. */
     QVXRequestResponse processStringResponse();
     /** Streams the body into targetFile through a temporary sibling file that replaces the target only
         after HTTP 200 and a complete transfer; a failed download leaves no target file. */
@@ -123,6 +125,7 @@ protected:
     juce::String _getPreamble() const;
 
 private:
+    QVXRequestResponse _runStringAttempt();
     QVXRequestResponse _runDownloadAttempt();
     void _log (QVXLogLevel level, const juce::String& text) const;
 

@@ -78,12 +78,6 @@ juce::File getSupportRootFolder()
         .getChildFile ("Quorvel");
 }
 
-juce::String getMachineId()
-{
-    const auto id = getMachineUuid().toStdString();
-    return id.empty() ? juce::String() : juce::SHA256 (id.data(), id.size()).toHexString();
-}
-
 juce::String getCpuVendor()
 {
     const auto vendor = readCpuInfoField ("vendor_id");
@@ -149,10 +143,6 @@ bool openUrlInBrowser (const juce::URL& url)
 bool revealInFileBrowser (const juce::File& file)
 {
     const auto target = file.isDirectory() ? file : file.getParentDirectory();
-
-    if (! target.isDirectory())
-        return false;
-
     return startExternal ({ "xdg-open", target.getFullPathName() });
 }
 

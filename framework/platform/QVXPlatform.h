@@ -14,10 +14,6 @@ namespace QVXPlatform
     Nothing is created. */
 juce::File getSupportRootFolder();
 
-/** A stable, anonymous identifier of this machine: the SHA-256 digest, as 64 lowercase hexadecimal
-    digits, of getMachineUuid() (the id of /etc/machine-id). Empty when there is no id. */
-juce::String getMachineId();
-
 /** The processor vendor, e.g. "GenuineIntel" ("vendor_id" of /proc/cpuinfo); empty when unknown. */
 juce::String getCpuVendor();
 
@@ -47,8 +43,8 @@ bool openUrlInBrowser (const juce::URL& url);
 
 /** Shows a file or folder in the user's file browser: a folder is opened, a file's folder is opened
     ("xdg-open" started with the folder's full path as its one argument, never through a shell, so no
-    character of the path can change what runs). Does not wait. False when that folder does not exist
-    or nothing could start. */
+    character of the path can change what runs). Does not wait. The path need not exist. False when
+    nothing could start. */
 bool revealInFileBrowser (const juce::File& file);
 
 /** Starts an outside program from its argument list; true when it started. */

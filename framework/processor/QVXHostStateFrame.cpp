@@ -41,3 +41,31 @@ std::optional<juce::String> QVXHostStateFrame::read (const void* data, int sizeI
 
     return juce::String::fromUTF8 (text, textLength);
 }
+
+bool QVXHostStateFrame::nestsDeeperThan (const juce::String& text, int maxDepth) noexcept
+{
+    int depth = 0;
+    auto previous = (juce::juce_wchar) 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (previous == '<')
+        {
+            if (c == '/')
+                --depth;
+            else if (c != '?' && c != '!')
+                if (++depth > maxDepth)
+                    return true;
+        }
+        else if (previous == '/' && c == '>')
+        {
+            --depth;
+        }
+
+        previous = c;
+    }
+
+    return false;
+}

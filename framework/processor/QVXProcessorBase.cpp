@@ -10,6 +10,7 @@
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
+#include "framework/online/QVXAnalyticsManagerInterface.h"
 #include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -60,8 +61,9 @@ QVXProcessorBase::QVXProcessorBase()
       oversampling (std::make_unique<QVXProcessorOversampling> (this)),
       channelHandler (std::make_unique<QVXProcessorChannelHandler> (this))
 {
-    // The update check and the connectivity ping wait for the first prepare: JUCE's LV2 helper builds
-    // the plug-in at build time to write its manifest, and must start no network activity or thread.
+    // The update check and the connectivity ping wait for the first prepare (on the message thread):
+    // JUCE's LV2 helper builds the plug-in at build time to write its manifest, and must start no
+    // network activity or thread.
 
     using IO = Quorvel::AudioProcessorGraph::AudioGraphIOProcessor;
     auto* graph = getAudioGraphManager();
@@ -146,6 +148,8 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
 {
     maximumBlockSize = juce::jmax (1, maximumBlockSize);
+    // Wrappers set these before preparing; callers that prepare directly get the same picture.
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     auto* settings = getProcessorSettings();
     const auto stages = clampStages (settings->getOversamplingFactor());
 
@@ -431,6 +435,11 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
             }
         }
 
+        // Audible output counts before the fade, so a block the fade silences still counts.
+        if (auto* analytics = getAnalyticsManagerInterface())
+            if (buffer.getMagnitude (0, n) > 0.0f)
+                analytics->pushActiveAudioGenerated ((float) ((double) n / hostSampleRate));
+
         fadeUnit->process (buffer, n);
     }
 
@@ -563,7 +572,8 @@ void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = QVXHostStateFrame::read (data, sizeInBytes);
 
-    if (! text.has_value() || text->isEmpty())
+    // The product's tree is five levels deep; anything far deeper is damage.
+    if (! text.has_value() || text->isEmpty() || QVXHostStateFrame::nestsDeeperThan (*text, 64))
         return;
 
     if (const auto root = juce::parseXML (*text))

@@ -23,7 +23,8 @@ struct QVXProcessorProfiling;
     Threads: the host's audio thread calls processBlock / processBlockBypassed under the callback
     lock. prepareToPlay, the state calls and the settings writer run on the message thread or a host
     thread, never inside a block; whatever they change for the audio thread they change under the
-    callback lock. The audio thread reads no ValueTree and allocates nothing. */
+    callback lock. The audio thread reads no ValueTree and, between latency changes, allocates
+    nothing. */
 class QVXProcessorBase : public QVXProcessorManagers,
                          private QVXAudioGraphManagerInterface::GraphListener,
                          private juce::AsyncUpdater

@@ -10,6 +10,9 @@
 #include "framework/core/QVXThreadPoolManager.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXPresetManager.h"
+#include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXRequestManager.h"
 #include "framework/parameters/QVXModulationManager.h"
@@ -41,6 +44,18 @@ QVXProcessorManagers::QVXProcessorManagers()
     modulationManager = std::make_unique<QVXModulationManager> (this);  // registers on the bus
     globalFormatManager = std::make_unique<QVXGlobalFormatManager>();
 
+    // Its activity timer would start JUCE's timer thread inside the LV2 helper.
+    if (! isRunningInsideLV2Helper())
+    {
+        analyticsManager = std::make_unique<QVXAnalyticsManager> (this);   // listens to every parameter
+        analyticsManager->setAppliedStateVersionSource ([this]
+        {
+            auto* presets = getPresetManagerInterface();
+            auto* info = presets != nullptr ? presets->getCurrentPresetInfo() : nullptr;
+            return info != nullptr ? info->version : juce::String();
+        });
+    }
+
     const auto root = QVXFolderManager::getRootFolder();   // creates the folder when missing
 
     if (root.getFullPathName().isEmpty() || ! root.exists())
@@ -51,12 +66,16 @@ QVXProcessorManagers::~QVXProcessorManagers()
 {
     beingDestroyed.store (true, std::memory_order_release);
 
+    if (analyticsManager != nullptr)
+        analyticsManager->completeSessionFunnel (QVXFunnelCompletion::ProductExit);   // nothing when none is open
+
     threadPoolManager->stopAllJobs();
 
     // reset() clears each pointer before deleting its object, so a getter never hands out a manager
     // that is being deleted.
     globalFormatManager.reset();
     threadPoolManager.reset();
+    analyticsManager.reset();
     requestManager.reset();
     sessionInfo.reset();
     modulationManager.reset();
@@ -102,6 +121,16 @@ QVXParameterManagerInterface* QVXProcessorManagers::getParameterManagerInterface
 QVXPresetManagerInterface* QVXProcessorManagers::getPresetManagerInterface()
 {
     return presetManager.get();
+}
+
+QVXAnalyticsManagerInterface* QVXProcessorManagers::getAnalyticsManagerInterface()
+{
+    return analyticsManager.get();
+}
+
+bool QVXProcessorManagers::isRunningInsideLV2Helper()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName() == "juce_lv2_helper";
 }
 
 QVXRequestManagerInterface* QVXProcessorManagers::getRequestManagerInterface()

@@ -17,6 +17,7 @@ class QVXRequestManager;
 class QVXThreadPoolManager;
 class QVXGlobalFormatManager;
 class QVXPresetManager;
+class QVXAnalyticsManager;
 
 /** The service container of one plug-in instance: declares the host buses (stereo "Input" and
     "Output"), creates every manager in a fixed order, owns each exclusively, hands them out through
@@ -43,8 +44,8 @@ public:
     QVXParameterManagerInterface* getParameterManagerInterface() override;
     QVXPresetManagerInterface* getPresetManagerInterface() override;
     QVXRequestManagerInterface* getRequestManagerInterface() override;
-    /** Null: the analytics manager is not part of this build yet. */
-    QVXAnalyticsManagerInterface* getAnalyticsManagerInterface() override { return nullptr; }
+    /** Null inside JUCE's LV2 helper, which builds the plug-in only to describe it. */
+    QVXAnalyticsManagerInterface* getAnalyticsManagerInterface() override;
     QVXSessionInfo* getSessionInfo() override { return sessionInfo.get(); }
     QVXThreadPoolManagerInterface* getThreadPoolManagerInterface() override;
     juce::AudioFormatManager* getGlobalFormatManager() override;
@@ -58,6 +59,10 @@ public:
 
     /** Message thread. Deletes the logger; the next getLogStream makes a new one. */
     void releaseLogger();
+
+    /** True inside JUCE's LV2 helper, which loads the plug-in at build time to write its manifest:
+        nothing there may start a thread or talk to the network. */
+    static bool isRunningInsideLV2Helper();
 
 protected:
     /** Message thread. Hands the connectivity ping, the instance's first network activity, to the
@@ -77,7 +82,7 @@ private:
     std::unique_ptr<QVXModulationManager> modulationManager;
     std::unique_ptr<QVXSessionInfo> sessionInfo;
     std::unique_ptr<QVXRequestManager> requestManager;
-    // Slot of the analytics manager: created once analytics are part of this build.
+    std::unique_ptr<QVXAnalyticsManager> analyticsManager;
     std::unique_ptr<QVXThreadPoolManager> threadPoolManager;
     std::unique_ptr<QVXGlobalFormatManager> globalFormatManager;
 

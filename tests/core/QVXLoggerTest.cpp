@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXGlobalInfo.h"
 #include "framework/core/QVXLoggerStream.h"
+#include "framework/online/QVXAnalyticsManager.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
@@ -94,7 +95,7 @@ TEST_F (QVXLoggerTest, WritesStartAndEndBannersMarkedWithItsId)
     EXPECT_TRUE (lines[1].endsWith ("] ====================      BEGIN LOG      ===================="));
     EXPECT_EQ (logLinesContaining ("] Tovren 1.3.0r13").size(), 1);
     EXPECT_EQ (logLinesContaining ("] Instance ID: " + id).size(), 1);
-    EXPECT_EQ (logLinesContaining ("] Machine ID: ").size(), 1);
+    EXPECT_EQ (logLinesContaining ("] Machine ID: " + QVXAnalyticsManager::getMachineID()).size(), 1);
     EXPECT_EQ (logLinesContaining ("] JUCE v" + juce::String (JUCE_MAJOR_VERSION)).size(), 1);
     EXPECT_EQ (logLinesContaining ("] Log Level: INFO ").size(), 1);
     EXPECT_EQ (logLinesContaining ("] Log Crash Reports: false").size(), 1);

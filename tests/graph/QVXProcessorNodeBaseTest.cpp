@@ -1,4 +1,4 @@
-#include "framework/graph/QVXNodeDefinesLookup.h"
+#include "framework/constants/QVXNodeDefines.h"
 #include "framework/graph/QVXTreeValueParsing.h"
 #include "tests/graph/QVXGraphTestEnvironment.h"
 

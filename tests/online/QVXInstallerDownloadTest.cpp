@@ -448,5 +448,4 @@ TEST_F (QVXInstallerDownloadTest, RevealsAFolderWhoseNameLooksLikeShellCode)
     EXPECT_EQ (fileManager.waitForArguments(), juce::StringArray (folder.getFullPathName()));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("PWNED2").exists());
-    EXPECT_FALSE (QVXPlatform::revealInFileBrowser (supportFolder.getRoot().getChildFile ("missing/x.pkg")));
 }

@@ -329,6 +329,9 @@ void QVXLoopbackHttpServer::serve (int socket)
                                           : reply.body.size();
                     sendAll (socket, reply.body.data(), size);
                 }
+
+                if (reply.stallAfterAnswer)
+                    waitStopped (60 * 60 * 1000);
             }
         }
     }

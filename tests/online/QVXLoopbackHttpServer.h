@@ -50,6 +50,9 @@ public:
         bool hangUp = false;
         /** Send the headers and this many body bytes, then close although more were announced. */
         int truncateBodyAfter = -1;
+        /** After the answer (truncated or not), keep the connection open and silent until the server
+            is destroyed: a transfer that stalls in the middle of the body. */
+        bool stallAfterAnswer = false;
 
         static Reply text (int status, std::string body);
         static Reply json (std::string body);

@@ -212,6 +212,81 @@ TEST_F (QVXRequestBaseTest, GivesUpOnAServerThatNeverAnswers)
     EXPECT_FALSE (response.httpCode.has_value());
 }
 
+TEST_F (QVXRequestBaseTest, AStopRequestEndsAnExchangeThatWaitsOnTheServer)
+{
+    Reply silent;
+    silent.neverAnswer = true;
+    Reply stalled = Reply::text (200, std::string (10000, 's'));
+    stalled.truncateBodyAfter = 100;
+    stalled.stallAfterAnswer = true;
+
+    struct Case { const char* path; Reply reply; };
+    const Case cases[] = { { "/silent", silent }, { "/stalled", stalled } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        server.setReply (c.path, c.reply);
+
+        // Asks for a retry after every failure: a stopped request must not take it.
+        auto request = std::make_shared<ProbeRequest> (&processor, address (c.path), true);
+        juce::ThreadPool pool (1);
+        pool.addJob (request.get(), false);
+        ASSERT_TRUE (server.waitForRequests (c.path, 1));
+
+        const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (pool.removeJob (request.get(), true, 10000));
+        const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+
+        // Termination, not the 5000 ms time-out (which would end as NetworkFailure), ended it.
+        ASSERT_TRUE (request->getResponse().has_value());
+        EXPECT_EQ (request->getResponse()->status, Status::EarlyTermination);
+        EXPECT_FALSE (request->getResponse()->httpCode.has_value());
+        EXPECT_FALSE (request->getResponse()->text.has_value());   // no part of a body passes for the answer
+        EXPECT_EQ (request->successes, 0);
+        EXPECT_EQ (request->failures, 1);
+        EXPECT_EQ (server.countRequests (c.path), 1);
+        EXPECT_FALSE (requestManager->connectionStatusInitialized());   // a stopped request reports nothing
+
+        // A loose bound far below the time-out, for a slow sanitizer build: the HTTP stack notices a
+        // cancel at its next poll, within about a second.
+        EXPECT_LT (stopMs, 2500.0);
+    }
+}
+
+TEST_F (QVXRequestBaseTest, ARequestOfAJobAlreadyToldToStopNeverConnects)
+{
+    server.setReply ("/ok", Reply::text (200, "fine"));
+
+    /** A job that is told to stop just before it runs its request. */
+    struct StoppingJob : public juce::ThreadPoolJob
+    {
+        explicit StoppingJob (ProbeRequest& r) : juce::ThreadPoolJob ("Stopping"), request (r) {}
+
+        JobStatus runJob() override
+        {
+            signalJobShouldExit();
+            response = request.processBlocking();
+            return jobHasFinished;
+        }
+
+        ProbeRequest& request;
+        QVXRequestResponse response;
+    };
+
+    ProbeRequest request (&processor, address ("/ok"));
+    StoppingJob job (request);
+    juce::ThreadPool pool (1);
+    pool.addJob (&job, false);
+    ASSERT_TRUE (pool.waitForJobToFinish (&job, 10000));
+
+    EXPECT_EQ (job.response.status, Status::EarlyTermination);
+    EXPECT_EQ (request.successes, 0);
+    EXPECT_EQ (request.failures, 1);
+    EXPECT_EQ (server.countRequests ("/ok"), 0);
+    EXPECT_EQ (countLogLines ("request failed. status=EarlyTermination"), 1);
+}
+
 TEST_F (QVXRequestBaseTest, FollowsAtMostThreeRedirects)
 {
     const auto chain = [this] (const std::string& prefix, int hops)

@@ -204,3 +204,32 @@ TEST_F (QVXRequestManagerTest, PingsTheHealthCallOfTheSelectedService)
     EXPECT_EQ (health.method, "GET");
     EXPECT_EQ (health.header ("user-agent"), "Quorvel Client/Tovren/1.3.0");
 }
+
+TEST_F (QVXRequestManagerTest, StoppingThePoolsEndsAPingThatWaitsOnASilentServer)
+{
+    Reply silent;
+    silent.neverAnswer = true;
+    server.setReply ("/api/v1/health", silent);
+
+    auto ping = std::make_shared<QVXPingTestRequest> (&processor);
+    onMessageThread ([&] { requestManager->processRequest (ping); });
+    ASSERT_TRUE (server.waitForRequests ("/api/v1/health", 1));
+
+    // What an instance does when the host closes it.
+    const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+    onMessageThread ([this] { pools->stopAllJobs(); });
+    const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+
+    // Ended by termination: the 5000 ms time-out would have ended it as NetworkFailure.
+    ASSERT_TRUE (ping->getResponse().has_value());
+    EXPECT_EQ (ping->getResponse()->status, Status::EarlyTermination);
+    EXPECT_EQ (ping->state.load(), 2);
+
+    // A stopped ping says nothing about the connection.
+    EXPECT_FALSE (requestManager->connectionStatusInitialized());
+    EXPECT_EQ (countMessages (Ids::NETWORK_CONNECTION_LOST), 0);
+    EXPECT_EQ (countMessages (Ids::NETWORK_CONNECTION_GAINED), 0);
+
+    // A loose bound far below the time-out, for a slow sanitizer build: the host must not freeze.
+    EXPECT_LT (stopMs, 2500.0);
+}

@@ -167,6 +167,33 @@ TEST_F (QVXUpdateCheckTest, AFailedCheckChangesNothing)
     EXPECT_TRUE (allFilesBelow (updates()).isEmpty());
 }
 
+TEST_F (QVXUpdateCheckTest, ClosingTheInstanceEndsACheckThatWaitsOnASilentServer)
+{
+    setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.3.5");
+    Reply silent;
+    silent.neverAnswer = true;
+    server.setReply (latestPath, silent);
+
+    auto job = std::make_shared<QVXCheckForUpdateJob> (&processor);
+    onMessageThread ([&] { pools->processJob (job, {}, {}); });
+    ASSERT_TRUE (server.waitForRequests (latestPath, 1));
+
+    const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+    onMessageThread ([this] { pools->stopAllJobs(); });
+    const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+
+    EXPECT_FALSE (pools->containsJob (job));
+    // Ended by termination, not by the request's 5000 ms time-out (a NetworkFailure).
+    EXPECT_EQ (countLogLines ("request failed. status=EarlyTermination"), 1);
+    EXPECT_EQ (countLogLines ("status=NetworkFailure"), 0);
+    EXPECT_EQ (lastKnown(), "1.3.5");
+    EXPECT_TRUE (notices().empty());
+    EXPECT_TRUE (allFilesBelow (updates()).isEmpty());
+
+    // A loose bound far below the time-out, for a slow sanitizer build: the host must not freeze.
+    EXPECT_LT (stopMs, 2500.0);
+}
+
 TEST_F (QVXUpdateCheckTest, RefusesHostileAnswersWithoutWritingAnything)
 {
     struct Case { const char* name; Reply reply; };

@@ -94,22 +94,6 @@ TEST (QVXPlatformTest, SupportRootFollowsTheOverrideThenXdgThenHome)
     EXPECT_FALSE (juce::File ("/tmp/qvx-home").exists());   // finding the root creates nothing
 }
 
-TEST (QVXPlatformTest, MachineIdIsAStableSha256DigestNotTheRawId)
-{
-    const auto id = QVXPlatform::getMachineId();
-
-    if (! juce::File ("/etc/machine-id").existsAsFile() && ! juce::File ("/var/lib/dbus/machine-id").existsAsFile())
-    {
-        EXPECT_TRUE (id.isEmpty());
-        return;
-    }
-
-    EXPECT_EQ (id.length(), 64);
-    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
-    EXPECT_EQ (QVXPlatform::getMachineId(), id);
-    EXPECT_FALSE (id.contains (juce::File ("/etc/machine-id").loadFileAsString().trim()));
-}
-
 TEST (QVXPlatformTest, DescribesTheMachine)
 {
     EXPECT_TRUE (QVXPlatform::getOperatingSystemName().isNotEmpty());

@@ -5,6 +5,7 @@
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "framework/processor/QVXHostStateFrame.h"
 
 namespace
 {
@@ -213,4 +214,16 @@ TEST_F (QVXHostStateTest, RestoredOversamplingTakesEffectBeforeTheNextBlock)
     processor->fadeIn();
     hostBlock (*processor, block);
     EXPECT_FALSE (processor->getProcessorSettings()->oversamplingChanged.load());
+}
+
+TEST_F (QVXHostStateTest, DeeplyNestedStateIsRefusedBeforeParsing)
+{
+    setState (0.75f, 3, 0.5);
+    juce::String nested ("<?xml version=\"1.0\"?> <Tovren>");
+    nested << juce::String::repeatedString ("<a>", 100000) << juce::String::repeatedString ("</a>", 100000) << "</Tovren>";
+    restore (frame (nested));
+    expectState (0.75f, 3, 0.5);
+
+    EXPECT_FALSE (QVXHostStateFrame::nestsDeeperThan ("<a><b/><c x=\"1/2\"><d></d></c></a>", 3));
+    EXPECT_TRUE (QVXHostStateFrame::nestsDeeperThan ("<a><b><c><d/></c></b></a>", 3));
 }

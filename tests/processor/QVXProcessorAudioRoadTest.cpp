@@ -360,16 +360,23 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
         }
     });
 
+    // JUCE writes the suspended flag under the callback lock; read it the same way.
+    auto suspended = [this]
+    {
+        const juce::ScopedLock lock (processor->getCallbackLock());
+        return processor->isSuspended();
+    };
+
     // A fade-out nobody waits for: its end signal stays behind.
     processor->waitForFadeout();
-    ASSERT_TRUE (qvxWaitUntil ([this] { return processor->isSuspended(); }));
+    ASSERT_TRUE (qvxWaitUntil (suspended));
     processor->fadeIn();
 
     bool suspendedWhenReturned = false;
-    QVXTestMessageThread::get().run ([this, &suspendedWhenReturned]
+    QVXTestMessageThread::get().run ([this, &suspendedWhenReturned, &suspended]
     {
         processor->waitForFadeout();
-        suspendedWhenReturned = processor->isSuspended();
+        suspendedWhenReturned = suspended();
     });
 
     stop.store (true);
