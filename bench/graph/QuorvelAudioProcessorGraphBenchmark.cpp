@@ -1,5 +1,6 @@
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/graph/QuorvelAudioProcessorGraph.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,30 +11,19 @@ namespace
 {
 /** Stands in for the phaser: a stereo node that leaves its buffer alone, so what is measured is the
     graph's own cost per block. */
-class PassThroughNode : public juce::AudioProcessor
+class PassThroughNode : public QVXPlainTestProcessor
 {
 public:
     PassThroughNode()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Inputs", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Outputs", juce::AudioChannelSet::stereo(), true))
+        : QVXPlainTestProcessor (BusesProperties()
+                                     .withInput ("Inputs", juce::AudioChannelSet::stereo(), true)
+                                     .withOutput ("Outputs", juce::AudioChannelSet::stereo(), true))
     {
     }
 
-    const juce::String getName() const override { return "Pass-through"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+}; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}

@@ -2,6 +2,7 @@
 
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/graph/QuorvelAudioProcessorGraph.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@
 /** A simple graph node for tests: passes audio through, delayed by `latency` samples (and reports that
     latency), passes MIDI through undelayed, and counts every call. Counters are atomics: the audio
     thread writes them while the test reads. */
-class QVXGraphTestNode : public juce::AudioProcessor
+class QVXGraphTestNode : public QVXPlainTestProcessor
 {
 public:
     struct Options
@@ -29,7 +30,7 @@ public:
     QVXGraphTestNode() : QVXGraphTestNode (Options()) {}
 
     explicit QVXGraphTestNode (Options o)
-        : juce::AudioProcessor (_buses (o)),
+        : QVXPlainTestProcessor (_buses (o)),
           options (o)
     {
         setLatencySamples (o.latency);
@@ -88,18 +89,8 @@ public:
 
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
 
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return options.midiIn; }
     bool producesMidi() const override { return options.midiOut; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     const Options options;
     juce::AudioParameterBool* bypassParameter = nullptr;

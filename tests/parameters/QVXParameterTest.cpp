@@ -1,6 +1,7 @@
 #include "framework/constants/TimeMappingIDs.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -19,27 +20,7 @@ namespace
     const juce::String minusInfinity (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"));
 
     /** A bare JUCE processor, as a host wrapper sees one: it only owns the parameters. */
-    class PlainProcessor : public juce::AudioProcessor
-    {
-    public:
-        using juce::AudioProcessor::processBlock;
-        const juce::String getName() const override { return "Plain"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
+    using PlainProcessor = QVXPlainTestProcessor;
 
     /** Records every call with the thread it arrived on. */
     struct RecordingListener : public QVXParameter::Listener

@@ -16,6 +16,7 @@
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXProcessorSettings.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
@@ -31,27 +32,10 @@
 using QVXEventLog = std::vector<std::string>;
 
 /** The plug-in's audio processor as far as the parameters need one: it owns them. */
-class QVXPresetsTestHost : public juce::AudioProcessor
+class QVXPresetsTestHost : public QVXPlainTestProcessor
 {
 public:
     QVXPresetsTestHost() { setRateAndBufferSizeDetails (44100.0, 512); }
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** The phaser node's stand-in: two user properties ("PhaserMode" default 0, "Notches" default 4) and
