@@ -31,11 +31,16 @@ bool currentJobShouldExit()
 
 /** Ties a web stream to the stop request of the pool job running on this thread.
 
-    While it exists, a stop request of that job (sent from whichever thread stops the job: the pool
-    when the instance goes away, or removeJobs) cancels the stream, so a connect or read that waits on
-    a server which accepted the connection but never answers gives up at the HTTP stack's next poll
-    instead of running into the full time-out. A stop request sent before the watch existed cancels the
-    stream at once. Without a running pool job (a thread of its own) the watch does nothing. */
+    While the stream connects (from before connect() until connectFinished()), a stop request of that
+    job, sent from whichever thread stops the job (the pool when the instance goes away, removeJobs),
+    cancels the stream: a connect that waits on a server which accepted the connection but never
+    answers gives up at the HTTP stack's next poll (within about a second) instead of running into the
+    full time-out. A stop request sent before the watch existed cancels at once.
+
+    Once the status line has arrived the stream is no longer cancelled from outside: JUCE's stream
+    reads its handle without its lock between calls, so a cancel from another thread while the body is
+    read would race with the reading thread. The reader polls wasStopped() between reads instead.
+    Without a running pool job (a thread of its own) the watch does nothing. */
 class StreamStopWatch : private juce::Thread::Listener
 {
 public:
@@ -60,19 +65,36 @@ public:
             job->removeListener (this);
     }
 
-    /** True once the stream was cancelled because the job was asked to stop. */
+    /** The reading thread, right after connect() returned. From now on a stop request only marks. */
+    void connectFinished()
+    {
+        const juce::ScopedLock sl (cancelLock);
+        connecting = false;
+    }
+
+    /** Any thread. True once the job was asked to stop while the watch existed. */
     bool wasStopped() const noexcept { return stopped.load (std::memory_order_acquire); }
 
 private:
     void exitSignalSent() override
     {
-        if (! stopped.exchange (true, std::memory_order_acq_rel))
+        stopped.store (true, std::memory_order_release);
+
+        // Under the lock connectFinished() takes: the reading thread touches the stream again only
+        // after this cancel() has completed.
+        const juce::ScopedLock sl (cancelLock);
+        if (connecting)
+        {
+            connecting = false;
             stream.cancel();
+        }
     }
 
     juce::WebInputStream& stream;
     juce::ThreadPoolJob* const job;
     std::atomic<bool> stopped { false };
+    juce::CriticalSection cancelLock;
+    bool connecting = true;   // guarded by cancelLock
 };
 
 bool isSensitiveKey (const juce::String& key)
@@ -353,9 +375,10 @@ QVXRequestResponse QVXRequestBase::_runStringAttempt()
         .withCustomRequestCommand (usePost ? "POST" : "GET");
 
     // Declared after the stream, so it is detached before the stream is destroyed.
-    const StreamStopWatch stopWatch (stream);
+    StreamStopWatch stopWatch (stream);
 
     stream.connect (nullptr);
+    stopWatch.connectFinished();
     const auto statusCode = stream.getStatusCode();
 
     QVXRequestResponse outcome (QVXRequestCompletionStatus::NetworkFailure);

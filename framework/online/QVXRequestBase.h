@@ -61,8 +61,9 @@ public:
 
     /** GET or POST with the header lines, 5000 ms time-out and at most 3 redirects; the body becomes
         the response text. At most one retry when shouldRetry() asks for it. When the pool job running
-        on this thread is asked to stop (before or during the exchange), the exchange is cancelled at
-        once and the outcome is EarlyTermination, without code or text and without a retry. */
+        on this thread is asked to stop, the outcome is EarlyTermination (no code, no text, no retry):
+        before the exchange nothing is sent; while waiting for the answer the connection is cancelled
+        at once; while the body arrives it is abandoned after the read under way. */
     QVXRequestResponse processStringResponse();
     /** Streams the body into targetFile through a temporary sibling file that replaces the target only
         after HTTP 200 and a complete transfer; a failed download leaves no target file. */
