@@ -2,7 +2,10 @@
 
 TovrenAudioProcessor::TovrenAudioProcessor() = default;
 
-TovrenAudioProcessor::~TovrenAudioProcessor() = default;
+TovrenAudioProcessor::~TovrenAudioProcessor()
+{
+    stopJobsBeforeDestruction();
+}
 
 juce::AudioProcessorEditor* TovrenAudioProcessor::createEditor()
 {

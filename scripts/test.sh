@@ -43,3 +43,19 @@ done
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cd "$tests"
 run_display ctest --output-on-failure --timeout 600 --parallel $((TOVREN_JOBS * 2))
+
+# The state and preset loaders under libFuzzer (clang), bounded to a minute, starting from the
+# committed seeds; new inputs go to a scratch folder so the committed corpus stays as it is. A
+# crashing input is kept as build/ci-fuzz/crash-*.
+echo "== libFuzzer: host state and preset loader"
+fuzz="$TOVREN_ROOT/build/ci-fuzz"
+CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTOVREN_SANITIZE=fuzzer-no-link,address -DTOVREN_BUILD_FUZZERS=ON -DTOVREN_BUILD_PLUGIN=OFF \
+    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_TOOLS=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
+cmake --build "$fuzz" --parallel "$TOVREN_JOBS" --target tovren_fuzz_state
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/corpus" "$scratch/support"
+QUORVEL_SUPPORT_DIR="$scratch/support" ASAN_OPTIONS="detect_leaks=1" \
+    "$fuzz/tests/fuzz/tovren_fuzz_state" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$fuzz/" "$scratch/corpus" "$TOVREN_ROOT/tests/fuzz/corpus"

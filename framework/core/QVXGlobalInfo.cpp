@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/platform/QVXPlatform.h"
 
 #include <juce_events/juce_events.h>
@@ -44,7 +45,7 @@ void QVXGlobalInfo::loadFromDisk()
 
     if (::access (path.toRawUTF8(), F_OK) == 0)
     {
-        if (auto xml = juce::parseXML (file.loadFileAsString()))
+        if (auto xml = QVXSafeText::parseXmlFile (file))
             settings = juce::ValueTree::fromXml (*xml);
         else
             QVXLogger::writeToLogStatic ("Failed to parse global.settings file. path=" + path, QVXLogLevel::ERROR);

@@ -14,4 +14,5 @@ target_sources(tovren_core PRIVATE
     framework/core/QVXGlobalInfo.cpp
     framework/core/QVXIssues.cpp
     framework/core/QVXActionableIssueManager.cpp
+    framework/core/QVXSafeText.cpp
 )

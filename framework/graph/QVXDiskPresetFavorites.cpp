@@ -1,13 +1,14 @@
 #include "framework/graph/QVXDiskPresetFavorites.h"
 
 #include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXSafeText.h"
 
 QVXDiskPresetFavorites::QVXDiskPresetFavorites (QVXProcessorInterface* processorInterface)
     : QVXProcessorAccess (processorInterface)
 {
     const auto file = getFavoritesFile();
     if (file.existsAsFile())
-        favorites = parseFavorites (file.loadFileAsString());
+        favorites = parseFavorites (QVXSafeText::loadFile (file).value_or (juce::String()));
 }
 
 juce::File QVXDiskPresetFavorites::getFavoritesFile()

@@ -1,6 +1,7 @@
 #include "framework/graph/QVXDiskPresetTags.h"
 
 #include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXSafeText.h"
 
 QVXDiskPresetTags::QVXDiskPresetTags (QVXProcessorInterface* processorInterface)
     : QVXProcessorAccess (processorInterface)
@@ -18,7 +19,7 @@ juce::StringArray QVXDiskPresetTags::getTagsForFile (const juce::File& file) con
 
 juce::StringArray QVXDiskPresetTags::readTagsFromFile (const juce::File& file)
 {
-    const auto document = juce::XmlDocument::parse (file);
+    const auto document = QVXSafeText::parseXmlFile (file);
     if (document == nullptr)
         return {};
 

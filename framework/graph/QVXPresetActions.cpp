@@ -7,6 +7,7 @@
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
@@ -151,7 +152,7 @@ void QVXPresetActions::loadDiskBasedPresetFile (juce::File file, juce::String pa
         return;
     }
 
-    const auto document = juce::XmlDocument::parse (file);
+    const auto document = QVXSafeText::parseXmlFile (file);
     if (document == nullptr)
     {
         _queueNoticeLater ([file] (QVXProcessorInterface* processorInterface)

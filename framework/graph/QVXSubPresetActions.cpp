@@ -6,6 +6,7 @@
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXStringHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXPresetActions.h"
@@ -52,7 +53,7 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
     if (withFade)
         mProcessorInterface->waitForFadeout();
 
-    const auto document = juce::XmlDocument::parse (file);
+    const auto document = QVXSafeText::parseXmlFile (file);
     if (document == nullptr)
     {
         _refuse (file, withFade);

@@ -4,6 +4,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/online/QVXRequestLoggingHelpers.h"
 #include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXRequestTimer.h"
@@ -423,7 +424,7 @@ QVXRequestResponse QVXRequestBase::_runStringAttempt()
         {
             outcome = QVXRequestResponse (statusCode == 200 ? QVXRequestCompletionStatus::Success
                                                             : QVXRequestCompletionStatus::BadStatus,
-                                          statusCode, body.toString());
+                                          statusCode, QVXSafeText::fromBytes (body.getData(), body.getDataSize()).value_or (juce::String()));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "framework/processor/QVXHostStateFrame.h"
 
+#include "framework/core/QVXSafeText.h"
 void QVXHostStateFrame::write (const juce::String& text, juce::MemoryBlock& destination)
 {
     juce::MemoryOutputStream out (destination, false);
@@ -35,37 +36,6 @@ std::optional<juce::String> QVXHostStateFrame::read (const void* data, int sizeI
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
     const auto textLength = zero != nullptr ? (int) (zero - text) : available;
 
-    // Invalid UTF-8 from a damaged state must not reach the string class, which asserts on it.
-    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
-        return juce::String();
-
-    return juce::String::fromUTF8 (text, textLength);
-}
-
-bool QVXHostStateFrame::nestsDeeperThan (const juce::String& text, int maxDepth) noexcept
-{
-    int depth = 0;
-    auto previous = (juce::juce_wchar) 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (previous == '<')
-        {
-            if (c == '/')
-                --depth;
-            else if (c != '?' && c != '!')
-                if (++depth > maxDepth)
-                    return true;
-        }
-        else if (previous == '/' && c == '>')
-        {
-            --depth;
-        }
-
-        previous = c;
-    }
-
-    return false;
+    // Invalid UTF-8 from a damaged state gives an empty text: nothing to restore.
+    return QVXSafeText::fromBytes (text, static_cast<size_t> (textLength)).value_or (juce::String());
 }

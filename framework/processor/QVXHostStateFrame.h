@@ -16,8 +16,4 @@ struct QVXHostStateFrame
     /** The text of a framed block: none for 8 bytes or fewer, another magic or a length of 0 or less;
         a length beyond the data is cut to the data; the text ends at the first zero byte. */
     static std::optional<juce::String> read (const void* data, int sizeInBytes);
-
-    /** True when the text nests elements deeper than maxDepth (counted roughly, from the tags). The
-        XML reader recurses once per level, so a damaged state must not reach it with thousands. */
-    static bool nestsDeeperThan (const juce::String& text, int maxDepth) noexcept;
 };

@@ -1,9 +1,10 @@
 #include "framework/processor/QVXProcessorBase.h"
 
+#include "framework/constants/QVXPresetSectionDefines.h"
 #include "framework/constants/QVXSessionMetaDefines.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
 #include "framework/core/QVXVersionHelpers.h"
-#include "framework/constants/QVXPresetSectionDefines.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetActions.h"
@@ -95,9 +96,7 @@ QVXProcessorBase::QVXProcessorBase()
 
 QVXProcessorBase::~QVXProcessorBase()
 {
-    // Pool jobs reach the instance through its interface; none may run once this part is gone.
-    if (auto* pools = getThreadPoolManagerInterface())
-        pools->stopAllJobs();
+    stopJobsBeforeDestruction();   // in case the derived class did not
 
     cancelPendingUpdate();
     getProcessorSettings()->onSettingsChanged = nullptr;
@@ -111,6 +110,12 @@ QVXProcessorBase::~QVXProcessorBase()
     oversampling.reset();
     fadeUnit.reset();
     profiling.reset();
+}
+
+void QVXProcessorBase::stopJobsBeforeDestruction()
+{
+    if (auto* pools = getThreadPoolManagerInterface())
+        pools->stopAllJobs();
 }
 
 //==============================================================================
@@ -572,11 +577,10 @@ void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = QVXHostStateFrame::read (data, sizeInBytes);
 
-    // The product's tree is five levels deep; anything far deeper is damage.
-    if (! text.has_value() || text->isEmpty() || QVXHostStateFrame::nestsDeeperThan (*text, 64))
+    if (! text.has_value())
         return;
 
-    if (const auto root = juce::parseXML (*text))
+    if (const auto root = QVXSafeText::parseXml (*text))
         (void) restoreStateFromXml (*root);
 }
 

@@ -78,6 +78,11 @@ public:
     inline static const juce::String productId { "tovren" };
     inline static const juce::String productVersion { "1.3.0" };
 
+protected:
+    /** Message thread. Stops every pool job; the most derived destructor calls it first, before any
+        part of the instance is torn down, since jobs reach the instance through its interface. */
+    void stopJobsBeforeDestruction();
+
 private:
     void _prepare (double sampleRate, int maximumBlockSize);
     void _prepareGraph();

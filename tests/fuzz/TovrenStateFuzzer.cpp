@@ -23,7 +23,9 @@ struct FuzzHarness
 {
     FuzzHarness()
     {
-        supportRoot = juce::File::createTempFile ("tovren-fuzz");
+        // Never the user's own support folder: the one the caller names, else a fresh temporary one.
+        const auto given = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SUPPORT_DIR", {});
+        supportRoot = given.isNotEmpty() ? juce::File (given) : juce::File::createTempFile ("tovren-fuzz");
         supportRoot.createDirectory();
         setenv ("QUORVEL_SUPPORT_DIR", supportRoot.getFullPathName().toRawUTF8(), 1);
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

@@ -359,6 +359,13 @@ TEST_F (QVXPresetActionsTest, MissingAndDamagedPresetFilesAreRefusedWithALaterNo
           "Error loading preset | \"cut.xml\" is either corrupted or unknown file format." },
         { "wrong root", writeFile (folder.getChildFile ("sub.xml"), "<QVXTovrenNode><Meta/><Node_Properties/><Parameters/></QVXTovrenNode>"),
           "Error loading preset | \"sub.xml\" is either corrupted or unknown file format." },
+        { "invalid UTF-8 at the end", [&]
+          {
+              const auto file = folder.getChildFile ("bytes.xml");
+              file.replaceWithData ("<Tovren>\xf4", 9);
+              return file;
+          }(),
+          "Error loading preset | \"bytes.xml\" is either corrupted or unknown file format." },
         { "stored name with a path", writeFile (folder.getChildFile ("a..b.xml"), "<Tovren><Meta/><App_State/></Tovren>"),
           "Error loading preset | \"a..b.xml\" is either corrupted or unknown file format." },
     };

@@ -223,7 +223,4 @@ TEST_F (QVXHostStateTest, DeeplyNestedStateIsRefusedBeforeParsing)
     nested << juce::String::repeatedString ("<a>", 100000) << juce::String::repeatedString ("</a>", 100000) << "</Tovren>";
     restore (frame (nested));
     expectState (0.75f, 3, 0.5);
-
-    EXPECT_FALSE (QVXHostStateFrame::nestsDeeperThan ("<a><b/><c x=\"1/2\"><d></d></c></a>", 3));
-    EXPECT_TRUE (QVXHostStateFrame::nestsDeeperThan ("<a><b><c><d/></c></b></a>", 3));
 }

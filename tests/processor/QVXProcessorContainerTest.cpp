@@ -1,6 +1,7 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
@@ -198,4 +199,18 @@ TEST_F (QVXProcessorContainerTest, HostTypeIsNamedEvenWhenUnknown)
     const auto hostType = processor->getProcessorSettings()->getHostTypeString();
     EXPECT_TRUE (hostType.startsWith ("Unknown - ")) << hostType;
     EXPECT_GT (hostType.length(), juce::String ("Unknown - ").length());
+}
+
+TEST_F (QVXProcessorContainerTest, StoredSettingsAreReadBeforeDefaultsAndBeforeTheLoggerStarts)
+{
+    // The global info is created (and reads the file) before anything that depends on it.
+    const auto settingsFile = processor->getGlobalInfo()->getGlobalSettingsFile();
+    destroyOnMessageThread (processor);
+    ASSERT_TRUE (settingsFile.replaceWithText ("<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" LOG_LEVEL=\"0\"/>"));
+
+    processor = makeProcessor();
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ ((int) processor->getGlobalInfo()->getSetting ("FRAME_RATE_INDEX", -1), 0);
+    EXPECT_EQ ((bool) processor->getGlobalInfo()->getSetting ("TOOLTIP_STATE", false), true);   // missing: default
+    EXPECT_EQ (static_cast<int> (processor->getLogger()->getLogLevel()), 0);   // the logger saw the stored level
 }

@@ -1,16 +1,5 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
-namespace
-{
-// JUCE keeps its DeletedAtShutdown list in a function-local static made by the first such object.
-// Made here, before main, the list outlives the shared test message thread, whose teardown empties
-// it; made later (by the first timer, on the message thread) it would be destroyed first.
-struct QVXShutdownListPrimer : juce::DeletedAtShutdown
-{
-};
-[[maybe_unused]] const auto* const shutdownListPrimer = new QVXShutdownListPrimer();
-} // namespace
-
 void QVXProcessorFixture::SetUp()
 {
     supportFolder = std::make_unique<QVXTemporarySupportFolder>();
