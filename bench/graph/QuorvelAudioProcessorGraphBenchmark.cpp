@@ -23,10 +23,6 @@ public:
 
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** The product's topology: 1 audio in, 2 MIDI in, 3 the node, 4 audio out, 5 MIDI out; 1 -> 3 -> 4

@@ -31,8 +31,13 @@ QVXProcessorNodeBase::QVXProcessorNodeBase (QVXProcessorInterface* processorInte
     parameterHandler = std::make_unique<QVXNodeHandler_Parameters> (*this, numParameterSlots);
     voicedModsHandler = std::make_unique<QVXNodeHandler_VoicedMods> (*this);
 
+    size_t slot = 0;
     for (const auto* id : { &INPUT_AMP_LEFT, &INPUT_AMP_RIGHT, &OUTPUT_AMP_LEFT, &OUTPUT_AMP_RIGHT })
-        nodeValues[*id].store (0.0f);
+    {
+        auto& value = nodeValues[*id];
+        value.store (0.0f);
+        levelValueSlots[slot++] = &value;
+    }
 
     for (int i = 0; i < numRingBuffers; ++i)
         ringBuffers.push_back (std::make_unique<QVXCircularBuffer>());
@@ -181,17 +186,28 @@ void QVXProcessorNodeBase::copyValueTree (juce::ValueTree source, bool isHostSta
     propertyTree.copyPropertiesAndChildrenFrom (source, nullptr);
 }
 
+const std::atomic<float>* QVXProcessorNodeBase::_findNodeValue (const juce::String& id) const noexcept
+{
+    // The audio thread passes the level constants themselves: found by address, no text compared.
+    const juce::String* const levelIds[] { &INPUT_AMP_LEFT, &INPUT_AMP_RIGHT, &OUTPUT_AMP_LEFT, &OUTPUT_AMP_RIGHT };
+    for (size_t i = 0; i < std::size (levelIds); ++i)
+        if (&id == levelIds[i])
+            return levelValueSlots[i];
+
+    const auto found = nodeValues.find (id);
+    return found != nodeValues.end() ? &found->second : nullptr;
+}
+
 float QVXProcessorNodeBase::getNodeValue (const juce::String& id) const noexcept
 {
-    const auto found = nodeValues.find (id);
-    return found != nodeValues.end() ? found->second.load (std::memory_order_relaxed) : 0.0f;
+    const auto* value = _findNodeValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
 
 void QVXProcessorNodeBase::setNodeValue (const juce::String& id, float value) noexcept
 {
-    const auto found = nodeValues.find (id);
-    if (found != nodeValues.end())
-        found->second.store (value, std::memory_order_relaxed);
+    if (auto* slot = const_cast<std::atomic<float>*> (_findNodeValue (id)))
+        slot->store (value, std::memory_order_relaxed);
 }
 
 QVXCircularBuffer* QVXProcessorNodeBase::getRingBuffer (int index) noexcept

@@ -9,6 +9,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -129,11 +130,14 @@ protected:
     int processorGroupIndex = 0;
 
 private:
+    const std::atomic<float>* _findNodeValue (const juce::String& id) const noexcept;
+
     std::vector<QVXChannelDetails> inputChannels;
     std::vector<QVXChannelDetails> outputChannels;
     std::unique_ptr<QVXNodeHandler_Parameters> parameterHandler;
     std::unique_ptr<QVXNodeHandler_VoicedMods> voicedModsHandler;
     std::map<juce::String, std::atomic<float>> nodeValues;
+    std::array<std::atomic<float>*, 4> levelValueSlots {};   // the four level ids' entries of nodeValues
     std::vector<std::unique_ptr<QVXCircularBuffer>> ringBuffers;
     std::atomic<bool> prepared { false };
     const int nodeID;
