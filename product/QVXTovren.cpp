@@ -283,6 +283,7 @@ template <int LowPlacement, int HighPlacement, bool ModBypass>
 void QVXTovren::_processSamples (float* left, float* right, int numSamples) noexcept
 {
     constexpr bool anyBefore = LowPlacement == beforeStages || HighPlacement == beforeStages;
+    constexpr bool anyBandFilter = LowPlacement != none || HighPlacement != none;
     const int numStages = (int) numStagesInUse;
     // Both are exact as selects: the feedback sources are the own or the other channel, and a
     // polarity of -1 is a sign flip. Neither may cost a memory round trip or a multiply on the
@@ -297,19 +298,51 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
     const float steadyFeedback = feedbackAmount.getTargetValue();
 
     // With modulation bypassed the left filters serve both channels; otherwise each channel runs
-    // through the first channel of its own filter (the second channel mirrors it).
-    const auto filterPair = [] (QVXMultiFilter& leftFilter, QVXMultiFilter& rightFilter, float& l, float& r) noexcept
+    // through the first channel of its own filter.
+    QVXMultiFilter* bandFilters[4] {};
+    int numBandFilters = 0;
+
+    if constexpr (LowPlacement != none)
+    {
+        bandFilters[numBandFilters++] = &lowPassLeft;
+        if constexpr (! ModBypass)
+            bandFilters[numBandFilters++] = &lowPassRight;
+    }
+
+    if constexpr (HighPlacement != none)
+    {
+        bandFilters[numBandFilters++] = &highPassLeft;
+        if constexpr (! ModBypass)
+            bandFilters[numBandFilters++] = &highPassRight;
+    }
+
+    // While any of them ramps, each sample's coefficients are computed during the previous
+    // sample's stage chain (see QVXMultiFilter::computeAheadTogether); otherwise none changes in
+    // this block.
+    const bool bandAhead = numBandFilters > 0 && QVXMultiFilter::anyNeedsUpdate (bandFilters, numBandFilters, ModBypass);
+
+    if (bandAhead)
+        QVXMultiFilter::computeAheadTogether (bandFilters, numBandFilters, ModBypass, 0);
+
+    const auto filterPair = [bandAhead] (QVXMultiFilter& leftFilter, QVXMultiFilter& rightFilter, int n, float& l, float& r) noexcept
     {
         if constexpr (ModBypass)
         {
             juce::ignoreUnused (rightFilter);
-            leftFilter.processSample (l, r);
+            if (bandAhead)
+                leftFilter.processAhead (n, l, r);
+            else
+                leftFilter.processSample (l, r);
+        }
+        else if (bandAhead)
+        {
+            l = leftFilter.processAheadSingle (n, l);
+            r = rightFilter.processAheadSingle (n, r);
         }
         else
         {
-            float mirrorLeft = l, mirrorRight = r;
-            leftFilter.processSample (l, mirrorLeft);
-            rightFilter.processSample (r, mirrorRight);
+            l = leftFilter.processSampleSingle (l);
+            r = rightFilter.processSampleSingle (r);
         }
     };
 
@@ -324,28 +357,29 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
             float inLeft = rawLeft, inRight = rawRight;
 
             if constexpr (LowPlacement == beforeStages)
-                filterPair (lowPassLeft, lowPassRight, inLeft, inRight);
+                filterPair (lowPassLeft, lowPassRight, n, inLeft, inRight);
             if constexpr (HighPlacement == beforeStages)
-                filterPair (highPassLeft, highPassRight, inLeft, inRight);
+                filterPair (highPassLeft, highPassRight, n, inLeft, inRight);
 
             const float fedLeft = crossed ? feedbackRight : feedbackLeft;
             const float fedRight = crossed ? feedbackLeft : feedbackRight;
             float yLeft = inLeft + fedLeft * h;
             float yRight = inRight + fedRight * h;
 
-            // While ramps run, each stage computes its next coefficients right after using them;
-            // the last sample of the stretch must not step the ramps of the sample after it.
+            // The band filters are outside the feedback loop. Their coefficients for the next sample
+            // are computed halfway along this sample's stage chain, where the work fills the
+            // chain's waits; the last sample of the block leaves the next block's to it.
+            const auto updateBandFilters = [&, n]
+            {
+                if constexpr (anyBandFilter)
+                    if (bandAhead && n + 1 < numSamples)
+                        QVXMultiFilter::computeAheadTogether (bandFilters, numBandFilters, ModBypass, n + 1);
+            };
+
             if constexpr (decltype (updating)::value)
-            {
-                if (n + 1 < end)
-                    stageBank.processSampleAndUpdate (yLeft, yRight, numStages);
-                else
-                    stageBank.processSample (yLeft, yRight, numStages);
-            }
+                stageBank.processSampleUpdating (n, yLeft, yRight, numStages, updateBandFilters);
             else
-            {
-                stageBank.processSample (yLeft, yRight, numStages);
-            }
+                stageBank.processSample (yLeft, yRight, numStages, updateBandFilters);
 
             if (inverted)
             {
@@ -372,9 +406,9 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
             }
 
             if constexpr (LowPlacement == afterStages)
-                filterPair (lowPassLeft, lowPassRight, yLeft, yRight);
+                filterPair (lowPassLeft, lowPassRight, n, yLeft, yRight);
             if constexpr (HighPlacement == afterStages)
-                filterPair (highPassLeft, highPassRight, yLeft, yRight);
+                filterPair (highPassLeft, highPassRight, n, yLeft, yRight);
 
             left[n] = yLeft;
             right[n] = yRight;
@@ -385,12 +419,15 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
 
     // Coefficient work only while a stage ramp runs, at most the first ramp length of the block.
     const int withUpdates = std::min (numSamples, stageBank.getSamplesNeedingUpdates (numStages));
-    if (withUpdates > 0)
-        stageBank.updateCoefficients (numStages);
+    stageBank.beginUpdates (withUpdates, numStages);
+
     runSamples (std::true_type {}, 0, withUpdates);
-    if (withUpdates > 0)
-        stageBank.endUpdates (numStages);
+    stageBank.endUpdates (numStages);
     runSamples (std::false_type {}, withUpdates, numSamples);
+
+    if (bandAhead)
+        for (int i = 0; i < numBandFilters; ++i)
+            bandFilters[i]->endAhead (numSamples - 1);
 }
 
 void QVXTovren::clearSignalState() noexcept

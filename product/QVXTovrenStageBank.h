@@ -28,7 +28,7 @@
     Each stage behaves exactly like a single state-variable all-pass filter with a smoothed cutoff
     (multiplicative ramp) and a smoothed Q (linear ramp): the cutoff and Q targets are set once per
     block, the coefficients are recomputed per sample only while a ramp of that stage runs, and the
-    coefficients use the rational tangent approximation (see _updateInto).
+    coefficients use the rational tangent approximation (see _updateGroup).
 
     Everything here runs on the audio thread (and in prepare, which never overlaps processing);
     the notch display works on a copy of the coefficients that the phaser publishes. */
@@ -55,59 +55,75 @@ public:
         stages: 0 when every ramp of them is idle and no update is pending. */
     int getSamplesNeedingUpdates (int numStages) const noexcept;
 
-    /** Recomputes, for the coming sample, the coefficients of every stage (of the first numStages)
-        that needs it, advancing its ramps by one step: what a filter does at the top of a sample. */
-    void updateCoefficients (int numStages) noexcept
+    /** Starts a stretch of numSamples samples in which stages 0 .. numStages - 1 update their
+        coefficients: per sample, every stage that needs it steps its ramps once and recomputes,
+        exactly what a filter does at the top of a sample. Then processSampleUpdating for samples
+        0 .. numSamples - 1 in order, then endUpdates.
+
+        The coefficients do not depend on the signal, so they are computed `lookahead` samples
+        ahead: their divisions run beside the stage chain (bound by its per-sample dependency), and
+        the chain reads coefficients stored long enough ago to come from the cache rather than wait
+        on the store queue. */
+    void beginUpdates (int numSamples, int numStages) noexcept;
+
+    /** Sample `index` of the stretch: computes the coefficients of sample index + lookahead (when
+        inside the stretch), then runs one sample of each channel through the stages with sample
+        index's coefficients. */
+    void processSampleUpdating (int index, float& left, float& right, int numStages) noexcept
     {
-        _updateInto (sets[current], sets[current], numStages);
+        processSampleUpdating (index, left, right, numStages, [] {});
     }
 
-    /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
-        coefficients, while the coefficients of the next sample are computed into the other set
-        (as updateCoefficients would at its top). The two are independent, so the coefficient work
-        fills the gaps of the stage chain's dependency, which bounds the loop. Must not be used for
-        the last sample of a ramping stretch (its ramps would step a sample too far). */
-    void processSampleAndUpdate (float& left, float& right, int numStages) noexcept
+    /** The same, calling `midway` (independent work of the caller's) halfway along the chain:
+        placed among the chain's instructions, that work fills the chain's waits instead of
+        queueing behind it. */
+    template <typename Midway>
+    void processSampleUpdating (int index, float& left, float& right, int numStages, Midway&& midway) noexcept
     {
-       #if QVX_STAGE_BANK_AVX2
-        if (useAvx2)
+        const int later = index + lookahead;
+        const auto& now = ahead[index & (ringSize - 1)];
+
+        if (later >= stretchLength)
         {
-            _processSampleAndUpdateAvx2 (left, right, numStages);
+            _processChain (now, left, right, numStages, midway);
             return;
         }
-       #endif
 
-        const auto& now = sets[current];
-        auto& next = sets[1 - current];
-        const int lanes = 2 * numStages;
+        // Each block of sixteen lanes (eight stages) is computed just before the chain reaches
+        // those stages, so the work is spread along the chain.
+        const auto& from = ahead[(later - 1) & (ringSize - 1)];
+        auto* to = &ahead[later & (ringSize - 1)];
         auto x = _pack (left, right);
+        const int half = numStages / 2;
 
-        // Each group's coefficients for the next sample just before its two stages (four lanes)
-        // run with the present ones: independent work for the gaps of the stage chain.
-        for (int stage = 0; stage < numStages; stage += 2)
+        for (int i = 0; i < numStages; ++i)
         {
-            _updateGroup (now, next, 2 * stage, lanes);
-            _processStage (now, 2 * stage, x);
-
-            if (stage + 1 < numStages)
-                _processStage (now, 2 * stage + 2, x);
+            if (i % (lanesPerBlock / 2) == 0)
+                _compute (from, to, 1, numStages, 2 * i, 2 * i + lanesPerBlock);
+            if (i == half)
+                midway();
+            _processStage (now, 2 * i, x);
         }
 
         _unpack (x, left, right);
-        current = 1 - current;
     }
+
+    /** Ends the stretch: the present coefficients become those of its last sample. */
+    void endUpdates (int numStages) noexcept;
 
     /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
-        coefficients. Only valid while no stage of them needs an update (or right after
-        updateCoefficients / processSampleAndUpdate prepared this sample's coefficients). */
+        coefficients. Only valid while no stage of them needs an update. */
     void processSample (float& left, float& right, int numStages) noexcept
     {
-        _processChain (sets[current], left, right, numStages);
+        _processChain (present, left, right, numStages, [] {});
     }
 
-    /** After a stretch of processSampleAndUpdate: makes both coefficient sets equal again, so that
-        stages that fall idle keep the same coefficients whichever set is current. Once per block. */
-    void endUpdates (int numStages) noexcept;
+    /** The same, calling `midway` halfway along the chain (see processSampleUpdating). */
+    template <typename Midway>
+    void processSample (float& left, float& right, int numStages, Midway&& midway) noexcept
+    {
+        _processChain (present, left, right, numStages, midway);
+    }
 
     /** Audio thread. The complex response (single precision) of one stage's present coefficients
         at `frequencyHz`. */
@@ -121,21 +137,22 @@ public:
     static std::complex<float> getAllPassResponse (float g, float k, float w) noexcept;
 
     /** Audio thread. The present coefficients of one stage. */
-    float getG (int channel, int stage) const noexcept { return sets[current].g[2 * stage + channel]; }
-    float getK (int channel, int stage) const noexcept { return sets[current].k2[2 * stage + channel] * 0.5f; }
+    float getG (int channel, int stage) const noexcept { return present.g[2 * stage + channel]; }
+    float getK (int channel, int stage) const noexcept { return present.k2[2 * stage + channel] * 0.5f; }
 
     float getSampleRate() const noexcept { return sampleRate; }
 
-    /** Tests and benchmarks: off forces the four-lane form even where AVX2 is there (both give the
-        same numbers). Ignored where AVX2 is not. */
-    void setWideVectorsEnabled (bool shouldUse) noexcept
+    /** The instruction sets the coefficient pass may use; all give the same numbers. */
+    enum class VectorPath
     {
-       #if QVX_STAGE_BANK_AVX2
-        useAvx2 = shouldUse && __builtin_cpu_supports ("avx2") != 0;
-       #else
-        juce::ignoreUnused (shouldUse);
-       #endif
-    }
+        sse2,      // four lanes, any x86-64 processor
+        avx2,      // eight lanes
+        avx512     // sixteen lanes
+    };
+
+    /** Tests and benchmarks: the widest path up to `widest` that this processor has. Chosen once at
+        construction otherwise. Not while a block is processed. */
+    void setVectorPath (VectorPath widest) noexcept;
 
 private:
     static constexpr int numLanes = maxStages * numChannels;   // lane = 2 * stage + channel
@@ -151,11 +168,18 @@ private:
 
     // The sample step of every stage in order for both channels: hp, bp, the two integrators and
     // the output x - 2k bp, evaluated exactly in this order so every rounding matches the filter.
-    void _processChain (const CoefficientSet& c, float& left, float& right, int numStages) noexcept
+    template <typename Midway>
+    void _processChain (const CoefficientSet& c, float& left, float& right, int numStages, Midway&& midway) noexcept
     {
         auto x = _pack (left, right);
+        const int half = numStages / 2;
 
-        for (int i = 0; i < numStages; ++i)
+        for (int i = 0; i < half; ++i)
+            _processStage (c, 2 * i, x);
+
+        midway();
+
+        for (int i = half; i < numStages; ++i)
             _processStage (c, 2 * i, x);
 
         _unpack (x, left, right);
@@ -361,30 +385,34 @@ private:
        #endif
     }
 
-    void _updateInto (const CoefficientSet& from, CoefficientSet& to, int numStages) noexcept
-    {
-        for (int lane = 0; lane < 2 * numStages; lane += 4)
-            _updateGroup (from, to, lane, 2 * numStages);
-    }
+    // Coefficients of `count` consecutive samples into to[0 .. count - 1], starting from `from`, for
+    // the lanes from laneBegin (a multiple of lanesPerBlock) up to laneEnd.
+    static constexpr int lanesPerBlock = 16;
+    void _compute (const CoefficientSet& from, CoefficientSet* to, int count, int numStages,
+                   int laneBegin = 0, int laneEnd = numLanes) noexcept;
 
    #if QVX_STAGE_BANK_AVX2
-    // The same with eight lanes (four stages) per group, for processors with AVX2: the dividers
-    // take eight floats or four doubles per instruction, which is what bounds the coefficient work.
-    void _processSampleAndUpdateAvx2 (float& left, float& right, int numStages) noexcept;
-    void _updateGroupAvx2 (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept;
-    bool useAvx2 = false;
+    void _computeAvx2 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept;
+    void _computeAvx512 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept;
+    VectorPath path = VectorPath::sse2;
    #endif
 
     void _setLinearTarget (int lane, float target) noexcept;
     void _setMultiplicativeTarget (int lane, float target) noexcept;
 
-    // Two coefficient sets: the present one, and the next sample's while ramps run.
-    CoefficientSet sets[2];
-    int current = 0;
+    static constexpr int lookahead = 8;
+    static constexpr int ringSize = 16;   // a power of two above the lookahead
+
+    // The coefficients in use, and a ring of those of the samples of a stretch, computed ahead.
+    CoefficientSet present;
+    CoefficientSet ahead[ringSize];
+    int stretchLength = 0;
     alignas (64) float s1[numLanes] {}, s2[numLanes] {};
     // The smoothed cutoff (multiplicative) and Q (linear) of every lane.
     alignas (64) float cutoffCurrent[numLanes] {}, cutoffTarget[numLanes] {}, cutoffStep[numLanes] {};
     alignas (64) float resonanceCurrent[numLanes] {}, resonanceTarget[numLanes] {}, resonanceStep[numLanes] {};
+    // 1 / Q target: k of every lane whose Q is not ramping, so idle Q ramps cost no division.
+    alignas (64) float inverseResonanceTarget[numLanes] {};
     alignas (64) int cutoffCountdown[numLanes] {}, resonanceCountdown[numLanes] {};
     alignas (64) int needsUpdate[numLanes] {};
     float sampleRate = 44100.0f;

@@ -3,6 +3,7 @@
 #include "framework/parameters/QVXParameters.h"
 #include "product/QVXTovren.h"
 #include "product/QVXTovrenNode.h"
+#include "product/QVXTovrenStageBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -121,6 +122,48 @@ static void BM_TovrenPhaserCore (benchmark::State& state)
     reportRate (state);
 }
 BENCHMARK (BM_TovrenPhaserCore)->ArgNames ({ "maximum", "lfoStopped" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+
+// The stage chains alone over one 256-sample block, by number of stages, vector path of the
+// coefficient work (0 four lanes, 1 eight, 2 sixteen; a path the processor lacks falls back to the
+// widest it has) and whether every stage ramps (as with the LFO running) or none does.
+static void BM_TovrenStageBank (benchmark::State& state)
+{
+    const auto numStages = static_cast<int> (state.range (0));
+    const bool ramping = state.range (2) != 0;
+    QVXTovrenStageBank bank;
+    bank.setVectorPath (static_cast<QVXTovrenStageBank::VectorPath> (state.range (1)));
+    bank.prepare ((float) sampleRate);
+    const auto input = makeNoise (2, blockSize, 1234);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float centre = 650.0f;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+
+        if (ramping)
+            centre = centre > 2000.0f ? 650.0f : centre * 1.01f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numStages; ++i)
+                bank.setStage (c, i, centre * (float) (i + 1), 0.5303301f);
+
+        const int withUpdates = std::min (blockSize, bank.getSamplesNeedingUpdates (numStages));
+        bank.beginUpdates (withUpdates, numStages);
+        for (int n = 0; n < withUpdates; ++n)
+            bank.processSampleUpdating (n, left[n], right[n], numStages);
+        bank.endUpdates (numStages);
+        for (int n = withUpdates; n < blockSize; ++n)
+            bank.processSample (left[n], right[n], numStages);
+
+        benchmark::DoNotOptimize (left);
+        benchmark::ClobberMemory();
+    }
+
+    reportRate (state);
+}
+BENCHMARK (BM_TovrenStageBank)->ArgNames ({ "stages", "path", "ramping" })->ArgsProduct ({ { 6, 24 }, { 0, 1, 2 }, { 0, 1 } });
 
 // Reference line: JUCE's own phaser, 6 stages, on the same input.
 static void BM_JucePhaserReference (benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "framework/dsp/QVXDynamicsLegacy.h"
 
+#include <algorithm>
 #include <cmath>
 
 float QVXDynamicsLegacy::_levelDb (float envelope) noexcept
@@ -54,20 +55,52 @@ float QVXDynamicsLegacy::calcCurve (float x) const noexcept
     }
 }
 
+namespace
+{
+    // 10^((curve - level) / 20); where the curve leaves the level alone the power is exactly 1, and
+    // skipping it then saves most of the cost below the knee.
+    float gainFor (float curveDb, float levelDb) noexcept
+    {
+        return curveDb == levelDb ? 1.0f : std::pow (10.0f, (curveDb - levelDb) * 0.05f);
+    }
+}
+
+void QVXDynamicsLegacy::setSettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+
+    // The compressor and limiter curves return x for x < kneeLow and x <= kneeHigh. The 1 % margin
+    // (0.09 dB) keeps any rounding of the level well clear of the bound; -100 dB, the level's floor,
+    // must be below it too.
+    const float bound = std::min (settings.kneeLow, settings.kneeHigh);
+    const bool plainBelowKnee = settings.curveType == compressor || settings.curveType == limiter;
+    unityBelowEnvelope = plainBelowKnee && bound > -100.0f ? std::pow (10.0f, bound * 0.05f) * 0.99f : -1.0f;
+}
+
 void QVXDynamicsLegacy::processSample (float& left, float& right) noexcept
 {
-    leftLevel = _levelDb (leftFollower.processSampleAbs (left));
-    rightLevel = _levelDb (rightFollower.processSampleAbs (right));
+    const float leftEnvelope = leftFollower.processSampleAbs (left);
+    const float rightEnvelope = rightFollower.processSampleAbs (right);
+
+    // Below the knee the gain is 10^0 = 1 exactly: the logarithm and the power add nothing.
+    if (leftEnvelope < unityBelowEnvelope && rightEnvelope < unityBelowEnvelope)
+    {
+        leftGain = rightGain = 1.0f;
+        return;
+    }
+
+    leftLevel = _levelDb (leftEnvelope);
+    rightLevel = _levelDb (rightEnvelope);
 
     if (settings.linked)
     {
         const float level = std::max (leftLevel, rightLevel);
-        leftGain = rightGain = std::pow (10.0f, (calcCurve (level) - level) * 0.05f);
+        leftGain = rightGain = gainFor (calcCurve (level), level);
     }
     else
     {
-        leftGain = std::pow (10.0f, (calcCurve (leftLevel) - leftLevel) * 0.05f);
-        rightGain = std::pow (10.0f, (calcCurve (rightLevel) - rightLevel) * 0.05f);
+        leftGain = gainFor (calcCurve (leftLevel), leftLevel);
+        rightGain = gainFor (calcCurve (rightLevel), rightLevel);
     }
 
     left *= leftGain;

@@ -33,7 +33,7 @@ public:
 
     QVXDynamicsLegacy() = default;
 
-    void setSettings (const Settings& newSettings) noexcept { settings = newSettings; }
+    void setSettings (const Settings& newSettings) noexcept;
     const Settings& getSettings() const noexcept { return settings; }
 
     /** Output level in dB of the curve for an input level in dB. */
@@ -51,7 +51,11 @@ private:
 
     QVXPeakFollower leftFollower, rightFollower;
     Settings settings;
+    // The levels of the last sample whose gains needed them.
     float leftLevel = -100.0f, rightLevel = -100.0f;
+    // Envelopes below this give a level under the knee of the compressor and limiter curves, where
+    // the curve leaves the level alone and the gain is exactly 1 (below 0: no such envelope).
+    float unityBelowEnvelope = -1.0f;
     float leftGain = 1.0f, rightGain = 1.0f;
 
     JUCE_LEAK_DETECTOR (QVXDynamicsLegacy)

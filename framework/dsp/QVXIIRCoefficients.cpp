@@ -2,7 +2,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+
+#if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__)) && ! defined (__APPLE__)
+ #include <immintrin.h>
+ #define QVX_IIR_COEFFICIENTS_AVX2 1
+#else
+ #define QVX_IIR_COEFFICIENTS_AVX2 0
+#endif
 
 namespace
 {
@@ -26,7 +34,8 @@ void QVXIIRCoefficients::setCoefficients (QVXFilterMode mode, double fs, double 
         return;
 
     const auto angle = juce::MathConstants<double>::pi * f / fs;
-    const auto T = FastMath::tan (angle);
+    // Each mode evaluates only the approximations it uses: this runs for every sample of a ramp.
+    const auto tangent = [angle] { return FastMath::tan (angle); };
 
     const auto setSecondOrder = [this] (double nb0, double nb1, double nb2, double na1, double na2)
     {
@@ -49,7 +58,7 @@ void QVXIIRCoefficients::setCoefficients (QVXFilterMode mode, double fs, double 
         case QVXFilterMode::allPass:
         case QVXFilterMode::highPass:
         {
-            const auto K = mode == QVXFilterMode::highPass ? T : padeCotangent (angle);
+            const auto K = mode == QVXFilterMode::highPass ? tangent() : padeCotangent (angle);
             const auto K2 = K * K;
             const auto A = 1.0 / (1.0 + K / q + K2);
             const auto na2 = A * (1.0 - K / q + K2);
@@ -110,8 +119,105 @@ void QVXIIRCoefficients::setCoefficients (QVXFilterMode mode, double fs, double 
             break;
         }
 
-        case QVXFilterMode::firstOrderLowPass:  setFirstOrder (T / (T + 1.0), T / (T + 1.0), (T - 1.0) / (T + 1.0)); break;
-        case QVXFilterMode::firstOrderHighPass: setFirstOrder (1.0 / (T + 1.0), -1.0 / (T + 1.0), (T - 1.0) / (T + 1.0)); break;
-        case QVXFilterMode::firstOrderAllPass:  setFirstOrder ((T - 1.0) / (T + 1.0), 1.0, (T - 1.0) / (T + 1.0)); break;
+        case QVXFilterMode::firstOrderLowPass:
+        case QVXFilterMode::firstOrderHighPass:
+        case QVXFilterMode::firstOrderAllPass:
+        {
+            const auto T = tangent();
+
+            if (mode == QVXFilterMode::firstOrderLowPass)
+                setFirstOrder (T / (T + 1.0), T / (T + 1.0), (T - 1.0) / (T + 1.0));
+            else if (mode == QVXFilterMode::firstOrderHighPass)
+                setFirstOrder (1.0 / (T + 1.0), -1.0 / (T + 1.0), (T - 1.0) / (T + 1.0));
+            else
+                setFirstOrder ((T - 1.0) / (T + 1.0), 1.0, (T - 1.0) / (T + 1.0));
+            break;
+        }
+    }
+}
+
+#if QVX_IIR_COEFFICIENTS_AVX2
+namespace
+{
+    // setCoefficients for modes 0 and 2 on four records, operation for operation the same double
+    // operations (the Pade tangent or its reciprocal, then the shared terms), so every record is
+    // bit for bit what the scalar routine gives. No fused multiply-adds: AVX2 alone has none.
+    __attribute__ ((target ("avx2")))
+    void setPassCoefficientsAvx2 (const QVXIIRCoefficients::PassRequest* requests, int count) noexcept
+    {
+        // Lanes gathered and scattered in registers: a vector load of values just stored one by one
+        // cannot be forwarded from the store queue and would wait for every older instruction.
+        const auto& r0 = requests[0];
+        const auto& r1 = requests[count > 1 ? 1 : 0];   // unused lanes repeat a real request
+        const auto& r2 = requests[count > 2 ? 2 : 0];
+        const auto& r3 = requests[count > 3 ? 3 : 0];
+        const __m256d rates = _mm256_setr_pd (r0.sampleRate, r1.sampleRate, r2.sampleRate, r3.sampleRate);
+        const __m256d frequencies = _mm256_setr_pd (r0.frequency, r1.frequency, r2.frequency, r3.frequency);
+        const __m256d qs = _mm256_setr_pd (r0.q, r1.q, r2.q, r3.q);
+        const __m256d high = _mm256_castsi256_pd (_mm256_setr_epi64x (r0.highPass ? -1 : 0, r1.highPass ? -1 : 0,
+                                                                     r2.highPass ? -1 : 0, r3.highPass ? -1 : 0));
+        const __m256d one = _mm256_set1_pd (1.0);
+        const __m256d angle = _mm256_div_pd (_mm256_mul_pd (_mm256_set1_pd (juce::MathConstants<double>::pi), frequencies),
+                                             rates);
+        const __m256d x2 = _mm256_mul_pd (angle, angle);
+        const __m256d numerator = _mm256_mul_pd (angle, _mm256_add_pd (_mm256_set1_pd (-135135.0),
+                                                 _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (17325.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-378.0), x2))))));
+        const __m256d denominator = _mm256_add_pd (_mm256_set1_pd (-135135.0),
+                                                   _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (62370.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-3150.0), _mm256_mul_pd (_mm256_set1_pd (28.0), x2))))));
+        // High-pass: K = tan; low-pass: K = 1 / tan taken as denominator over numerator.
+        const __m256d K = _mm256_div_pd (_mm256_blendv_pd (denominator, numerator, high), _mm256_blendv_pd (numerator, denominator, high));
+        const __m256d K2 = _mm256_mul_pd (K, K);
+        const __m256d Kq = _mm256_div_pd (K, qs);
+        const __m256d A = _mm256_div_pd (one, _mm256_add_pd (_mm256_add_pd (one, Kq), K2));
+        const __m256d a2 = _mm256_mul_pd (A, _mm256_add_pd (_mm256_sub_pd (one, Kq), K2));
+        const __m256d twoA = _mm256_mul_pd (_mm256_set1_pd (2.0), A);
+        const __m256d b1 = _mm256_blendv_pd (twoA, _mm256_mul_pd (_mm256_set1_pd (-2.0), A), high);
+        const __m256d a1 = _mm256_mul_pd (twoA, _mm256_blendv_pd (_mm256_sub_pd (one, K2), _mm256_sub_pd (K2, one), high));
+
+        const auto store = [&] (int i, __m128d aPair, __m128d b1Pair, __m128d a1Pair, __m128d a2Pair, bool upper)
+        {
+            auto& c = *requests[i].record;
+            const auto pick = [upper] (__m128d v) { return upper ? _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)) : _mm_cvtsd_f64 (v); };
+            c.b0 = pick (aPair);
+            c.b1 = pick (b1Pair);
+            c.b2 = c.b0;
+            c.a1 = pick (a1Pair);
+            c.a2 = pick (a2Pair);
+            c.order = 2;
+        };
+
+        const __m128d aLow = _mm256_castpd256_pd128 (A), aHigh = _mm256_extractf128_pd (A, 1);
+        const __m128d b1Low = _mm256_castpd256_pd128 (b1), b1High = _mm256_extractf128_pd (b1, 1);
+        const __m128d a1Low = _mm256_castpd256_pd128 (a1), a1High = _mm256_extractf128_pd (a1, 1);
+        const __m128d a2Low = _mm256_castpd256_pd128 (a2), a2High = _mm256_extractf128_pd (a2, 1);
+        store (0, aLow, b1Low, a1Low, a2Low, false);
+        if (count > 1)
+            store (1, aLow, b1Low, a1Low, a2Low, true);
+        if (count > 2)
+            store (2, aHigh, b1High, a1High, a2High, false);
+        if (count > 3)
+            store (3, aHigh, b1High, a1High, a2High, true);
+    }
+
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+}
+#endif
+
+void QVXIIRCoefficients::setPassCoefficients (const PassRequest* requests, int count) noexcept
+{
+    jassert (count <= 4);
+    count = std::min (count, 4);
+    if (count <= 0)
+        return;
+
+   #if QVX_IIR_COEFFICIENTS_AVX2
+    if (hasAvx2)
+        return setPassCoefficientsAvx2 (requests, count);
+   #endif
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& r = requests[i];
+        r.record->setCoefficients (r.highPass ? QVXFilterMode::highPass : QVXFilterMode::lowPass, r.sampleRate, r.frequency, r.q, 1.0);
     }
 }

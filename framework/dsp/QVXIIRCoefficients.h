@@ -30,4 +30,16 @@ struct QVXIIRCoefficients
         Tangent, sine and cosine are Pade approximations, so this is cheap enough for every sample of
         a ramp. A mode outside the twelve leaves the record unchanged. */
     void setCoefficients (QVXFilterMode mode, double sampleRate, double frequency, double q, double gainFactor) noexcept;
+
+    /** One record of setPassCoefficients: a low-pass (mode 0) or high-pass (mode 2) at frequency Hz. */
+    struct PassRequest
+    {
+        QVXIIRCoefficients* record = nullptr;
+        bool highPass = false;
+        double sampleRate = 44100.0, frequency = 1000.0, q = 0.70710677;
+    };
+
+    /** Fills up to four low- or high-pass records at once with exactly the numbers setCoefficients
+        gives each; in one vector where the processor has AVX2. Count above 4 is an error. */
+    static void setPassCoefficients (const PassRequest* requests, int count) noexcept;
 };

@@ -1,5 +1,6 @@
 #include "framework/dsp/QVXMultiFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 QVXMultiFilter::QVXMultiFilter() noexcept
@@ -60,14 +61,15 @@ void QVXMultiFilter::setParameters (QVXFilterMode newMode, float frequency, floa
         needsUpdate = true;
 }
 
-void QVXMultiFilter::filterUpdateTick (bool applySpread) noexcept
+void QVXMultiFilter::_nextFrequencies (bool applySpread, float& leftFrequency, float& rightFrequency, float& q, float& gain) noexcept
 {
     const float f = smoothedValues[0].getNextValue();
-    const float q = smoothedValues[1].getNextValue();
-    const float gain = smoothedValues[2].getNextValue();
+    q = smoothedValues[1].getNextValue();
+    gain = smoothedValues[2].getNextValue();
     const float spread = smoothedValues[3].getNextValue();
 
-    float leftFrequency = f, rightFrequency = f;
+    leftFrequency = f;
+    rightFrequency = f;
 
     if (applySpread)
     {
@@ -86,6 +88,22 @@ void QVXMultiFilter::filterUpdateTick (bool applySpread) noexcept
     const auto limit = [this] (float hz) { return hz < 2.5f ? 2.5f : std::min (hz, highestFrequency); };
     leftFrequency = limit (leftFrequency);
     rightFrequency = limit (rightFrequency);
+}
+
+void QVXMultiFilter::_finishUpdate() noexcept
+{
+    // A change between first and second order leaves state that means nothing to the new form.
+    for (auto& filter : filters)
+        if (filter.lastOrder != filter.coefficients->order)
+            filter.clear();
+
+    needsUpdate = _anyRamping();
+}
+
+void QVXMultiFilter::filterUpdateTick (bool applySpread) noexcept
+{
+    float leftFrequency, rightFrequency, q, gain;
+    _nextFrequencies (applySpread, leftFrequency, rightFrequency, q, gain);
 
     coefficients[0].setCoefficients (mode, sampleRate, leftFrequency, q, gain);
 
@@ -94,12 +112,88 @@ void QVXMultiFilter::filterUpdateTick (bool applySpread) noexcept
     else
         coefficients[1] = coefficients[0];
 
-    // A change between first and second order leaves state that means nothing to the new form.
-    for (auto& filter : filters)
-        if (filter.lastOrder != filter.coefficients->order)
-            filter.clear();
+    _finishUpdate();
+}
 
-    needsUpdate = _anyRamping();
+bool QVXMultiFilter::anyNeedsUpdate (QVXMultiFilter* const* filtersToCheck, int count, bool bothChannels) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (filtersToCheck[i]->_needsUpdateFor (bothChannels))
+            return true;
+
+    return false;
+}
+
+void QVXMultiFilter::computeAheadTogether (QVXMultiFilter* const* filtersToUpdate, int count, bool bothChannels, int index) noexcept
+{
+    jassert (count <= 4);
+    QVXIIRCoefficients::PassRequest requests[4];
+    QVXMultiFilter* together[4];
+    int numTogether = 0;
+    const auto slot = (size_t) (index & (aheadSlots - 1));
+
+    // The order checks of _finishUpdate, moved to the sample that uses the coefficients.
+    const auto finish = [slot] (QVXMultiFilter& filter)
+    {
+        auto& entry = filter.ahead[slot];
+        for (size_t c = 0; c < 2; ++c)
+        {
+            entry.clearState[c] = filter.aheadOrder[c] != entry.coefficients[c].order;
+            filter.aheadOrder[c] = entry.coefficients[c].order;
+        }
+        filter.needsUpdate = filter._anyRamping();
+    };
+
+    for (int i = 0; i < std::min (count, 4); ++i)
+    {
+        auto& filter = *filtersToUpdate[i];
+        auto& entry = filter.ahead[slot];
+
+        if (index == 0)
+        {
+            filter.aheadOrder = { filter.filters[0].lastOrder, filter.filters[1].lastOrder };
+            entry.coefficients = filter.coefficients;
+        }
+        else
+        {
+            entry.coefficients = filter.ahead[(size_t) ((index - 1) & (aheadSlots - 1))].coefficients;
+        }
+
+        entry.clearState = { false, false };
+
+        if (! filter._needsUpdateFor (bothChannels))
+            continue;
+
+        filter.initialised = 1;
+        filter.servesBothChannels = bothChannels;
+        float leftFrequency, rightFrequency, q, gain;
+        filter._nextFrequencies (bothChannels, leftFrequency, rightFrequency, q, gain);
+        const bool pass = filter.mode == QVXFilterMode::lowPass || filter.mode == QVXFilterMode::highPass;
+
+        if (pass && rightFrequency == leftFrequency)
+        {
+            requests[numTogether] = { &entry.coefficients[0], filter.mode == QVXFilterMode::highPass,
+                                      (double) filter.sampleRate, (double) leftFrequency, (double) q };
+            together[numTogether++] = &filter;
+            continue;
+        }
+
+        entry.coefficients[0].setCoefficients (filter.mode, filter.sampleRate, leftFrequency, q, gain);
+        if (rightFrequency != leftFrequency)
+            entry.coefficients[1].setCoefficients (filter.mode, filter.sampleRate, rightFrequency, q, gain);
+        else
+            entry.coefficients[1] = entry.coefficients[0];
+        finish (filter);
+    }
+
+    QVXIIRCoefficients::setPassCoefficients (requests, numTogether);
+
+    for (int i = 0; i < numTogether; ++i)
+    {
+        auto& entry = together[i]->ahead[slot];
+        entry.coefficients[1] = entry.coefficients[0];
+        finish (*together[i]);
+    }
 }
 
 void QVXMultiFilter::getComplexResponseForFrequency (float frequency, std::complex<float>& left, std::complex<float>& right) const noexcept

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <random>
+
 namespace
 {
     constexpr float sampleRate = 48000.0f;
@@ -134,5 +138,115 @@ TEST (QVXMultiFilter, RampsWithSmoothingAndStaysFiniteOnExtremeSettings)
         left = right = 1.0f;
         filter.processSample (left, right);
         ASSERT_TRUE (std::isfinite (left) && std::isfinite (right)) << i;
+    }
+}
+
+TEST (QVXMultiFilter, PassCoefficientsTogetherEqualTheSingleRoutineBitForBit)
+{
+    // Mixed low- and high-pass requests in one call, over the whole frequency and Q range the
+    // phaser uses, at several rates; every count from 1 to 4 (unused lanes must not leak).
+    std::mt19937 random (4711);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        const int count = 1 + trial % 4;
+        QVXIIRCoefficients together[4], single[4];
+        QVXIIRCoefficients::PassRequest requests[4];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const double rate = std::array<double, 3> { 44100.0, 48000.0, 192000.0 }[(size_t) (trial + i) % 3];
+            const double hz = 2.5 * std::pow (0.995 * rate / 5.0, unit (random));
+            const double q = 0.70710677 * (1.0 + 2.0 * unit (random));
+            const bool high = unit (random) < 0.5;
+            requests[i] = { &together[i], high, rate, (double) (float) hz, (double) (float) q };
+            single[i].setCoefficients (high ? QVXFilterMode::highPass : QVXFilterMode::lowPass, rate, (double) (float) hz, (double) (float) q, 1.0);
+        }
+
+        QVXIIRCoefficients::setPassCoefficients (requests, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "trial " << trial << " lane " << i);
+            EXPECT_EQ (together[i].b0, single[i].b0);
+            EXPECT_EQ (together[i].b1, single[i].b1);
+            EXPECT_EQ (together[i].b2, single[i].b2);
+            EXPECT_EQ (together[i].a1, single[i].a1);
+            EXPECT_EQ (together[i].a2, single[i].a2);
+            EXPECT_EQ (together[i].order, 2);
+        }
+    }
+}
+
+TEST (QVXMultiFilter, CoefficientsComputedAheadMatchEachFilterOnItsOwn)
+{
+    // Four filters as the phaser runs them: each serving one channel, then the first two serving
+    // both (which forces one update each), with ramps running, a mode change on the way, block
+    // lengths below and above the lookahead, and lookaheads of one sample and of most of the ring.
+    constexpr float rate = 48000.0f;
+
+    for (const int lookahead : { 1, QVXMultiFilter::aheadSlots - 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "lookahead " << lookahead);
+        std::array<QVXMultiFilter, 4> ahead, alone;
+        for (auto* set : { &ahead, &alone })
+            for (auto& f : *set)
+                f.prepareToPlay (rate, 256.0f);
+
+        std::mt19937 random (99);
+        std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+        QVXMultiFilter* pointers[4] { &ahead[0], &ahead[1], &ahead[2], &ahead[3] };
+
+        for (int block = 0; block < 12; ++block)
+        {
+            const bool both = block >= 8;
+            const int used = both ? 2 : 4;
+            const int numSamples = std::array<int, 4> { 200, 3, 17, 64 }[(size_t) block % 4];
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto mode = (i + block / 5) % 2 == 0 ? QVXFilterMode::lowPass : QVXFilterMode::highPass;
+                const float hz = 200.0f * (float) (block + 1) * (float) (i + 1);
+                ahead[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block);
+                alone[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block);
+            }
+
+            ASSERT_TRUE (QVXMultiFilter::anyNeedsUpdate (pointers, used, both));
+            for (int n = 0; n < std::min (lookahead, numSamples); ++n)
+                QVXMultiFilter::computeAheadTogether (pointers, used, both, n);
+
+            for (int n = 0; n < numSamples; ++n)
+            {
+                if (n + lookahead < numSamples)
+                    QVXMultiFilter::computeAheadTogether (pointers, used, both, n + lookahead);
+
+                for (int i = 0; i < used; ++i)
+                {
+                    float a = unit (random), a2 = unit (random);
+                    float b = a, b2 = a2;
+
+                    if (both)
+                    {
+                        ahead[(size_t) i].processAhead (n, a, a2);
+                        alone[(size_t) i].processSample (b, b2);
+                        ASSERT_EQ (a2, b2) << "block " << block << " sample " << n << " filter " << i;
+                    }
+                    else
+                    {
+                        a = ahead[(size_t) i].processAheadSingle (n, a);
+                        b = alone[(size_t) i].processSampleSingle (b);
+                    }
+
+                    ASSERT_EQ (a, b) << "block " << block << " sample " << n << " filter " << i;
+                }
+            }
+
+            for (int i = 0; i < used; ++i)
+            {
+                ahead[(size_t) i].endAhead (numSamples - 1);
+                EXPECT_EQ (ahead[(size_t) i].getCoefficients (1).a1, alone[(size_t) i].getCoefficients (1).a1);
+            }
+        }
     }
 }

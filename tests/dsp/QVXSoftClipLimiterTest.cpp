@@ -169,3 +169,49 @@ TEST (QVXDynamicsLegacy, CurvesBendThroughTheirKnees)
         EXPECT_NEAR (dynamics.calcCurve (c.in), c.out, 1.0e-4f);
     }
 }
+
+TEST (QVXDynamicsLegacy, GainAroundTheKneeIsTheCurvesGainExactly)
+{
+    // Followers that track |x| at once, so each sample's level is its own; levels just below, at
+    // and above the knee's lower edge, where the gain stops being exactly 1, for both limiter
+    // settings and the curve types without a plain region below the knee.
+    struct Case { int type; float low; float high; float width; float threshold; float ratio; float slope; };
+    for (const auto& c : { Case { 0, -6.0f, 6.0f, 6.0f, 0.0f, 1.0e7f, -0.9999999f },
+                           Case { 0, 0.0f, 24.0f, 12.0f, 12.0f, 4.0f, -0.75f },
+                           Case { 1, -10.0f, -4.0f, 3.0f, -7.0f, 1.0f, -0.5f },
+                           Case { 3, -40.0f, -40.0f, 0.0f, -40.0f, 2.0f, 0.0f } })
+    {
+        QVXDynamicsLegacy dynamics;
+        QVXDynamicsLegacy::Settings settings;
+        settings.curveType = c.type;
+        settings.kneeLow = c.low;
+        settings.kneeHigh = c.high;
+        settings.kneeHalfWidth = c.width;
+        settings.threshold = c.threshold;
+        settings.ratio = c.ratio;
+        settings.slope = c.slope;
+        dynamics.setSettings (settings);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            dynamics.getFollower (channel).setMode (QVXPeakFollower::peak);
+            dynamics.getFollower (channel).setRiseTime (0.0f);
+            dynamics.getFollower (channel).setFallTime (0.0f);
+        }
+
+        for (float db = c.low - 0.3f; db < c.low + 0.3f; db += 0.01f)
+        {
+            SCOPED_TRACE (testing::Message() << "type " << c.type << " at " << db << " dB");
+            const float amplitude = std::pow (10.0f, db * 0.05f);
+            float left = amplitude, right = -0.5f * amplitude;
+            dynamics.processSample (left, right);
+
+            const auto expectedGain = [&] (float x)
+            {
+                const float level = std::max (20.0f * std::log10 (std::abs (x)), -100.0f);
+                return std::pow (10.0f, (dynamics.calcCurve (level) - level) * 0.05f);
+            };
+            EXPECT_EQ (left, amplitude * expectedGain (amplitude));
+            EXPECT_EQ (right, -0.5f * amplitude * expectedGain (-0.5f * amplitude));
+        }
+    }
+}

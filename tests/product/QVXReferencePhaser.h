@@ -148,9 +148,8 @@ public:
                 lf.processSample (l, r);
             else
             {
-                float ml = l, mr = r;
-                lf.processSample (l, ml);
-                rf.processSample (r, mr);
+                l = lf.processSampleSingle (l);
+                r = rf.processSampleSingle (r);
             }
         };
 

@@ -14,23 +14,16 @@ namespace
     void runBlock (QVXTovrenStageBank& bank, float* left, float* right, int numSamples, int numStages)
     {
         const int withUpdates = std::min (numSamples, bank.getSamplesNeedingUpdates (numStages));
-        if (withUpdates > 0)
-            bank.updateCoefficients (numStages);
+        bank.beginUpdates (withUpdates, numStages);
         for (int i = 0; i < withUpdates; ++i)
-        {
-            if (i + 1 < withUpdates)
-                bank.processSampleAndUpdate (left[i], right[i], numStages);
-            else
-                bank.processSample (left[i], right[i], numStages);
-        }
-        if (withUpdates > 0)
-            bank.endUpdates (numStages);
+            bank.processSampleUpdating (i, left[i], right[i], numStages);
+        bank.endUpdates (numStages);
         for (int i = withUpdates; i < numSamples; ++i)
             bank.processSample (left[i], right[i], numStages);
     }
 }
 
-class QVXTovrenStageBankPaths : public testing::TestWithParam<bool> {};
+class QVXTovrenStageBankPaths : public testing::TestWithParam<QVXTovrenStageBank::VectorPath> {};
 
 TEST_P (QVXTovrenStageBankPaths, MatchesOneFilterPerStageSampleForSampleThroughRampsAndClears)
 {
@@ -39,7 +32,7 @@ TEST_P (QVXTovrenStageBankPaths, MatchesOneFilterPerStageSampleForSampleThroughR
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
     QVXTovrenStageBank bank;
-    bank.setWideVectorsEnabled (GetParam());
+    bank.setVectorPath (GetParam());
     bank.prepare (sampleRate);
     // One state-variable filter object per stage: the plain form the arrays must reproduce.
     std::array<std::array<QVXMonoTPTFilter, 24>, 2> reference;
@@ -97,7 +90,10 @@ TEST_P (QVXTovrenStageBankPaths, MatchesOneFilterPerStageSampleForSampleThroughR
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (VectorWidths, QVXTovrenStageBankPaths, testing::Values (false, true));
+// Each path the processor has; the others fall back to the widest it has.
+INSTANTIATE_TEST_SUITE_P (VectorWidths, QVXTovrenStageBankPaths,
+                          testing::Values (QVXTovrenStageBank::VectorPath::sse2, QVXTovrenStageBank::VectorPath::avx2,
+                                           QVXTovrenStageBank::VectorPath::avx512));
 
 TEST (QVXTovrenStageBankTest, StageIsAnAllPassWithHalfTurnAtItsCutoff)
 {
