@@ -1,11 +1,11 @@
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/graph/QuorvelAudioProcessorGraph.h"
 #include "tests/support/QVXPlainTestProcessor.h"
+#include "tests/support/QVXTestSignals.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <random>
 
 namespace
 {
@@ -47,23 +47,13 @@ public:
     }
 };
 
-juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, distribution (generator));
-    return buffer;
-}
 
 void runGraph (benchmark::State& state, int preparedBlockSize)
 {
     constexpr double sampleRate = 48000.0;
     const auto hostBlockSize = static_cast<int> (state.range (0));
     ProductGraph graph (sampleRate, preparedBlockSize);
-    auto buffer = makeNoise (2, hostBlockSize, 1234);
+    auto buffer = qvxMakeNoise (2, hostBlockSize, 1234);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
@@ -94,7 +84,7 @@ void BM_ProductGraphRenderSplit (benchmark::State& state)
 void BM_StereoCopyBaseline (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-    auto source = makeNoise (2, blockSize, 1234);
+    auto source = qvxMakeNoise (2, blockSize, 1234);
     juce::AudioBuffer<float> destination (2, blockSize);
     for (auto _ : state)
     {

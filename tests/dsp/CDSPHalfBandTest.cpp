@@ -13,20 +13,7 @@ using namespace r8b;
 
 namespace
 {
-std::vector<double> runInBlocks (CDSPProcessor& stage, const std::vector<double>& input, int blockSize)
-{
-    std::vector<double> output, scratch (static_cast<std::size_t> (stage.getMaxOutLen (blockSize)));
-
-    for (std::size_t position = 0; position < input.size(); position += static_cast<std::size_t> (blockSize))
-    {
-        const auto count = static_cast<int> (std::min (input.size() - position, static_cast<std::size_t> (blockSize)));
-        auto* out = scratch.data();
-        const auto produced = stage.process (const_cast<double*> (input.data()) + position, count, out);
-        output.insert (output.end(), out, out + produced);
-    }
-
-    return output;
-}
+using QVXResamplerTestSignals::runInBlocks;
 } // namespace
 
 TEST (CDSPHBKernelsTest, EveryKernelHasItsTapCountAndReaches180DecibelsWithHalfSum)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "framework/dsp/CDSPProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,5 +51,22 @@ inline std::vector<double> makeNoise (int length, unsigned seed)
     }
 
     return samples;
+}
+/** Feeds input to a stage in blocks of blockSize and collects everything it produces; each block
+    must produce no more than the stage promises. */
+inline std::vector<double> runInBlocks (r8b::CDSPProcessor& stage, const std::vector<double>& input, int blockSize)
+{
+    std::vector<double> output, scratch (static_cast<std::size_t> (stage.getMaxOutLen (blockSize)));
+
+    for (std::size_t position = 0; position < input.size(); position += static_cast<std::size_t> (blockSize))
+    {
+        const auto count = static_cast<int> (std::min (input.size() - position, static_cast<std::size_t> (blockSize)));
+        auto* out = scratch.data();
+        const auto produced = stage.process (const_cast<double*> (input.data()) + position, count, out);
+        EXPECT_LE (produced, stage.getMaxOutLen (count));
+        output.insert (output.end(), out, out + produced);
+    }
+
+    return output;
 }
 } // namespace QVXResamplerTestSignals

@@ -1,8 +1,8 @@
 #include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXTestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <thread>
 
 namespace
@@ -12,20 +12,10 @@ void onMessageThread (std::function<void()> fn)
     ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
 }
 
-juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, distribution (generator));
-    return buffer;
-}
 
 bool passesThroughExactly (QVXAudioGraphManager& graph, unsigned seed)
 {
-    const auto input = makeNoise (2, 256, seed);
+    const auto input = qvxMakeNoise (2, 256, seed);
     auto buffer = input;
     juce::MidiBuffer midi;
     graph.processBlock (buffer, midi);
@@ -297,7 +287,7 @@ TEST (QVXAudioGraphManagerTest, StoredTreeDecidesTopologyAndBypass)
 
         // Without connections into node 3 the output is silent once rebuilt.
         graph.setNodeBypassed (3, false);
-        auto buffer = makeNoise (2, 256, 6);
+        auto buffer = qvxMakeNoise (2, 256, 6);
         juce::MidiBuffer midi;
         graph.processBlock (buffer, midi);
         EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
@@ -317,7 +307,7 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
     std::atomic<int> blocks { 0 };
     std::thread audio ([&]
     {
-        auto buffer = makeNoise (2, 256, 11);
+        auto buffer = qvxMakeNoise (2, 256, 11);
         juce::MidiBuffer midi;
         while (! stop.load())
         {

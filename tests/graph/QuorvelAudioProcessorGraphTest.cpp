@@ -1,24 +1,14 @@
 #include "tests/graph/QVXGraphTestNodes.h"
 #include "tests/support/QVXTestMessageThread.h"
+#include "tests/support/QVXTestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace
 {
 using Graph = Quorvel::AudioProcessorGraph;
 
-juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, distribution (generator));
-    return buffer;
-}
 
 void onMessageThread (std::function<void()> fn)
 {
@@ -65,7 +55,7 @@ TEST (QuorvelAudioProcessorGraphTest, PassesAudioBitExactWhateverTheHostBlockSiz
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
         graph.prepareToPlay (44100.0, 256);
-        const auto input = makeNoise (2, 4000, 1234);
+        const auto input = qvxMakeNoise (2, 4000, 1234);
 
         for (const int blockSize : { 1, 17, 256, 333, 1024, 4000 })
         {
@@ -184,7 +174,7 @@ TEST (QuorvelAudioProcessorGraphTest, FanOutAndMixingKeepEverySignalIntact)
         }
         graph.prepareToPlay (44100.0, 128);
 
-        const auto input = makeNoise (1, 128, 21);
+        const auto input = qvxMakeNoise (1, 128, 21);
         juce::AudioBuffer<float> buffer (2, 128);
         buffer.copyFrom (0, 0, input, 0, 0, 128);
         buffer.copyFrom (1, 0, input, 0, 0, 128);
@@ -219,7 +209,7 @@ TEST (QuorvelAudioProcessorGraphTest, UnconnectedInputsReadSilence)
         graph.prepareToPlay (44100.0, 128);
 
         EXPECT_TRUE (graph.describeRenderSequence().joinIntoString (";").contains ("clear"));
-        auto buffer = makeNoise (2, 128, 22);
+        auto buffer = qvxMakeNoise (2, 128, 22);
         const auto input = buffer;
         juce::MidiBuffer midi;
         graph.processBlock (buffer, midi);
@@ -269,7 +259,7 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         // Before the first prepare, realtime blocks from an audio thread are silent with no MIDI.
         QVXTestGraph graph;
         graph.addProductTopology();
-        auto buffer = makeNoise (2, 128, 7);
+        auto buffer = qvxMakeNoise (2, 128, 7);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
         graph.processBlock (buffer, midi);
@@ -284,7 +274,7 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         graph.addProductTopology();
         juce::MidiBuffer midi;
         graph.prepareToPlay (44100.0, 128);
-        auto wide = makeNoise (4, 128, 8);
+        auto wide = qvxMakeNoise (4, 128, 8);
         const auto original = wide;
         midi.clear();
         graph.processBlock (wide, midi);
@@ -300,7 +290,7 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioInputNode), 1);
         graph.addNode (std::make_unique<QVXTestGraph::IO> (QVXTestGraph::IO::audioOutputNode), 2);
         graph.prepareToPlay (44100.0, 128);
-        auto buffer = makeNoise (2, 128, 9);
+        auto buffer = qvxMakeNoise (2, 128, 9);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
         graph.processBlock (buffer, midi);
@@ -315,7 +305,7 @@ TEST (QuorvelAudioProcessorGraphTest, OfflineBlocksBuildTheSequenceInsteadOfGoin
     QVXTestGraph graph;
     graph.addProductTopology();
     graph.setNonRealtime (true);
-    auto buffer = makeNoise (2, 300, 13);
+    auto buffer = qvxMakeNoise (2, 300, 13);
     const auto input = buffer;
     juce::MidiBuffer midi;
     graph.processBlock (buffer, midi);
@@ -343,7 +333,7 @@ TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNode
             graph.getNodeForId (3)->bypassed = c.flag;
             graph.prepareToPlay (44100.0, 128);
 
-            auto buffer = makeNoise (2, 128, 3);
+            auto buffer = qvxMakeNoise (2, 128, 3);
             juce::MidiBuffer midi;
             graph.processBlock (buffer, midi);
 
@@ -380,7 +370,7 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
         graph.prepareToPlay (44100.0, 128);
         middle->suspendProcessing (true);
 
-        auto buffer = makeNoise (2, 128, 5);
+        auto buffer = qvxMakeNoise (2, 128, 5);
         juce::MidiBuffer midi;
         graph.processBlock (buffer, midi);
         EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);

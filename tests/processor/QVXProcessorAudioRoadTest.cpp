@@ -1,6 +1,7 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include "framework/graph/QVXAudioGraphManager.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 
 #include <atomic>
 #include <thread>
@@ -226,24 +227,8 @@ TEST_F (QVXProcessorAudioRoadTest, TimelineJumpIsDetectedOutsideOneBlockOfTheExp
 TEST_F (QVXProcessorAudioRoadTest, TimelineJumpResetsTheGraph)
 {
     // An unconnected node that counts the resets the graph hands to every node.
-    struct ResetCounter : juce::AudioProcessor
+    struct ResetCounter : QVXPlainTestProcessor
     {
-        const juce::String getName() const override { return "ResetCounter"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
         void reset() override { ++resets; }
         std::atomic<int> resets { 0 };
     };
