@@ -49,7 +49,7 @@ std::optional<juce::String> loadFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
 {
-    if (text.isEmpty() || nestsDeeperThan (text, maxDepth))
+    if (text.isEmpty() || nestsDeeperThan (text, maxDepth) || hasInstructionAfterProlog (text))
         return nullptr;
 
     return juce::parseXML (text);
@@ -59,6 +59,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, int maxD
 {
     const auto text = loadFile (file);
     return text.has_value() ? parseXml (*text, maxDepth) : nullptr;
+}
+
+bool hasInstructionAfterProlog (const juce::String& text) noexcept
+{
+    // The root element's start: the first "<" that opens neither an instruction nor a comment.
+    int index = text.indexOfChar ('<');
+    while (index >= 0 && (text[index + 1] == '?' || text[index + 1] == '!'))
+        index = text.indexOfChar (index + 1, '<');
+
+    return index >= 0 && text.indexOf (index, "<?") >= 0;
 }
 
 bool nestsDeeperThan (const juce::String& text, int maxDepth) noexcept

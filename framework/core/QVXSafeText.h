@@ -21,11 +21,17 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 /** The whole file's text as fromBytes reads it; none when the file cannot be read or is invalid. */
 std::optional<juce::String> loadFile (const juce::File& file);
 
-/** The parsed document; null when the text is not XML or nests deeper than maxDepth. */
+/** The parsed document; null when the text is not XML, nests deeper than maxDepth or holds an
+    instruction after its prolog. */
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth = defaultMaxXmlDepth);
 
 /** loadFile, then parseXml; null on any failure. */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, int maxDepth = defaultMaxXmlDepth);
+
+/** True when a processing instruction ("<?...?>") follows the root element's start. JUCE 7's XML
+    reader loops for ever on an instruction inside an element followed by text ("<a><?x?> b</a>"),
+    and the product never writes one there. */
+bool hasInstructionAfterProlog (const juce::String& text) noexcept;
 
 /** True when the text nests elements deeper than maxDepth (counted from the tags, roughly: enough to
     keep damaged input away from the recursive reader). */

@@ -21,6 +21,7 @@
 #include "framework/processor/QVXProcessorOversampling.h"
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/processor/QVXProcessorSettings.h"
+#include "framework/processor/QVXProcessorTestAudio.h"
 #include "product/QVXTovrenNode.h"
 
 #include <cmath>
@@ -60,7 +61,8 @@ QVXProcessorBase::QVXProcessorBase()
     : profiling (std::make_unique<QVXProcessorProfiling>()),
       fadeUnit (std::make_unique<QVXFunctionalFadeOut> (0.04f)),
       oversampling (std::make_unique<QVXProcessorOversampling> (this)),
-      channelHandler (std::make_unique<QVXProcessorChannelHandler> (this))
+      channelHandler (std::make_unique<QVXProcessorChannelHandler> (this)),
+      testAudio (std::make_unique<QVXProcessorTestAudio> (this))
 {
     // The update check and the connectivity ping wait for the first prepare (on the message thread):
     // JUCE's LV2 helper builds the plug-in at build time to write its manifest, and must start no
@@ -106,6 +108,7 @@ QVXProcessorBase::~QVXProcessorBase()
     graph->releaseResources();
 
     bypassDelayBuffer.setSize (0, 0);
+    testAudio.reset();   // unregisters from the global settings while they still exist
     channelHandler.reset();
     oversampling.reset();
     fadeUnit.reset();
@@ -141,6 +144,7 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     {
         const juce::ScopedLock lock (getCallbackLock());
+        testAudio->prepare (sampleRate);
         _prepare (sampleRate, maximumBlockSize);
     }
 
@@ -321,6 +325,13 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
             buffer.clear (channel, 0, n);
 
     channelHandler->fillWorkBuffer (buffer, n);
+
+    if (n > 0)
+    {
+        // In the standalone wrapper a developer's test file may replace the host's input.
+        juce::AudioBuffer<float> workView (channelHandler->workBuffer.getArrayOfWritePointers(), 2, n);
+        testAudio->_generateSimpleSample (workView);
+    }
 
     // The writer of the settings has already re-prepared (off this thread); only the marks remain.
     settings->blockSizeChanged.store (false, std::memory_order_relaxed);

@@ -14,6 +14,7 @@ class QVXProcessorNodeBase;
 struct QVXProcessorOversampling;
 struct QVXProcessorChannelHandler;
 struct QVXProcessorProfiling;
+class QVXProcessorTestAudio;
 
 /** The plug-in processor's machinery on top of the service container: builds the product graph
     (1 audio in, 2 MIDI in, 3 the phaser node, 4 audio out, 5 MIDI out), runs the audio road around it
@@ -64,6 +65,9 @@ public:
         other than "Tovren", or a "VERSION" of a newer major version than the product's. */
     bool restoreStateFromXml (const juce::XmlElement& root);
 
+    /** The standalone test-audio player (inert in every other wrapper). */
+    QVXProcessorTestAudio* getTestAudio() const noexcept { return testAudio.get(); }
+
     /** The graph's block size for a setting, rate and largest oversampled block (see prepare). */
     static int computeGraphBlockSize (int internalBlockSizeIndex, double oversampledRate, int oversampledBlockSize) noexcept;
 
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<QVXFunctionalFadeOut> fadeUnit;
     std::unique_ptr<QVXProcessorOversampling> oversampling;
     std::unique_ptr<QVXProcessorChannelHandler> channelHandler;
+    std::unique_ptr<QVXProcessorTestAudio> testAudio;   // standalone wrapper: a looped file as input
 
     std::atomic<bool> limiterOn { false };
     std::atomic<bool> midiOutFromGraph { false };

@@ -9,4 +9,5 @@ target_sources(tovren_core PRIVATE
     framework/processor/QVXProcessorOverrides.cpp
     framework/processor/QVXProcessorOversampling.cpp
     framework/processor/QVXProcessorSettings.cpp
+    framework/processor/QVXProcessorTestAudio.cpp
 )

@@ -51,6 +51,13 @@ TEST (QVXSafeTextTest, RefusesDeepNestingBeforeTheRecursiveReader)
     EXPECT_EQ (QVXSafeText::parseXml ("<a><b></a>"), nullptr);
 }
 
+TEST (QVXSafeTextTest, RefusesAnInstructionInsideTheDocumentThatWouldHangTheReader)
+{
+    EXPECT_EQ (QVXSafeText::parseXml ("<T><M P;U<?x v\"U\"?> B>"), nullptr);
+    EXPECT_EQ (QVXSafeText::parseXml ("<a><?x?> b</a>"), nullptr);
+    EXPECT_NE (QVXSafeText::parseXml ("<?xml version=\"1.0\"?><!-- saved --><?other?><a>b</a>"), nullptr);
+}
+
 TEST (QVXSafeTextTest, ParsesFilesAndRefusesUnreadableOnes)
 {
     QVXTemporarySupportFolder folder;

@@ -1,0 +1,139 @@
+#include "framework/processor/QVXProcessorTestAudio.h"
+
+#include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/dsp/QVXInMemorySample.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+// The client sets the process-wide type before it creates the processor; the processor's own type
+// comes from the thread that created it. Either naming the standalone wrapper is enough.
+bool isStandaloneWrapper (QVXProcessorInterface* processorInterface)
+{
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        return true;
+
+    const auto* processor = processorInterface->getProcessor();
+    return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+} // namespace
+
+QVXProcessorTestAudio::QVXProcessorTestAudio (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface),
+      standalone (isStandaloneWrapper (processorInterface))
+{
+    if (! standalone)
+        return;
+
+    sample = std::make_unique<QVXInMemorySample> (mProcessorInterface->getGlobalFormatManager());
+
+    if (auto* globalInfo = mProcessorInterface->getGlobalInfo())
+        globalInfo->getGlobalValueTree().addListener (this);
+}
+
+QVXProcessorTestAudio::~QVXProcessorTestAudio()
+{
+    if (standalone)
+        if (auto* globalInfo = mProcessorInterface->getGlobalInfo())
+            globalInfo->getGlobalValueTree().removeListener (this);
+
+    sample.reset();
+}
+
+bool QVXProcessorTestAudio::isLoadablePath (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    return file.exists() && ! file.isDirectory();
+}
+
+void QVXProcessorTestAudio::prepare (double newSampleRate)
+{
+    if (! standalone)
+        return;
+
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+
+    auto* globalInfo = mProcessorInterface->getGlobalInfo();
+    playing.store (globalInfo != nullptr && globalInfo->getDevFeatureValue (PLAY_STANDALONE_TEST_SAMPLE_ID),
+                   std::memory_order_relaxed);
+
+    if (sample == nullptr)
+        return;
+
+    if (sample->isLoaded() && sample->getLength() > 0)
+    {
+        sample->resampleInternal ((float) newSampleRate);
+        return;
+    }
+
+    const auto path = globalInfo != nullptr ? globalInfo->getSetting (STANDALONE_TEST_SAMPLE_PATH_ID, "").toString()
+                                            : juce::String();
+
+    if (isLoadablePath (path) && sample->loadFile (juce::File (path)) == QVXInMemorySample::loadedOk)
+        sample->resampleInternal ((float) newSampleRate);
+}
+
+void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (property == PLAY_STANDALONE_TEST_SAMPLE_ID)
+    {
+        playing.store (static_cast<bool> (tree.getProperty (property, false)), std::memory_order_relaxed);
+        return;
+    }
+
+    if (property != STANDALONE_TEST_SAMPLE_PATH_ID || ! standalone)
+        return;
+
+    const auto path = tree.getProperty (property, "").toString();
+
+    if (! isLoadablePath (path))
+        return;
+
+    // Loaded and converted off the audio thread's lock; a file that does not load still replaces the
+    // old sample, so the host's input passes through until a loadable path is set.
+    auto newSample = std::make_unique<QVXInMemorySample> (mProcessorInterface->getGlobalFormatManager());
+    (void) newSample->loadFile (juce::File (path));
+    newSample->resampleInternal ((float) sampleRate.load (std::memory_order_relaxed));   // refused at rate 0
+
+    const juce::ScopedLock lock (mProcessorInterface->getProcessor()->getCallbackLock());
+    sample = std::move (newSample);   // the old sample is deleted here, inside the lock
+}
+
+void QVXProcessorTestAudio::_generateSimpleSample (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+
+    if (! standalone || ! playing.load (std::memory_order_relaxed) || sample == nullptr || ! sample->isLoaded()
+        || sample->getLength() <= 0 || n <= 0 || buffer.getNumChannels() < 2)
+        return;
+
+    const auto* left = sample->getLeft();
+    const auto* right = sample->getRight();
+    const auto length = sample->getLength();
+
+    if (left == nullptr || right == nullptr)
+        return;
+
+    auto* out0 = buffer.getWritePointer (0);
+    auto* out1 = buffer.getWritePointer (1);
+    auto position = mPlaybackPosition.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (position >= length || position < 0)
+            position = 0;
+
+        out0[i] = left[position];
+        out1[i] = right[position];
+        ++position;
+    }
+
+    mPlaybackPosition.store (position, std::memory_order_relaxed);
+    buffer.setNotClear();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "framework/core/QVXProcessorAccess.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+
+class QVXInMemorySample;
+
+/** Loops an audio file as the processor's input, so a developer hears the effect without a host.
+
+    Acts only in the standalone wrapper; in every other wrapper it holds no sample, listens to nothing
+    and never touches the audio. Two per-machine settings drive it: the developer feature
+    PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and STANDALONE_TEST_SAMPLE_PATH_ID (the file's
+    absolute path); a change of either in the global settings tree takes effect at once.
+
+    Threads: setting changes arrive on the message thread; a new sample is loaded and converted outside
+    any lock and swapped in under the processor's callback lock, which the audio thread holds for the
+    whole block. prepare runs under the same lock. The playback position is one counter for the whole
+    process, so every instance resumes where the last one stopped. */
+class QVXProcessorTestAudio : public QVXProcessorAccess,
+                              private juce::ValueTree::Listener
+{
+public:
+    /** Message thread. Needs the instance's format manager and global settings to exist. */
+    explicit QVXProcessorTestAudio (QVXProcessorInterface* processorInterface);
+    ~QVXProcessorTestAudio() override;
+
+    /** Under the callback lock, no block running: takes the host rate, reads the feature and converts
+        the present sample to the rate (or loads the file named by the settings when none is loaded). */
+    void prepare (double sampleRate);
+
+    /** Audio thread, under the callback lock: when playing, overwrites channels 0 and 1 of the buffer
+        (all its samples) with the looped sample. */
+    void _generateSimpleSample (juce::AudioBuffer<float>& buffer) noexcept;
+
+    bool isStandalone() const noexcept { return standalone; }
+    bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
+    /** The present sample (null outside the standalone wrapper). Under the callback lock. */
+    const QVXInMemorySample* getSample() const noexcept { return sample.get(); }
+
+    /** The process-wide playback position in frames. */
+    static int getPlaybackPosition() noexcept { return mPlaybackPosition.load (std::memory_order_relaxed); }
+    /** Puts the process-wide position back to frame 0, as at process start. */
+    static void resetPlaybackPosition() noexcept { mPlaybackPosition.store (0, std::memory_order_relaxed); }
+
+    inline static const juce::Identifier PLAY_STANDALONE_TEST_SAMPLE_ID { "PLAY_STANDALONE_TEST_SAMPLE" };
+    inline static const juce::Identifier STANDALONE_TEST_SAMPLE_PATH_ID { "STANDALONE_TEST_SAMPLE_PATH_ID" };
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    static bool isLoadablePath (const juce::String& path);
+
+    // Shared by every instance of the process; relaxed, since only blocks read and write it.
+    inline static std::atomic<int> mPlaybackPosition { 0 };
+
+    const bool standalone;
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<bool> playing { false };
+    std::unique_ptr<QVXInMemorySample> sample;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorTestAudio)
+};
