@@ -174,16 +174,25 @@ namespace
         const __m256d b1 = _mm256_blendv_pd (twoA, _mm256_mul_pd (_mm256_set1_pd (-2.0), A), high);
         const __m256d a1 = _mm256_mul_pd (twoA, _mm256_blendv_pd (_mm256_sub_pd (one, K2), _mm256_sub_pd (K2, one), high));
 
+        // The copy is written from the same registers: copying the record after its field-by-field
+        // stores would load values that the store queue cannot forward.
         const auto store = [&] (int i, __m128d aPair, __m128d b1Pair, __m128d a1Pair, __m128d a2Pair, bool upper)
         {
-            auto& c = *requests[i].record;
             const auto pick = [upper] (__m128d v) { return upper ? _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)) : _mm_cvtsd_f64 (v); };
-            c.b0 = pick (aPair);
-            c.b1 = pick (b1Pair);
-            c.b2 = c.b0;
-            c.a1 = pick (a1Pair);
-            c.a2 = pick (a2Pair);
-            c.order = 2;
+            const double b0 = pick (aPair), b1 = pick (b1Pair), a1 = pick (a1Pair), a2 = pick (a2Pair);
+
+            for (auto* c : { requests[i].record, requests[i].copy })
+            {
+                if (c == nullptr)
+                    continue;
+
+                c->b0 = b0;
+                c->b1 = b1;
+                c->b2 = b0;
+                c->a1 = a1;
+                c->a2 = a2;
+                c->order = 2;
+            }
         };
 
         const __m128d aLow = _mm256_castpd256_pd128 (A), aHigh = _mm256_extractf128_pd (A, 1);
@@ -219,5 +228,7 @@ void QVXIIRCoefficients::setPassCoefficients (const PassRequest* requests, int c
     {
         const auto& r = requests[i];
         r.record->setCoefficients (r.highPass ? QVXFilterMode::highPass : QVXFilterMode::lowPass, r.sampleRate, r.frequency, r.q, 1.0);
+        if (r.copy != nullptr)
+            *r.copy = *r.record;
     }
 }

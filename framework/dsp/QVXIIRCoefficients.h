@@ -37,9 +37,11 @@ struct QVXIIRCoefficients
         QVXIIRCoefficients* record = nullptr;
         bool highPass = false;
         double sampleRate = 44100.0, frequency = 1000.0, q = 0.70710677;
+        QVXIIRCoefficients* copy = nullptr;   // when set, receives the same numbers as record
     };
 
     /** Fills up to four low- or high-pass records at once with exactly the numbers setCoefficients
-        gives each; in one vector where the processor has AVX2. Count above 4 is an error. */
+        gives each (and each request's copy, when set, the same); in one vector where the processor
+        has AVX2. Count above 4 is an error. */
     static void setPassCoefficients (const PassRequest* requests, int count) noexcept;
 };

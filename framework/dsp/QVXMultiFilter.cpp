@@ -150,19 +150,19 @@ void QVXMultiFilter::computeAheadTogether (QVXMultiFilter* const* filtersToUpdat
         auto& entry = filter.ahead[slot];
 
         if (index == 0)
-        {
             filter.aheadOrder = { filter.filters[0].lastOrder, filter.filters[1].lastOrder };
-            entry.coefficients = filter.coefficients;
-        }
-        else
-        {
-            entry.coefficients = filter.ahead[(size_t) ((index - 1) & (aheadSlots - 1))].coefficients;
-        }
 
+        // The coefficients this sample starts from: the present ones for the first sample, the
+        // previous sample's otherwise.
+        const auto& previous = index == 0 ? filter.coefficients
+                                          : filter.ahead[(size_t) ((index - 1) & (aheadSlots - 1))].coefficients;
         entry.clearState = { false, false };
 
         if (! filter._needsUpdateFor (bothChannels))
+        {
+            entry.coefficients = previous;
             continue;
+        }
 
         filter.initialised = 1;
         filter.servesBothChannels = bothChannels;
@@ -170,14 +170,16 @@ void QVXMultiFilter::computeAheadTogether (QVXMultiFilter* const* filtersToUpdat
         filter._nextFrequencies (bothChannels, leftFrequency, rightFrequency, q, gain);
         const bool pass = filter.mode == QVXFilterMode::lowPass || filter.mode == QVXFilterMode::highPass;
 
+        // Both records are written whole here, so the previous ones need no copy.
         if (pass && rightFrequency == leftFrequency)
         {
-            requests[numTogether] = { &entry.coefficients[0], filter.mode == QVXFilterMode::highPass,
-                                      (double) filter.sampleRate, (double) leftFrequency, (double) q };
+            requests[numTogether] = { &entry.coefficients[0], filter.mode == QVXFilterMode::highPass, (double) filter.sampleRate,
+                                      (double) leftFrequency, (double) q, &entry.coefficients[1] };
             together[numTogether++] = &filter;
             continue;
         }
 
+        entry.coefficients = previous;
         entry.coefficients[0].setCoefficients (filter.mode, filter.sampleRate, leftFrequency, q, gain);
         if (rightFrequency != leftFrequency)
             entry.coefficients[1].setCoefficients (filter.mode, filter.sampleRate, rightFrequency, q, gain);
@@ -189,11 +191,7 @@ void QVXMultiFilter::computeAheadTogether (QVXMultiFilter* const* filtersToUpdat
     QVXIIRCoefficients::setPassCoefficients (requests, numTogether);
 
     for (int i = 0; i < numTogether; ++i)
-    {
-        auto& entry = together[i]->ahead[slot];
-        entry.coefficients[1] = entry.coefficients[0];
         finish (*together[i]);
-    }
 }
 
 void QVXMultiFilter::getComplexResponseForFrequency (float frequency, std::complex<float>& left, std::complex<float>& right) const noexcept

@@ -144,14 +144,16 @@ TEST (QVXMultiFilter, RampsWithSmoothingAndStaysFiniteOnExtremeSettings)
 TEST (QVXMultiFilter, PassCoefficientsTogetherEqualTheSingleRoutineBitForBit)
 {
     // Mixed low- and high-pass requests in one call, over the whole frequency and Q range the
-    // phaser uses, at several rates; every count from 1 to 4 (unused lanes must not leak).
+    // phaser uses, at several rates; every count from 1 to 4 (unused lanes must not leak). Every
+    // other request also asks for a copy, which must hold the same numbers; the others' would-be
+    // copies stay untouched.
     std::mt19937 random (4711);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
 
     for (int trial = 0; trial < 500; ++trial)
     {
         const int count = 1 + trial % 4;
-        QVXIIRCoefficients together[4], single[4];
+        QVXIIRCoefficients together[4], single[4], copies[4];
         QVXIIRCoefficients::PassRequest requests[4];
 
         for (int i = 0; i < count; ++i)
@@ -160,7 +162,8 @@ TEST (QVXMultiFilter, PassCoefficientsTogetherEqualTheSingleRoutineBitForBit)
             const double hz = 2.5 * std::pow (0.995 * rate / 5.0, unit (random));
             const double q = 0.70710677 * (1.0 + 2.0 * unit (random));
             const bool high = unit (random) < 0.5;
-            requests[i] = { &together[i], high, rate, (double) (float) hz, (double) (float) q };
+            const bool withCopy = (trial + i) % 2 == 0;
+            requests[i] = { &together[i], high, rate, (double) (float) hz, (double) (float) q, withCopy ? &copies[i] : nullptr };
             single[i].setCoefficients (high ? QVXFilterMode::highPass : QVXFilterMode::lowPass, rate, (double) (float) hz, (double) (float) q, 1.0);
         }
 
@@ -175,6 +178,22 @@ TEST (QVXMultiFilter, PassCoefficientsTogetherEqualTheSingleRoutineBitForBit)
             EXPECT_EQ (together[i].a1, single[i].a1);
             EXPECT_EQ (together[i].a2, single[i].a2);
             EXPECT_EQ (together[i].order, 2);
+
+            const auto& copy = copies[i];
+            if ((trial + i) % 2 == 0)
+            {
+                EXPECT_EQ (copy.b0, single[i].b0);
+                EXPECT_EQ (copy.b1, single[i].b1);
+                EXPECT_EQ (copy.b2, single[i].b2);
+                EXPECT_EQ (copy.a1, single[i].a1);
+                EXPECT_EQ (copy.a2, single[i].a2);
+                EXPECT_EQ (copy.order, 2);
+            }
+            else
+            {
+                EXPECT_EQ (copy.order, 0);
+                EXPECT_EQ (copy.b0, 1.0);
+            }
         }
     }
 }
