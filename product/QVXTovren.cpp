@@ -316,28 +316,27 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
             bandFilters[numBandFilters++] = &highPassRight;
     }
 
-    // While any of them ramps, each sample's coefficients are computed during the previous
-    // sample's stage chain (see QVXMultiFilter::computeAheadTogether); otherwise none changes in
-    // this block.
-    const bool bandAhead = numBandFilters > 0 && QVXMultiFilter::anyNeedsUpdate (bandFilters, numBandFilters, ModBypass);
+    // While any of them ramps, their coefficients are planned for a run of samples at a time, at
+    // the top of each run, in vectors across the run's samples; otherwise none changes in this block.
+    const bool bandPlanned = numBandFilters > 0 && QVXMultiFilter::anyNeedsUpdate (bandFilters, numBandFilters, ModBypass);
+    constexpr int planLength = QVXMultiFilter::planLength;
 
-    if (bandAhead)
-        QVXMultiFilter::computeAheadTogether (bandFilters, numBandFilters, ModBypass, 0);
-
-    const auto filterPair = [bandAhead] (QVXMultiFilter& leftFilter, QVXMultiFilter& rightFilter, int n, float& l, float& r) noexcept
+    const auto filterPair = [bandPlanned] (QVXMultiFilter& leftFilter, QVXMultiFilter& rightFilter, int n, float& l, float& r) noexcept
     {
+        const int index = n & (planLength - 1);
+
         if constexpr (ModBypass)
         {
             juce::ignoreUnused (rightFilter);
-            if (bandAhead)
-                leftFilter.processAhead (n, l, r);
+            if (bandPlanned)
+                leftFilter.processPlanned (index, l, r);
             else
                 leftFilter.processSample (l, r);
         }
-        else if (bandAhead)
+        else if (bandPlanned)
         {
-            l = leftFilter.processAheadSingle (n, l);
-            r = rightFilter.processAheadSingle (n, r);
+            l = leftFilter.processPlannedSingle (index, l);
+            r = rightFilter.processPlannedSingle (index, r);
         }
         else
         {
@@ -352,6 +351,11 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
 
         for (int n = start; n < end; ++n)
         {
+            if constexpr (anyBandFilter)
+                if (bandPlanned && (n & (planLength - 1)) == 0)
+                    for (int i = 0; i < numBandFilters; ++i)
+                        bandFilters[i]->planRun (ModBypass, std::min (planLength, numSamples - n));
+
             const float h = feedbackRamping ? feedbackAmount.getNextValue() : steadyFeedback;
             const float rawLeft = left[n], rawRight = right[n];
             float inLeft = rawLeft, inRight = rawRight;
@@ -366,20 +370,10 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
             float yLeft = inLeft + fedLeft * h;
             float yRight = inRight + fedRight * h;
 
-            // The band filters are outside the feedback loop. Their coefficients for the next sample
-            // are computed halfway along this sample's stage chain, where the work fills the
-            // chain's waits; the last sample of the block leaves the next block's to it.
-            const auto updateBandFilters = [&, n]
-            {
-                if constexpr (anyBandFilter)
-                    if (bandAhead && n + 1 < numSamples)
-                        QVXMultiFilter::computeAheadTogether (bandFilters, numBandFilters, ModBypass, n + 1);
-            };
-
             if constexpr (decltype (updating)::value)
-                stageBank.processSampleUpdating (n, yLeft, yRight, numStages, updateBandFilters);
+                stageBank.processSampleUpdating (n, yLeft, yRight, numStages);
             else
-                stageBank.processSample (yLeft, yRight, numStages, updateBandFilters);
+                stageBank.processSample (yLeft, yRight, numStages);
 
             if (inverted)
             {
@@ -424,10 +418,6 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
     runSamples (std::true_type {}, 0, withUpdates);
     stageBank.endUpdates (numStages);
     runSamples (std::false_type {}, withUpdates, numSamples);
-
-    if (bandAhead)
-        for (int i = 0; i < numBandFilters; ++i)
-            bandFilters[i]->endAhead (numSamples - 1);
 }
 
 void QVXTovren::clearSignalState() noexcept

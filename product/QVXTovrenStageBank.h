@@ -69,39 +69,28 @@ public:
     /** Sample `index` of the stretch: computes the coefficients of sample index + lookahead (when
         inside the stretch), then runs one sample of each channel through the stages with sample
         index's coefficients. */
-    void processSampleUpdating (int index, float& left, float& right, int numStages) noexcept
-    {
-        processSampleUpdating (index, left, right, numStages, [] {});
-    }
-
-    /** The same, calling `midway` (independent work of the caller's) halfway along the chain:
-        placed among the chain's instructions, that work fills the chain's waits instead of
-        queueing behind it. */
-    template <typename Midway>
-    void processSampleUpdating (int index, float& left, float& right, int numStages, Midway&& midway) noexcept
+    forcedinline void processSampleUpdating (int index, float& left, float& right, int numStages) noexcept
     {
         const int later = index + lookahead;
         const auto& now = ahead[index & (ringSize - 1)];
 
         if (later >= stretchLength)
         {
-            _processChain (now, left, right, numStages, midway);
+            _processChain (now, left, right, numStages);
             return;
         }
 
         // Each block of sixteen lanes (eight stages) is computed just before the chain reaches
-        // those stages, so the work is spread along the chain.
+        // those stages: placed among the chain's instructions, the work fills the chain's waits
+        // instead of queueing behind it.
         const auto& from = ahead[(later - 1) & (ringSize - 1)];
         auto* to = &ahead[later & (ringSize - 1)];
         auto x = _pack (left, right);
-        const int half = numStages / 2;
 
         for (int i = 0; i < numStages; ++i)
         {
             if (i % (lanesPerBlock / 2) == 0)
                 _compute (from, to, 1, numStages, 2 * i, 2 * i + lanesPerBlock);
-            if (i == half)
-                midway();
             _processStage (now, 2 * i, x);
         }
 
@@ -113,16 +102,9 @@ public:
 
     /** Runs one sample of each channel through stages 0 .. numStages - 1 with the present
         coefficients. Only valid while no stage of them needs an update. */
-    void processSample (float& left, float& right, int numStages) noexcept
+    forcedinline void processSample (float& left, float& right, int numStages) noexcept
     {
-        _processChain (present, left, right, numStages, [] {});
-    }
-
-    /** The same, calling `midway` halfway along the chain (see processSampleUpdating). */
-    template <typename Midway>
-    void processSample (float& left, float& right, int numStages, Midway&& midway) noexcept
-    {
-        _processChain (present, left, right, numStages, midway);
+        _processChain (present, left, right, numStages);
     }
 
     /** Audio thread. The complex response (single precision) of one stage's present coefficients
@@ -168,18 +150,11 @@ private:
 
     // The sample step of every stage in order for both channels: hp, bp, the two integrators and
     // the output x - 2k bp, evaluated exactly in this order so every rounding matches the filter.
-    template <typename Midway>
-    void _processChain (const CoefficientSet& c, float& left, float& right, int numStages, Midway&& midway) noexcept
+    forcedinline void _processChain (const CoefficientSet& c, float& left, float& right, int numStages) noexcept
     {
         auto x = _pack (left, right);
-        const int half = numStages / 2;
 
-        for (int i = 0; i < half; ++i)
-            _processStage (c, 2 * i, x);
-
-        midway();
-
-        for (int i = half; i < numStages; ++i)
+        for (int i = 0; i < numStages; ++i)
             _processStage (c, 2 * i, x);
 
         _unpack (x, left, right);

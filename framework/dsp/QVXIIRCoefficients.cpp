@@ -139,96 +139,104 @@ void QVXIIRCoefficients::setCoefficients (QVXFilterMode mode, double fs, double 
 #if QVX_IIR_COEFFICIENTS_AVX2
 namespace
 {
-    // setCoefficients for modes 0 and 2 on four records, operation for operation the same double
-    // operations (the Pade tangent or its reciprocal, then the shared terms), so every record is
-    // bit for bit what the scalar routine gives. No fused multiply-adds: AVX2 alone has none.
-    __attribute__ ((target ("avx2")))
-    void setPassCoefficientsAvx2 (const QVXIIRCoefficients::PassRequest* requests, int count) noexcept
+    // setCoefficients for modes 0 and 2 on a run of frequencies, operation for operation the same
+    // double operations (the Pade tangent or its reciprocal, then the shared terms), so every lane
+    // is bit for bit what the scalar routine gives. Fused multiply-adds are kept out on purpose:
+    // they would round differently.
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    __attribute__ ((target ("avx2"), optimize ("fp-contract=off")))
+    int setPassRunAvx2 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
+                        const QVXIIRCoefficients::PassRun& out) noexcept
     {
-        // Lanes gathered and scattered in registers: a vector load of values just stored one by one
-        // cannot be forwarded from the store queue and would wait for every older instruction.
-        const auto& r0 = requests[0];
-        const auto& r1 = requests[count > 1 ? 1 : 0];   // unused lanes repeat a real request
-        const auto& r2 = requests[count > 2 ? 2 : 0];
-        const auto& r3 = requests[count > 3 ? 3 : 0];
-        const __m256d rates = _mm256_setr_pd (r0.sampleRate, r1.sampleRate, r2.sampleRate, r3.sampleRate);
-        const __m256d frequencies = _mm256_setr_pd (r0.frequency, r1.frequency, r2.frequency, r3.frequency);
-        const __m256d qs = _mm256_setr_pd (r0.q, r1.q, r2.q, r3.q);
-        const __m256d high = _mm256_castsi256_pd (_mm256_setr_epi64x (r0.highPass ? -1 : 0, r1.highPass ? -1 : 0,
-                                                                     r2.highPass ? -1 : 0, r3.highPass ? -1 : 0));
         const __m256d one = _mm256_set1_pd (1.0);
-        const __m256d angle = _mm256_div_pd (_mm256_mul_pd (_mm256_set1_pd (juce::MathConstants<double>::pi), frequencies),
-                                             rates);
-        const __m256d x2 = _mm256_mul_pd (angle, angle);
-        const __m256d numerator = _mm256_mul_pd (angle, _mm256_add_pd (_mm256_set1_pd (-135135.0),
-                                                 _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (17325.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-378.0), x2))))));
-        const __m256d denominator = _mm256_add_pd (_mm256_set1_pd (-135135.0),
-                                                   _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (62370.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-3150.0), _mm256_mul_pd (_mm256_set1_pd (28.0), x2))))));
-        // High-pass: K = tan; low-pass: K = 1 / tan taken as denominator over numerator.
-        const __m256d K = _mm256_div_pd (_mm256_blendv_pd (denominator, numerator, high), _mm256_blendv_pd (numerator, denominator, high));
-        const __m256d K2 = _mm256_mul_pd (K, K);
-        const __m256d Kq = _mm256_div_pd (K, qs);
-        const __m256d A = _mm256_div_pd (one, _mm256_add_pd (_mm256_add_pd (one, Kq), K2));
-        const __m256d a2 = _mm256_mul_pd (A, _mm256_add_pd (_mm256_sub_pd (one, Kq), K2));
-        const __m256d twoA = _mm256_mul_pd (_mm256_set1_pd (2.0), A);
-        const __m256d b1 = _mm256_blendv_pd (twoA, _mm256_mul_pd (_mm256_set1_pd (-2.0), A), high);
-        const __m256d a1 = _mm256_mul_pd (twoA, _mm256_blendv_pd (_mm256_sub_pd (one, K2), _mm256_sub_pd (K2, one), high));
+        const __m256d two = _mm256_set1_pd (2.0);
+        const __m256d rate = _mm256_set1_pd (sampleRate);
+        int i = 0;
 
-        // The copy is written from the same registers: copying the record after its field-by-field
-        // stores would load values that the store queue cannot forward.
-        const auto store = [&] (int i, __m128d aPair, __m128d b1Pair, __m128d a1Pair, __m128d a2Pair, bool upper)
+        for (; i + 4 <= count; i += 4)
         {
-            const auto pick = [upper] (__m128d v) { return upper ? _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)) : _mm_cvtsd_f64 (v); };
-            const double b0 = pick (aPair), b1 = pick (b1Pair), a1 = pick (a1Pair), a2 = pick (a2Pair);
+            const __m256d angle = _mm256_div_pd (_mm256_mul_pd (_mm256_set1_pd (pi), _mm256_cvtps_pd (_mm_loadu_ps (frequency + i))), rate);
+            const __m256d x2 = _mm256_mul_pd (angle, angle);
+            const __m256d numerator = _mm256_mul_pd (angle, _mm256_add_pd (_mm256_set1_pd (-135135.0),
+                                                     _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (17325.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-378.0), x2))))));
+            const __m256d denominator = _mm256_add_pd (_mm256_set1_pd (-135135.0),
+                                                       _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (62370.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-3150.0), _mm256_mul_pd (_mm256_set1_pd (28.0), x2))))));
+            // High-pass: K = tan; low-pass: K = 1 / tan taken as denominator over numerator.
+            const __m256d K = highPass ? _mm256_div_pd (numerator, denominator) : _mm256_div_pd (denominator, numerator);
+            const __m256d K2 = _mm256_mul_pd (K, K);
+            const __m256d Kq = _mm256_div_pd (K, _mm256_cvtps_pd (_mm_loadu_ps (q + i)));
+            const __m256d A = _mm256_div_pd (one, _mm256_add_pd (_mm256_add_pd (one, Kq), K2));
+            const __m256d twoA = _mm256_mul_pd (two, A);
+            _mm256_storeu_pd (out.b0 + i, A);
+            _mm256_storeu_pd (out.b1 + i, highPass ? _mm256_mul_pd (_mm256_set1_pd (-2.0), A) : twoA);
+            _mm256_storeu_pd (out.a1 + i, _mm256_mul_pd (twoA, highPass ? _mm256_sub_pd (K2, one) : _mm256_sub_pd (one, K2)));
+            _mm256_storeu_pd (out.a2 + i, _mm256_mul_pd (A, _mm256_add_pd (_mm256_sub_pd (one, Kq), K2)));
+        }
 
-            for (auto* c : { requests[i].record, requests[i].copy })
-            {
-                if (c == nullptr)
-                    continue;
+        return i;
+    }
 
-                c->b0 = b0;
-                c->b1 = b1;
-                c->b2 = b0;
-                c->a1 = a1;
-                c->a2 = a2;
-                c->order = 2;
-            }
-        };
+    __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+    int setPassRunAvx512 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
+                          const QVXIIRCoefficients::PassRun& out) noexcept
+    {
+        const __m512d one = _mm512_set1_pd (1.0);
+        const __m512d two = _mm512_set1_pd (2.0);
+        const __m512d rate = _mm512_set1_pd (sampleRate);
+        int i = 0;
 
-        const __m128d aLow = _mm256_castpd256_pd128 (A), aHigh = _mm256_extractf128_pd (A, 1);
-        const __m128d b1Low = _mm256_castpd256_pd128 (b1), b1High = _mm256_extractf128_pd (b1, 1);
-        const __m128d a1Low = _mm256_castpd256_pd128 (a1), a1High = _mm256_extractf128_pd (a1, 1);
-        const __m128d a2Low = _mm256_castpd256_pd128 (a2), a2High = _mm256_extractf128_pd (a2, 1);
-        store (0, aLow, b1Low, a1Low, a2Low, false);
-        if (count > 1)
-            store (1, aLow, b1Low, a1Low, a2Low, true);
-        if (count > 2)
-            store (2, aHigh, b1High, a1High, a2High, false);
-        if (count > 3)
-            store (3, aHigh, b1High, a1High, a2High, true);
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m512d angle = _mm512_div_pd (_mm512_mul_pd (_mm512_set1_pd (pi), _mm512_cvtps_pd (_mm256_loadu_ps (frequency + i))), rate);
+            const __m512d x2 = _mm512_mul_pd (angle, angle);
+            const __m512d numerator = _mm512_mul_pd (angle, _mm512_add_pd (_mm512_set1_pd (-135135.0),
+                                                     _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (17325.0), _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (-378.0), x2))))));
+            const __m512d denominator = _mm512_add_pd (_mm512_set1_pd (-135135.0),
+                                                       _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (62370.0), _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (-3150.0), _mm512_mul_pd (_mm512_set1_pd (28.0), x2))))));
+            const __m512d K = highPass ? _mm512_div_pd (numerator, denominator) : _mm512_div_pd (denominator, numerator);
+            const __m512d K2 = _mm512_mul_pd (K, K);
+            const __m512d Kq = _mm512_div_pd (K, _mm512_cvtps_pd (_mm256_loadu_ps (q + i)));
+            const __m512d A = _mm512_div_pd (one, _mm512_add_pd (_mm512_add_pd (one, Kq), K2));
+            const __m512d twoA = _mm512_mul_pd (two, A);
+            _mm512_storeu_pd (out.b0 + i, A);
+            _mm512_storeu_pd (out.b1 + i, highPass ? _mm512_mul_pd (_mm512_set1_pd (-2.0), A) : twoA);
+            _mm512_storeu_pd (out.a1 + i, _mm512_mul_pd (twoA, highPass ? _mm512_sub_pd (K2, one) : _mm512_sub_pd (one, K2)));
+            _mm512_storeu_pd (out.a2 + i, _mm512_mul_pd (A, _mm512_add_pd (_mm512_sub_pd (one, Kq), K2)));
+        }
+
+        return i;
     }
 
     const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+    const bool hasAvx512 = __builtin_cpu_supports ("avx512f") != 0;
 }
 #endif
 
-void QVXIIRCoefficients::setPassCoefficients (const PassRequest* requests, int count) noexcept
+void QVXIIRCoefficients::setPassRun (bool highPass, double fs, const float* frequency, const float* q, int count,
+                                     const PassRun& out, int widestLanes) noexcept
 {
-    jassert (count <= 4);
-    count = std::min (count, 4);
-    if (count <= 0)
-        return;
+    int done = 0;
 
    #if QVX_IIR_COEFFICIENTS_AVX2
-    if (hasAvx2)
-        return setPassCoefficientsAvx2 (requests, count);
+    if (widestLanes >= 8 && hasAvx512)
+        done = setPassRunAvx512 (highPass, fs, frequency, q, count, out);
+
+    if (widestLanes >= 4 && hasAvx2)
+        done += setPassRunAvx2 (highPass, fs, frequency + done, q + done,
+                                count - done, { out.b0 + done, out.b1 + done, out.a1 + done, out.a2 + done });
+   #else
+    juce::ignoreUnused (widestLanes);
    #endif
 
-    for (int i = 0; i < count; ++i)
+    // What is left over (or everything, without vectors): one at a time through the record routine.
+    for (int i = done; i < count; ++i)
     {
-        const auto& r = requests[i];
-        r.record->setCoefficients (r.highPass ? QVXFilterMode::highPass : QVXFilterMode::lowPass, r.sampleRate, r.frequency, r.q, 1.0);
-        if (r.copy != nullptr)
-            *r.copy = *r.record;
+        QVXIIRCoefficients record;
+        record.setCoefficients (highPass ? QVXFilterMode::highPass : QVXFilterMode::lowPass, fs, frequency[i], q[i], 1.0);
+        out.b0[i] = record.b0;
+        out.b1[i] = record.b1;
+        out.a1[i] = record.a1;
+        out.a2[i] = record.a2;
     }
 }

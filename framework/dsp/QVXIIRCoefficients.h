@@ -31,17 +31,19 @@ struct QVXIIRCoefficients
         a ramp. A mode outside the twelve leaves the record unchanged. */
     void setCoefficients (QVXFilterMode mode, double sampleRate, double frequency, double q, double gainFactor) noexcept;
 
-    /** One record of setPassCoefficients: a low-pass (mode 0) or high-pass (mode 2) at frequency Hz. */
-    struct PassRequest
+    /** Where setPassRun writes: element i of each array belongs to the i-th frequency (b2 equals b0
+        in both modes). */
+    struct PassRun
     {
-        QVXIIRCoefficients* record = nullptr;
-        bool highPass = false;
-        double sampleRate = 44100.0, frequency = 1000.0, q = 0.70710677;
-        QVXIIRCoefficients* copy = nullptr;   // when set, receives the same numbers as record
+        double* b0 = nullptr;
+        double* b1 = nullptr;
+        double* a1 = nullptr;
+        double* a2 = nullptr;
     };
 
-    /** Fills up to four low- or high-pass records at once with exactly the numbers setCoefficients
-        gives each (and each request's copy, when set, the same); in one vector where the processor
-        has AVX2. Count above 4 is an error. */
-    static void setPassCoefficients (const PassRequest* requests, int count) noexcept;
+    /** Low-pass (mode 0) or high-pass (mode 2) coefficients of `count` frequencies (Hz) and Qs, each
+        exactly the numbers setCoefficients gives for it. Runs in vectors of up to `widestLanes`
+        doubles (8: AVX-512, 4: AVX2, 1: one at a time), as far as the processor has them. */
+    static void setPassRun (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
+                            const PassRun& out, int widestLanes = 8) noexcept;
 };

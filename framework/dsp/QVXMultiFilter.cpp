@@ -61,13 +61,8 @@ void QVXMultiFilter::setParameters (QVXFilterMode newMode, float frequency, floa
         needsUpdate = true;
 }
 
-void QVXMultiFilter::_nextFrequencies (bool applySpread, float& leftFrequency, float& rightFrequency, float& q, float& gain) noexcept
+void QVXMultiFilter::_channelFrequencies (bool applySpread, float f, float spread, float& leftFrequency, float& rightFrequency) const noexcept
 {
-    const float f = smoothedValues[0].getNextValue();
-    q = smoothedValues[1].getNextValue();
-    gain = smoothedValues[2].getNextValue();
-    const float spread = smoothedValues[3].getNextValue();
-
     leftFrequency = f;
     rightFrequency = f;
 
@@ -88,6 +83,15 @@ void QVXMultiFilter::_nextFrequencies (bool applySpread, float& leftFrequency, f
     const auto limit = [this] (float hz) { return hz < 2.5f ? 2.5f : std::min (hz, highestFrequency); };
     leftFrequency = limit (leftFrequency);
     rightFrequency = limit (rightFrequency);
+}
+
+void QVXMultiFilter::_nextFrequencies (bool applySpread, float& leftFrequency, float& rightFrequency, float& q, float& gain) noexcept
+{
+    const float f = smoothedValues[0].getNextValue();
+    q = smoothedValues[1].getNextValue();
+    gain = smoothedValues[2].getNextValue();
+    const float spread = smoothedValues[3].getNextValue();
+    _channelFrequencies (applySpread, f, spread, leftFrequency, rightFrequency);
 }
 
 void QVXMultiFilter::_finishUpdate() noexcept
@@ -124,74 +128,84 @@ bool QVXMultiFilter::anyNeedsUpdate (QVXMultiFilter* const* filtersToCheck, int 
     return false;
 }
 
-void QVXMultiFilter::computeAheadTogether (QVXMultiFilter* const* filtersToUpdate, int count, bool bothChannels, int index) noexcept
+void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
 {
-    jassert (count <= 4);
-    QVXIIRCoefficients::PassRequest requests[4];
-    QVXMultiFilter* together[4];
-    int numTogether = 0;
-    const auto slot = (size_t) (index & (aheadSlots - 1));
+    numSamples = std::min (numSamples, planLength);
+    planned = numSamples > 0 && _needsUpdateFor (bothChannels);
+    if (! planned)
+        return;
 
-    // The order checks of _finishUpdate, moved to the sample that uses the coefficients.
-    const auto finish = [slot] (QVXMultiFilter& filter)
+    initialised = 1;
+    servesBothChannels = bothChannels;
+
+    // Every ramp stepped once per sample, as each sample's update steps it; an idle ramp gives its
+    // target at every step, so it needs no stepping.
+    std::array<std::array<float, planLength>, 4> values;
+    for (size_t v = 0; v < values.size(); ++v)
     {
-        auto& entry = filter.ahead[slot];
-        for (size_t c = 0; c < 2; ++c)
+        auto& value = smoothedValues[v];
+        auto* to = values[v].data();
+
+        if (value.isSmoothing())
         {
-            entry.clearState[c] = filter.aheadOrder[c] != entry.coefficients[c].order;
-            filter.aheadOrder[c] = entry.coefficients[c].order;
+            // Stepped on a copy: the output array could alias the ramp's own members, which would
+            // send every step through memory.
+            auto ramp = value;
+            for (int n = 0; n < numSamples; ++n)
+                to[n] = ramp.getNextValue();
+            value = ramp;
         }
-        filter.needsUpdate = filter._anyRamping();
-    };
-
-    for (int i = 0; i < std::min (count, 4); ++i)
-    {
-        auto& filter = *filtersToUpdate[i];
-        auto& entry = filter.ahead[slot];
-
-        if (index == 0)
-            filter.aheadOrder = { filter.filters[0].lastOrder, filter.filters[1].lastOrder };
-
-        // The coefficients this sample starts from: the present ones for the first sample, the
-        // previous sample's otherwise.
-        const auto& previous = index == 0 ? filter.coefficients
-                                          : filter.ahead[(size_t) ((index - 1) & (aheadSlots - 1))].coefficients;
-        entry.clearState = { false, false };
-
-        if (! filter._needsUpdateFor (bothChannels))
-        {
-            entry.coefficients = previous;
-            continue;
-        }
-
-        filter.initialised = 1;
-        filter.servesBothChannels = bothChannels;
-        float leftFrequency, rightFrequency, q, gain;
-        filter._nextFrequencies (bothChannels, leftFrequency, rightFrequency, q, gain);
-        const bool pass = filter.mode == QVXFilterMode::lowPass || filter.mode == QVXFilterMode::highPass;
-
-        // Both records are written whole here, so the previous ones need no copy.
-        if (pass && rightFrequency == leftFrequency)
-        {
-            requests[numTogether] = { &entry.coefficients[0], filter.mode == QVXFilterMode::highPass, (double) filter.sampleRate,
-                                      (double) leftFrequency, (double) q, &entry.coefficients[1] };
-            together[numTogether++] = &filter;
-            continue;
-        }
-
-        entry.coefficients = previous;
-        entry.coefficients[0].setCoefficients (filter.mode, filter.sampleRate, leftFrequency, q, gain);
-        if (rightFrequency != leftFrequency)
-            entry.coefficients[1].setCoefficients (filter.mode, filter.sampleRate, rightFrequency, q, gain);
         else
-            entry.coefficients[1] = entry.coefficients[0];
-        finish (filter);
+            std::fill (to, to + numSamples, value.getTargetValue());
     }
 
-    QVXIIRCoefficients::setPassCoefficients (requests, numTogether);
+    const float* q = values[1].data();
+    const float* gain = values[2].data();
+    std::array<std::array<float, planLength>, 2> frequencies;
+    bool channelsDiffer = false;
 
-    for (int i = 0; i < numTogether; ++i)
-        finish (*together[i]);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        _channelFrequencies (bothChannels, values[0][(size_t) n], values[3][(size_t) n], frequencies[0][(size_t) n], frequencies[1][(size_t) n]);
+        channelsDiffer = channelsDiffer || frequencies[0][(size_t) n] != frequencies[1][(size_t) n];
+    }
+
+    // Where the channels' frequencies agree, channel 1's record is a copy of channel 0's.
+    planSharedChannels = ! channelsDiffer;
+    const size_t numChannels = planSharedChannels ? 1 : 2;
+    const bool pass = mode == QVXFilterMode::lowPass || mode == QVXFilterMode::highPass;
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto& into = plan[c];
+        auto& record = coefficients[c];
+
+        if (pass)
+        {
+            QVXIIRCoefficients::setPassRun (mode == QVXFilterMode::highPass, sampleRate, frequencies[c].data(), q, numSamples,
+                                            { into.b0, into.b1, into.a1, into.a2 });
+            std::copy (into.b0, into.b0 + numSamples, into.b2);
+            const int last = numSamples - 1;
+            record.b0 = record.b2 = into.b0[last];
+            record.b1 = into.b1[last];
+            record.a1 = into.a1[last];
+            record.a2 = into.a2[last];
+            record.order = 2;
+        }
+        else
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                record.setCoefficients (mode, sampleRate, frequencies[c][(size_t) n], q[n], gain[n]);
+                into.set (n, record);
+            }
+        }
+    }
+
+    if (planSharedChannels)
+        coefficients[1] = coefficients[0];
+
+    _finishUpdate();
 }
 
 void QVXMultiFilter::getComplexResponseForFrequency (float frequency, std::complex<float>& left, std::complex<float>& right) const noexcept

@@ -4,6 +4,27 @@
 #include "framework/dsp/QVXIIRCoefficients.h"
 
 #include <complex>
+#include <cstddef>
+
+/** Coefficients of a run of samples, one array per coefficient. */
+template <std::size_t Length>
+struct QVXPlannedCoefficients
+{
+    alignas (64) double b0[Length];
+    alignas (64) double b1[Length];
+    alignas (64) double b2[Length];
+    alignas (64) double a1[Length];
+    alignas (64) double a2[Length];
+
+    void set (int index, const QVXIIRCoefficients& c) noexcept
+    {
+        b0[index] = c.b0;
+        b1[index] = c.b1;
+        b2[index] = c.b2;
+        a1[index] = c.a1;
+        a2[index] = c.a2;
+    }
+};
 
 /** One channel's transposed direct form II biquad state, in double precision. */
 struct QVXIIRFilter
@@ -23,13 +44,14 @@ struct QVXIIRFilter
         return (float) y;
     }
 
-    /** Per sample, with coefficients held elsewhere (computed ahead of their use). */
-    float processSampleWith (const QVXIIRCoefficients& c, float input) noexcept
+    /** Per sample, with sample `index` of coefficients planned ahead of their use. */
+    template <std::size_t Length>
+    float processSampleWith (const QVXPlannedCoefficients<Length>& c, int index, float input) noexcept
     {
         const double x = input;
-        const double y = c.b0 * x + s1;
-        s1 = c.b1 * x + s2 - c.a1 * y;
-        s2 = c.b2 * x - c.a2 * y;
+        const double y = c.b0[index] * x + s1;
+        s1 = c.b1[index] * x + s2 - c.a1[index] * y;
+        s2 = c.b2[index] * x - c.a2[index] * y;
         return (float) y;
     }
 
@@ -97,41 +119,43 @@ public:
     }
 
     //==============================================================================
-    // Coefficients computed ahead. The coefficients depend only on the ramps, not on the signal, so
-    // an owner whose sample loop is bound by another dependency (the phaser's stage chain) computes
-    // them before their use, placed where their divisions fill that dependency's waits. Per block:
-    // computeAheadTogether for samples 0, 1, 2 ... in order (sample i into slot i, at most
-    // aheadSlots - 1 samples before it is processed), processAhead / processAheadSingle for the same
-    // samples in order, then endAhead. Every number is exactly what processSample /
-    // processSampleSingle would give.
+    // Coefficients planned ahead. The coefficients depend only on the ramps, not on the signal, so
+    // an owner whose sample loop is bound by another dependency (the phaser's stage chain) plans
+    // them for a run of samples at once, in vectors across the samples, instead of once per sample
+    // inside its loop. Per run of up to planLength samples: planRun, then processPlanned /
+    // processPlannedSingle for the run's samples 0, 1, 2 ... in order. Every number is exactly what
+    // processSample / processSampleSingle would give.
 
-    static constexpr int aheadSlots = 16;
+    static constexpr int planLength = 64;
 
     /** True when any of the filters would update its coefficients at its next sample. */
     static bool anyNeedsUpdate (QVXMultiFilter* const* filtersToCheck, int count, bool bothChannels) noexcept;
 
-    /** Sample `index`'s coefficients of up to four filters, each as its processSample (bothChannels)
-        or processSampleSingle (! bothChannels) would compute them at its top; index 0 continues
-        from the present coefficients. Low- and high-pass coefficients are computed together, in
-        one vector where the processor allows. */
-    static void computeAheadTogether (QVXMultiFilter* const* filtersToUpdate, int count, bool bothChannels, int index) noexcept;
+    /** Plans the next numSamples (1 .. planLength) samples as processSample (bothChannels) or
+        processSampleSingle (! bothChannels) would update them: ramps stepped, coefficients
+        computed, and the state cleared now if the update changes a channel's order. Afterwards the
+        present coefficients are those of the run's last sample. */
+    void planRun (bool bothChannels, int numSamples) noexcept;
 
-    /** Sample `index` of both channels in place, with the coefficients computed ahead for it. */
-    void processAhead (int index, float& left, float& right) noexcept
+    /** Sample `index` of the planned run, both channels in place. */
+    void processPlanned (int index, float& left, float& right) noexcept
     {
-        const auto& entry = _takeAheadEntry (index);
-        left = filters[0].processSampleWith (entry.coefficients[0], left);
-        right = filters[1].processSampleWith (entry.coefficients[1], right);
+        if (! planned)
+        {
+            left = filters[0].processSample (left);
+            right = filters[1].processSample (right);
+            return;
+        }
+
+        left = filters[0].processSampleWith (plan[0], index, left);
+        right = filters[1].processSampleWith (plan[planSharedChannels ? 0 : 1], index, right);
     }
 
-    /** Sample `index` of channel 0, with the coefficients computed ahead for it. */
-    float processAheadSingle (int index, float input) noexcept
+    /** Sample `index` of the planned run, channel 0 only. */
+    float processPlannedSingle (int index, float input) noexcept
     {
-        return filters[0].processSampleWith (_takeAheadEntry (index).coefficients[0], input);
+        return planned ? filters[0].processSampleWith (plan[0], index, input) : filters[0].processSample (input);
     }
-
-    /** After the block's last sample `lastIndex`: its coefficients become the present ones. */
-    void endAhead (int lastIndex) noexcept { coefficients = ahead[(size_t) (lastIndex & (aheadSlots - 1))].coefficients; }
 
     /** Responses of both channels' present coefficients at a frequency in Hz. */
     void getComplexResponseForFrequency (float frequency, std::complex<float>& left, std::complex<float>& right) const noexcept;
@@ -149,29 +173,7 @@ private:
         return needsUpdate || initialised != 1 || servesBothChannels != bothChannels;
     }
 
-    struct AheadEntry
-    {
-        std::array<QVXIIRCoefficients, 2> coefficients;
-        // The update of this sample changed a channel's order: its state is cleared before use.
-        std::array<bool, 2> clearState { false, false };
-    };
-
-    const AheadEntry& _takeAheadEntry (int index) noexcept
-    {
-        const auto& entry = ahead[(size_t) (index & (aheadSlots - 1))];
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            if (entry.clearState[c])
-            {
-                filters[c].s1 = filters[c].s2 = 0.0;
-                filters[c].lastOrder = entry.coefficients[c].order;
-            }
-        }
-
-        return entry;
-    }
-
+    void _channelFrequencies (bool applySpread, float f, float spread, float& leftFrequency, float& rightFrequency) const noexcept;
     void _nextFrequencies (bool applySpread, float& leftFrequency, float& rightFrequency, float& q, float& gain) noexcept;
     void _finishUpdate() noexcept;
     void _setSmoothed (QVXSmoothedValue& value, float newValue) noexcept;
@@ -184,8 +186,11 @@ private:
     bool needsUpdate = true;
     int initialised = 2;
     bool servesBothChannels = true;
-    std::array<AheadEntry, aheadSlots> ahead {};
-    std::array<int64_t, 2> aheadOrder { 0, 0 };   // each channel's order as of the latest computed sample
+    // The planned run: whether this filter updates in it, and whether channel 1 runs on channel
+    // 0's coefficients.
+    std::array<QVXPlannedCoefficients<(std::size_t) planLength>, 2> plan;
+    bool planned = false;
+    bool planSharedChannels = true;
     float highestFrequency = 22027.95f;
 
     JUCE_LEAK_DETECTOR (QVXMultiFilter)

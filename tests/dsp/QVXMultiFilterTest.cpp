@@ -141,131 +141,115 @@ TEST (QVXMultiFilter, RampsWithSmoothingAndStaysFiniteOnExtremeSettings)
     }
 }
 
-TEST (QVXMultiFilter, PassCoefficientsTogetherEqualTheSingleRoutineBitForBit)
+TEST (QVXMultiFilter, PassRunEqualsTheSingleRoutineBitForBit)
 {
-    // Mixed low- and high-pass requests in one call, over the whole frequency and Q range the
-    // phaser uses, at several rates; every count from 1 to 4 (unused lanes must not leak). Every
-    // other request also asks for a copy, which must hold the same numbers; the others' would-be
-    // copies stay untouched.
+    // Runs of every length up to 21 (whole vectors of eight and four plus every tail), over the
+    // whole frequency and Q range the phaser uses, at several rates, on each vector width.
     std::mt19937 random (4711);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
 
-    for (int trial = 0; trial < 500; ++trial)
+    for (const int lanes : { 1, 4, 8 })
     {
-        const int count = 1 + trial % 4;
-        QVXIIRCoefficients together[4], single[4], copies[4];
-        QVXIIRCoefficients::PassRequest requests[4];
-
-        for (int i = 0; i < count; ++i)
+        for (int trial = 0; trial < 120; ++trial)
         {
-            const double rate = std::array<double, 3> { 44100.0, 48000.0, 192000.0 }[(size_t) (trial + i) % 3];
-            const double hz = 2.5 * std::pow (0.995 * rate / 5.0, unit (random));
-            const double q = 0.70710677 * (1.0 + 2.0 * unit (random));
-            const bool high = unit (random) < 0.5;
-            const bool withCopy = (trial + i) % 2 == 0;
-            requests[i] = { &together[i], high, rate, (double) (float) hz, (double) (float) q, withCopy ? &copies[i] : nullptr };
-            single[i].setCoefficients (high ? QVXFilterMode::highPass : QVXFilterMode::lowPass, rate, (double) (float) hz, (double) (float) q, 1.0);
-        }
+            const int count = 1 + trial % 21;
+            const double rate = std::array<double, 3> { 44100.0, 48000.0, 192000.0 }[(size_t) trial % 3];
+            const bool high = trial % 2 == 0;
+            std::array<float, 21> hz {}, q {};
+            std::array<double, 21> b0 {}, b1 {}, a1 {}, a2 {};
 
-        QVXIIRCoefficients::setPassCoefficients (requests, count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            SCOPED_TRACE (testing::Message() << "trial " << trial << " lane " << i);
-            EXPECT_EQ (together[i].b0, single[i].b0);
-            EXPECT_EQ (together[i].b1, single[i].b1);
-            EXPECT_EQ (together[i].b2, single[i].b2);
-            EXPECT_EQ (together[i].a1, single[i].a1);
-            EXPECT_EQ (together[i].a2, single[i].a2);
-            EXPECT_EQ (together[i].order, 2);
-
-            const auto& copy = copies[i];
-            if ((trial + i) % 2 == 0)
+            for (int i = 0; i < count; ++i)
             {
-                EXPECT_EQ (copy.b0, single[i].b0);
-                EXPECT_EQ (copy.b1, single[i].b1);
-                EXPECT_EQ (copy.b2, single[i].b2);
-                EXPECT_EQ (copy.a1, single[i].a1);
-                EXPECT_EQ (copy.a2, single[i].a2);
-                EXPECT_EQ (copy.order, 2);
+                hz[(size_t) i] = (float) (2.5 * std::pow (0.995 * rate / 5.0, unit (random)));
+                q[(size_t) i] = (float) (0.70710677 * (1.0 + 2.0 * unit (random)));
             }
-            else
+
+            QVXIIRCoefficients::setPassRun (high, rate, hz.data(), q.data(), count, { b0.data(), b1.data(), a1.data(), a2.data() }, lanes);
+
+            for (int i = 0; i < count; ++i)
             {
-                EXPECT_EQ (copy.order, 0);
-                EXPECT_EQ (copy.b0, 1.0);
+                SCOPED_TRACE (testing::Message() << "lanes " << lanes << " trial " << trial << " element " << i);
+                QVXIIRCoefficients single;
+                single.setCoefficients (high ? QVXFilterMode::highPass : QVXFilterMode::lowPass, rate, hz[(size_t) i], q[(size_t) i], 1.0);
+                EXPECT_EQ (b0[(size_t) i], single.b0);
+                EXPECT_EQ (b0[(size_t) i], single.b2);
+                EXPECT_EQ (b1[(size_t) i], single.b1);
+                EXPECT_EQ (a1[(size_t) i], single.a1);
+                EXPECT_EQ (a2[(size_t) i], single.a2);
             }
+
+            // Nothing past the run is written.
+            for (size_t i = (size_t) count; i < b0.size(); ++i)
+                ASSERT_EQ (b0[i], 0.0);
         }
     }
 }
 
-TEST (QVXMultiFilter, CoefficientsComputedAheadMatchEachFilterOnItsOwn)
+TEST (QVXMultiFilter, PlannedRunsMatchEachFilterOnItsOwn)
 {
     // Four filters as the phaser runs them: each serving one channel, then the first two serving
-    // both (which forces one update each), with ramps running, a mode change on the way, block
-    // lengths below and above the lookahead, and lookaheads of one sample and of most of the ring.
+    // both (which forces one update each) with a stereo spread, so their channels differ. Ramps
+    // run (and end within a run), the modes change on the way (including a band-pass, which has no
+    // vector form), the block lengths split into runs of every kind, and one block changes nothing.
     constexpr float rate = 48000.0f;
+    std::array<QVXMultiFilter, 4> planned, alone;
+    for (auto* set : { &planned, &alone })
+        for (auto& f : *set)
+            f.prepareToPlay (rate, 256.0f);
 
-    for (const int lookahead : { 1, QVXMultiFilter::aheadSlots - 1 })
+    std::mt19937 random (99);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    constexpr int planLength = QVXMultiFilter::planLength;
+
+    for (int block = 0; block < 14; ++block)
     {
-        SCOPED_TRACE (testing::Message() << "lookahead " << lookahead);
-        std::array<QVXMultiFilter, 4> ahead, alone;
-        for (auto* set : { &ahead, &alone })
-            for (auto& f : *set)
-                f.prepareToPlay (rate, 256.0f);
+        const bool both = block >= 9;
+        const int used = both ? 2 : 4;
+        const int numSamples = std::array<int, 5> { 200, 3, 17, 64, 1000 }[(size_t) block % 5];
+        const bool steady = block == 6;
 
-        std::mt19937 random (99);
-        std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
-        QVXMultiFilter* pointers[4] { &ahead[0], &ahead[1], &ahead[2], &ahead[3] };
-
-        for (int block = 0; block < 12; ++block)
+        if (! steady)
         {
-            const bool both = block >= 8;
-            const int used = both ? 2 : 4;
-            const int numSamples = std::array<int, 4> { 200, 3, 17, 64 }[(size_t) block % 4];
-
             for (int i = 0; i < 4; ++i)
             {
-                const auto mode = (i + block / 5) % 2 == 0 ? QVXFilterMode::lowPass : QVXFilterMode::highPass;
+                const auto mode = block == 4 && i == 1 ? QVXFilterMode::bandPass
+                                                       : ((i + block / 5) % 2 == 0 ? QVXFilterMode::lowPass : QVXFilterMode::highPass);
                 const float hz = 200.0f * (float) (block + 1) * (float) (i + 1);
-                ahead[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block);
-                alone[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block);
-            }
-
-            ASSERT_TRUE (QVXMultiFilter::anyNeedsUpdate (pointers, used, both));
-            for (int n = 0; n < std::min (lookahead, numSamples); ++n)
-                QVXMultiFilter::computeAheadTogether (pointers, used, both, n);
-
-            for (int n = 0; n < numSamples; ++n)
-            {
-                if (n + lookahead < numSamples)
-                    QVXMultiFilter::computeAheadTogether (pointers, used, both, n + lookahead);
-
-                for (int i = 0; i < used; ++i)
-                {
-                    float a = unit (random), a2 = unit (random);
-                    float b = a, b2 = a2;
-
-                    if (both)
-                    {
-                        ahead[(size_t) i].processAhead (n, a, a2);
-                        alone[(size_t) i].processSample (b, b2);
-                        ASSERT_EQ (a2, b2) << "block " << block << " sample " << n << " filter " << i;
-                    }
-                    else
-                    {
-                        a = ahead[(size_t) i].processAheadSingle (n, a);
-                        b = alone[(size_t) i].processSampleSingle (b);
-                    }
-
-                    ASSERT_EQ (a, b) << "block " << block << " sample " << n << " filter " << i;
-                }
-            }
-
-            for (int i = 0; i < used; ++i)
-            {
-                ahead[(size_t) i].endAhead (numSamples - 1);
-                EXPECT_EQ (ahead[(size_t) i].getCoefficients (1).a1, alone[(size_t) i].getCoefficients (1).a1);
+                const float spread = both && i == 0 ? 0.3f * (float) (block - 10) : 0.0f;
+                planned[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block, 1.0f, spread);
+                alone[(size_t) i].setParameters (mode, hz, 0.7f + 0.1f * (float) block, 1.0f, spread);
             }
         }
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            for (int i = 0; i < used; ++i)
+            {
+                if (n % planLength == 0)
+                    planned[(size_t) i].planRun (both, std::min (planLength, numSamples - n));
+
+                float a = unit (random), a2 = unit (random);
+                float b = a, b2 = a2;
+
+                if (both)
+                {
+                    planned[(size_t) i].processPlanned (n % planLength, a, a2);
+                    alone[(size_t) i].processSample (b, b2);
+                    ASSERT_EQ (a2, b2) << "block " << block << " sample " << n << " filter " << i;
+                }
+                else
+                {
+                    a = planned[(size_t) i].processPlannedSingle (n % planLength, a);
+                    b = alone[(size_t) i].processSampleSingle (b);
+                }
+
+                ASSERT_EQ (a, b) << "block " << block << " sample " << n << " filter " << i;
+            }
+        }
+
+        for (int i = 0; i < used; ++i)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE (sameCoefficients (planned[(size_t) i].getCoefficients (c), alone[(size_t) i].getCoefficients (c)))
+                    << "block " << block << " filter " << i << " channel " << c;
     }
 }
