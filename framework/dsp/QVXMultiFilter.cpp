@@ -159,12 +159,27 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
             std::fill (to, to + numSamples, value.getTargetValue());
     }
 
+    // Once every ramp has reached its target the coefficients repeat: they are computed up to the
+    // first sample at the targets and copied from there on.
+    int computed = numSamples;
+    if (! _anyRamping())
+    {
+        computed = 1;
+        for (const auto& run : values)
+            for (int n = numSamples - 2; n >= computed - 1; --n)
+                if (run[(size_t) n] != run[(size_t) numSamples - 1])
+                {
+                    computed = n + 2;
+                    break;
+                }
+    }
+
     const float* q = values[1].data();
     const float* gain = values[2].data();
     std::array<std::array<float, planLength>, 2> frequencies;
     bool channelsDiffer = false;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < computed; ++n)
     {
         _channelFrequencies (bothChannels, values[0][(size_t) n], values[3][(size_t) n], frequencies[0][(size_t) n], frequencies[1][(size_t) n]);
         channelsDiffer = channelsDiffer || frequencies[0][(size_t) n] != frequencies[1][(size_t) n];
@@ -182,10 +197,10 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
 
         if (pass)
         {
-            QVXIIRCoefficients::setPassRun (mode == QVXFilterMode::highPass, sampleRate, frequencies[c].data(), q, numSamples,
+            QVXIIRCoefficients::setPassRun (mode == QVXFilterMode::highPass, sampleRate, frequencies[c].data(), q, computed,
                                             { into.b0, into.b1, into.a1, into.a2 });
-            std::copy (into.b0, into.b0 + numSamples, into.b2);
-            const int last = numSamples - 1;
+            std::copy (into.b0, into.b0 + computed, into.b2);
+            const int last = computed - 1;
             record.b0 = record.b2 = into.b0[last];
             record.b1 = into.b1[last];
             record.a1 = into.a1[last];
@@ -194,12 +209,15 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
         }
         else
         {
-            for (int n = 0; n < numSamples; ++n)
+            for (int n = 0; n < computed; ++n)
             {
                 record.setCoefficients (mode, sampleRate, frequencies[c][(size_t) n], q[n], gain[n]);
                 into.set (n, record);
             }
         }
+
+        for (int n = computed; n < numSamples; ++n)
+            into.set (n, record);
     }
 
     if (planSharedChannels)
