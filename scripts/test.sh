@@ -28,6 +28,15 @@ cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
 
+# Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
+# one core (see the README).
+echo "== Benchmarks, one short pass each"
+for bench in "$release"/bench/*/tovren_bench_*; do
+    [ -x "$bench" ] || continue
+    echo "-- $(basename "$bench")"
+    run_display "$bench" --benchmark_min_time=0.001 > /dev/null
+done
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
