@@ -320,6 +320,7 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
     // the top of each run, in vectors across the run's samples; otherwise none changes in this block.
     const bool bandPlanned = numBandFilters > 0 && QVXMultiFilter::anyNeedsUpdate (bandFilters, numBandFilters, ModBypass);
     constexpr int planLength = QVXMultiFilter::planLength;
+    static_assert ((planLength & (planLength - 1)) == 0, "runs are found by masking the sample index");
 
     const auto filterPair = [bandPlanned] (QVXMultiFilter& leftFilter, QVXMultiFilter& rightFilter, int n, float& l, float& r) noexcept
     {
