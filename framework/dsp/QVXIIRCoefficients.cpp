@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__)) && ! defined (__APPLE__)
  #include <immintrin.h>
@@ -139,73 +140,68 @@ void QVXIIRCoefficients::setCoefficients (QVXFilterMode mode, double fs, double 
 #if QVX_IIR_COEFFICIENTS_AVX2
 namespace
 {
-    // setCoefficients for modes 0 and 2 on a run of frequencies, operation for operation the same
-    // double operations (the Pade tangent or its reciprocal, then the shared terms), so every lane
-    // is bit for bit what the scalar routine gives. Fused multiply-adds are kept out on purpose:
-    // they would round differently.
-    constexpr double pi = juce::MathConstants<double>::pi;
+    // setCoefficients for modes 0 and 2 on a run of frequencies, `Lanes` doubles at a time in the
+    // compiler's generic vectors, operation for operation the same double operations (the Pade
+    // tangent or its reciprocal, then the shared terms), so every lane is bit for bit what the
+    // scalar routine gives. Always inlined into a caller compiled for the matching instruction set;
+    // that caller keeps fused multiply-adds out, since they would round differently.
+    template <int Lanes>
+    struct PassVectors
+    {
+        typedef double Doubles __attribute__ ((vector_size (Lanes * sizeof (double))));
+        typedef float Floats __attribute__ ((vector_size (Lanes * sizeof (float))));
+    };
+
+    template <int Lanes>
+    __attribute__ ((always_inline)) inline int setPassRunLanes (bool highPass, double sampleRate, const float* frequency,
+                                                                const float* q, int count,
+                                                                const QVXIIRCoefficients::PassRun& out) noexcept
+    {
+        using Doubles = typename PassVectors<Lanes>::Doubles;
+        using Floats = typename PassVectors<Lanes>::Floats;
+        constexpr double pi = juce::MathConstants<double>::pi;
+        int i = 0;
+
+        for (; i + Lanes <= count; i += Lanes)
+        {
+            Floats hz, qs;
+            std::memcpy (&hz, frequency + i, sizeof (hz));
+            std::memcpy (&qs, q + i, sizeof (qs));
+
+            const Doubles angle = pi * __builtin_convertvector (hz, Doubles) / sampleRate;
+            const Doubles x2 = angle * angle;
+            const Doubles numerator = angle * (-135135.0 + x2 * (17325.0 + x2 * (-378.0 + x2)));
+            const Doubles denominator = -135135.0 + x2 * (62370.0 + x2 * (-3150.0 + 28.0 * x2));
+            // High-pass: K = tan; low-pass: K = 1 / tan taken as denominator over numerator.
+            const Doubles K = highPass ? numerator / denominator : denominator / numerator;
+            const Doubles K2 = K * K;
+            const Doubles Kq = K / __builtin_convertvector (qs, Doubles);
+            const Doubles A = 1.0 / (1.0 + Kq + K2);
+            const Doubles b1 = highPass ? -2.0 * A : 2.0 * A;
+            const Doubles a1 = 2.0 * A * (highPass ? K2 - 1.0 : 1.0 - K2);
+            const Doubles a2 = A * (1.0 - Kq + K2);
+
+            std::memcpy (out.b0 + i, &A, sizeof (A));
+            std::memcpy (out.b1 + i, &b1, sizeof (b1));
+            std::memcpy (out.a1 + i, &a1, sizeof (a1));
+            std::memcpy (out.a2 + i, &a2, sizeof (a2));
+        }
+
+        return i;
+    }
 
     __attribute__ ((target ("avx2"), optimize ("fp-contract=off")))
     int setPassRunAvx2 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
                         const QVXIIRCoefficients::PassRun& out) noexcept
     {
-        const __m256d one = _mm256_set1_pd (1.0);
-        const __m256d two = _mm256_set1_pd (2.0);
-        const __m256d rate = _mm256_set1_pd (sampleRate);
-        int i = 0;
-
-        for (; i + 4 <= count; i += 4)
-        {
-            const __m256d angle = _mm256_div_pd (_mm256_mul_pd (_mm256_set1_pd (pi), _mm256_cvtps_pd (_mm_loadu_ps (frequency + i))), rate);
-            const __m256d x2 = _mm256_mul_pd (angle, angle);
-            const __m256d numerator = _mm256_mul_pd (angle, _mm256_add_pd (_mm256_set1_pd (-135135.0),
-                                                     _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (17325.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-378.0), x2))))));
-            const __m256d denominator = _mm256_add_pd (_mm256_set1_pd (-135135.0),
-                                                       _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (62370.0), _mm256_mul_pd (x2, _mm256_add_pd (_mm256_set1_pd (-3150.0), _mm256_mul_pd (_mm256_set1_pd (28.0), x2))))));
-            // High-pass: K = tan; low-pass: K = 1 / tan taken as denominator over numerator.
-            const __m256d K = highPass ? _mm256_div_pd (numerator, denominator) : _mm256_div_pd (denominator, numerator);
-            const __m256d K2 = _mm256_mul_pd (K, K);
-            const __m256d Kq = _mm256_div_pd (K, _mm256_cvtps_pd (_mm_loadu_ps (q + i)));
-            const __m256d A = _mm256_div_pd (one, _mm256_add_pd (_mm256_add_pd (one, Kq), K2));
-            const __m256d twoA = _mm256_mul_pd (two, A);
-            _mm256_storeu_pd (out.b0 + i, A);
-            _mm256_storeu_pd (out.b1 + i, highPass ? _mm256_mul_pd (_mm256_set1_pd (-2.0), A) : twoA);
-            _mm256_storeu_pd (out.a1 + i, _mm256_mul_pd (twoA, highPass ? _mm256_sub_pd (K2, one) : _mm256_sub_pd (one, K2)));
-            _mm256_storeu_pd (out.a2 + i, _mm256_mul_pd (A, _mm256_add_pd (_mm256_sub_pd (one, Kq), K2)));
-        }
-
-        return i;
+        return setPassRunLanes<4> (highPass, sampleRate, frequency, q, count, out);
     }
 
     __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
     int setPassRunAvx512 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
                           const QVXIIRCoefficients::PassRun& out) noexcept
     {
-        const __m512d one = _mm512_set1_pd (1.0);
-        const __m512d two = _mm512_set1_pd (2.0);
-        const __m512d rate = _mm512_set1_pd (sampleRate);
-        int i = 0;
-
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m512d angle = _mm512_div_pd (_mm512_mul_pd (_mm512_set1_pd (pi), _mm512_cvtps_pd (_mm256_loadu_ps (frequency + i))), rate);
-            const __m512d x2 = _mm512_mul_pd (angle, angle);
-            const __m512d numerator = _mm512_mul_pd (angle, _mm512_add_pd (_mm512_set1_pd (-135135.0),
-                                                     _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (17325.0), _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (-378.0), x2))))));
-            const __m512d denominator = _mm512_add_pd (_mm512_set1_pd (-135135.0),
-                                                       _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (62370.0), _mm512_mul_pd (x2, _mm512_add_pd (_mm512_set1_pd (-3150.0), _mm512_mul_pd (_mm512_set1_pd (28.0), x2))))));
-            const __m512d K = highPass ? _mm512_div_pd (numerator, denominator) : _mm512_div_pd (denominator, numerator);
-            const __m512d K2 = _mm512_mul_pd (K, K);
-            const __m512d Kq = _mm512_div_pd (K, _mm512_cvtps_pd (_mm256_loadu_ps (q + i)));
-            const __m512d A = _mm512_div_pd (one, _mm512_add_pd (_mm512_add_pd (one, Kq), K2));
-            const __m512d twoA = _mm512_mul_pd (two, A);
-            _mm512_storeu_pd (out.b0 + i, A);
-            _mm512_storeu_pd (out.b1 + i, highPass ? _mm512_mul_pd (_mm512_set1_pd (-2.0), A) : twoA);
-            _mm512_storeu_pd (out.a1 + i, _mm512_mul_pd (twoA, highPass ? _mm512_sub_pd (K2, one) : _mm512_sub_pd (one, K2)));
-            _mm512_storeu_pd (out.a2 + i, _mm512_mul_pd (A, _mm512_add_pd (_mm512_sub_pd (one, Kq), K2)));
-        }
-
-        return i;
+        return setPassRunLanes<8> (highPass, sampleRate, frequency, q, count, out);
     }
 
     const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
