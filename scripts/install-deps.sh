@@ -14,6 +14,7 @@ packages=(
     nlohmann-json3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libfftw3-dev libsoxr-dev
+    python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
 )

@@ -1,3 +1,0 @@
-# Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
-)

@@ -1,0 +1,5 @@
+#pragma once
+
+// Circular sample buffer.
+
+#include "dsp_toolkit/ToolkitExport.h"

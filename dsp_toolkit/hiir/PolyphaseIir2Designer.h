@@ -1,0 +1,5 @@
+#pragma once
+
+// Half-band polyphase IIR designer.
+
+#include "dsp_toolkit/ToolkitExport.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+// Synthesis units.
+
+#include "dsp_toolkit/ToolkitExport.h"
