@@ -217,27 +217,35 @@ namespace QVXDBSchema
                    column ("cval_hsh", &Record::cval_hsh, emptyText()) } };
     }
 
-    template <typename Record>
+    /** The item layout; without key and tempo it is the wavetable's ("key_root", "key_mode" and
+        "bpm" left out, every other column in the same order). */
+    template <typename Record, bool withKeyAndTempo>
     QVXDBTable<Record> itemTable (std::string name)
     {
-        return { std::move (name),
-                 { column ("uuid", &Record::uuid, primaryKey),
-                   column ("taggable_type", &Record::taggable_type),
-                   column ("pack_id", &Record::pack_id),
-                   column ("name", &Record::name),
-                   column ("display_name", &Record::display_name),
-                   column ("key_root", &Record::key_root),
-                   column ("key_mode", &Record::key_mode),
-                   column ("bpm", &Record::bpm),
-                   column ("thumbnail_levels", &Record::thumbnail_levels),
-                   column ("factory", &Record::factory),
-                   column ("downloaded", &Record::downloaded),
-                   column ("path", &Record::path),
-                   column ("primary_asset_etag", &Record::primary_asset_etag, emptyText()),
-                   column ("preview_asset_etag", &Record::preview_asset_etag, emptyText()),
-                   column ("recently_published", &Record::recently_published, defaultTo (false)),
-                   column ("credited", &Record::credited, defaultTo (false)),
-                   column ("cval_hsh", &Record::cval_hsh, emptyText()) } };
+        std::vector<QVXDBColumn<Record>> columns { column ("uuid", &Record::uuid, primaryKey),
+                                                   column ("taggable_type", &Record::taggable_type),
+                                                   column ("pack_id", &Record::pack_id),
+                                                   column ("name", &Record::name),
+                                                   column ("display_name", &Record::display_name) };
+        if constexpr (withKeyAndTempo)
+        {
+            columns.push_back (column ("key_root", &Record::key_root));
+            columns.push_back (column ("key_mode", &Record::key_mode));
+            columns.push_back (column ("bpm", &Record::bpm));
+        }
+
+        for (auto&& next : { column ("thumbnail_levels", &Record::thumbnail_levels),
+                             column ("factory", &Record::factory),
+                             column ("downloaded", &Record::downloaded),
+                             column ("path", &Record::path),
+                             column ("primary_asset_etag", &Record::primary_asset_etag, emptyText()),
+                             column ("preview_asset_etag", &Record::preview_asset_etag, emptyText()),
+                             column ("recently_published", &Record::recently_published, defaultTo (false)),
+                             column ("credited", &Record::credited, defaultTo (false)),
+                             column ("cval_hsh", &Record::cval_hsh, emptyText()) })
+            columns.push_back (next);
+
+        return { std::move (name), std::move (columns) };
     }
 }
 
@@ -261,7 +269,7 @@ inline const QVXDBTable<QVXDBTagging> tagging_table {
 
 inline const QVXDBTable<QVXDBPresetPackAuthor> preset_pack_author_table = QVXDBSchema::packAuthorTable<QVXDBPresetPackAuthor> ("preset_pack_author");
 inline const QVXDBTable<QVXDBPresetPack> preset_pack_table = QVXDBSchema::packTable<QVXDBPresetPack> ("preset_pack");
-inline const QVXDBTable<QVXDBPreset> preset_table = QVXDBSchema::itemTable<QVXDBPreset> ("preset");
+inline const QVXDBTable<QVXDBPreset> preset_table = QVXDBSchema::itemTable<QVXDBPreset, true> ("preset");
 
 /** The only flag whose default is true is "needs_sync". */
 inline const QVXDBTable<QVXDBFavorite> favorite_table {
@@ -281,25 +289,9 @@ inline const QVXDBTable<QVXDBPresetContent> preset_content_table {
 
 inline const QVXDBTable<QVXDBSamplePackAuthor> sample_pack_author_table = QVXDBSchema::packAuthorTable<QVXDBSamplePackAuthor> ("sample_pack_author");
 inline const QVXDBTable<QVXDBSamplePack> sample_pack_table = QVXDBSchema::packTable<QVXDBSamplePack> ("sample_pack");
-inline const QVXDBTable<QVXDBSample> sample_table = QVXDBSchema::itemTable<QVXDBSample> ("sample");
+inline const QVXDBTable<QVXDBSample> sample_table = QVXDBSchema::itemTable<QVXDBSample, true> ("sample");
 
 inline const QVXDBTable<QVXDBWavetablePackAuthor> wavetable_pack_author_table = QVXDBSchema::packAuthorTable<QVXDBWavetablePackAuthor> ("wavetable_pack_author");
 inline const QVXDBTable<QVXDBWavetablePack> wavetable_pack_table = QVXDBSchema::packTable<QVXDBWavetablePack> ("wavetable_pack");
 
-inline const QVXDBTable<QVXDBWavetable> wavetable_table {
-    "wavetable",
-    { QVXDBSchema::column ("uuid", &QVXDBWavetable::uuid, QVXDBSchema::primaryKey),
-      QVXDBSchema::column ("taggable_type", &QVXDBWavetable::taggable_type),
-      QVXDBSchema::column ("pack_id", &QVXDBWavetable::pack_id),
-      QVXDBSchema::column ("name", &QVXDBWavetable::name),
-      QVXDBSchema::column ("display_name", &QVXDBWavetable::display_name),
-      QVXDBSchema::column ("thumbnail_levels", &QVXDBWavetable::thumbnail_levels),
-      QVXDBSchema::column ("factory", &QVXDBWavetable::factory),
-      QVXDBSchema::column ("downloaded", &QVXDBWavetable::downloaded),
-      QVXDBSchema::column ("path", &QVXDBWavetable::path),
-      QVXDBSchema::column ("primary_asset_etag", &QVXDBWavetable::primary_asset_etag, QVXDBSchema::emptyText()),
-      QVXDBSchema::column ("preview_asset_etag", &QVXDBWavetable::preview_asset_etag, QVXDBSchema::emptyText()),
-      QVXDBSchema::column ("recently_published", &QVXDBWavetable::recently_published, QVXDBSchema::defaultTo (false)),
-      QVXDBSchema::column ("credited", &QVXDBWavetable::credited, QVXDBSchema::defaultTo (false)),
-      QVXDBSchema::column ("cval_hsh", &QVXDBWavetable::cval_hsh, QVXDBSchema::emptyText()) }
-};
+inline const QVXDBTable<QVXDBWavetable> wavetable_table = QVXDBSchema::itemTable<QVXDBWavetable, false> ("wavetable");

@@ -65,20 +65,15 @@ namespace
                               { "credited", Type::flag, Kind::withDefault, false },
                               { "cval_hsh", Type::text, Kind::withDefault, noText } };
 
-    const Layout wavetableLayout { { "uuid", Type::text, Kind::primaryKeyAndUnique },
-                                   { "taggable_type", Type::text },
-                                   { "pack_id", Type::text },
-                                   { "name", Type::text },
-                                   { "display_name", Type::text },
-                                   { "thumbnail_levels", Type::bytes },
-                                   { "factory", Type::flag },
-                                   { "downloaded", Type::flag },
-                                   { "path", Type::text },
-                                   { "primary_asset_etag", Type::text, Kind::withDefault, noText },
-                                   { "preview_asset_etag", Type::text, Kind::withDefault, noText },
-                                   { "recently_published", Type::flag, Kind::withDefault, false },
-                                   { "credited", Type::flag, Kind::withDefault, false },
-                                   { "cval_hsh", Type::text, Kind::withDefault, noText } };
+    // The item layout without "key_root", "key_mode" and "bpm", the rest in the same order.
+    Layout wavetableLayout()
+    {
+        Layout layout;
+        for (const auto& column : itemLayout)
+            if (std::string (column.name) != "key_root" && std::string (column.name) != "key_mode" && std::string (column.name) != "bpm")
+                layout.push_back (column);
+        return layout;
+    }
 
     template <typename Record>
     void expectTable (const QVXDBTable<Record>& table, const char* name, const Layout& layout)
@@ -120,7 +115,8 @@ TEST (QVXContentDatabaseSchemaTest, ThirteenTablesWithTheirColumnsTypesAndConstr
     expectTable (wavetable_pack_table, "wavetable_pack", packLayout);
     expectTable (preset_table, "preset", itemLayout);
     expectTable (sample_table, "sample", itemLayout);
-    expectTable (wavetable_table, "wavetable", wavetableLayout);
+    expectTable (wavetable_table, "wavetable", wavetableLayout());
+    EXPECT_EQ (wavetable_table.columns[5].name, "thumbnail_levels");
 }
 
 // Records are filled in their own field order; the rows must come out in column order. Where the
