@@ -2,6 +2,10 @@
 
 #include "framework/platform/QVXVectorOps.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 void QVXSoftClipLimiter::prepareToPlay (float newSampleRate, float newBlockSize)
 {
     QVXDSPBase::prepareToPlay (newSampleRate, newBlockSize);
@@ -36,6 +40,37 @@ void QVXSoftClipLimiter::_configure() noexcept
     dynamics.setSettings (settings);
 }
 
+namespace
+{
+    constexpr float preGain = 1.0592537f;   // +0.5 dB into the clipper, taken back after it
+    constexpr float postGain = 0.9440609f;
+}
+
+void QVXSoftClipLimiter::_boost (float* samples, int numSamples) noexcept
+{
+    // Below this magnitude the boost cannot overflow: the common case, one vector pass.
+    constexpr float safeMagnitude = 1.0e38f;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    if (range.getStart() >= -safeMagnitude && range.getEnd() <= safeMagnitude)
+    {
+        QVXVectorOps::multiply (samples, preGain, numSamples);
+        return;
+    }
+
+    // Finite samples above max / preGain would overflow to infinity, and an infinite level leaves the
+    // followers' envelope not-a-number for the rest of the run; they go on as the largest float,
+    // which the gain and the clipper bring back within the bound. NaN and infinite samples pass
+    // unchanged, so the node still sees them at its output.
+    constexpr float largest = std::numeric_limits<float>::max();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float boosted = x * preGain;
+        samples[i] = std::abs (x) <= largest ? std::clamp (boosted, -largest, largest) : boosted;
+    }
+}
+
 void QVXSoftClipLimiter::processBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     if (mode != brickWall && mode != gentle)
@@ -51,12 +86,9 @@ void QVXSoftClipLimiter::processBlock (juce::AudioBuffer<float>& buffer, int num
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     float unusedRight = 0.0f;
 
-    constexpr float preGain = 1.0592537f;   // +0.5 dB into the clipper, taken back after it
-    constexpr float postGain = 0.9440609f;
-
-    QVXVectorOps::multiply (left, preGain, numSamples);
+    _boost (left, numSamples);
     if (right != nullptr)
-        QVXVectorOps::multiply (right, preGain, numSamples);
+        _boost (right, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

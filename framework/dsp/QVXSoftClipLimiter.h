@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+
 /** The output limiter: off, a brick-wall limiter (mode 1) or a gentle compressor with saturation
     (mode 2), each followed by a soft clipper, so the output never exceeds 0.944 (-0.5 dB) in magnitude.
 
@@ -24,10 +26,13 @@ public:
     int getMode() const noexcept { return mode; }
 
     /** Limits channels 0 and 1 of buffer in place for numSamples samples; nothing in modes other
-        than 1 and 2. */
+        than 1 and 2. Every finite input, the largest float included, gives a finite output within
+        the bound and leaves the state finite. A NaN or infinite input is not hidden: it comes out
+        non-finite and leaves the state so until the next prepareToPlay, which the owner calls when
+        it finds a non-finite output. */
     void processBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    /** Odd, slope 1 at 0, exactly +-1 from |x| = 3 on. */
+    /** Odd, slope 1 at 0, exactly +-1 from |x| = 3 on, never beyond +-1. Not-a-number passes. */
     static float softClip (float x) noexcept
     {
         if (x > 3.0f)
@@ -35,13 +40,16 @@ public:
         if (x < -3.0f)
             return -1.0f;
         const float x2 = x * x;
-        return (x2 + 27.0f) * x / (9.0f * x2 + 27.0f);
+        // In single precision the rational curve rounds to 1 + 2^-23 just below its knee (from about
+        // 2.9833), one unit above its own limit; the clamp keeps the output bound exact.
+        return std::clamp ((x2 + 27.0f) * x / (9.0f * x2 + 27.0f), -1.0f, 1.0f);
     }
 
     QVXDynamicsLegacy& getDynamics() noexcept { return dynamics; }
 
 private:
     void _configure() noexcept;
+    static void _boost (float* samples, int numSamples) noexcept;
 
     int mode = gentle;
     QVXDynamicsLegacy dynamics;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -52,8 +54,109 @@ TEST (QVXSoftClipLimiter, OutputNeverExceedsTheCeiling)
                         buffer.setSample (i % 2, i, distribution (generator));
 
                 limiter.processBlock (buffer, 512);
-                ASSERT_LE (buffer.getMagnitude (0, 512), ceiling + 1.0e-6f) << "block " << block;
+                ASSERT_LE (buffer.getMagnitude (0, 512), ceiling) << "block " << block;
             }
+        }
+}
+
+// Single-precision rounding took the rational curve one unit above 1 just below its knee.
+TEST (QVXSoftClipLimiter, SoftClipperNeverLeavesItsLimitAndPassesNaN)
+{
+    for (float x = 2.9f; x <= 3.0f; x = std::nextafter (x, 4.0f))
+    {
+        ASSERT_LE (QVXSoftClipLimiter::softClip (x), 1.0f) << x;
+        ASSERT_GE (QVXSoftClipLimiter::softClip (-x), -1.0f) << -x;
+    }
+
+    EXPECT_TRUE (std::isnan (QVXSoftClipLimiter::softClip (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// Every input float whose boosted (and, in the gentle mode, shaped) value lands in the last tenth
+// below the clipper's knee, through fresh limiters whose gain is still exactly 1: the output bound
+// holds exactly, not within a tolerance.
+TEST (QVXSoftClipLimiter, OutputKeepsTheCeilingExactlyAtTheClippersKnee)
+{
+    constexpr float ceiling = 0.9440609f;
+    constexpr int blockSize = 256;   // short enough that the envelope stays below the knee of the curve
+
+    struct Case { int mode; float from; float to; };
+    for (const auto& c : { Case { QVXSoftClipLimiter::brickWall, 2.74f, 2.84f }, Case { QVXSoftClipLimiter::gentle, 1.255f, 1.275f } })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode);
+        QVXSoftClipLimiter limiter;
+        limiter.setMode (c.mode);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        float x = c.from;
+        while (x < c.to)
+        {
+            for (int i = 0; i < blockSize; ++i, x = std::nextafter (x, 4.0f))
+            {
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, -x);
+            }
+
+            limiter.prepareToPlay (48000.0f, (float) blockSize);
+            limiter.processBlock (buffer, blockSize);
+            ASSERT_EQ (limiter.getDynamics().getLeftGain(), 1.0f);
+            ASSERT_LE (buffer.getMagnitude (0, 0, blockSize), ceiling) << "near " << x;
+            ASSERT_LE (buffer.getMagnitude (1, 0, blockSize), ceiling) << "near " << x;
+        }
+    }
+}
+
+// The +0.5 dB before the followers took the largest floats to infinity, which left the envelope, and
+// with it every later output, not-a-number. Now the block stays finite and within the bound, and the
+// limiter comes back by itself: once the envelope has fallen, a quiet signal comes out exactly as
+// from a fresh limiter.
+TEST (QVXSoftClipLimiter, LargestFloatsLeaveTheLimiterFiniteAndItRecoversAlone)
+{
+    constexpr float ceiling = 0.9440609f;
+    constexpr int blockSize = 512;
+    const auto largest = std::numeric_limits<float>::max();
+
+    for (const int mode : { 1, 2 })
+        for (const float spike : { largest, -largest, 1.0e38f })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", spike " << spike);
+            QVXSoftClipLimiter limiter, fresh;
+            for (auto* unit : { &limiter, &fresh })
+            {
+                unit->prepareToPlay (48000.0f, (float) blockSize);
+                unit->setMode (mode);
+            }
+
+            auto buffer = sine (0.25f, blockSize);   // -12 dB: below both knees
+            buffer.setSample (0, 100, spike);
+            buffer.setSample (1, 101, spike);
+            // Sample by sample: a vector maximum may skip NaN.
+            const auto allFiniteWithinCeiling = [&] (const juce::AudioBuffer<float>& output)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (! (std::abs (output.getSample (channel, i)) <= ceiling))
+                            return false;
+                return true;
+            };
+
+            limiter.processBlock (buffer, blockSize);
+            ASSERT_TRUE (allFiniteWithinCeiling (buffer));
+
+            // The envelope falls by e^-2 every 25 ms: from near the largest float below the knee in
+            // about 1.2 s.
+            for (int block = 0; block < 150; ++block)
+            {
+                auto quiet = sine (0.25f, blockSize);
+                limiter.processBlock (quiet, blockSize);
+                ASSERT_TRUE (allFiniteWithinCeiling (quiet)) << "block " << block;
+            }
+
+            const auto input = sine (0.25f, blockSize);
+            auto recovered = input, reference = input;
+            limiter.processBlock (recovered, blockSize);
+            fresh.processBlock (reference, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (recovered.getSample (0, i), reference.getSample (0, i)) << i;
         }
 }
 
