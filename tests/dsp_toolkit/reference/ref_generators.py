@@ -139,12 +139,25 @@ def _filters():
     }
 
 
+def _raw_file():
+    import os
+    import tempfile
+    values = numpy.array([0.0, -1.5, 3.25, 1e-30, -2.0**100, 7.0], dtype="<f4")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "samples.raw")
+        values.tofile(path)
+        with open(path, "rb") as written:
+            data = written.read()
+    return {"values": values, "tofile_bytes": numpy.frombuffer(data, dtype=numpy.uint8)}
+
+
 def generate():
     return {
         "generators.txt": ("numpy.linspace, numpy.geomspace, scipy.signal.chirp and sawtooth", _generators()),
         "windows.txt": ("scipy.signal.windows.general_cosine, bartlett, kaiser(8.6), gaussian; numpy.sinc; "
                         "scipy.special.i0", _windows()),
         "noises.txt": ("the multiplicative generator from state 1 in numpy float32; scipy.stats.kstest", _noises()),
+        "raw_file.txt": ("numpy.ndarray.tofile of little-endian float32, read back as bytes", _raw_file()),
         "filters.txt": ("scipy.signal.lfilter, firwin(33, 0.2), iirpeak(0.1, 4), medfilt(3, 5); "
                         "numpy.random.default_rng(2806)", _filters()),
     }
