@@ -52,17 +52,73 @@ inline float median5 (float a, float b, float c, float d, float e) noexcept
     return median3 (e, low, high);
 }
 
+// Sixteen outputs of the float FIR side by side, k from the end of the block down to m, in four
+// vectors of the compiler's generic type: each lane keeps the scalar order of additions (c0 x[k]
+// first, then ascending j) and, without contraction, the same roundings; the four independent sums
+// hide the adder's latency. Returns where the scalar tail takes over.
+using Float4 = float __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+int firLanes (float* x, int n, const float* c, int m)
+{
+    constexpr int width = 16;
+    int k = n;
+    for (; k - width >= m; k -= width)
+    {
+        float* out = x + (k - width);
+        const Float4 c0 = { c[0], c[0], c[0], c[0] };
+        Float4 s0 = c0 * load4 (out), s1 = c0 * load4 (out + 4), s2 = c0 * load4 (out + 8), s3 = c0 * load4 (out + 12);
+        for (int j = 1; j <= m; ++j)
+        {
+            const Float4 cj = { c[j], c[j], c[j], c[j] };
+            const float* in = out - j;
+            s0 += cj * load4 (in);
+            s1 += cj * load4 (in + 4);
+            s2 += cj * load4 (in + 8);
+            s3 += cj * load4 (in + 12);
+        }
+        std::memcpy (out, &s0, sizeof (s0));
+        std::memcpy (out + 4, &s1, sizeof (s1));
+        std::memcpy (out + 8, &s2, sizeof (s2));
+        std::memcpy (out + 12, &s3, sizeof (s3));
+    }
+    return k;
+}
+
 template <typename Coefficient>
 using Accumulator = std::conditional_t<std::is_same_v<Coefficient, float>, float, double>;
 
-// y[k] = c0 x[k] + c1 x[k - 1] + ... + cm x[k - m], in that order, computed from the end of the block
-// so each sample is overwritten only after every output that reads it. Where the whole history
-// lies in the block, eight outputs are accumulated side by side: each keeps its own order of
-// additions, and the independent sums fill the vector units.
+// y[k] = c0 x[k] + c1 x[k - 1] + ... + cm x[k - m], in that order, for k = length - 1 down to m, in
+// place: going down, each sample is overwritten only after every output that reads it.
+template <typename Coefficient>
+void firRun (float* x, int length, const Coefficient* c, int m)
+{
+    using Sum = Accumulator<Coefficient>;
+    int k = length;
+    if constexpr (std::is_same_v<Sum, float>)
+        k = firLanes (x, length, c, m);
+    for (--k; k >= m; --k)
+    {
+        Sum sum = static_cast<Sum> (c[0] * static_cast<Sum> (x[k]));
+        for (int j = 1; j <= m; ++j)
+            sum += static_cast<Sum> (c[j]) * static_cast<Sum> (x[k - j]);
+        x[k] = static_cast<float> (sum);
+    }
+}
+
+// The block's outputs from m on need only the block; the first min (m, n) outputs run over a
+// scratch copy of the history (the state reversed, then the block's first samples), so they take
+// the same path. The next state (the last m inputs, newest first) is taken before anything is
+// overwritten.
 template <typename Coefficient>
 void firBlock (float* x, int n, const Coefficient* c, int m, float* state)
 {
-    using Sum = Accumulator<Coefficient>;
     if (n <= 0)
         return;
     if (m <= 0)
@@ -72,56 +128,30 @@ void firBlock (float* x, int n, const Coefficient* c, int m, float* state)
         return;
     }
 
-    // The next state (the last m inputs, newest first) must be taken before the block is overwritten.
-    constexpr int stackTaps = 1024;
-    float stackScratch[stackTaps];
+    const int head = std::min (m, n);
+    const auto scratchSize = static_cast<std::size_t> (m) * 2 + static_cast<std::size_t> (head);
+    constexpr std::size_t stackFloats = 3072;
+    float stackScratch[stackFloats];
     std::unique_ptr<float[]> heapScratch;
     float* next = stackScratch;
-    if (m > stackTaps)
+    if (scratchSize > stackFloats)
     {
-        heapScratch.reset (new float[static_cast<std::size_t> (m)]);
+        heapScratch.reset (new float[scratchSize]);
         next = heapScratch.get();
     }
-    const int fromBlock = std::min (m, n);
-    for (int i = 0; i < fromBlock; ++i)
-        next[i] = x[n - 1 - i];
-    for (int i = fromBlock; i < m; ++i)
-        next[i] = state[i - fromBlock];
+    float* history = next + m;
 
-    constexpr int width = 8;
-    int k = n;
-    for (; k - width >= m; k -= width)
-    {
-        const int base = k - width;
-        Sum sum[width];
-        for (int l = 0; l < width; ++l)
-            sum[l] = static_cast<Sum> (c[0] * static_cast<Sum> (x[base + l]));
-        for (int j = 1; j <= m; ++j)
-        {
-            const Sum cj = static_cast<Sum> (c[j]);
-            const float* in = x + base - j;
-            for (int l = 0; l < width; ++l)
-                sum[l] += cj * static_cast<Sum> (in[l]);
-        }
-        for (int l = 0; l < width; ++l)
-            x[base + l] = static_cast<float> (sum[l]);
-    }
-    for (--k; k >= m; --k)
-    {
-        Sum sum = static_cast<Sum> (c[0] * static_cast<Sum> (x[k]));
-        for (int j = 1; j <= m; ++j)
-            sum += static_cast<Sum> (c[j]) * static_cast<Sum> (x[k - j]);
-        x[k] = static_cast<float> (sum);
-    }
-    for (k = fromBlock - 1; k >= 0; --k)
-    {
-        Sum sum = static_cast<Sum> (c[0] * static_cast<Sum> (x[k]));
-        for (int j = 1; j <= k; ++j)
-            sum += static_cast<Sum> (c[j]) * static_cast<Sum> (x[k - j]);
-        for (int j = k + 1; j <= m; ++j)
-            sum += static_cast<Sum> (c[j]) * static_cast<Sum> (state[j - k - 1]);   // x[k - j]
-        x[k] = static_cast<float> (sum);
-    }
+    for (int i = 0; i < head; ++i)
+        next[i] = x[n - 1 - i];
+    for (int i = head; i < m; ++i)
+        next[i] = state[i - head];
+    for (int i = 0; i < m; ++i)
+        history[i] = state[m - 1 - i];
+    std::copy (x, x + head, history + m);
+
+    firRun (x, n, c, m);
+    firRun (history, m + head, c, m);
+    std::copy (history + m, history + m + head, x);
     std::copy (next, next + m, state);
 }
 
