@@ -1,5 +1,6 @@
 // Block filters and the circular buffer against JUCE's IIR and FIR filters, plain loops and memcpy.
 
+#include "bench/dsp_toolkit/BlockCallTiming.h"
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 #include "dsp_toolkit/blkdsp/CircBuffer.h"
 
@@ -16,6 +17,7 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_bench::timeCalls;
 constexpr int blockSize = 512;
 
 std::vector<float> makeNoise (int n)
@@ -28,11 +30,6 @@ std::vector<float> makeNoise (int n)
     return block;
 }
 
-void setRate (benchmark::State& state, int n)
-{
-    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * n);
-}
-
 //==================================================================================================
 // A low-pass at 1 kHz of 48 kHz, Q 0.7071, for both.
 void BM_Biquad (benchmark::State& state)
@@ -41,13 +38,7 @@ void BM_Biquad (benchmark::State& state)
     const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, 1000.0);
     const auto* raw = coefficients->getRawCoefficients();   // b0 b1 b2 a1 a2, normalised
     double a[3] = { 1.0, raw[3], raw[4] }, b[3] = { raw[0], raw[1], raw[2] }, s[2] = { 0.0, 0.0 };
-    for (auto _ : state)
-    {
-        BlkDsp::biquad (block.data(), blockSize, a, b, s);
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    timeCalls (state, block.data(), blockSize, [&] { BlkDsp::biquad (block.data(), blockSize, a, b, s); });
 }
 BENCHMARK (BM_Biquad);
 
@@ -58,13 +49,7 @@ void BM_JuceIirFilter (benchmark::State& state)
     filter.reset();
     float* channels[] = { block.data() };
     juce::dsp::AudioBlock<float> audio (channels, 1, blockSize);
-    for (auto _ : state)
-    {
-        filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    timeCalls (state, block.data(), blockSize, [&] { filter.process (juce::dsp::ProcessContextReplacing<float> (audio)); });
 }
 BENCHMARK (BM_JuceIirFilter);
 
@@ -83,13 +68,7 @@ void BM_Fir (benchmark::State& state)
     auto block = makeNoise (blockSize);
     auto c = makeTaps (taps);
     std::vector<float> history (static_cast<std::size_t> (taps - 1), 0.0f);
-    for (auto _ : state)
-    {
-        BlkDsp::fir (block.data(), blockSize, c.data(), taps - 1, history.data());
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    timeCalls (state, block.data(), blockSize, [&] { BlkDsp::fir (block.data(), blockSize, c.data(), taps - 1, history.data()); });
 }
 BENCHMARK (BM_Fir)->Arg (32)->Arg (256);
 
@@ -102,13 +81,7 @@ void BM_JuceFirFilter (benchmark::State& state)
     filter.prepare ({ 48000.0, static_cast<juce::uint32> (blockSize), 1 });
     float* channels[] = { block.data() };
     juce::dsp::AudioBlock<float> audio (channels, 1, blockSize);
-    for (auto _ : state)
-    {
-        filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    timeCalls (state, block.data(), blockSize, [&] { filter.process (juce::dsp::ProcessContextReplacing<float> (audio)); });
 }
 BENCHMARK (BM_JuceFirFilter)->Arg (32)->Arg (256);
 
@@ -117,13 +90,7 @@ void BM_Iir1 (benchmark::State& state)
 {
     auto block = makeNoise (blockSize);
     float a[2] = { 1.0f, -0.9f }, b[2] = { 0.05f, 0.05f }, s = 0.0f;
-    for (auto _ : state)
-    {
-        BlkDsp::iir1 (block.data(), blockSize, a, b, &s);
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    timeCalls (state, block.data(), blockSize, [&] { BlkDsp::iir1 (block.data(), blockSize, a, b, &s); });
 }
 BENCHMARK (BM_Iir1);
 
@@ -133,7 +100,7 @@ void BM_PlainFirstOrderLoop (benchmark::State& state)
     auto block = makeNoise (blockSize);
     const float a1 = -0.9f, b0 = 0.05f, b1 = 0.05f;
     float s = 0.0f;
-    for (auto _ : state)
+    timeCalls (state, block.data(), blockSize, [&]
     {
         float* x = block.data();
         for (int k = 0; k < blockSize; ++k)
@@ -142,10 +109,7 @@ void BM_PlainFirstOrderLoop (benchmark::State& state)
             x[k] = b0 * w + b1 * s;
             s = w;
         }
-        benchmark::DoNotOptimize (block.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    });
 }
 BENCHMARK (BM_PlainFirstOrderLoop);
 
@@ -155,14 +119,11 @@ void BM_CircBufferWriteRead (benchmark::State& state)
     icstdsp::CircBuffer buffer (2000);   // not a multiple of the block: writes and reads wrap
     auto in = makeNoise (blockSize);
     std::vector<float> out (blockSize);
-    for (auto _ : state)
+    timeCalls (state, out.data(), blockSize, [&]
     {
         buffer.Write (in.data(), blockSize);
         buffer.Read (out.data(), blockSize);
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    });
 }
 BENCHMARK (BM_CircBufferWriteRead);
 
@@ -171,15 +132,12 @@ void BM_TwoMemcpy (benchmark::State& state)
     std::vector<float> storage (2001);
     auto in = makeNoise (blockSize);
     std::vector<float> out (blockSize);
-    for (auto _ : state)
+    timeCalls (state, out.data(), blockSize, [&]
     {
         std::memcpy (storage.data() + 700, in.data(), blockSize * sizeof (float));
         benchmark::ClobberMemory();
         std::memcpy (out.data(), storage.data() + 700, blockSize * sizeof (float));
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, blockSize);
+    });
 }
 BENCHMARK (BM_TwoMemcpy);
 

@@ -1,5 +1,6 @@
 // Signal generators, windows and noises against JUCE's window tables and plain loops, in one run.
 
+#include "bench/dsp_toolkit/BlockCallTiming.h"
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,12 +16,8 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_bench::timeCalls;
 using JuceWindow = juce::dsp::WindowingFunction<float>;
-
-void setRate (benchmark::State& state, int n)
-{
-    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * n);
-}
 
 //==================================================================================================
 enum class Kind { hann, hamming, blackman, bhw4, flattop, kaiser };
@@ -56,26 +53,14 @@ void BM_Window (benchmark::State& state, Kind kind)
 {
     const auto n = static_cast<int> (state.range (0));
     std::vector<float> d (static_cast<std::size_t> (n));
-    for (auto _ : state)
-    {
-        fillToolkit (kind, d.data(), n);
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, n);
+    timeCalls (state, d.data(), n, [&] { fillToolkit (kind, d.data(), n); });
 }
 
 void BM_JuceWindow (benchmark::State& state, Kind kind)
 {
     const auto n = static_cast<std::size_t> (state.range (0));
     std::vector<float> d (n);
-    for (auto _ : state)
-    {
-        JuceWindow::fillWindowingTables (d.data(), n, juceMethod (kind), false, 8.6f);
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, static_cast<int> (n));
+    timeCalls (state, d.data(), static_cast<int> (n), [&] { JuceWindow::fillWindowingTables (d.data(), n, juceMethod (kind), false, 8.6f); });
 }
 
 #define TOVREN_WINDOW_PAIR(kind)                                                                    \
@@ -94,12 +79,7 @@ void BM_Sine (benchmark::State& state)
 {
     const auto n = static_cast<int> (state.range (0));
     std::vector<float> d (static_cast<std::size_t> (n));
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize (BlkDsp::sine (d.data(), n, 37.3f, 0.1f, false));
-        benchmark::ClobberMemory();
-    }
-    setRate (state, n);
+    timeCalls (state, d.data(), n, [&] { BlkDsp::sine (d.data(), n, 37.3f, 0.1f, false); });
 }
 BENCHMARK (BM_Sine)->Arg (1024)->Arg (16384);
 
@@ -107,12 +87,7 @@ void BM_Chirp (benchmark::State& state)
 {
     const auto n = static_cast<int> (state.range (0));
     std::vector<float> d (static_cast<std::size_t> (n));
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize (BlkDsp::chirp (d.data(), n, 3.0f, 300.0f, 0.1f));
-        benchmark::ClobberMemory();
-    }
-    setRate (state, n);
+    timeCalls (state, d.data(), n, [&] { BlkDsp::chirp (d.data(), n, 3.0f, 300.0f, 0.1f); });
 }
 BENCHMARK (BM_Chirp)->Arg (1024)->Arg (16384);
 
@@ -122,15 +97,12 @@ void BM_PlainSinLoop (benchmark::State& state)
     const auto n = static_cast<int> (state.range (0));
     std::vector<float> d (static_cast<std::size_t> (n));
     const float step = 6.2831853f * 37.3f / float (n - 1);
-    for (auto _ : state)
+    timeCalls (state, d.data(), n, [&]
     {
         float* out = d.data();
         for (int i = 0; i < n; ++i)
             out[i] = std::sin (0.6283185f + step * float (i));
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, n);
+    });
 }
 BENCHMARK (BM_PlainSinLoop)->Arg (1024)->Arg (16384);
 
@@ -138,13 +110,7 @@ BENCHMARK (BM_PlainSinLoop)->Arg (1024)->Arg (16384);
 void BM_Unoise (benchmark::State& state)
 {
     std::vector<float> d (4096);
-    for (auto _ : state)
-    {
-        BlkDsp::unoise (d.data(), 4096);
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, 4096);
+    timeCalls (state, d.data(), 4096, [&] { BlkDsp::unoise (d.data(), 4096); });
 }
 BENCHMARK (BM_Unoise);
 
@@ -152,13 +118,7 @@ void BM_Gnoise (benchmark::State& state)
 {
     const auto q = static_cast<int> (state.range (0));
     std::vector<float> d (4096);
-    for (auto _ : state)
-    {
-        BlkDsp::gnoise (d.data(), 4096, q);
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, 4096);
+    timeCalls (state, d.data(), 4096, [&] { BlkDsp::gnoise (d.data(), 4096, q); });
 }
 BENCHMARK (BM_Gnoise)->Arg (1)->Arg (4);
 
@@ -168,7 +128,7 @@ std::uint32_t plainState = 1;
 void BM_PlainUniformLoop (benchmark::State& state)
 {
     std::vector<float> d (4096);
-    for (auto _ : state)
+    timeCalls (state, d.data(), 4096, [&]
     {
         std::uint32_t x = plainState;
         float* out = d.data();
@@ -181,10 +141,7 @@ void BM_PlainUniformLoop (benchmark::State& state)
             out[i] = value - 3.0f;
         }
         plainState = x;
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, 4096);
+    });
 }
 BENCHMARK (BM_PlainUniformLoop);
 
@@ -193,7 +150,7 @@ void BM_PlainGaussianLoop (benchmark::State& state)
     const auto q = static_cast<int> (state.range (0));
     const float scale = std::sqrt (3.0f / float (q)) * 2.384185791015625e-7f;
     std::vector<float> d (4096);
-    for (auto _ : state)
+    timeCalls (state, d.data(), 4096, [&]
     {
         std::uint32_t x = plainState;
         float* out = d.data();
@@ -208,10 +165,7 @@ void BM_PlainGaussianLoop (benchmark::State& state)
             out[i] = static_cast<float> (sum - q * (1 << 22)) * scale;
         }
         plainState = x;
-        benchmark::DoNotOptimize (d.data());
-        benchmark::ClobberMemory();
-    }
-    setRate (state, 4096);
+    });
 }
 BENCHMARK (BM_PlainGaussianLoop)->Arg (1)->Arg (4);
 

@@ -79,17 +79,20 @@ void rotate (int n, double start, double step, double curve, Sink&& sink)
         sink (i, c[k], s[k]);
 }
 
+// n <= 0 writes nothing and n = 1 the window's centre value: true when that is all there is to do.
+bool fillsShortWindow (float* d, int n, float centre) noexcept
+{
+    if (n == 1)
+        d[0] = centre;
+    return n <= 1;
+}
+
 // The cosine windows: a polynomial in x = -cos (2 pi i / (n - 1)), evaluated in double, mirrored.
 template <typename Polynomial>
 void cosineWindow (float* d, int n, Polynomial&& polynomial)
 {
-    if (n <= 0)
+    if (fillsShortWindow (d, n, static_cast<float> (polynomial (1.0))))   // the centre: x = 1
         return;
-    if (n == 1)
-    {
-        d[0] = static_cast<float> (polynomial (1.0));   // the centre of the window: x = 1
-        return;
-    }
     const int last = n - 1;
     rotate<false> (n / 2 + 1, pi, twoPi / last, 0.0, [&] (int i, double c, double)
     {
@@ -440,13 +443,8 @@ void BlkDsp::logabs (float* d, int n)
 //==================================================================================================
 void BlkDsp::sinc (float* d, int n, double zc)
 {
-    if (n <= 0)
+    if (fillsShortWindow (d, n, 1.0f))
         return;
-    if (n == 1)
-    {
-        d[0] = 1.0f;
-        return;
-    }
     const int last = n - 1;
     const double x0 = -pi * zc;
     const double h = twoPi * zc / last;
@@ -462,13 +460,8 @@ void BlkDsp::sinc (float* d, int n, double zc)
 
 void BlkDsp::triangle (float* d, int n)
 {
-    if (n <= 0)
+    if (fillsShortWindow (d, n, 1.0f))
         return;
-    if (n == 1)
-    {
-        d[0] = 1.0f;
-        return;
-    }
     const int last = n - 1;
     const double step = 2.0 / last;
     for (int i = 0; i <= last / 2; ++i)
@@ -550,13 +543,8 @@ void BlkDsp::gauss (float* d, int n, double s)
 
 void BlkDsp::kaiser (float* d, int n, double beta)
 {
-    if (n <= 0)
+    if (fillsShortWindow (d, n, 1.0f))
         return;
-    if (n == 1)
-    {
-        d[0] = 1.0f;
-        return;
-    }
     const int last = n - 1;
     const double norm = 1.0 / bessi0 (beta);
     const double step = 2.0 / last;
