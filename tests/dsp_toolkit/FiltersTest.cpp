@@ -168,6 +168,20 @@ TEST (DspToolkitFilters, DelayIsExactlySizeSamplesLateWhateverTheBlocks)
     BlkDsp::delay (longOutput.data(), input.data(), 10, line.data(), position, size);
     EXPECT_EQ (position, 99);
 
+    // Random blocks, shorter and longer than the line, in a row.
+    std::vector<float> line7 (7, 0.0f), signal (400), delayed (400);
+    for (int i = 0; i < 400; ++i)
+        signal[i] = float (i + 1);
+    position = 0;
+    int done = 0;
+    for (const int n : randomCuts (400, 7))
+    {
+        BlkDsp::delay (delayed.data() + done, signal.data() + done, n, line7.data(), position, 7);
+        done += n;
+    }
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ (delayed[i], i < 7 ? 0.0f : signal[i - 7]) << "at " << i;
+
     // size 0 copies.
     BlkDsp::delay (longOutput.data(), input.data(), 10, line.data(), position, 0);
     EXPECT_EQ (longOutput, input);
