@@ -29,6 +29,49 @@ inline T horner (const T (&row)[N], T x)
     return y;
 }
 
+// The same polynomial as two interleaved Horner chains in x*x, one per parity of the powers: half
+// the dependent steps, so long polynomials no longer wait on one multiply-add after another. The
+// rounding differs from plain Horner only in the last bits.
+template <std::size_t N>
+inline double hornerEvenOdd (const double (&row)[N], double x)
+{
+    static_assert (N >= 3);
+    const double s = x * x;
+    double a = row[0];
+    double b = row[1];
+    for (std::size_t i = 2; i + 1 < N; i += 2)
+    {
+        a = a * s + row[i];
+        b = b * s + row[i + 1];
+    }
+    if constexpr (N % 2 == 1)
+        return (a * s + row[N - 1]) + x * b;
+    else
+        return a * x + b;
+}
+
+// Four interleaved Horner chains in x^4, one per remainder of the power mod 4, for the 23-term
+// erfc polynomial (highest power first): a single chain of 22 dependent steps would otherwise set
+// the function's speed.
+inline double hornerFourChains23 (const double (&row)[23], double x)
+{
+    auto c = [&row] (int power) { return row[22 - power]; };
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    double h0 = c (20), h1 = c (21), h2 = c (22), h3 = c (19);
+    for (int power = 16; power >= 4; power -= 4)
+    {
+        h0 = h0 * x4 + c (power);
+        h1 = h1 * x4 + c (power + 1);
+        h2 = h2 * x4 + c (power + 2);
+        h3 = h3 * x4 + c (power - 1);
+    }
+    h0 = h0 * x4 + c (0);
+    h1 = h1 * x4 + c (1);
+    h2 = h2 * x4 + c (2);
+    return ((h3 * x + h2) * x2) + (h1 * x + h0);
+}
+
 template <std::size_t N>
 inline double hornerPart (const double* row, double x)
 {
@@ -134,12 +177,12 @@ double SpecMath::erf (double x)
     {
         const double t = w * w;
         const int k = static_cast<int> (t);
-        y = w * horner (tables::erfSmall[k], t - k);
+        y = w * hornerEvenOdd (tables::erfSmall[k], t - k);
     }
     else if (w < 6.9)
     {
         const int k = static_cast<int> (w);
-        double q = horner (tables::erfLarge[k - 2], w - k);
+        double q = hornerEvenOdd (tables::erfLarge[k - 2], w - k);
         q = q * q;
         q = q * q;
         q = q * q;
@@ -173,7 +216,7 @@ double SpecMath::erfc (double x)
         0.77436819911953858, 0.49016508058531844, 0.27537474159737679,
     };
     const double t = 3.97886080735226 / (std::abs (x) + 3.97886080735226);
-    const double y = horner (r, t - 0.5) * t * std::exp (-x * x);
+    const double y = hornerFourChains23 (r, t - 0.5) * t * std::exp (-x * x);
     return x < 0.0 ? 2.0 - y : y;
 }
 
