@@ -73,6 +73,20 @@ def horner(row, x):
     return y
 
 
+def horner_even_odd(row, x):
+    """Two interleaved chains in x*x, one per parity of the powers, as the C++ erf does."""
+    s = x * x
+    a, b = row[0], row[1]
+    i = 2
+    while i + 1 < len(row):
+        a = a * s + row[i]
+        b = b * s + row[i + 1]
+        i += 2
+    if len(row) % 2 == 1:
+        return (a * s + row[-1]) + x * b
+    return a * x + b
+
+
 def sample_points(lo, hi, count=400):
     return [lo + (hi - lo) * (i + 0.5) / count for i in range(count)]
 
@@ -99,10 +113,10 @@ def erf_error(small, large):
         if w < 2.2:
             t = w * w
             k = int(t)
-            y = w * horner(small[k], t - k)
+            y = w * horner_even_odd(small[k], t - k)
         else:
             k = int(w)
-            q = horner(large[k - 2], w - k)
+            q = horner_even_odd(large[k - 2], w - k)
             for _ in range(4):
                 q = q * q
             y = 1.0 - q
