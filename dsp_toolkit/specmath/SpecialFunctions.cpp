@@ -273,12 +273,14 @@ float SpecMath::gammalnf (float x)
         return w;
     const int i = static_cast<int> (w);
     const float f = static_cast<float> (static_cast<double> (w) - i);
+    // The float coefficients are summed in double and the result rounded once: in float the
+    // rounding of the nine Horner steps alone reaches 1e-7, above the 6e-8 the table is fitted to.
     const float* c = tables::gammalnFloat;
-    float h = c[48 + i];
+    double h = c[48 + i];
     for (int k = 7; k >= 0; --k)
         h = h * f + c[6 * k + i];
     // Segment 0 holds ln Gamma(1 + f); ln Gamma(f) = ln Gamma(1 + f) - ln f.
-    return i == 0 ? h - std::log (f) : h;
+    return static_cast<float> (i == 0 ? h - std::log (static_cast<double> (f)) : h);
 }
 
 //==================================================================================================

@@ -108,9 +108,10 @@ TEST (SpecMathFunctions, SinglePrecisionFunctionsMeetTheirBoundsAgainstScipy)
     const std::vector<Sweep> sweeps {
         { "erff", ref.get ("erff_x"), ref.get ("erff"), asFloat (SpecMath::erff), floatResult (3.0e-16, 0.5) },
         { "erfcf", ref.get ("erfcf_x"), ref.get ("erfcf"), asFloat (SpecMath::erfcf), relative (1.0e-13 + 6.0e-8, 1.0e-45) },
-        // 6e-8 absolute where a float can hold it; from 0.5 up the result's own rounding steps are
-        // larger, and the float Stirling branch adds up to two of them.
-        { "gammalnf", ref.get ("gammalnf_x"), ref.get ("gammalnf"), asFloat (SpecMath::gammalnf), floatResult (6.0e-8, 2.5) },
+        // Below 6: 6e-8 absolute plus the rounding of the float result itself. From 6 on, the float
+        // Stirling formula's own roundings (w ln w and w nearly cancel) reach four float steps.
+        { "gammalnf", ref.get ("gammalnf_x"), ref.get ("gammalnf"), asFloat (SpecMath::gammalnf),
+          [] (double x, double expected) { return std::abs (x) < 6.0 ? 6.0e-8 + 0.5 * floatUlp (expected) : 4.5 * floatUlp (expected); } },
         { "probit", ref.get ("probit_p"), ref.get ("probit"), asFloat (SpecMath::probit), relative (1.2e-9 + 6.0e-8, 1.0e-30) },
     };
     for (const auto& sweep : sweeps)

@@ -17,7 +17,8 @@ Layouts (every row highest power first unless said otherwise):
               7 x 14  ln Gamma(w) in u = t - floor(t) - 0.5, t = w - 4.5/(w + 0.5), 0.5 <= w < 3.5
               5 x 13  ln Gamma(w) in u = w - (k + 3.5), 3.5 <= w < 8
     gammalnf: 54 floats, coefficient k of segment i at 6k + i, ascending powers of f in [0, 1):
-              segments 0 and 1 fit ln Gamma(1 + f), segment i >= 2 ln Gamma(i + f)
+              segments 0 and 1 fit ln Gamma(1 + f), segment i >= 2 ln Gamma(i + f); evaluated in
+              double (then rounded to float), so only the table's own error is reported
     dbesj0/1: 5 x 13  J0 resp. J1(w)/w in u = w*w/16 - (k + 0.5), 1 <= w < 8.5
               5 x 14  J0 resp. J1 in u = w - (k + 0.5), k = 8..12, 8.5 <= w < 12.5
               4 x 13  modulus A (7, in s) and phase B (6, in s), s = (24/w)^2, k = floor(s), w >= 12.5:
@@ -179,10 +180,19 @@ def gammalnf_table():
     segments = []
     for i in range(6):
         shift = max(i, 1)
+        if i == 1:  # ln Gamma(1 + f) again: the same row
+            segments.append(segments[0])
+            continue
         pinned = {0: mpf(constants[i])}
         if i in tops:
             pinned[8] = mpf(tops[i])
-        segments.append(fit(lambda f, shift=shift: mpmath.loggamma(shift + f), 0, 1, 8, pinned, relative=False))
+        target = lambda f, shift=shift: mpmath.loggamma(shift + f)
+        # Round one coefficient to float at a time, highest power first, and refit the lower ones
+        # around it, so they absorb the rounding instead of adding it up.
+        for power in range(8, 0, -1):
+            if power not in pinned:
+                pinned[power] = mpf(float(numpy.float32(float(fit(target, 0, 1, 8, pinned, relative=False)[power]))))
+        segments.append([pinned[power] for power in range(9)])
     table = [0.0] * 54
     for i, coefficients in enumerate(segments):
         for k, c in enumerate(coefficients):
@@ -191,18 +201,20 @@ def gammalnf_table():
 
 
 def gammalnf_error(table):
+    import math
     import numpy
     f32 = numpy.float32
     worst = 0.0
     for w in sample_points(0.05, 6.0, 3000):
         i = int(w)
-        f = f32(w - i)
-        h = f32(table[48 + i])
+        f = float(f32(w - i))
+        h = table[48 + i]
         for k in range(7, -1, -1):
-            h = f32(h * f + f32(table[6 * k + i]))
+            h = h * f + table[6 * k + i]
         if i == 0:
-            h = f32(h - f32(numpy.log(f)))
-        worst = max(worst, abs(float(h) - float(mpmath.loggamma(mpf(float(f32(w - i))) + i))))
+            h = h - math.log(f)
+        # The float rounding of the result itself is left out: this is the table's share.
+        worst = max(worst, abs(h - float(mpmath.loggamma(mpf(f) + i))))
     return worst
 
 

@@ -40,7 +40,10 @@ def special_functions():
     x_erf = _sweep(1e-8, 8.0, 160, erf_edges)
     x_erfc = _sweep(1e-8, 26.0, 100, erf_edges)
     x_gamma = _sweep(1e-8, 1e6, 160, gamma_edges)
-    x_gammaf = _float_sweep(1e-6, 1e6, 120, gamma_edges + [1, 2, 3, 4, 5, 6])
+    # Dense below 6, where the float function is table-driven and held to 6e-8 absolute.
+    x_gammaf = numpy.unique(numpy.concatenate([
+        _float_sweep(1e-6, 1e6, 120, gamma_edges + [1, 2, 3, 4, 5, 6]),
+        numpy.linspace(0.003, 5.997, 400).astype(numpy.float32).astype(numpy.float64)]))
     x_bessel = _sweep(1e-4, 40.0, 200, bessel_edges)
     x_bessel_far = _sweep(40.0, 1e5, 30)
     x_erff = _float_sweep(1e-8, 8.0, 100, erf_edges)
