@@ -44,7 +44,8 @@ def special_functions():
     x_gammaf = numpy.unique(numpy.concatenate([
         _float_sweep(1e-6, 1e6, 120, gamma_edges + [1, 2, 3, 4, 5, 6]),
         numpy.linspace(0.003, 5.997, 400).astype(numpy.float32).astype(numpy.float64)]))
-    x_bessel = _sweep(1e-4, 40.0, 200, bessel_edges)
+    # Log-spaced thins out towards 40, where the bound is tightest: a linear run fills [1, 40].
+    x_bessel = numpy.unique(numpy.concatenate([_sweep(1e-4, 40.0, 200, bessel_edges), numpy.linspace(1.0, 40.0, 150)]))
     x_bessel_far = _sweep(40.0, 1e5, 30)
     x_erff = _float_sweep(1e-8, 8.0, 100, erf_edges)
     x_erfcf = _float_sweep(1e-8, 11.0, 80, erf_edges)
