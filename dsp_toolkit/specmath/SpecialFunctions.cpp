@@ -284,7 +284,7 @@ float SpecMath::gammalnf (float x)
 }
 
 //==================================================================================================
-// Normal quantile (Acklam's rational approximation, without refinement)
+// Normal quantile: rational approximations for the centre and the two tails, without refinement
 
 float SpecMath::probit (float p)
 {
