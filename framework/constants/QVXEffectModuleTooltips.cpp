@@ -138,7 +138,7 @@ namespace QVXSimpleEffectTooltips
                                          "Each pass through the feedback shifts the signal further, creating cascading, spiraling effects." };
 
     const juce::String ShifterFM { "FM Amount\n\n"
-                                   "Adjust how much the shift frequency is modulated by the input, adding rougher and more complex sidebands." };
+                                   "Adjust the amount of frequency modulation applied to the shifter's oscillator, adding rougher and more complex sidebands." };
 
     const juce::String ShifterPhase { "Stereo Phase\n\n"
                                       "Set the phase offset between the left and right oscillators.\n\n"

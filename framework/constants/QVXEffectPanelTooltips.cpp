@@ -178,7 +178,7 @@ namespace QVXSharedModTooltips
     const juce::String ModConnectionDropdown { "View Modulation Connections" };
 
     const juce::String ModType { "Modulator Type\n\n"
-                                 "Shows the type of modulator assigned to this parameter, such as an LFO, an envelope, or a macro." };
+                                 "The kind of modulator assigned to this parameter, such as an LFO, an envelope, or a macro." };
 
     const juce::String ModDragSource { "Modulation Drag Source\n\n"
                                        "Drag this handle onto a control to assign the modulator to that control's parameter." };

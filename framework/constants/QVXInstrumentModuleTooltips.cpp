@@ -12,6 +12,7 @@ namespace QVXAMFMTooltips
                               "modulation and a unique flavor of\n"
                               "amplitude modulation." };
 
+    // Starts with the whole of Type, defined above in this file and so built first.
     const juce::String TypeSampler {
         Type
         + "\n\n"
@@ -242,13 +243,13 @@ namespace QVXSharedEngineTooltips
 namespace QVXSmartSubTooltips
 {
     const juce::String OscConfig { "Sub Waveform\n\n"
-                                   "Choose the waveform of the sub oscillator, from a smooth sine to stacked saw and square shapes." };
+                                   "Choose the waveform of the sub oscillator, from the pure Smooth shape to soft and stacked saw and square shapes." };
 
     const juce::String Width { "Width\n\n"
                                "Adjust the width of the selected waveform, changing its harmonic content." };
 
     const juce::String SpectrumType { "Spectra Mode\n\n"
-                                      "Choose how Spectra shapes the partials: Tilt, Flat, Even, Odd, or Mix." };
+                                      "Choose how Spectra shapes the balance of the sub oscillator's partials." };
 
     const juce::String Spectrum { "Spectra\n\n"
                                   "Adjust the balance of the partials in the selected Spectra Mode." };
@@ -336,7 +337,7 @@ namespace QVXWavetableTooltips
                                      "Import a recording of a synthesizer and slice it into a wavetable that follows its detected pitch." };
 
     const juce::String ImportExistingWavetable { "Import Existing Wavetable\n\n"
-                                                 "Import a file that already is a wavetable, keeping its frames as they are." };
+                                                 "Import a file that is already a wavetable, keeping its frames as they are." };
 
     const juce::String ImportWithPitch { "Slice With Pitch\n\n"
                                          "Import an audio file and slice it at a pitch you enter instead of a detected one." };
