@@ -24,7 +24,7 @@ namespace
     {
         const char* key;
         const juce::String* text;
-        const char* title;   // the fixed title, where the row's title is fixed but its body is ours
+        const char* title;   // the title the text must open with, where the table fixes every title; else null
         Form form;
     };
 
