@@ -1,6 +1,9 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    framework/constants/QVXEffectModuleTooltips.cpp
+    framework/constants/QVXEffectPanelTooltips.cpp
     framework/constants/QVXGlobalInfoDefines.cpp
+    framework/constants/QVXInstrumentModuleTooltips.cpp
     framework/constants/QVXLFODefines.cpp
     framework/constants/QVXSessionInfoDefines.cpp
     framework/constants/QVXUrlDefines.cpp

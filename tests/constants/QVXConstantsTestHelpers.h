@@ -14,6 +14,12 @@ namespace QVXConstantsTest
     inline const std::string doubleFlat { "\xf0\x9d\x84\xab" };   // U+1D12B
     inline const std::string rightArrow { "\xe2\x86\x92" };   // U+2192
     inline const std::string leftArrow { "\xe2\x86\x90" };    // U+2190
+    inline const std::string bullet { "\xe2\x80\xa2" };       // U+2022
+    inline const std::string warningIcon { "\xee\x84\xb1" };  // U+E131, private use
+    inline const std::string lightIcon { "\xe2\x98\x80" };    // U+2600
+    inline const std::string degrees { "\xc2\xb0" };           // U+00B0
+    inline const std::string plusMinus { "\xc2\xb1" };         // U+00B1
+    inline const std::string rightLongArrow { "\xe2\x9f\xb6" };  // U+27F6
 
     inline juce::String utf8 (const std::string& bytes)
     {
