@@ -45,3 +45,39 @@ juce_add_binary_data(tovren_binary_data
     SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_FONT_SOURCES})
 set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(tovren_core PUBLIC tovren_binary_data)
+
+# The fonts' licence texts, copied into a "Licences" folder of every bundle the plug-in target makes
+# (beside the executable for the standalone application). Called with the plug-in's shared target.
+set(TOVREN_FONT_LICENCES
+    "/usr/share/doc/fonts-inter/copyright|Inter.txt"
+    "/usr/share/doc/fonts-league-mono/copyright|LeagueMono.txt"
+    "/usr/share/doc/fonts-motoya-l-maruberi/copyright|MotoyaLMaruberi.txt"
+    "/usr/share/common-licenses/Apache-2.0|Apache-2.0.txt")
+
+function(tovren_copy_font_licences plugin)
+    foreach(format VST3 LV2 Standalone)
+        set(formatTarget ${plugin}_${format})
+        if(NOT TARGET ${formatTarget})
+            continue()
+        endif()
+        if(format STREQUAL "Standalone")
+            set(folder "$<TARGET_FILE_DIR:${formatTarget}>/Licences")
+        else()
+            get_target_property(bundle ${formatTarget} JUCE_PLUGIN_ARTEFACT_FILE)
+            set(folder "${bundle}/Licences")
+        endif()
+        add_custom_command(TARGET ${formatTarget} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}")
+        foreach(entry IN LISTS TOVREN_FONT_LICENCES)
+            string(REPLACE "|" ";" entry "${entry}")
+            list(GET entry 0 licenceFile)
+            list(GET entry 1 licenceName)
+            if(NOT EXISTS "${licenceFile}")
+                message(FATAL_ERROR "Font licence ${licenceFile} is missing: install the font packages "
+                                    "(scripts/install-deps.sh).")
+            endif()
+            add_custom_command(TARGET ${formatTarget} POST_BUILD
+                COMMAND ${CMAKE_COMMAND} -E copy_if_different "${licenceFile}" "${folder}/${licenceName}")
+        endforeach()
+    endforeach()
+endfunction()
