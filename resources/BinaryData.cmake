@@ -47,7 +47,7 @@ set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON
 target_link_libraries(tovren_core PUBLIC tovren_binary_data)
 
 # The fonts' licence texts, copied into a "Licences" folder of every bundle the plug-in target makes
-# (beside the executable for the standalone application). Called with the plug-in's shared target.
+# (VST3: under Contents/Resources; beside the executable for the standalone application). Called with the plug-in's shared target.
 set(TOVREN_FONT_LICENCES
     "/usr/share/doc/fonts-inter/copyright|Inter.txt"
     "/usr/share/doc/fonts-league-mono/copyright|LeagueMono.txt"
@@ -60,10 +60,12 @@ function(tovren_copy_font_licences plugin)
         if(NOT TARGET ${formatTarget})
             continue()
         endif()
+        get_target_property(bundle ${formatTarget} JUCE_PLUGIN_ARTEFACT_FILE)
         if(format STREQUAL "Standalone")
             set(folder "$<TARGET_FILE_DIR:${formatTarget}>/Licences")
+        elseif(format STREQUAL "VST3")
+            set(folder "${bundle}/Contents/Resources/Licences")
         else()
-            get_target_property(bundle ${formatTarget} JUCE_PLUGIN_ARTEFACT_FILE)
             set(folder "${bundle}/Licences")
         endif()
         add_custom_command(TARGET ${formatTarget} POST_BUILD

@@ -99,8 +99,10 @@ void QVXSvg::paintSVG (juce::Graphics& g, juce::Rectangle<float> area, juce::Jus
 
 void QVXSvg::_rebuildDrawable()
 {
-    drawable.reset();
-
+    // The new drawable is made while the old one still exists, then replaces it.
+    std::unique_ptr<juce::Drawable> rebuilt;
     if (auto document = juce::parseXML (text))
-        drawable = juce::Drawable::createFromSVG (*document);
+        rebuilt = juce::Drawable::createFromSVG (*document);
+
+    drawable = std::move (rebuilt);
 }
