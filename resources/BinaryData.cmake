@@ -9,11 +9,16 @@ set(TOVREN_FONT_FILES
     "/usr/share/fonts/opentype/league-mono/LeagueMono-Medium.otf|fonts-league-mono"
     "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf|fonts-motoya-l-maruberi")
 
+# Splits a "first|second" entry of the lists in this file.
+macro(tovren_split_entry entry first second)
+    string(REPLACE "|" ";" _tovrenPair "${entry}")
+    list(GET _tovrenPair 0 ${first})
+    list(GET _tovrenPair 1 ${second})
+endmacro()
+
 set(TOVREN_FONT_SOURCES)
 foreach(entry IN LISTS TOVREN_FONT_FILES)
-    string(REPLACE "|" ";" entry "${entry}")
-    list(GET entry 0 fontFile)
-    list(GET entry 1 fontPackage)
+    tovren_split_entry("${entry}" fontFile fontPackage)
     if(NOT EXISTS "${fontFile}")
         message(FATAL_ERROR "Font file ${fontFile} is missing: install the Debian package "
                             "'${fontPackage}' (scripts/install-deps.sh installs every package the build needs).")
@@ -71,9 +76,7 @@ function(tovren_copy_font_licences plugin)
         add_custom_command(TARGET ${formatTarget} POST_BUILD
             COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}")
         foreach(entry IN LISTS TOVREN_FONT_LICENCES)
-            string(REPLACE "|" ";" entry "${entry}")
-            list(GET entry 0 licenceFile)
-            list(GET entry 1 licenceName)
+            tovren_split_entry("${entry}" licenceFile licenceName)
             if(NOT EXISTS "${licenceFile}")
                 message(FATAL_ERROR "Font licence ${licenceFile} is missing: install the font packages "
                                     "(scripts/install-deps.sh).")
