@@ -5,6 +5,7 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -239,6 +240,34 @@ TEST_F (QVXSvgTest, EveryEmbeddedIconParsesAndRecoloursAtTheTopTwoLevels)
                         EXPECT_LE (std::max (pixel.getRed(), pixel.getBlue()), 8) << x << "," << y;
                     }
             EXPECT_GT (painted, 0);
+        }
+    });
+}
+
+TEST_F (QVXSvgTest, GearOutlineIsADiscWithSixShallowNotches)
+{
+    onMessageThread ([]
+    {
+        QVXSvg gear;
+        gear.setData (BinaryData::Small_Knob_Gear_svg, static_cast<size_t> (BinaryData::Small_Knob_Gear_svgSize));
+        ASSERT_NE (gear.getDrawable(), nullptr);
+        const auto outline = gear.getDrawable()->getOutlineAsPath();
+        EXPECT_NEAR (outline.getBounds().getWidth(), 32.0f, 0.5f);
+
+        const auto at = [] (float radius, float degrees)
+        {
+            const auto angle = juce::degreesToRadians (degrees);
+            return juce::Point<float> (16.0f + radius * std::sin (angle), 16.0f - radius * std::cos (angle));
+        };
+
+        for (int notch = 0; notch < 6; ++notch)
+        {
+            const auto centre = static_cast<float> (notch * 60);
+            SCOPED_TRACE (centre);
+            EXPECT_FALSE (outline.contains (at (15.5f, centre)));         // the notch, about 1.08 deep
+            EXPECT_TRUE (outline.contains (at (14.5f, centre)));
+            EXPECT_TRUE (outline.contains (at (15.8f, centre + 10.0f)));  // beyond the notch's 6.5 degrees
+            EXPECT_TRUE (outline.contains (at (15.8f, centre + 30.0f)));  // the rim between notches
         }
     });
 }
