@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace Colors = QVXInterfaceDefines::Colors;
 namespace Fonts = QVXInterfaceDefines::Fonts;
@@ -70,7 +71,7 @@ public:
         for (auto* animation : { &dots, &bar })
         {
             addAndMakeVisible (animation);
-            animation->setPhase (0.0f);
+            animation->setPhase (animation == &bar ? barStartPhase : 0.0f);
             animation->setCallVBlankCallback (true);
         }
         dots.setBounds (760, 470, 60, 60);
@@ -147,6 +148,7 @@ public:
     }
 
     CountingAnimation dots, bar;
+    static constexpr float barStartPhase = 980.0f;   // wraps past 1000 at its first frame
 
 private:
     std::array<QVXNewShadows, QVXNewShadows::NumShadowModes> shadows;
@@ -189,8 +191,12 @@ TEST_F (QVXToolkitWindowTest, ShowcaseAnimatesOnTheDisplayAndIsSavedAsPng)
         EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, stream));
         std::cout << "[ showcase ] " << file.getFullPathName() << std::endl;
 
+        // Each shown frame advances the phase by the nominal interval (33.33 ms at 30 Hz), wrapping at 1000.
         showcase->dots.setCallVBlankCallback (false);
         showcase->bar.setCallVBlankCallback (false);
+        const auto interval = 1000.0 / 30.0;
+        EXPECT_NEAR (showcase->dots.getPhase(), std::fmod (showcase->dots.frames.load() * interval, 1000.0), 0.05);
+        EXPECT_NEAR (showcase->bar.getPhase(), std::fmod (Showcase::barStartPhase + showcase->bar.frames.load() * interval, 1000.0), 0.05);
         showcase.reset();
     });
 }
