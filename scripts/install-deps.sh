@@ -17,6 +17,7 @@ packages=(
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    fonts-inter fonts-league-mono fonts-motoya-l-maruberi
 )
 
 missing=()

@@ -4,7 +4,9 @@ target_sources(tovren_core PRIVATE
     framework/constants/QVXEffectPanelTooltips.cpp
     framework/constants/QVXGlobalInfoDefines.cpp
     framework/constants/QVXInstrumentModuleTooltips.cpp
+    framework/constants/QVXInterfaceDefines.cpp
     framework/constants/QVXLFODefines.cpp
     framework/constants/QVXSessionInfoDefines.cpp
+    framework/constants/QVXSharedEffectTooltips.cpp
     framework/constants/QVXUrlDefines.cpp
 )

@@ -6,33 +6,16 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/platform/QVXPlatform.h"
 
+#include <BinaryData.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// Plain shapes in the interface's palette; the view recolours them.
-const char urgentIconSvg[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-    R"(<circle cx="12" cy="12" r="10" fill="none" stroke="#FFFFFF" stroke-width="2"/>)"
-    R"(<rect x="11" y="6" width="2" height="8" rx="1" fill="#FFFFFF"/>)"
-    R"(<circle cx="12" cy="17.5" r="1.25" fill="#FFFFFF"/></svg>)";
-
-const char bellIconSvg[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-    R"(<path d="M6 17V11a6 6 0 0 1 12 0v6l1.5 1.5h-15z" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linejoin="round"/>)"
-    R"(<path d="M10 20.5a2 2 0 0 0 4 0" fill="none" stroke="#FFFFFF" stroke-width="2"/></svg>)";
-
-const char logoIconSvg[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-    R"(<circle cx="12" cy="12" r="9" fill="none" stroke="#FFFFFF" stroke-width="2"/>)"
-    R"(<path d="M7 12c1.5-3 3.5-3 5 0s3.5 3 5 0" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round"/>)"
-    R"(<path d="M15 15l3 3" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round"/></svg>)";
-
-template <std::size_t N>
-QVXIssues::IconData iconOf (const char (&svg)[N])
+QVXIssues::IconData iconOf (const char* svg, int numBytes)
 {
-    return { svg, static_cast<std::uint64_t> (N - 1) };
+    return { svg, static_cast<std::uint64_t> (numBytes) };
 }
 
 bool pathExists (const juce::String& path)
@@ -67,9 +50,11 @@ std::vector<QVXIssues::IssueBase::ButtonDescription> dismissOnly()
 
 namespace QVXIssues
 {
-IconData getUrgentIconData() { return iconOf (urgentIconSvg); }
-IconData getBellIconData()   { return iconOf (bellIconSvg); }
-IconData getLogoIconData()   { return iconOf (logoIconSvg); }
+IconData getUrgentIconData()      { return iconOf (BinaryData::actionable_issue_panel_urgent_icon_svg, BinaryData::actionable_issue_panel_urgent_icon_svgSize); }
+IconData getUrgentSmallIconData() { return iconOf (BinaryData::actionable_issue_panel_urgent_icon_small_svg, BinaryData::actionable_issue_panel_urgent_icon_small_svgSize); }
+IconData getBellIconData()        { return iconOf (BinaryData::actionable_issue_panel_bell_icon_svg, BinaryData::actionable_issue_panel_bell_icon_svgSize); }
+IconData getBellSmallIconData()   { return iconOf (BinaryData::actionable_issue_panel_bell_icon_small_svg, BinaryData::actionable_issue_panel_bell_icon_small_svgSize); }
+IconData getLogoIconData()        { return iconOf (BinaryData::actionable_issue_panel_logo_icon_svg, BinaryData::actionable_issue_panel_logo_icon_svgSize); }
 
 std::string IssueBase::getUniqueHashableString() const
 {

@@ -22,9 +22,12 @@ namespace QVXIssues
 /** SVG bytes of a notice icon and their size. */
 using IconData = std::pair<const void*, std::uint64_t>;
 
-/** The three notice icons. */
+/** The notice icons, embedded resources: the warning triangle, the bell, the logo, and the small
+    triangle and bell of the update notices. */
 IconData getUrgentIconData();
+IconData getUrgentSmallIconData();
 IconData getBellIconData();
+IconData getBellSmallIconData();
 IconData getLogoIconData();
 
 class IssueBase : public QVXProcessorAccess

@@ -55,7 +55,7 @@ juce::String DownloadNewVersion::getSubMessageToUser() const
 
 IconData DownloadNewVersion::getPanelIconData() const
 {
-    return forced ? getUrgentIconData() : getBellIconData();
+    return forced ? getUrgentSmallIconData() : getBellSmallIconData();
 }
 
 bool DownloadNewVersion::shouldShowOnEditorConstruction() const

@@ -64,7 +64,7 @@ juce::String InstallNewVersion::getSubMessageToUser() const
 
 IconData InstallNewVersion::getPanelIconData() const
 {
-    return forced ? getUrgentIconData() : getBellIconData();
+    return forced ? getUrgentSmallIconData() : getBellSmallIconData();
 }
 
 bool InstallNewVersion::shouldShowOnEditorConstruction() const

@@ -2,8 +2,8 @@
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXCrashReporter.h"
-#include "framework/core/QVXGlobalInfoInterface.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -18,37 +18,6 @@
 
 namespace
 {
-/** Per-machine settings held in memory: the crash tests need CRASH_LOG and nothing that posts to a
-    message thread, which a forked child does not have. */
-class InMemoryGlobalInfo : public QVXGlobalInfoInterface
-{
-public:
-    void loadFromDisk() override {}
-    void saveToDisk() override {}
-    juce::var getSetting (const juce::Identifier& key, const juce::var& defaultValue) const override
-    {
-        return values.contains (key) ? values[key] : defaultValue;
-    }
-    bool isPointingToStaging() const override { return false; }
-    void setSetting (const juce::Identifier& key, const juce::var& value) override { values.set (key, value); }
-    void setDefaultSetting (const juce::Identifier& key, const juce::var& value) override
-    {
-        if (! values.contains (key))
-            values.set (key, value);
-    }
-    juce::ValueTree& getGlobalValueTree() override { return tree; }
-    double getFrameRateIntervalMilliseconds() const override { return 1000.0 / 60.0; }
-    double getFrameRateIntervalHz() const override { return 60.0; }
-    bool isDevFeaturesModeOn() const override { return false; }
-    bool hasDevFeature (const juce::Identifier&) const override { return false; }
-    bool getDevFeatureValue (const juce::Identifier&) const override { return false; }
-    void setDevFeatureValue (const juce::Identifier&, bool) override {}
-    juce::File getGlobalSettingsFile() override { return {}; }
-
-    juce::NamedValueSet values;
-    juce::ValueTree tree { "GLOBAL_INFO" };
-};
-
 /** Runs body in a forked child; returns the raw wait status. The child never returns into the test. */
 int runInChild (const std::function<void()>& body)
 {
@@ -68,8 +37,8 @@ int runInChild (const std::function<void()>& body)
 /** A logger whose settings ask for crash reports from the start. */
 void startLoggerWithCrashReportsAndThen (const std::function<void()>& crash)
 {
-    InMemoryGlobalInfo settings;
-    settings.values.set (QVXGlobalInfoDefines::CRASH_LOG, true);
+    QVXInMemoryGlobalInfo settings;
+    settings.tree.setProperty (QVXGlobalInfoDefines::CRASH_LOG, true, nullptr);
     QVXTestProcessor processor;
     processor.globalInfo = &settings;
     QVXLogger logger (&processor);

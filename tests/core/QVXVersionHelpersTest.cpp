@@ -1,7 +1,7 @@
 #include "framework/core/QVXVersionHelpers.h"
 
-#include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXVersion.h"
+#include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,39 +23,6 @@ void PrintTo (const VersionCase& c, std::ostream* os)
 
 class QVXVersionComparison : public testing::TestWithParam<VersionCase> {};
 
-// Per-machine settings kept in memory; counts the writes.
-class InMemoryGlobalInfo : public QVXGlobalInfoInterface
-{
-public:
-    void loadFromDisk() override {}
-    void saveToDisk() override {}
-    juce::var getSetting (const juce::Identifier& key, const juce::var& defaultValue) const override
-    {
-        return tree.getProperty (key, defaultValue);
-    }
-    bool isPointingToStaging() const override { return false; }
-    void setSetting (const juce::Identifier& key, const juce::var& value) override
-    {
-        ++numWrites;
-        tree.setProperty (key, value, nullptr);
-    }
-    void setDefaultSetting (const juce::Identifier& key, const juce::var& value) override
-    {
-        if (! tree.hasProperty (key))
-            setSetting (key, value);
-    }
-    juce::ValueTree& getGlobalValueTree() override { return tree; }
-    double getFrameRateIntervalMilliseconds() const override { return 1000.0 / 60.0; }
-    double getFrameRateIntervalHz() const override { return 60.0; }
-    bool isDevFeaturesModeOn() const override { return false; }
-    bool hasDevFeature (const juce::Identifier&) const override { return false; }
-    bool getDevFeatureValue (const juce::Identifier&) const override { return false; }
-    void setDevFeatureValue (const juce::Identifier&, bool) override {}
-    juce::File getGlobalSettingsFile() override { return {}; }
-
-    juce::ValueTree tree { "GLOBAL_INFO" };
-    int numWrites = 0;
-};
 } // namespace
 
 TEST_P (QVXVersionComparison, AnswersWhetherTheCandidateIsNewer)
@@ -103,7 +70,7 @@ TEST (QVXVersionTest, VersionWithRevisionIsTheProductVersionThenRThenTheRevision
 
 TEST (QVXVersionHelpersTest, UpdateBookkeepingReadsAndWritesThePerMachineSettings)
 {
-    InMemoryGlobalInfo globalInfo;
+    QVXInMemoryGlobalInfo globalInfo;
     QVXTestProcessor processor;
     processor.globalInfo = &globalInfo;
 

@@ -360,8 +360,8 @@ TEST_F (QVXInstallerDownloadTest, UpdateNoticesShowTheTextsAndButtonsOfTheirKind
     EXPECT_EQ (popup.getPromptToUser(), "Please quit your DAW now.");
     EXPECT_EQ (card.getPromptToUser(), "");
     EXPECT_EQ (download.getPromptToUser(), "What would you like to do?");
-    EXPECT_EQ (forcedDownload.getPanelIconData(), QVXIssues::getUrgentIconData());
-    EXPECT_EQ (download.getPanelIconData(), QVXIssues::getBellIconData());
+    EXPECT_EQ (forcedDownload.getPanelIconData(), QVXIssues::getUrgentSmallIconData());
+    EXPECT_EQ (download.getPanelIconData(), QVXIssues::getBellSmallIconData());
     EXPECT_EQ (card.getPanelIconData(), QVXIssues::getLogoIconData());
 }
 

@@ -1,3 +1,12 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QVXStackBlur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXNewShadows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXComponentShadow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXGraphicHelpers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXSvg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXScaledImage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXLoadingAnimation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXBlendLines.cpp
 )

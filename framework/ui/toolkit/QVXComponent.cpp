@@ -1,0 +1,83 @@
+#include "framework/ui/toolkit/QVXComponent.h"
+
+#include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/ui/views/QVXEditorBase.h"
+
+namespace
+{
+// A refresh arriving a little early still counts as the next frame.
+constexpr double earlyRefreshAllowanceMs = 2.0;
+constexpr int disabledTransparency = 64;  // of 255: alpha 191/255
+} // namespace
+
+QVXComponent::QVXComponent (QVXProcessorInterface* processorInterface)
+    : QVXProcessorAccess (processorInterface),
+      QVXMessageListener (processorInterface),
+      shadow (std::make_unique<QVXComponentShadow> (processorInterface))
+{
+    shadow->attachToComponent (this);
+}
+
+QVXComponent::~QVXComponent()
+{
+    vBlankAttachment.reset();
+    shadow.reset();
+}
+
+void QVXComponent::setCallVBlankCallback (bool shouldCall)
+{
+    if (shouldCall == callVBlank)
+        return;
+
+    std::unique_ptr<juce::VBlankAttachment> attachment;
+    if (shouldCall)
+        attachment = std::make_unique<juce::VBlankAttachment> (this, [this] { handleDisplayRefresh(); });
+
+    std::swap (attachment, vBlankAttachment);
+    attachment.reset();
+    callVBlank = shouldCall;
+}
+
+void QVXComponent::handleDisplayRefresh()
+{
+    // Read at every refresh so that a change of the setting takes effect at once.
+    auto interval = 1000.0 / 60.0;
+    if (QVXProcessorAccess::mProcessorInterface != nullptr)
+        if (auto* globalInfo = QVXProcessorAccess::mProcessorInterface->getGlobalInfo())
+            interval = globalInfo->getFrameRateIntervalMilliseconds();
+
+    const auto now = getCurrentTimeMilliseconds();
+
+    if (now - lastCallbackTime > interval - earlyRefreshAllowanceMs)
+    {
+        onVBlankCallback();
+        lastCallbackTime = now;
+    }
+}
+
+double QVXComponent::getCurrentTimeMilliseconds() const
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+juce::Rectangle<float> QVXComponent::getBoundsRelativeToEditor() const
+{
+    auto* editor = findParentComponentOfClass<QVXEditorBase>();
+    if (editor == nullptr)
+        return {};
+
+    const auto a = getLocalArea (editor, juce::Rectangle<int> (getWidth(), getHeight())).toFloat();
+    const auto scale = static_cast<float> (editor->getScaleFactor());
+    return { -a.getX(), -a.getY(), a.getWidth() * scale, a.getHeight() * scale };
+}
+
+void QVXComponent::enablementChanged()
+{
+    // isEnabled() is false when this widget or any ancestor is disabled.
+    const int wanted = isEnabled() ? 0 : disabledTransparency;
+    const int present = 255 - juce::roundToInt (getAlpha() * 255.0f);
+
+    if (wanted != present)
+        setAlpha (static_cast<float> (255 - wanted) / 255.0f);  // calls alphaChanged(), which repaints
+}

@@ -1,0 +1,154 @@
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
+
+#include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/constants/QVXSpecialCharacters.h"
+
+#include <cmath>
+
+namespace QVXGraphicHelpers
+{
+namespace Colors = QVXInterfaceDefines::Colors;
+
+void drawInnerShadow (juce::Graphics& g, juce::Path path, juce::Colour colour, int radius, juce::Point<int> offset)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (path);
+
+    auto surround = path;
+    const auto bounds = path.getBounds().expanded (10.0f);
+    surround.addRectangle (bounds.getX(), bounds.getY(), std::max (0.0f, bounds.getWidth()), std::max (0.0f, bounds.getHeight()));
+    // Even-odd, whatever the path's own rule: with non-zero winding a shape drawn in the same direction
+    // as the rectangle would merge with it, and the "shadow" would fill the whole shape.
+    surround.setUsingNonZeroWinding (false);
+
+    juce::DropShadow (colour, radius, offset).drawForPath (g, surround);
+}
+
+void fillAngleGradient (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<int> area, float angleOffset)
+{
+    if (area.isEmpty())
+        return;
+
+    juce::HeapBlock<juce::PixelARGB> table;
+    const auto numEntries = gradient.createLookupTable ({}, table);  // premultiplied, as JUCE fills with it
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        const auto centreX = area.getX() + area.getWidth() / 2, centreY = area.getY() + area.getHeight() / 2;
+        const auto turn = 0.8 * static_cast<double> (angleOffset);
+        constexpr double lastBelowOne = 0.99999988;
+
+        for (int i = 0; i < area.getHeight(); ++i)
+        {
+            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (i));
+            const auto dy = static_cast<double> (area.getY() + i - centreY);
+
+            for (int j = 0; j < area.getWidth(); ++j)
+            {
+                const auto dx = static_cast<double> (area.getX() + j - centreX);
+                auto t = (std::atan2 (dy, dx) + juce::MathConstants<double>::pi) / juce::MathConstants<double>::twoPi + turn;
+                t = juce::jlimit (0.0, lastBelowOne, t - std::floor (t));
+                auto colour = table[juce::roundToInt (t * (numEntries - 1))];
+                const auto alpha = static_cast<juce::uint32> (colour.getAlpha());
+
+                // Translucent entries are premultiplied a second time: they come out darker than in an
+                // ordinary gradient fill, which the looks' colours were chosen with.
+                if (alpha < 255)
+                {
+                    const auto scale = [alpha] (juce::uint32 c) { return static_cast<juce::uint8> ((c * alpha + 127) >> 8); };
+                    colour.setARGB (static_cast<juce::uint8> (alpha), scale (colour.getRed()), scale (colour.getGreen()), scale (colour.getBlue()));
+                }
+
+                line[j] = colour;
+            }
+        }
+    }
+
+    g.drawImageAt (image, area.getX(), area.getY());
+}
+
+juce::Path createCrescent (float centreX, float centreY, float outerRadius, float innerRadius, float angle)
+{
+    constexpr auto step = juce::MathConstants<float>::twoPi / 100.0f;
+    const auto pi = juce::MathConstants<float>::pi;
+
+    juce::Path path;
+    path.startNewSubPath (0.0f, innerRadius);
+
+    for (int i = 1; i <= 49; ++i)
+        path.lineTo (outerRadius * std::sin (static_cast<float> (i) * step), innerRadius * std::cos (static_cast<float> (i) * step));
+
+    for (int i = 0; i <= 49; ++i)
+        path.lineTo (innerRadius * std::sin (pi - static_cast<float> (i) * step), innerRadius * std::cos (pi - static_cast<float> (i) * step));
+
+    path.closeSubPath();
+    path.applyTransform (juce::AffineTransform::rotation (angle).translated (centreX, centreY));
+    return path;
+}
+
+void paintPopupPanelBackplate (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, bool)
+{
+    const auto bounds = area.toFloat();
+    g.setGradientFill (juce::ColourGradient::vertical (Colors::MONO_500, bounds.getY(), Colors::MONO_700, bounds.getBottom()));
+    g.fillRoundedRectangle (bounds, cornerSize);
+
+    const juce::Rectangle<float> edge (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
+                                       std::max (0.0f, bounds.getWidth() - 1.0f), std::max (0.0f, bounds.getHeight() - 1.0f));
+    g.setGradientFill (juce::ColourGradient::vertical (Colors::MONO_400, bounds.getY(), Colors::MONO_600, bounds.getBottom()));
+    g.drawRoundedRectangle (edge, cornerSize, 1.0f);
+}
+
+void paintPopupDarkFill (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize)
+{
+    const auto bounds = area.toFloat();
+    g.setColour (Colors::MONO_900);
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x40)), bounds.getY(),
+                                                       juce::Colours::transparentBlack, bounds.getY() + 8.0f));
+    g.fillRoundedRectangle (bounds, cornerSize);
+}
+
+void drawHorizontalDividerLine (juce::Graphics& g, float y, float x1, float x2,
+                                juce::Colour edgeColour, juce::Colour middleColour, float thickness)
+{
+    juce::ColourGradient gradient (edgeColour, x1, y, edgeColour, x2, y, false);
+    gradient.addColour (0.4, middleColour);
+    gradient.addColour (0.6, middleColour);
+    g.setGradientFill (gradient);
+    g.drawLine (x1, y, x2, y, thickness);
+}
+
+void setPresetScrollBarStyle (juce::Viewport& viewport)
+{
+    auto& scrollBar = viewport.getVerticalScrollBar();
+    scrollBar.setColour (juce::ScrollBar::backgroundColourId, Colors::MONO_100);
+    scrollBar.setColour (juce::ScrollBar::thumbColourId, Colors::MONO_400);
+    viewport.setScrollBarThickness (4);
+}
+
+juce::AttributedString escapeMusicalNotes (const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    const auto symbolFont = juce::Font (QVXInterfaceDefines::Fonts::MPLUS_ROUNDED.get())
+                                .withPointHeight (font.getHeightInPoints() * 2.0f / 3.0f);
+    const auto sharp = QVXSpecialCharacters::SharpSymbol[0];
+    const auto flat = QVXSpecialCharacters::FlatSymbol[0];
+
+    juce::AttributedString result;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result.append (juce::String::charToString (c), c == sharp || c == flat ? symbolFont : font, colour);
+    }
+
+    return result;
+}
+
+juce::String getEscapedMusicNoteString (const juce::String& text)
+{
+    return text.replace (QVXSpecialCharacters::FlatSymbol, "b")
+               .replace (QVXSpecialCharacters::SharpSymbol, "#")
+               .replace (QVXSpecialCharacters::DoubleSharpSymbol, "##")
+               .replace (QVXSpecialCharacters::DoubleFlatSymbol, "bb");
+}
+} // namespace QVXGraphicHelpers

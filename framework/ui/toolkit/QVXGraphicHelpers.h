@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Drawing and text helpers shared by the looks, labels and views. Message thread; no state. */
+namespace QVXGraphicHelpers
+{
+    /** A shadow inside the path only: JUCE's drop shadow of the area around the shape, clipped to it. */
+    void drawInnerShadow (juce::Graphics& g, juce::Path path, juce::Colour colour, int radius, juce::Point<int> offset);
+
+    /** Fills the rectangle with the gradient's colours swept once around its centre, starting at the
+        left; the offset turns it by 0.8 of a turn per unit. */
+    void fillAngleGradient (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<int> area, float angleOffset);
+
+    /** A crescent about (centreX, centreY): half an ellipse of horizontal radius outerRadius and
+        vertical radius innerRadius, closed by half a circle of innerRadius, turned by angle (radians).
+        Bulges to the right before turning; equal radii give a closed outline of zero area. */
+    juce::Path createCrescent (float centreX, float centreY, float outerRadius, float innerRadius, float angle);
+
+    /** The backplate of a floating panel: a vertical gradient fill and a gradient outline. The flag
+        does not change the drawing. */
+    void paintPopupPanelBackplate (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, bool isDark);
+
+    /** A dark panel fill with a shade along its top edge. */
+    void paintPopupDarkFill (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize);
+
+    /** A horizontal line from x1 to x2 at y, the edge colour fading to the middle colour over its
+        central fifth. */
+    void drawHorizontalDividerLine (juce::Graphics& g, float y, float x1, float x2,
+                                    juce::Colour edgeColour, juce::Colour middleColour, float thickness);
+
+    /** The preset lists' vertical scroll bar: MONO_100 track, MONO_400 thumb, 4 pixels thick. */
+    void setPresetScrollBarStyle (juce::Viewport& viewport);
+
+    /** The text as one-character runs in the colour: sharps and flats in the rounded typeface at two
+        thirds of the font's point height (the interface font has no such signs), the rest in font. */
+    juce::AttributedString escapeMusicalNotes (const juce::String& text, const juce::Font& font, juce::Colour colour);
+
+    /** The text with the accidental signs spelled in ASCII (sharp "#", flat "b", double sharp "##",
+        double flat "bb"), the form in which the user edits it. */
+    juce::String getEscapedMusicNoteString (const juce::String& text);
+} // namespace QVXGraphicHelpers

@@ -1,0 +1,161 @@
+#include "framework/ui/toolkit/QVXComponent.h"
+
+#include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/ui/views/QVXEditorBase.h"
+#include "tests/support/QVXPlainTestProcessor.h"
+#include "tests/toolkit/QVXToolkitFixture.h"
+
+namespace
+{
+/** A widget on a clock the test moves, counting its frame callbacks. */
+class ClockedWidget : public QVXComponent
+{
+public:
+    using QVXComponent::QVXComponent;
+    void onVBlankCallback() override { ++numCallbacks; }
+    double getCurrentTimeMilliseconds() const override { return now; }
+
+    double now = 0.0;
+    int numCallbacks = 0;
+};
+
+class TestEditor : public QVXEditorBase
+{
+public:
+    using QVXEditorBase::QVXEditorBase;
+};
+} // namespace
+
+class QVXComponentTest : public QVXToolkitFixture {};
+
+TEST_F (QVXComponentTest, PacesCallbacksToTheFrameRateWhateverTheRefreshRate)
+{
+    struct Case { double frameRate, refreshRate; int expectedPerSecond; };
+    const Case cases[] = {
+        { 60.0, 60.0, 60 }, { 60.0, 120.0, 60 }, { 30.0, 60.0, 30 },
+        { 30.0, 120.0, 30 }, { 15.0, 60.0, 15 }, { 15.0, 120.0, 15 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.frameRate << " Hz setting on a " << c.refreshRate << " Hz display");
+        globalInfo.frameRateHz = c.frameRate;
+
+        onMessageThread ([this, c]
+        {
+            ClockedWidget widget (&services);
+            widget.now = 10000.0;  // far from the initial last-call time of 0
+            widget.handleDisplayRefresh();
+            ASSERT_EQ (widget.numCallbacks, 1);
+
+            // One second of refreshes, each a little early or late as real displays deliver them.
+            const auto period = 1000.0 / c.refreshRate;
+            for (int i = 1; i <= static_cast<int> (c.refreshRate); ++i)
+            {
+                widget.now = 10000.0 + i * period + (i % 2 == 0 ? -0.5 : 0.5);
+                widget.handleDisplayRefresh();
+            }
+            EXPECT_EQ (widget.numCallbacks - 1, c.expectedPerSecond);
+        });
+    }
+}
+
+TEST_F (QVXComponentTest, ThirtyHertzOnSixtyHertzCallsEverySecondRefresh)
+{
+    globalInfo.frameRateHz = 30.0;
+    onMessageThread ([this]
+    {
+        ClockedWidget widget (&services);
+        widget.now = 1000.0;
+        widget.handleDisplayRefresh();
+        widget.now += 1000.0 / 60.0;   // 16.67 ms is not more than 31.33 ms
+        widget.handleDisplayRefresh();
+        EXPECT_EQ (widget.numCallbacks, 1);
+        widget.now += 1000.0 / 60.0;   // 33.33 ms is
+        widget.handleDisplayRefresh();
+        EXPECT_EQ (widget.numCallbacks, 2);
+    });
+}
+
+TEST_F (QVXComponentTest, SwitchingOffAndOnKeepsTheLastCallbackTime)
+{
+    onMessageThread ([this]
+    {
+        ClockedWidget widget (&services);
+        EXPECT_FALSE (widget.isCallingVBlankCallback());
+        widget.setCallVBlankCallback (false);  // while off: nothing
+        EXPECT_FALSE (widget.isCallingVBlankCallback());
+
+        widget.setCallVBlankCallback (true);
+        widget.setCallVBlankCallback (true);
+        EXPECT_TRUE (widget.isCallingVBlankCallback());
+        widget.now = 500.0;
+        widget.handleDisplayRefresh();
+        ASSERT_EQ (widget.numCallbacks, 1);
+
+        widget.setCallVBlankCallback (false);
+        widget.setCallVBlankCallback (true);
+        widget.now = 505.0;   // too soon after the call before switching off
+        widget.handleDisplayRefresh();
+        EXPECT_EQ (widget.numCallbacks, 1);
+        widget.now = 515.0;   // 15 ms > 16.67 - 2
+        widget.handleDisplayRefresh();
+        EXPECT_EQ (widget.numCallbacks, 2);
+    });
+}
+
+TEST_F (QVXComponentTest, DisabledWidgetsDrawAtThreeQuartersAlpha)
+{
+    onMessageThread ([this]
+    {
+        juce::Component parent;
+        QVXComponent child (&services), grandchild (&services);
+        parent.addAndMakeVisible (child);
+        child.addAndMakeVisible (grandchild);
+
+        parent.setEnabled (false);
+        EXPECT_FLOAT_EQ (child.getAlpha(), 191.0f / 255.0f);
+        EXPECT_FLOAT_EQ (grandchild.getAlpha(), 191.0f / 255.0f);
+
+        parent.setEnabled (true);
+        EXPECT_FLOAT_EQ (child.getAlpha(), 1.0f);
+
+        // An alpha set by someone else gives way to the enabled look at the next enablement change.
+        grandchild.setAlpha (0.5f);
+        child.setEnabled (true);
+        grandchild.setEnabled (false);
+        grandchild.setEnabled (true);
+        EXPECT_FLOAT_EQ (grandchild.getAlpha(), 1.0f);
+    });
+}
+
+TEST_F (QVXComponentTest, BoundsRelativeToEditorScaleOnlyTheSize)
+{
+    globalInfo.setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.5);
+
+    onMessageThread ([this]
+    {
+        QVXPlainTestProcessor processor;
+        {
+            TestEditor editor (processor, &services);
+            EXPECT_DOUBLE_EQ (editor.getScaleFactor(), 1.5);
+            editor.setSize (400, 300);
+            juce::Component panel;
+            panel.setBounds (4, 6, 200, 200);
+            editor.addAndMakeVisible (panel);
+            QVXComponent widget (&services);
+            widget.setBounds (6, 14, 100, 40);
+            panel.addAndMakeVisible (widget);
+
+            EXPECT_EQ (widget.getBoundsRelativeToEditor(), juce::Rectangle<float> (10.0f, 20.0f, 150.0f, 60.0f));
+            editor.removeAllChildren();
+            panel.removeAllChildren();
+        }
+
+        juce::Component plain;
+        QVXComponent orphan (&services);
+        orphan.setBounds (10, 20, 100, 40);
+        plain.addAndMakeVisible (orphan);
+        EXPECT_EQ (orphan.getBoundsRelativeToEditor(), juce::Rectangle<float>());
+    });
+}
