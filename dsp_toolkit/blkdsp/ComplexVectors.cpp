@@ -1,0 +1,296 @@
+// Operations on interleaved complex arrays: element 2k is the real and 2k + 1 the imaginary part
+// of point k; every count is in points.
+#include "dsp_toolkit/blkdsp/BlkDsp.h"
+
+#include "dsp_toolkit/blkdsp/VectorCore.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace icstdsp
+{
+
+namespace
+{
+
+using vectorcore::Float4;
+
+inline cpx product (float zr, float zi, float cr, float ci) noexcept
+{
+    return { zr * cr - zi * ci, zi * cr + zr * ci };
+}
+
+// Runs op (z_k, w_k) -> new z_k over the points; the __restrict body (which the compiler
+// vectorises) only when the arrays cannot change each other's results.
+template <typename Op>
+inline void forEachPointPair (float* z, const float* w, int n, Op op) noexcept
+{
+    if (n <= 0)
+        return;
+    if (vectorcore::disjoint (z, w, 2 * n))
+    {
+        float* __restrict out = z;
+        const float* __restrict in = w;
+        for (int k = 0; k < n; ++k)
+        {
+            const cpx r = op (out[2 * k], out[2 * k + 1], in[2 * k], in[2 * k + 1]);
+            out[2 * k] = r.re;
+            out[2 * k + 1] = r.im;
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const cpx r = op (z[2 * k], z[2 * k + 1], w[2 * k], w[2 * k + 1]);
+        z[2 * k] = r.re;
+        z[2 * k + 1] = r.im;
+    }
+}
+
+// Runs op (z_k) -> float over the points into a real array, forward, so the destination may be z.
+template <typename Op>
+inline void toReal (float* out, const float* z, int n, Op op) noexcept
+{
+    if (n > 0 && vectorcore::disjoint (out, z, 2 * n))
+    {
+        float* __restrict to = out;
+        const float* __restrict from = z;
+        for (int k = 0; k < n; ++k)
+            to[k] = op (from[2 * k], from[2 * k + 1]);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = op (z[2 * k], z[2 * k + 1]);
+}
+
+// One component of a sequence of complex terms, for the block summation.
+template <typename Term>
+struct ComponentTerms
+{
+    Term term;
+    float at (int k) const noexcept { return term (k); }
+    Float4 four (int k) const noexcept { return Float4 { term (k), term (k + 1), term (k + 2), term (k + 3) }; }
+};
+
+template <int Run, typename Term>
+inline float componentSum (Term term, int n) noexcept
+{
+    return vectorcore::blockSum<Run> (ComponentTerms<Term> { term }, n);
+}
+
+} // namespace
+
+void BlkDsp::cpxset (float* z, cpx c, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        z[2 * k] = c.re;
+        z[2 * k + 1] = c.im;
+    }
+}
+
+void BlkDsp::cpxadd (float* z, cpx c, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        z[2 * k] += c.re;
+        z[2 * k + 1] += c.im;
+    }
+}
+
+void BlkDsp::cpxsub (float* z, cpx c, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        z[2 * k] -= c.re;
+        z[2 * k + 1] -= c.im;
+    }
+}
+
+void BlkDsp::cpxmul (float* z, cpx c, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const cpx r = product (z[2 * k], z[2 * k + 1], c.re, c.im);
+        z[2 * k] = r.re;
+        z[2 * k + 1] = r.im;
+    }
+}
+
+void BlkDsp::cpxadd (float* z, float* w, int n)
+{
+    forEachPointPair (z, w, n, [] (float zr, float zi, float wr, float wi) { return cpx { zr + wr, zi + wi }; });
+}
+
+void BlkDsp::cpxsub (float* z, float* w, int n)
+{
+    forEachPointPair (z, w, n, [] (float zr, float zi, float wr, float wi) { return cpx { zr - wr, zi - wi }; });
+}
+
+void BlkDsp::cpxmul (float* z, float* w, int n)
+{
+    forEachPointPair (z, w, n, product);
+}
+
+void BlkDsp::cpxmac (float* z, float* w, cpx c, int n)
+{
+    forEachPointPair (z, w, n, [c] (float zr, float zi, float wr, float wi)
+    {
+        const cpx p = product (wr, wi, c.re, c.im);
+        return cpx { zr + p.re, zi + p.im };
+    });
+}
+
+void BlkDsp::cpxconj (float* z, int n)
+{
+    for (int k = 0; k < n; ++k)
+        z[2 * k + 1] = -z[2 * k + 1];
+}
+
+void BlkDsp::cpxinv (float* z, int n, bool)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float re = z[2 * k], im = z[2 * k + 1];
+        const float s = re * re + im * im;
+        if (s >= vectorcore::smallestNormal)
+        {
+            z[2 * k] = re * (1.0f / s);
+            z[2 * k + 1] = im * (-1.0f / s);
+            continue;
+        }
+        // The squared magnitude underflowed single precision: redo the point in double, where the
+        // square of any float is a normal number (down to the smallest subnormal squared).
+        const double dr = re, di = im;
+        const double S = dr * dr + di * di;
+        const double q = S > 8.636169584606055e-78 ? 1.0 / S : std::numeric_limits<double>::infinity();
+        z[2 * k] = static_cast<float> (dr * q);
+        z[2 * k + 1] = static_cast<float> (-di * q);
+    }
+}
+
+void BlkDsp::cpxcopy (float* to, float* from, int n)
+{
+    copy (to, from, 2 * n);
+}
+
+void BlkDsp::cpxswap (float* z, float* w, int n)
+{
+    swap (z, w, 2 * n);
+}
+
+void BlkDsp::cpxprune (float* z, float lim, float val, int n)
+{
+    const float limit = lim * lim;
+    for (int k = 0; k < n; ++k)
+    {
+        const float re = z[2 * k], im = z[2 * k + 1];
+        if (re * re + im * im <= limit)
+        {
+            z[2 * k] = val;
+            z[2 * k + 1] = 0.0f;
+        }
+    }
+}
+
+void BlkDsp::cpxmag (float* mag, float* z, int n)
+{
+    toReal (mag, z, n, [] (float re, float im) { return std::sqrt (re * re + im * im); });
+}
+
+void BlkDsp::cpxpow (float* p, float* z, int n)
+{
+    toReal (p, z, n, [] (float re, float im) { return re * re + im * im; });
+}
+
+void BlkDsp::cpxarg (float* ph, float* z, int n)
+{
+    toReal (ph, z, n, [] (float re, float im) { return std::atan2 (im, re); });
+}
+
+void BlkDsp::cpxre (float* re, float* z, int n)
+{
+    deinterleave (re, z, n, 2, 0);
+}
+
+void BlkDsp::cpxim (float* im, float* z, int n)
+{
+    deinterleave (im, z, n, 2, 1);
+}
+
+void BlkDsp::realtocpx (float* z, float* re, float* im, int n)
+{
+    // Backwards, so re may be the first n floats of z itself (expansion in place).
+    for (int k = n - 1; k >= 0; --k)
+    {
+        const float r = re != nullptr ? re[k] : 0.0f;
+        const float i = im != nullptr ? im[k] : 0.0f;
+        z[2 * k] = r;
+        z[2 * k + 1] = i;
+    }
+}
+
+void BlkDsp::cpxptc (float* z, float* mag, float* ph, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        z[2 * k] = mag[k] * std::cos (ph[k]);
+        z[2 * k + 1] = mag[k] * std::sin (ph[k]);
+    }
+}
+
+void BlkDsp::cpxcombine (float* z, float* mag, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float re = z[2 * k], im = z[2 * k + 1];
+        const float power = re * re + im * im;
+        const float scale = mag[k] / std::sqrt (power > vectorcore::smallestNormal ? power : vectorcore::smallestNormal);
+        z[2 * k] = re * scale;
+        z[2 * k + 1] = im * scale;
+    }
+}
+
+cpx BlkDsp::cpxsum (float* z, int n)
+{
+    return { componentSum<8> ([z] (int k) { return z[2 * k]; }, n),
+             componentSum<8> ([z] (int k) { return z[2 * k + 1]; }, n) };
+}
+
+cpx BlkDsp::cpxdotp (float* z, float* w, int n)
+{
+    // Each term is z_k * conj (w_k); the two components accumulate independently, so summing them
+    // one after the other gives the same bits as summing them side by side.
+    return { componentSum<4> ([z, w] (int k) { return z[2 * k] * w[2 * k] + z[2 * k + 1] * w[2 * k + 1]; }, n),
+             componentSum<4> ([z, w] (int k) { return z[2 * k + 1] * w[2 * k] - z[2 * k] * w[2 * k + 1]; }, n) };
+}
+
+float BlkDsp::cpxenergy (float* z, int n)
+{
+    return energy (z, 2 * n);
+}
+
+float BlkDsp::cpxnorm (float* z, int n)
+{
+    return norm (z, 2 * n);
+}
+
+float BlkDsp::cpxpower (float* z, int n)
+{
+    if (n <= 0)
+        return std::numeric_limits<float>::quiet_NaN();
+    return energy (z, 2 * n) / static_cast<float> (n);
+}
+
+float BlkDsp::cpxrms (float* z, int n)
+{
+    return std::sqrt (cpxpower (z, n));
+}
+
+void BlkDsp::cpxnormalize (float* z, int n)
+{
+    normalize (z, 2 * n);
+}
+
+} // namespace icstdsp
