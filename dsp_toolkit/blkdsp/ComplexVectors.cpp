@@ -21,25 +21,9 @@ inline cpx product (float zr, float zi, float cr, float ci) noexcept
     return { zr * cr - zi * ci, zi * cr + zr * ci };
 }
 
-// Runs op (z_k, w_k) -> new z_k over the points; the __restrict body (which the compiler
-// vectorises) only when the arrays cannot change each other's results.
 template <typename Op>
-inline void forEachPointPair (float* z, const float* w, int n, Op op) noexcept
+inline void pointPairsLoop (float* z, const float* w, int n, Op op) noexcept
 {
-    if (n <= 0)
-        return;
-    if (vectorcore::disjoint (z, w, 2 * n))
-    {
-        float* __restrict out = z;
-        const float* __restrict in = w;
-        for (int k = 0; k < n; ++k)
-        {
-            const cpx r = op (out[2 * k], out[2 * k + 1], in[2 * k], in[2 * k + 1]);
-            out[2 * k] = r.re;
-            out[2 * k + 1] = r.im;
-        }
-        return;
-    }
     for (int k = 0; k < n; ++k)
     {
         const cpx r = op (z[2 * k], z[2 * k + 1], w[2 * k], w[2 * k + 1]);
@@ -48,20 +32,47 @@ inline void forEachPointPair (float* z, const float* w, int n, Op op) noexcept
     }
 }
 
+// The same loop with the promise that the arrays are disjoint: vectorised without a runtime check.
+template <typename Op>
+inline void pointPairsDisjoint (float* __restrict z, const float* __restrict w, int n, Op op) noexcept
+{
+    pointPairsLoop (z, w, n, op);
+}
+
+// Runs op (z_k, w_k) -> new z_k over the points; the __restrict body (which the compiler
+// vectorises) only when the arrays cannot change each other's results.
+template <typename Op>
+inline void forEachPointPair (float* z, const float* w, int n, Op op) noexcept
+{
+    if (n <= 0)
+        return;
+    if (vectorcore::disjoint (z, w, 2 * n))
+        pointPairsDisjoint (z, w, n, op);
+    else
+        pointPairsLoop (z, w, n, op);
+}
+
 // Runs op (z_k) -> float over the points into a real array, forward, so the destination may be z.
+template <typename Op>
+inline void toRealLoop (float* out, const float* z, int n, Op op) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = op (z[2 * k], z[2 * k + 1]);
+}
+
+template <typename Op>
+inline void toRealDisjoint (float* __restrict out, const float* __restrict z, int n, Op op) noexcept
+{
+    toRealLoop (out, z, n, op);
+}
+
 template <typename Op>
 inline void toReal (float* out, const float* z, int n, Op op) noexcept
 {
     if (n > 0 && vectorcore::disjoint (out, z, 2 * n))
-    {
-        float* __restrict to = out;
-        const float* __restrict from = z;
-        for (int k = 0; k < n; ++k)
-            to[k] = op (from[2 * k], from[2 * k + 1]);
-        return;
-    }
-    for (int k = 0; k < n; ++k)
-        out[k] = op (z[2 * k], z[2 * k + 1]);
+        toRealDisjoint (out, z, n, op);
+    else
+        toRealLoop (out, z, n, op);
 }
 
 // One component of a sequence of complex terms, for the block summation.

@@ -2,6 +2,8 @@
 // the fixed-point interpolating table reader.
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
+#include "dsp_toolkit/blkdsp/VectorCore.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,9 @@ namespace icstdsp
 
 namespace
 {
+
+using vectorcore::bitsOf;
+using vectorcore::floatOf;
 
 inline void exchange (float* d, int* idx, int a, int b) noexcept
 {
@@ -79,20 +84,6 @@ int partition (float* d, int* idx, int lo, int hi) noexcept
             return down;
         exchange (d, idx, up, down);
     }
-}
-
-inline std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline float floatOf (std::uint32_t bits) noexcept
-{
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
 }
 
 // The low 32 bits of the integer part of position * scale + 0.5, in single precision, so negative

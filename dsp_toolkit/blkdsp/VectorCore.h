@@ -9,8 +9,7 @@
 namespace icstdsp::vectorcore
 {
 
-/** True when the n-element ranges starting at a and b share no element. Identical ranges count
-    as overlapping; callers that can handle exact aliasing check for it first. */
+/** True when the n-element ranges starting at a and b share no element. */
 template <typename A, typename B>
 inline bool disjoint (const A* a, const B* b, int n) noexcept
 {
@@ -21,11 +20,18 @@ inline bool disjoint (const A* a, const B* b, int n) noexcept
     return aEnd <= bBegin || bEnd <= aBegin;
 }
 
-/** An element-wise pass over d and s may take the vectorised path: the result of a forward loop
-    is the same when the arrays are disjoint or exactly the same array. */
-inline bool independent (const float* d, const float* s, int n) noexcept
+inline std::uint32_t bitsOf (float x) noexcept
 {
-    return d == s || disjoint (d, s, n);
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline float floatOf (std::uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
 }
 
 using Float4 = float __attribute__ ((vector_size (16)));

@@ -18,48 +18,48 @@ namespace icstdsp
 namespace
 {
 
-using vectorcore::independent;
+using vectorcore::bitsOf;
+using vectorcore::floatOf;
 
-// Runs op (d[i], s[i]) -> new d[i] over the arrays, vectorised when they are independent.
+template <typename Op>
+inline void pairLoop (float* d, const float* s, int n, Op op) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = op (d[i], s[i]);
+}
+
+// The same loop with the promise that the arrays are disjoint: vectorised without a runtime check.
+template <typename Op>
+inline void pairLoopDisjoint (float* __restrict d, const float* __restrict s, int n, Op op) noexcept
+{
+    pairLoop (d, s, n, op);
+}
+
+// The same loop on one array used as both operands (element-wise, so vectorised as well).
+template <typename Op>
+inline void pairLoopSame (float* d, int n, Op op) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = op (d[i], d[i]);
+}
+
+// Runs op (d[i], s[i]) -> new d[i] over the arrays: the result of a forward loop whatever the
+// overlap, vectorised where the overlap cannot change it.
 template <typename Op>
 inline void forEachPair (float* d, const float* s, int n, Op op) noexcept
 {
     if (n <= 0)
         return;
-    if (independent (d, s, n))
-    {
-        // Exact aliasing (d == s) is element-wise too, so the __restrict promise would be false
-        // only in name: every element is read before it is written, at the same index.
-        float* __restrict out = d;
-        const float* __restrict in = s;
-        if (d == s)
-            for (int i = 0; i < n; ++i)
-                out[i] = op (out[i], out[i]);
-        else
-            for (int i = 0; i < n; ++i)
-                out[i] = op (out[i], in[i]);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        d[i] = op (d[i], s[i]);
+    if (d == s)
+        pairLoopSame (d, n, op);
+    else if (vectorcore::disjoint (d, s, n))
+        pairLoopDisjoint (d, s, n, op);
+    else
+        pairLoop (d, s, n, op);
 }
 
 inline float greater (float a, float b) noexcept { return a > b ? a : b; }
 inline float smaller (float a, float b) noexcept { return a < b ? a : b; }
-
-inline std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline float floatOf (std::uint32_t bits) noexcept
-{
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
 
 // Checked before converting, so no conversion is ever out of range (undefined behaviour).
 inline int roundedInt (float x) noexcept
@@ -225,14 +225,8 @@ void BlkDsp::dtof (float* to, double* from, int n)
 
 void BlkDsp::itof (float* to, int* from, int n)
 {
-    if (n > 0 && vectorcore::disjoint (to, from, n))
-    {
-        float* __restrict out = to;
-        const int* __restrict in = from;
-        for (int i = 0; i < n; ++i)
-            out[i] = static_cast<float> (in[i]);
-        return;
-    }
+    // An int array overlapping the floats it becomes is read ahead of the writes only in a forward
+    // loop; the compiler checks that overlap itself before vectorising.
     for (int i = 0; i < n; ++i)
         to[i] = static_cast<float> (from[i]);
 }

@@ -1,6 +1,5 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
-#include "support/ReferenceData.h"
 #include "support/VectorCoreSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +13,10 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_test::vectorCoreReference;
 using icstdsp::cpx;
 using tovren_test::floatBits;
 using tovren_test::floats;
-using tovren_test::ReferenceFile;
-
-const ReferenceFile& reference()
-{
-    static const ReferenceFile file ("vector_core.txt");
-    return file;
-}
 
 void expectWithinUlps (const std::vector<float>& actual, const std::vector<double>& expected, double ulps)
 {
@@ -44,29 +37,29 @@ TEST (BlkDspComplex, ArithmeticMatchesNumpyComplex64)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.expected);
-        auto z = reference().getFloat ("cx_z");
-        auto w = reference().getFloat ("cx_w");
+        auto z = vectorCoreReference().getFloat ("cx_z");
+        auto w = vectorCoreReference().getFloat ("cx_w");
         c.run (z.data(), w.data(), static_cast<int> (z.size() / 2));
         // Same formulas in the same precision; a rounding step apart at most where numpy orders
         // the two products of a component differently.
-        expectWithinUlps (z, reference().get (c.expected), 1.0);
+        expectWithinUlps (z, vectorCoreReference().get (c.expected), 1.0);
     }
 
-    auto z = reference().getFloat ("cx_z");
+    auto z = vectorCoreReference().getFloat ("cx_z");
     const int n = static_cast<int> (z.size() / 2);
     std::vector<float> magnitudes (static_cast<std::size_t> (n)), phases (static_cast<std::size_t> (n));
     BlkDsp::cpxmag (magnitudes.data(), z.data(), n);
     BlkDsp::cpxarg (phases.data(), z.data(), n);
-    expectWithinUlps (magnitudes, reference().get ("cx_mag"), 2.0);
-    expectWithinUlps (phases, reference().get ("cx_arg"), 2.0);
+    expectWithinUlps (magnitudes, vectorCoreReference().get ("cx_mag"), 2.0);
+    expectWithinUlps (phases, vectorCoreReference().get ("cx_arg"), 2.0);
 
-    auto w = reference().getFloat ("cx_w");
+    auto w = vectorCoreReference().getFloat ("cx_w");
     const cpx total = BlkDsp::cpxsum (z.data(), n);
     const cpx dot = BlkDsp::cpxdotp (z.data(), w.data(), n);
-    EXPECT_NEAR (total.re, reference().get ("cx_sum")[0], 1.0e-5);
-    EXPECT_NEAR (total.im, reference().get ("cx_sum")[1], 1.0e-5);
-    EXPECT_NEAR (dot.re, reference().get ("cx_dotp")[0], 1.0e-5);
-    EXPECT_NEAR (dot.im, reference().get ("cx_dotp")[1], 1.0e-5);
+    EXPECT_NEAR (total.re, vectorCoreReference().get ("cx_sum")[0], 1.0e-5);
+    EXPECT_NEAR (total.im, vectorCoreReference().get ("cx_sum")[1], 1.0e-5);
+    EXPECT_NEAR (dot.re, vectorCoreReference().get ("cx_dotp")[0], 1.0e-5);
+    EXPECT_NEAR (dot.im, vectorCoreReference().get ("cx_dotp")[1], 1.0e-5);
 }
 
 TEST (BlkDspComplex, ReductionsFollowTheRunsOfPoints)
@@ -82,22 +75,7 @@ TEST (BlkDspComplex, ReductionsFollowTheRunsOfPoints)
             z[i] = std::sin (0.7f * static_cast<float> (i)) * std::exp2 (static_cast<float> (i % 9));
             w[i] = std::cos (1.3f * static_cast<float> (i)) * 0.1f;
         }
-        auto plain = [n] (int run, auto term)
-        {
-            const int head = n % run;
-            float headSum = 0.0f;
-            for (int k = 0; k < head; ++k)
-                headSum += term (k);
-            double total = headSum;
-            for (int start = head; start < n; start += run)
-            {
-                float runSum = 0.0f;
-                for (int k = 0; k < run; ++k)
-                    runSum += term (start + k);
-                total += runSum;
-            }
-            return static_cast<float> (total);
-        };
+        auto plain = [n] (int run, auto term) { return tovren_test::plainBlockSum (n, run, term); };
         const float* a = z.data();
         const float* b = w.data();
         const cpx total = BlkDsp::cpxsum (z.data(), n);
@@ -179,8 +157,8 @@ TEST (BlkDspComplex, InverseOfZeroAndTinyPoints)
     EXPECT_TRUE (std::isnan (points[5]));
 
     // Points whose squared magnitude underflows single precision invert through double range.
-    auto tiny = reference().getFloat ("cx_tiny");
-    const auto expected = reference().get ("cx_tiny_inv");
+    auto tiny = vectorCoreReference().getFloat ("cx_tiny");
+    const auto expected = vectorCoreReference().get ("cx_tiny_inv");
     BlkDsp::cpxinv (tiny.data(), static_cast<int> (tiny.size() / 2), true);
     for (std::size_t i = 0; i < tiny.size(); ++i)
     {

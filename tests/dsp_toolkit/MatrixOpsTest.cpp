@@ -1,6 +1,5 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
-#include "support/ReferenceData.h"
 #include "support/VectorCoreSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,8 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_test::vectorCoreReference;
 using tovren_test::floats;
-using tovren_test::ReferenceFile;
-
-const ReferenceFile& reference()
-{
-    static const ReferenceFile file ("vector_core.txt");
-    return file;
-}
 
 TEST (BlkDspMatrix, ElementWiseTraceIdentityAndTransposition)
 {
@@ -48,7 +41,7 @@ TEST (BlkDspMatrix, ElementWiseTraceIdentityAndTransposition)
 
 TEST (BlkDspMatrix, ProductsMatchNumpy)
 {
-    const auto& ref = reference();
+    const auto& ref = vectorCoreReference();
     auto a = ref.getFloat ("mat_a");  // 5 x 7
     auto b = ref.getFloat ("mat_b");  // 7 x 3
     const auto ab = ref.get ("mat_ab");
@@ -114,15 +107,15 @@ TEST (BlkDspMatrix, DeterminantsOfTheDocumentedMatrices)
     EXPECT_EQ (BlkDsp::mdet (tinyDiagonal.data(), 10), 0.0f);  // the running determinant underflows
     EXPECT_EQ (BlkDsp::lu (nullptr, 0, nullptr), 1.0f);
 
-    auto square = reference().getFloat ("mat_square");
-    const double det = reference().get ("mat_det")[0];
+    auto square = vectorCoreReference().getFloat ("mat_square");
+    const double det = vectorCoreReference().get ("mat_det")[0];
     EXPECT_NEAR (BlkDsp::mdet (square.data(), 6), det, std::fabs (det) * 1.0e-5);
 }
 
 // P A = L U, where P applies the recorded interchanges in order.
 TEST (BlkDspMatrix, DecompositionReproducesThePermutedInput)
 {
-    const auto input = reference().getFloat ("mat_square");
+    const auto input = vectorCoreReference().getFloat ("mat_square");
     constexpr int n = 6;
     auto factors = input;
     std::vector<int> piv (n);
@@ -153,9 +146,9 @@ TEST (BlkDspMatrix, SolvesSeveralRightHandSides)
     EXPECT_EQ (b, floats ({ 1, 2, 2, 3 }));
     EXPECT_EQ (a, floats ({ 2, 0, 0, 4 }));
 
-    auto square = reference().getFloat ("mat_square");
-    auto rhs = reference().getFloat ("mat_rhs");
-    const auto solution = reference().get ("mat_solution");
+    auto square = vectorCoreReference().getFloat ("mat_square");
+    auto rhs = vectorCoreReference().getFloat ("mat_rhs");
+    const auto solution = vectorCoreReference().get ("mat_solution");
     EXPECT_NE (BlkDsp::minvmulm (rhs.data(), square.data(), 6, 4), 0.0f);
     for (std::size_t i = 0; i < rhs.size(); ++i)
         EXPECT_NEAR (rhs[i], solution[i], 1.0e-5 * std::max (1.0, std::fabs (solution[i]))) << i;

@@ -1,6 +1,5 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
-#include "support/ReferenceData.h"
 #include "support/VectorCoreSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +11,12 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_test::vectorCoreReference;
 using tovren_test::floats;
-using tovren_test::ReferenceFile;
-
-const ReferenceFile& reference()
-{
-    static const ReferenceFile file ("vector_core.txt");
-    return file;
-}
 
 TEST (BlkDspPolynomials, ValuesMatchNumpyInBothPrecisions)
 {
-    const auto& ref = reference();
+    const auto& ref = vectorCoreReference();
     const auto c64 = ref.get ("poly_c");
     std::vector<double> cDouble (c64.begin(), c64.end());
     std::vector<float> cFloat (c64.begin(), c64.end());
@@ -118,9 +111,9 @@ TEST (BlkDspUnwrap, RemovesJumpsBeyondPiOnly)
     }
 
     // A wrapped ramp with far jumps (whole turns added, stepwise and in one go) against numpy.
-    auto phases = reference().getFloat ("unwrap_in");
+    auto phases = vectorCoreReference().getFloat ("unwrap_in");
     BlkDsp::unwrap (phases.data(), static_cast<int> (phases.size()));
-    const auto expected = reference().get ("unwrap_out");
+    const auto expected = vectorCoreReference().get ("unwrap_out");
     for (std::size_t i = 0; i < phases.size(); ++i)
         EXPECT_NEAR (phases[i], expected[i], 1.0e-4) << i;
 

@@ -1,6 +1,5 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
-#include "support/ReferenceData.h"
 #include "support/VectorCoreSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +13,8 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_test::vectorCoreReference;
 using tovren_test::floats;
-using tovren_test::ReferenceFile;
-
-const ReferenceFile& reference()
-{
-    static const ReferenceFile file ("vector_core.txt");
-    return file;
-}
 
 std::vector<int> hits (int (*find) (float*, int*, int), std::vector<float> d)
 {
@@ -98,12 +91,12 @@ TEST (BlkDspSort, SortsDescendingWithThePermutation)
     EXPECT_EQ (d, floats ({ 3.0f, 2.0f, 1.0f }));
     EXPECT_EQ (idx, std::vector<int> ({ 1, 2, 0 }));
 
-    auto values = reference().getFloat ("sort_in");
+    auto values = vectorCoreReference().getFloat ("sort_in");
     const int n = static_cast<int> (values.size());
     std::vector<int> order (values.size());
     BlkDsp::isort (values.data(), order.data(), n);
-    EXPECT_EQ (values, reference().getFloat ("sort_values"));
-    const auto expected = reference().get ("sort_index");
+    EXPECT_EQ (values, vectorCoreReference().getFloat ("sort_values"));
+    const auto expected = vectorCoreReference().get ("sort_index");
     for (int i = 0; i < n; ++i)
         EXPECT_EQ (order[static_cast<std::size_t> (i)], static_cast<int> (expected[static_cast<std::size_t> (i)])) << i;
 
@@ -189,9 +182,9 @@ TEST (BlkDspTables, InverseSearchFindsTheLastEntryNotAboveX)
         EXPECT_EQ (BlkDsp::mtabinv (table.data(), c.x, 4), c.index) << c.x;
     EXPECT_EQ (BlkDsp::mtabinv (table.data(), 5.0f, 1), 0);
 
-    auto sorted = reference().getFloat ("tab");
-    const auto probes = reference().getFloat ("tab_probes");
-    const auto expected = reference().get ("tab_positions");
+    auto sorted = vectorCoreReference().getFloat ("tab");
+    const auto probes = vectorCoreReference().getFloat ("tab_probes");
+    const auto expected = vectorCoreReference().get ("tab_positions");
     for (std::size_t i = 0; i < probes.size(); ++i)
         EXPECT_EQ (BlkDsp::mtabinv (sorted.data(), probes[i], static_cast<int> (sorted.size())), static_cast<int> (expected[i])) << probes[i];
 }
@@ -207,8 +200,8 @@ TEST (BlkDspTables, LinearLookupWrapsAroundTheTable)
     EXPECT_EQ (out[0], 1.5f);
 
     // Negative start and step wrap as well; readings agree with numpy's interpolation.
-    auto periodic = reference().getFloat ("lookup_table");
-    const auto expected = reference().get ("lookup_out");
+    auto periodic = vectorCoreReference().getFloat ("lookup_table");
+    const auto expected = vectorCoreReference().get ("lookup_out");
     std::vector<float> readings (expected.size());
     const float resume = BlkDsp::linlookup (readings.data(), static_cast<int> (readings.size()), periodic.data(), 5, 30.25f, -0.75f);
     for (std::size_t i = 0; i < readings.size(); ++i)

@@ -1,6 +1,5 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
-#include "support/ReferenceData.h"
 #include "support/VectorCoreSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +14,8 @@ namespace
 {
 
 using icstdsp::BlkDsp;
+using tovren_test::vectorCoreReference;
 using tovren_test::floatBits;
-using tovren_test::ReferenceFile;
-
-const ReferenceFile& reference()
-{
-    static const ReferenceFile file ("vector_core.txt");
-    return file;
-}
 
 void expectSameBits (const std::vector<float>& actual, const std::vector<float>& expected)
 {
@@ -46,33 +39,33 @@ TEST (BlkDspElementWise, ArithmeticMatchesNumpyFloat32BitForBit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.expected);
-        auto d = reference().getFloat ("ew_d");
-        auto s = reference().getFloat ("ew_s");
+        auto d = vectorCoreReference().getFloat ("ew_d");
+        auto s = vectorCoreReference().getFloat ("ew_s");
         c.run (d.data(), s.data(), static_cast<int> (d.size()));
-        expectSameBits (d, reference().getFloat (c.expected));
+        expectSameBits (d, vectorCoreReference().getFloat (c.expected));
     }
 
-    auto inverse = reference().getFloat ("ew_d");
+    auto inverse = vectorCoreReference().getFloat ("ew_d");
     inverse.erase (inverse.begin(), inverse.begin() + 2);  // the two zeros
     BlkDsp::finv (inverse.data(), static_cast<int> (inverse.size()));
-    expectSameBits (inverse, reference().getFloat ("ew_finv"));
+    expectSameBits (inverse, vectorCoreReference().getFloat ("ew_finv"));
 
-    auto roots = reference().getFloat ("ew_positive");
+    auto roots = vectorCoreReference().getFloat ("ew_positive");
     BlkDsp::fsqrt (roots.data(), static_cast<int> (roots.size()));
-    expectSameBits (roots, reference().getFloat ("ew_sqrt"));
+    expectSameBits (roots, vectorCoreReference().getFloat ("ew_sqrt"));
 }
 
 TEST (BlkDspElementWise, ElementaryFunctionsAreWithinTwoUlpOfDouble)
 {
-    auto exps = reference().getFloat ("ew_exp_in");
+    auto exps = vectorCoreReference().getFloat ("ew_exp_in");
     BlkDsp::fexp (exps.data(), static_cast<int> (exps.size()));
-    const auto expected = reference().get ("ew_exp");
+    const auto expected = vectorCoreReference().get ("ew_exp");
     for (std::size_t i = 0; i < exps.size(); ++i)
         EXPECT_LE (tovren_test::ulpDistance (exps[i], static_cast<float> (expected[i])), 2.0) << i;
 
-    auto sines = reference().getFloat ("ew_d");
+    auto sines = vectorCoreReference().getFloat ("ew_d");
     BlkDsp::fsin (sines.data(), static_cast<int> (sines.size()));
-    const auto expectedSines = reference().get ("ew_sin");
+    const auto expectedSines = vectorCoreReference().get ("ew_sin");
     for (std::size_t i = 0; i < sines.size(); ++i)
         EXPECT_LE (tovren_test::ulpDistance (sines[i], static_cast<float> (expectedSines[i])), 2.0) << i;
 
@@ -190,11 +183,11 @@ TEST (BlkDspConversions, FloatToIntRoundsHalvesAwayAndSaturates)
 
 TEST (BlkDspConversions, WidenNarrowAndIntToFloatRoundToNearest)
 {
-    const auto wide = reference().get ("ew_wide");
+    const auto wide = vectorCoreReference().get ("ew_wide");
     std::vector<double> source (wide.begin(), wide.end());
     std::vector<float> narrowed (source.size());
     BlkDsp::dtof (narrowed.data(), source.data(), static_cast<int> (source.size()));
-    expectSameBits (narrowed, reference().getFloat ("ew_dtof"));
+    expectSameBits (narrowed, vectorCoreReference().getFloat ("ew_dtof"));
 
     std::vector<double> widened (narrowed.size());
     BlkDsp::ftod (widened.data(), narrowed.data(), static_cast<int> (narrowed.size()));

@@ -15,26 +15,7 @@ namespace
 using icstdsp::BlkDsp;
 using tovren_test::floatBits;
 using tovren_test::floats;
-
-// The block summation written out plainly: the leading count mod run terms in single precision,
-// then each run summed in single precision from 0 and added to a double.
-template <typename Term>
-float plainBlockSum (int count, int run, Term term)
-{
-    const int head = count % run;
-    float headSum = 0.0f;
-    for (int i = 0; i < head; ++i)
-        headSum += term (i);
-    double total = headSum;
-    for (int start = head; start < count; start += run)
-    {
-        float runSum = 0.0f;
-        for (int k = 0; k < run; ++k)
-            runSum += term (start + k);
-        total += runSum;
-    }
-    return static_cast<float> (total);
-}
+using tovren_test::plainBlockSum;
 
 std::vector<float> noise (int n, unsigned seed, float scale = 1.0f)
 {

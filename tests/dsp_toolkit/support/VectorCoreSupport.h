@@ -1,6 +1,9 @@
 #pragma once
 
-// Small helpers of the vector-core tests: float bit patterns and distances in units in the last place.
+// Small helpers of the vector-core tests: float bit patterns, distances in units in the last place,
+// the plain block summation and the reference vectors.
+
+#include "support/ReferenceData.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,6 +37,33 @@ inline double ulpDistance (float a, float b)
 inline std::vector<float> floats (std::initializer_list<float> values)
 {
     return std::vector<float> (values);
+}
+
+/** The block summation written out plainly: the leading count mod run terms in single precision,
+    then each run summed in single precision from 0 and added to a double. */
+template <typename Term>
+float plainBlockSum (int count, int run, Term term)
+{
+    const int head = count % run;
+    float headSum = 0.0f;
+    for (int i = 0; i < head; ++i)
+        headSum += term (i);
+    double total = headSum;
+    for (int start = head; start < count; start += run)
+    {
+        float runSum = 0.0f;
+        for (int k = 0; k < run; ++k)
+            runSum += term (start + k);
+        total += runSum;
+    }
+    return static_cast<float> (total);
+}
+
+/** The vector core's reference vectors (reference/ref_vector_core.py), read once. */
+inline const ReferenceFile& vectorCoreReference()
+{
+    static const ReferenceFile file ("vector_core.txt");
+    return file;
 }
 
 } // namespace tovren_test
