@@ -27,6 +27,8 @@ int extremeIndex (const float* d, int n) noexcept
 {
     auto better = [] (auto candidate, auto best) { return Larger ? candidate > best : candidate < best; };
 
+    if (n < 1)
+        return 0;  // outside the contract; nothing is read
     int bestIndex = 0;
     float best = d[0];
     int i = 1;

@@ -136,6 +136,9 @@ TEST (BlkDspExtrema, SearchesKeepTheFirstOfEqualCandidates)
             EXPECT_EQ (BlkDsp::mini (d.data(), n), first);
         }
 
+    EXPECT_EQ (BlkDsp::maxi (nullptr, 0), 0);  // outside the contract, but reads nothing
+    EXPECT_EQ (BlkDsp::mini (nullptr, -4), 0);
+
     auto points = floats ({ 0.0f, 2.0f, 4.0f });
     EXPECT_EQ (BlkDsp::nearesti (points.data(), 1.0f, 3), 0);
     EXPECT_EQ (BlkDsp::farthesti (points.data(), 1.0f, 3), 2);
