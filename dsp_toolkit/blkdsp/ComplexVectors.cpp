@@ -32,24 +32,19 @@ inline void pointPairsLoop (float* z, const float* w, int n, Op op) noexcept
     }
 }
 
-// The same loop with the promise that the arrays are disjoint: vectorised without a runtime check.
-template <typename Op>
-inline void pointPairsDisjoint (float* __restrict z, const float* __restrict w, int n, Op op) noexcept
-{
-    pointPairsLoop (z, w, n, op);
-}
-
-// Runs op (z_k, w_k) -> new z_k over the points; the __restrict body (which the compiler
-// vectorises) only when the arrays cannot change each other's results.
-template <typename Op>
-inline void forEachPointPair (float* z, const float* w, int n, Op op) noexcept
+// Runs op (z_k, w_k) -> new z_k over the points with the result of a forward loop. Where the arrays
+// are disjoint, two points at a time go through twoPoints (z, w) -> new z on vectors, which must
+// round exactly like op.
+template <typename TwoPoints, typename Op>
+inline void forEachPointPair (float* z, const float* w, int n, TwoPoints twoPoints, Op op) noexcept
 {
     if (n <= 0)
         return;
+    int k = 0;
     if (vectorcore::disjoint (z, w, 2 * n))
-        pointPairsDisjoint (z, w, n, op);
-    else
-        pointPairsLoop (z, w, n, op);
+        for (; k + 2 <= n; k += 2)
+            vectorcore::store4 (z + 2 * k, twoPoints (vectorcore::load4 (z + 2 * k), vectorcore::load4 (w + 2 * k)));
+    pointPairsLoop (z + 2 * k, w + 2 * k, n - k, op);
 }
 
 // Runs op (z_k) -> float over the points into a real array, forward, so the destination may be z.
@@ -131,22 +126,40 @@ void BlkDsp::cpxmul (float* z, cpx c, int n)
 
 void BlkDsp::cpxadd (float* z, float* w, int n)
 {
-    forEachPointPair (z, w, n, [] (float zr, float zi, float wr, float wi) { return cpx { zr + wr, zi + wi }; });
+    forEachPointPair (z, w, n, [] (Float4 zv, Float4 wv) { return zv + wv; },
+                      [] (float zr, float zi, float wr, float wi) { return cpx { zr + wr, zi + wi }; });
 }
 
 void BlkDsp::cpxsub (float* z, float* w, int n)
 {
-    forEachPointPair (z, w, n, [] (float zr, float zi, float wr, float wi) { return cpx { zr - wr, zi - wi }; });
+    forEachPointPair (z, w, n, [] (Float4 zv, Float4 wv) { return zv - wv; },
+                      [] (float zr, float zi, float wr, float wi) { return cpx { zr - wr, zi - wi }; });
 }
+
+// The vector forms below build (a c - b d, b c + a d) as a c + b (-d) and b c + a d: negating a
+// factor negates the rounded product exactly, so the roundings are those of the scalar formula.
 
 void BlkDsp::cpxmul (float* z, float* w, int n)
 {
-    forEachPointPair (z, w, n, product);
+    const Float4 signs = { -1.0f, 1.0f, -1.0f, 1.0f };
+    forEachPointPair (z, w, n, [signs] (Float4 zv, Float4 wv)
+    {
+        const Float4 wReal = __builtin_shufflevector (wv, wv, 0, 0, 2, 2);
+        const Float4 wImaginary = __builtin_shufflevector (wv, wv, 1, 1, 3, 3) * signs;
+        const Float4 zSwapped = __builtin_shufflevector (zv, zv, 1, 0, 3, 2);
+        return zv * wReal + zSwapped * wImaginary;
+    }, product);
 }
 
 void BlkDsp::cpxmac (float* z, float* w, cpx c, int n)
 {
-    forEachPointPair (z, w, n, [c] (float zr, float zi, float wr, float wi)
+    const Float4 real = { c.re, c.re, c.re, c.re };
+    const Float4 imaginary = { -c.im, c.im, -c.im, c.im };
+    forEachPointPair (z, w, n, [real, imaginary] (Float4 zv, Float4 wv)
+    {
+        const Float4 wSwapped = __builtin_shufflevector (wv, wv, 1, 0, 3, 2);
+        return zv + (wv * real + wSwapped * imaginary);
+    }, [c] (float zr, float zi, float wr, float wi)
     {
         const cpx p = product (wr, wi, c.re, c.im);
         return cpx { zr + p.re, zi + p.im };

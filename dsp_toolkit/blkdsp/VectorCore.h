@@ -43,6 +43,11 @@ inline Float4 load4 (const float* p) noexcept
     return v;
 }
 
+inline void store4 (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
 /** Rows a, b, c, d become the columns: afterwards a = (a0, b0, c0, d0), b = (a1, b1, c1, d1), ... */
 inline void transpose4 (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {

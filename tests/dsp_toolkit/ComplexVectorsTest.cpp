@@ -216,27 +216,43 @@ TEST (BlkDspComplex, ConversionsAllowTheDocumentedInPlaceUse)
     EXPECT_EQ (moved, floats ({ 3.0f, 4.0f, 1.0f, 2.0f, 1.0f, 2.0f }));
 }
 
-TEST (BlkDspComplex, OverlappingPointArraysActLikeAForwardLoop)
+// Whatever the arrays' distance (overlapping by a point either way, the same array, or disjoint
+// and so vectorised), every point gets exactly the documented formula, as in a forward loop.
+TEST (BlkDspComplex, PairOperationsActLikeAForwardLoopAtAnyDistance)
 {
-    for (const int shift : { -1, 1, 0 })
-    {
-        SCOPED_TRACE (shift);
-        std::vector<float> data (40), expected;
-        for (std::size_t i = 0; i < data.size(); ++i)
-            data[i] = 0.5f + static_cast<float> ((i * 5) % 7);
-        expected = data;
-        float* z = data.data() + 10;
-        BlkDsp::cpxmul (z, z + 2 * shift, 8);
-        float* e = expected.data() + 10;
-        for (int k = 0; k < 8; ++k)
+    const cpx c { 0.3f, -1.7f };
+    struct Case { const char* name; std::function<void (float*, float*, int)> run; std::function<cpx (float, float, float, float)> formula; };
+    const Case cases[] = {
+        { "cpxadd", [] (float* z, float* w, int n) { BlkDsp::cpxadd (z, w, n); },
+          [] (float zr, float zi, float wr, float wi) { return cpx { zr + wr, zi + wi }; } },
+        { "cpxsub", [] (float* z, float* w, int n) { BlkDsp::cpxsub (z, w, n); },
+          [] (float zr, float zi, float wr, float wi) { return cpx { zr - wr, zi - wi }; } },
+        { "cpxmul", [] (float* z, float* w, int n) { BlkDsp::cpxmul (z, w, n); },
+          [] (float zr, float zi, float wr, float wi) { return cpx { zr * wr - zi * wi, zi * wr + zr * wi }; } },
+        { "cpxmac", [c] (float* z, float* w, int n) { BlkDsp::cpxmac (z, w, c, n); },
+          [c] (float zr, float zi, float wr, float wi) { return cpx { zr + (wr * c.re - wi * c.im), zi + (wi * c.re + wr * c.im) }; } },
+    };
+    constexpr int n = 9;
+    for (const auto& op : cases)
+        for (const int shift : { -1, 0, 1, 12 })
         {
-            const float zr = e[2 * k], zi = e[2 * k + 1];
-            const float wr = e[2 * (k + shift)], wi = e[2 * (k + shift) + 1];
-            e[2 * k] = zr * wr - zi * wi;
-            e[2 * k + 1] = zi * wr + zr * wi;
+            SCOPED_TRACE (testing::Message() << op.name << ", second array " << shift << " points away");
+            std::vector<float> data (2 * (n + 16)), expected;
+            for (std::size_t i = 0; i < data.size(); ++i)
+                data[i] = std::sin (1.37f * static_cast<float> (i)) * 3.0f;
+            expected = data;
+            float* z = data.data() + 4;
+            op.run (z, z + 2 * shift, n);
+            float* e = expected.data() + 4;
+            for (int k = 0; k < n; ++k)
+            {
+                const cpx r = op.formula (e[2 * k], e[2 * k + 1], e[2 * (k + shift)], e[2 * (k + shift) + 1]);
+                e[2 * k] = r.re;
+                e[2 * k + 1] = r.im;
+            }
+            for (std::size_t i = 0; i < data.size(); ++i)
+                ASSERT_EQ (floatBits (data[i]), floatBits (expected[i])) << "float " << i;
         }
-        EXPECT_EQ (data, expected);
-    }
 }
 
 } // namespace
