@@ -1,8 +1,8 @@
 // Element-wise operations and conversions on real float arrays.
 //
 // Where a second array is read, the operation must act like a forward loop even when the arrays
-// overlap. Each such operation therefore has two bodies: a __restrict one the compiler vectorises,
-// taken when the arrays are disjoint (or the very same array), and the plain forward loop.
+// overlap. Each such operation therefore has two bodies: one on vectors, taken when the arrays are
+// disjoint (or the very same array), and the plain forward loop.
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
 #include "dsp_toolkit/blkdsp/VectorCore.h"
@@ -19,43 +19,35 @@ namespace
 {
 
 using vectorcore::bitsOf;
+using vectorcore::Float4;
 using vectorcore::floatOf;
 
-template <typename Op>
-inline void pairLoop (float* d, const float* s, int n, Op op) noexcept
+// Runs op (d[i], s[i]) -> new d[i] with the result of a forward loop whatever the overlap. Where
+// the arrays are disjoint or the very same array, eight elements at a time go through four (the
+// same operation on vectors of four, rounding exactly like op).
+template <typename Four, typename Op>
+inline void forEachPair (float* d, const float* s, int n, Four four, Op op) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    using vectorcore::load4;
+    using vectorcore::store4;
+    int i = 0;
+    if (n > 0 && (d == s || vectorcore::disjoint (d, s, n)))
+    {
+        for (; i + 8 <= n; i += 8)
+        {
+            const auto low = four (load4 (d + i), load4 (s + i));
+            const auto high = four (load4 (d + i + 4), load4 (s + i + 4));
+            store4 (d + i, low);
+            store4 (d + i + 4, high);
+        }
+        if (i + 4 <= n)
+        {
+            store4 (d + i, four (load4 (d + i), load4 (s + i)));
+            i += 4;
+        }
+    }
+    for (; i < n; ++i)
         d[i] = op (d[i], s[i]);
-}
-
-// The same loop with the promise that the arrays are disjoint: vectorised without a runtime check.
-template <typename Op>
-inline void pairLoopDisjoint (float* __restrict d, const float* __restrict s, int n, Op op) noexcept
-{
-    pairLoop (d, s, n, op);
-}
-
-// The same loop on one array used as both operands (element-wise, so vectorised as well).
-template <typename Op>
-inline void pairLoopSame (float* d, int n, Op op) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        d[i] = op (d[i], d[i]);
-}
-
-// Runs op (d[i], s[i]) -> new d[i] over the arrays: the result of a forward loop whatever the
-// overlap, vectorised where the overlap cannot change it.
-template <typename Op>
-inline void forEachPair (float* d, const float* s, int n, Op op) noexcept
-{
-    if (n <= 0)
-        return;
-    if (d == s)
-        pairLoopSame (d, n, op);
-    else if (vectorcore::disjoint (d, s, n))
-        pairLoopDisjoint (d, s, n, op);
-    else
-        pairLoop (d, s, n, op);
 }
 
 inline float greater (float a, float b) noexcept { return a > b ? a : b; }
@@ -102,32 +94,33 @@ void BlkDsp::mul (float* d, float c, int n)
 
 void BlkDsp::add (float* d, float* s, int n)
 {
-    forEachPair (d, s, n, [] (float x, float y) { return y + x; });
+    forEachPair (d, s, n, [] (Float4 x, Float4 y) { return y + x; }, [] (float x, float y) { return y + x; });
 }
 
 void BlkDsp::sub (float* d, float* s, int n)
 {
-    forEachPair (d, s, n, [] (float x, float y) { return x - y; });
+    forEachPair (d, s, n, [] (Float4 x, Float4 y) { return x - y; }, [] (float x, float y) { return x - y; });
 }
 
 void BlkDsp::mul (float* d, float* s, int n)
 {
-    forEachPair (d, s, n, [] (float x, float y) { return y * x; });
+    forEachPair (d, s, n, [] (Float4 x, Float4 y) { return y * x; }, [] (float x, float y) { return y * x; });
 }
 
 void BlkDsp::mac (float* d, float* s, float c, int n)
 {
-    forEachPair (d, s, n, [c] (float x, float y) { return y * c + x; });
+    const Float4 cv = { c, c, c, c };
+    forEachPair (d, s, n, [cv] (Float4 x, Float4 y) { return y * cv + x; }, [c] (float x, float y) { return y * c + x; });
 }
 
 void BlkDsp::max (float* d, float* s, int n)
 {
-    forEachPair (d, s, n, greater);
+    forEachPair (d, s, n, [] (Float4 x, Float4 y) { return x > y ? x : y; }, greater);
 }
 
 void BlkDsp::min (float* d, float* s, int n)
 {
-    forEachPair (d, s, n, smaller);
+    forEachPair (d, s, n, [] (Float4 x, Float4 y) { return x < y ? x : y; }, smaller);
 }
 
 void BlkDsp::limit (float* d, int n, float hi, float lo)
@@ -197,8 +190,14 @@ void BlkDsp::reverse (float* d, int n)
 
 void BlkDsp::copy (float* to, float* from, int n)
 {
-    if (n > 0)
-        std::memmove (to, from, static_cast<std::size_t> (n) * sizeof (float));
+    if (n <= 0)
+        return;
+    const auto bytes = static_cast<std::size_t> (n) * sizeof (float);
+    // memcpy where it may be used: for short blocks the library's copy is measurably quicker.
+    if (vectorcore::disjoint (to, from, n))
+        std::memcpy (to, from, bytes);
+    else
+        std::memmove (to, from, bytes);
 }
 
 void BlkDsp::swap (float* a, float* b, int n)
