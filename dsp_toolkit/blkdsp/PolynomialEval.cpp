@@ -159,27 +159,27 @@ void BlkDsp::unwrap (float* ph, int n)
         else
         {
             const float k = std::floor ((std::fabs (difference) + pi) / twoPi * belowOne) * twoPi;
-            // One direction only: a correction that overshot by rounding is fixed by one more 2 pi
-            // step, never by undoing the whole multiple.
             if (difference > pi)
             {
                 difference -= k;
                 offset -= k;
-                if (difference > pi)
-                {
-                    difference -= twoPi;
-                    offset -= twoPi;
-                }
             }
             else if (difference < -pi)
             {
                 difference += k;
                 offset += k;
-                if (difference < -pi)
-                {
-                    difference += twoPi;
-                    offset += twoPi;
-                }
+            }
+            // The multiple was formed in single precision; one more turn either way corrects its
+            // usual rounding. (Undoing the whole multiple instead would restore the jump.)
+            if (difference > pi)
+            {
+                difference -= twoPi;
+                offset -= twoPi;
+            }
+            else if (difference < -pi)
+            {
+                difference += twoPi;
+                offset += twoPi;
             }
         }
         previous = previous + difference;

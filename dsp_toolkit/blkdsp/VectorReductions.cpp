@@ -4,7 +4,9 @@
 #include "dsp_toolkit/blkdsp/VectorCore.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace icstdsp
 {

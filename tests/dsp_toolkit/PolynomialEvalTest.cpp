@@ -97,6 +97,7 @@ TEST (BlkDspUnwrap, RemovesJumpsBeyondPiOnly)
     const Case cases[] = {
         { floats ({ 3.0f, -3.0f }), floats ({ 3.0f, 3.2831855f }) },
         { floats ({ 0.0f, 100.0f }), floats ({ 0.0f, 100.0f - 16.0f * 6.2831855f }) },
+        { floats ({ 0.0f, -100.0f, -99.0f }), floats ({ 0.0f, -100.0f + 16.0f * 6.2831855f, -99.0f + 16.0f * 6.2831855f }) },
         { floats ({ 0.0f, 3.1415927f, 0.0f }), floats ({ 0.0f, 3.1415927f, 0.0f }) },    // exactly pi stays
         { floats ({ 0.0f, -3.1415927f, 0.0f }), floats ({ 0.0f, -3.1415927f, 0.0f }) },  // exactly -pi too
         { floats ({ 1.0f }), floats ({ 1.0f }) },
@@ -117,10 +118,14 @@ TEST (BlkDspUnwrap, RemovesJumpsBeyondPiOnly)
     for (std::size_t i = 0; i < phases.size(); ++i)
         EXPECT_NEAR (phases[i], expected[i], 1.0e-4) << i;
 
-    // A huge jump costs one step and still lands within pi.
-    auto far = floats ({ 0.0f, 1.0e7f });
-    BlkDsp::unwrap (far.data(), 2);
-    EXPECT_LE (std::fabs (far[1]), 3.1415927f);
+    // A huge jump either way costs one step and still lands within pi. At 35361508 the multiple of
+    // 2 pi rounds one turn too far, below -pi: taking the whole multiple back would keep the jump.
+    for (const float jump : { 1.0e7f, -1.0e7f, 3.3e5f, -7.77e6f, 35361508.0f })
+    {
+        auto far = floats ({ 0.0f, jump });
+        BlkDsp::unwrap (far.data(), 2);
+        EXPECT_LE (std::fabs (far[1]), 3.1415927f) << jump;
+    }
 }
 
 } // namespace
