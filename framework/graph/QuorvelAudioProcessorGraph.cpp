@@ -325,12 +325,17 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    const juce::ScopedLock graphLock (getCallbackLock());
+    // A writer holds the graph lock only to swap the sequence; the audio thread never waits for it
+    // and gives one silent block instead.
+    const juce::ScopedTryLock graphLock (getCallbackLock());
 
-    if (isPrepared())
+    if (graphLock.isLocked() && isPrepared() && renderSequence != nullptr)
     {
-        if (renderSequence != nullptr)
-            renderSequence->perform (buffer, midi, getPlayHead());
+        if (resetRequested.exchange (false, std::memory_order_acq_rel))
+            for (auto* node : nodes)
+                node->getProcessor()->reset();
+
+        renderSequence->perform (buffer, midi, getPlayHead());
     }
     else
     {

@@ -62,7 +62,13 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
 
         auto& midi = context.midiBuffers[midiBufferIndex];
         const auto isBypassed = node->isBypassedByRule();
-        const juce::ScopedLock nodeLock (node->getLock());
+
+        // The message thread holds the node lock while it prepares or releases the node: the block
+        // then passes the node by (its channels keep their input) rather than wait.
+        const juce::ScopedTryLock nodeLock (node->getLock());
+
+        if (! nodeLock.isLocked())
+            return;
 
         if (isBypassed)
             processor.processBlockBypassed (buffer, midi);
