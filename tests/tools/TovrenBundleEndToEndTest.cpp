@@ -368,5 +368,46 @@ TEST_P (TovrenBundleEndToEndTest, StateRoundTripsAndDamagedStatesChangeNothing)
     }
 }
 
+TEST_P (TovrenBundleEndToEndTest, RestoredValuesReachTheHostAtOnce)
+{
+    // A state with all 14 values away from their defaults, saved by the host.
+    auto& direct = directProcessor();
+    juce::StringArray saveArguments;
+    for (auto* parameter : direct.getParameters())
+        saveArguments.addArray ({ "--set", parameter->getName (256) + "=" + (parameter->getDefaultValue() > 0.5f ? "0.1" : "0.9") });
+
+    const auto saved = work.getChildFile ("all.state");
+    saveArguments.addArray ({ "--save-state", saved.getFullPathName() });
+    auto run = runHost (saveArguments);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // Restored into a fresh instance, the host reads them back without any audio processed (LV2
+    // carries messages only inside a run: it gets one of zero samples).
+    run = runHost ({ "--load-state", saved.getFullPathName(), "--no-audio", "--info" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto hosted = run.parameters();
+    ASSERT_EQ (hosted.size(), 14u) << run.output;
+
+    juce::MemoryBlock hostBytes;
+    ASSERT_TRUE (saved.loadFileAsData (hostBytes));
+    const auto bytes = pluginStateInside (hostBytes);
+    QVXTestMessageThread::get().run ([&] { direct.setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+
+    const auto isLV2 = juce::String (GetParam().format) == "LV2";
+    for (auto* parameter : direct.getParameters())
+    {
+        const auto name = parameter->getName (256);
+        SCOPED_TRACE (name);
+        ASSERT_NE (parameter->getValue(), parameter->getDefaultValue());
+        const auto found = hosted.find (name);
+        ASSERT_NE (found, hosted.end());
+
+        if (isLV2)
+            EXPECT_NEAR (found->second.getFloatValue(), parameter->getValue(), 1.0e-4f);
+        else
+            EXPECT_EQ (found->second, parameter->getCurrentValueAsText());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, TovrenBundleEndToEndTest, testing::Values (Bundle { "LV2" }, Bundle { "VST3" }),
                           [] (const auto& info) { return std::string (info.param.format); });
