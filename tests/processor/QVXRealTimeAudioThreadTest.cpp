@@ -223,6 +223,9 @@ protected:
         const auto noteOn = juce::MidiMessage::noteOn (1, 60, 0.8f);
         static constexpr int blockSizes[] = { 512, 1, 17, 333, 0, 256, 64, 480, 128, 511 };
         auto* graph = processor->getAudioGraphManagerInterface();
+        QVXTestPlayHead playHead;
+        processor->setPlayHead (&playHead);
+        juce::int64 position = 0;
 
         for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
         {
@@ -235,6 +238,12 @@ protected:
             midi.clear();
             if (i % 4 == 0 && n > 0)
                 midi.addEvent (noteOn, 0);
+
+            // The transport plays, stops now and then, and jumps (the graph is then reset).
+            if (i % 300 == 0)
+                position += 1000000;
+            playHead.set (i % 500 < 400, position);
+            position += n;
 
             {
                 const juce::ScopedLock lock (processor->getCallbackLock());
@@ -267,6 +276,9 @@ protected:
 
             blocks.fetch_add (1, std::memory_order_release);
         }
+
+        const juce::ScopedLock lock (processor->getCallbackLock());
+        processor->setPlayHead (nullptr);
     }
 
     /** Waits for the audio thread to run another number of blocks after a change. */
