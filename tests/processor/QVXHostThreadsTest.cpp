@@ -7,6 +7,7 @@
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "tests/support/QVXProjectAssertions.h"
 
 #include <atomic>
 #include <cstdio>
@@ -55,20 +56,6 @@ private:
     std::FILE* file = nullptr;
     juce::String text;
 };
-
-/** The JUCE assertion lines of a capture that name one of this project's own source files. */
-juce::StringArray projectAssertions (const juce::String& captured)
-{
-    juce::StringArray found;
-    for (const auto& line : juce::StringArray::fromLines (captured))
-    {
-        const auto file = line.fromFirstOccurrenceOf ("Assertion failure in ", false, false);
-        for (const auto* prefix : { "QVX", "Quorvel", "Tovren", "CDSP" })
-            if (file.startsWith (prefix))
-                found.add (line);
-    }
-    return found;
-}
 
 /** Runs fn on a thread that is neither the message thread nor the test's. */
 void onHostThread (std::function<void()> fn)
@@ -225,7 +212,7 @@ TEST_F (QVXHostThreadsTest, RestoresOnHostThreadsWhileAudioRunsMatchRestoresOnTh
 
     stopAudio();
     QVXTestMessageThread::get().run ([&] { recorder.reset(); });
-    EXPECT_TRUE (projectAssertions (capture.finish()).isEmpty()) << projectAssertions (capture.finish()).joinIntoString ("\n");
+    EXPECT_TRUE (qvxProjectAssertions (capture.finish()).isEmpty()) << qvxProjectAssertions (capture.finish()).joinIntoString ("\n");
 }
 
 TEST_F (QVXHostThreadsTest, StateReadOnAHostThreadIsTheMessageThreadsState)
@@ -250,7 +237,7 @@ TEST_F (QVXHostThreadsTest, DestructionOnAHostThreadTearsDownAsOnTheMessageThrea
     onHostThread ([this] { processor.reset(); });
     const auto captured = capture.finish();
 
-    EXPECT_TRUE (projectAssertions (captured).isEmpty()) << projectAssertions (captured).joinIntoString ("\n");
+    EXPECT_TRUE (qvxProjectAssertions (captured).isEmpty()) << qvxProjectAssertions (captured).joinIntoString ("\n");
 
     // One logger lived and closed its log, as a teardown on the message thread does.
     const auto log = QVXLogger::getLogFile().loadFileAsString();
