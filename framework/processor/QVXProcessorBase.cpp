@@ -178,6 +178,8 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
         });
     }
 
+    _tellHostTheLatency();
+
     if (juce::MessageManager::existsAndIsCurrentThread())
         _startMessageThreadWork();
     else
@@ -224,8 +226,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
         preparedNodes.push_back (node);
 
     const auto latency = _computeLatency();
-    reportedLatency.store (latency, std::memory_order_relaxed);
-    setLatencySamples (latency);
+    reportedLatency.store (latency, std::memory_order_relaxed);   // the caller tells the host
 
     profiling->loadMeasurer.reset (sampleRate, maximumBlockSize);
 
@@ -252,29 +253,42 @@ void QVXProcessorBase::_prepareGraph()
 void QVXProcessorBase::_applySettingsChange()
 {
     // The writer's thread (a state load); the audio thread only ever sees the result.
-    const std::lock_guard<std::mutex> serial (reconfigureLock);
-
-    if (hostSampleRate <= 0.0)
-        return;   // the first prepare reads the settings
-
-    auto* settings = getProcessorSettings();
-    const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
-
-    if (! stagesChanged && settings->getInternalBlockSize() == appliedBlockSizeIndex)
-        return;
-
-    _withAudioThreadOut ([&]
     {
-        if (stagesChanged)
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;   // the first prepare reads the settings
+
+        auto* settings = getProcessorSettings();
+        const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
+
+        if (! stagesChanged && settings->getInternalBlockSize() == appliedBlockSizeIndex)
+            return;
+
+        _withAudioThreadOut ([&]
         {
-            _prepare (hostSampleRate, hostBlockSize);
-        }
-        else
-        {
-            _prepareGraph();
-            settings->blockSizeChanged.store (false, std::memory_order_release);
-        }
-    });
+            if (stagesChanged)
+            {
+                _prepare (hostSampleRate, hostBlockSize);
+            }
+            else
+            {
+                _prepareGraph();
+                settings->blockSizeChanged.store (false, std::memory_order_release);
+            }
+        });
+    }
+
+    _tellHostTheLatency();
+}
+
+void QVXProcessorBase::_tellHostTheLatency()
+{
+    // Outside every lock the audio thread or a re-prepare takes: JUCE passes the change on to the
+    // wrapper, and a host may answer at once by preparing the plug-in again. The recursive lock only
+    // orders callers on different threads around JUCE's plain latency field.
+    const juce::ScopedLock lock (latencyReportLock);
+    setLatencySamples (reportedLatency.load (std::memory_order_relaxed));
 }
 
 int QVXProcessorBase::_computeLatency() const noexcept
@@ -303,24 +317,24 @@ void QVXProcessorBase::_applyGraphLatency()
 {
     // The writer of the rebuild or the message thread: the host learns the new latency from here,
     // never from inside a block (JUCE's VST3 wrapper answers a latency change with a message).
-    const std::lock_guard<std::mutex> serial (reconfigureLock);
-
-    if (hostSampleRate <= 0.0)
-        return;
-
-    getAudioGraphManager()->clearRebuiltFlag();
-    const auto latency = _computeLatency();
-
-    if (latency == reportedLatency.load (std::memory_order_relaxed))
-        return;
-
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        reportedLatency.store (latency, std::memory_order_relaxed);
-        _resizeBypassDelay (latency);
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;
+
+        getAudioGraphManager()->clearRebuiltFlag();
+        const auto latency = _computeLatency();
+
+        if (latency != reportedLatency.load (std::memory_order_relaxed))
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+            reportedLatency.store (latency, std::memory_order_relaxed);
+            _resizeBypassDelay (latency);
+        }
     }
 
-    setLatencySamples (latency);
+    _tellHostTheLatency();
 }
 
 void QVXProcessorBase::timerCallback()

@@ -108,6 +108,7 @@ private:
     template <typename Work>
     void _withAudioThreadOut (Work&& work);
     void _applyGraphLatency();
+    void _tellHostTheLatency();
     void _announceRestoredValuesToLV2Host();
     void _startMessageThreadWork();
     void timerCallback() override;
@@ -128,6 +129,7 @@ private:
     // The latency the host was last told, as the audio thread reads it (JUCE's own copy is a plain int
     // the writer changes outside the callback lock).
     std::atomic<int> reportedLatency { 0 };
+    juce::CriticalSection latencyReportLock;
     std::unique_ptr<QVXProcessorProfiling> profiling;
     std::unique_ptr<QVXFunctionalFadeOut> fadeUnit;
     std::unique_ptr<QVXProcessorOversampling> oversampling;
