@@ -57,10 +57,23 @@ private:
     juce::String text;
 };
 
-/** Runs fn on a thread that is neither the message thread nor the test's. */
-void onHostThread (std::function<void()> fn)
+/** Runs fn on a thread that is neither the message thread nor the test's; with holdingLock, that
+    thread holds JUCE's message-manager lock meanwhile (the message thread is parked), as JUCE's VST3
+    wrapper does when it releases an instance. */
+void onHostThread (std::function<void()> fn, bool holdingLock = false)
 {
-    std::thread host (std::move (fn));
+    std::thread host ([&]
+    {
+        if (holdingLock)
+        {
+            const juce::MessageManagerLock lock;
+            fn();
+        }
+        else
+        {
+            fn();
+        }
+    });
     host.join();
 }
 
@@ -71,7 +84,7 @@ struct LoadRecorder : public QVXMessageListener
     {
         juce::String id;
         juce::var value1;
-        bool onMessageThread = false;
+        bool withMessageThreadRights = false;   // on it, or holding its lock while it is parked
         juce::String presetVersion;   // the current preset record's version at delivery
     };
 
@@ -86,7 +99,8 @@ struct LoadRecorder : public QVXMessageListener
     {
         auto* info = mProcessorInterface->getPresetManagerInterface()->getCurrentPresetInfo();
         const std::lock_guard<std::mutex> lock (entriesLock);
-        entries.push_back ({ message->mId, message->mValue1, juce::MessageManager::existsAndIsCurrentThread(), info->version });
+        entries.push_back ({ message->mId, message->mValue1, juce::MessageManager::existsAndIsLockedByCurrentThread(),
+                             info->version });
     }
 
     std::vector<Entry> take()
@@ -187,10 +201,11 @@ TEST_F (QVXHostThreadsTest, RestoresOnHostThreadsWhileAudioRunsMatchRestoresOnTh
     {
         SCOPED_TRACE (round);
         const auto which = round % 2;
-        onHostThread ([&] { processor->setStateInformation (states[which].getData(), (int) states[which].getSize()); });
+        onHostThread ([&] { processor->setStateInformation (states[which].getData(), (int) states[which].getSize()); },
+                      round % 3 == 2);
 
-        // Delivered before the restore returned, on the message thread, in order, each with the
-        // values its listeners must see.
+        // Delivered before the restore returned, on the message thread (or under its lock), in order,
+        // each with the values its listeners must see.
         const auto entries = recorder->take();
         ASSERT_EQ (entries.size(), 3u);
         EXPECT_EQ (entries[0].id, QVXMessageIDs::PRESET_LOAD_STARTED);
@@ -199,7 +214,7 @@ TEST_F (QVXHostThreadsTest, RestoresOnHostThreadsWhileAudioRunsMatchRestoresOnTh
         EXPECT_TRUE ((bool) entries[1].value1);
         EXPECT_TRUE ((bool) entries[2].value1);
         for (const auto& entry : entries)
-            EXPECT_TRUE (entry.onMessageThread) << entry.id;
+            EXPECT_TRUE (entry.withMessageThreadRights) << entry.id;
         EXPECT_EQ (entries[1].presetVersion, which == 0 ? juce::String ("1.2.0") : TovrenAudioProcessor::productVersion);
         EXPECT_EQ (entries[2].presetVersion, TovrenAudioProcessor::productVersion);
 
@@ -233,16 +248,25 @@ TEST_F (QVXHostThreadsTest, DestructionOnAHostThreadTearsDownAsOnTheMessageThrea
     ASSERT_TRUE (qvxWaitUntil ([this] { return blocks.load() > 5; }));
     stopAudio();
 
-    StderrCapture capture;
-    onHostThread ([this] { processor.reset(); });
-    const auto captured = capture.finish();
+    for (const auto holdingLock : { false, true })
+    {
+        SCOPED_TRACE (holdingLock ? "holding the message-manager lock" : "plain host thread");
+        if (processor == nullptr)
+            processor = makeProcessor();
 
-    EXPECT_TRUE (qvxProjectAssertions (captured).isEmpty()) << qvxProjectAssertions (captured).joinIntoString ("\n");
+        StderrCapture capture;
+        onHostThread ([this] { processor.reset(); }, holdingLock);
+        const auto captured = capture.finish();
 
-    // One logger lived and closed its log, as a teardown on the message thread does.
+        EXPECT_TRUE (qvxProjectAssertions (captured).isEmpty()) << qvxProjectAssertions (captured).joinIntoString ("\n");
+    }
+
+    // Each instance's logger closed the log, as a teardown on the message thread does.
     const auto log = QVXLogger::getLogFile().loadFileAsString();
-    EXPECT_EQ (log.indexOf ("END LOG"), log.lastIndexOf ("END LOG"));
-    EXPECT_GE (log.indexOf ("END LOG"), 0);
+    int ends = 0;
+    for (auto index = log.indexOf ("END LOG"); index >= 0; index = log.indexOf (index + 1, "END LOG"))
+        ++ends;
+    EXPECT_EQ (ends, 2);
 }
 
 struct WrapperCase
