@@ -7,8 +7,8 @@ namespace Quorvel
 {
 namespace
 {
-// Every MIDI buffer of a sequence keeps this much event storage so ordinary blocks never allocate.
-// As much MIDI as the processor's own block buffer holds, so nothing grows inside a block.
+// Every MIDI buffer of a sequence keeps this much event storage so blocks never allocate: as much
+// as the processor's own block buffer holds.
 constexpr int midiBytesToReserve = 4096;
 
 juce::String describeChannels (const juce::Array<int>& channels, int totalChannels)
