@@ -275,6 +275,11 @@ struct WrapperCase
     size_t valuesTold;
 };
 
+std::ostream& operator<< (std::ostream& out, const WrapperCase& wrapperCase)
+{
+    return out << juce::AudioProcessor::getWrapperTypeDescription (wrapperCase.wrapper);
+}
+
 class QVXHostThreadsWrapperTest : public QVXHostThreadsTest, public testing::WithParamInterface<WrapperCase>
 {
 };
