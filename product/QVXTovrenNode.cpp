@@ -111,16 +111,25 @@ void QVXTovrenNode::releaseResources()
 //==============================================================================
 void QVXTovrenNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedLock lock (getCallbackLock());
+    // A writer holds this lock only to switch a mapping; the block passes the input through
+    // rather than wait for it.
+    const juce::ScopedTryLock lock (getCallbackLock());
     juce::ScopedNoDenormals noDenormals;
 
-    if (! isPrepared() && mProcessorInterface != nullptr)
-        if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
-            graph->prepareNode (getNodeID());
+    if (! lock.isLocked())
+        return;
 
-    // Without a preparation (no graph manager) or a second channel there is nothing safe to do:
-    // the input passes unchanged.
-    if (! isPrepared() || buffer.getNumChannels() < 2 || preparedBlockSize <= 0)
+    // Unprepared, the node passes the input unchanged: preparing allocates, so the message thread
+    // does it, at the rebuild this mark asks for.
+    if (! isPrepared())
+    {
+        if (mProcessorInterface != nullptr)
+            if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
+                graph->notifyLatencyChangeInGraphNode();
+        return;
+    }
+
+    if (buffer.getNumChannels() < 2 || preparedBlockSize <= 0)
         return;
 
     const int numSamples = buffer.getNumSamples();

@@ -38,7 +38,9 @@ public:
     // Audio thread.
 
     /** The whole effect, in place, on channels 0 and 1 of the buffer. Longer blocks than prepared are
-        processed in prepared-size pieces; a buffer with fewer than two channels passes unchanged. */
+        processed in prepared-size pieces; a buffer with fewer than two channels passes unchanged. An
+        unprepared node passes the buffer unchanged and marks the graph, whose message-thread rebuild
+        prepares it. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using QVXProcessorNodeBase::processBlock;
 

@@ -24,6 +24,8 @@ void printUsage()
         "  --in <file.wav>        process this file ...\n"
         "  --out <file.wav>       ... into this one (32-bit float)\n"
         "  --save-state <file>    write the plug-in's state after processing\n"
+        "  --no-audio             without --in: process no audio before --info (an LV2 plug-in still\n"
+        "                         gets one run of zero samples, the only way LV2 carries its messages)\n"
         "  --generate <seconds>   instead of --in: a generated chord with noise, for demos\n"
         "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
 }
@@ -31,7 +33,7 @@ void printUsage()
 struct Options
 {
     juce::String format, plugin, inFile, outFile, saveState, loadState;
-    bool info = false, mono = false;
+    bool info = false, mono = false, noAudio = false;
     double rate = 44100.0, generateSeconds = 0.0;
     int block = 512;
     juce::StringArray sets;
@@ -50,6 +52,7 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--plugin") options.plugin = next();
         else if (arg == "--info") options.info = true;
         else if (arg == "--mono") options.mono = true;
+        else if (arg == "--no-audio") options.noAudio = true;
         else if (arg == "--rate") options.rate = next().getDoubleValue();
         else if (arg == "--block") options.block = next().getIntValue();
         else if (arg == "--set") options.sets.add (next());
@@ -197,14 +200,16 @@ int run (const Options& options)
 
     instance->prepareToPlay (rate, options.block);
 
-    if (input.getNumSamples() == 0)
+    if (input.getNumSamples() == 0 && ! (options.noAudio && options.format != "LV2"))
     {
-        // One silent block: LV2 exchanges control-port values with the plug-in only while running,
-        // so parameter sets and restored values show only after it.
+        // One silent block (or, with --no-audio, a run of zero samples): LV2 exchanges parameter
+        // values with the plug-in only while running, so parameter sets and restored values show
+        // only after it.
         const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-        juce::AudioBuffer<float> silence (numChannels, options.block);
+        juce::AudioBuffer<float> silence (numChannels, options.noAudio ? 0 : options.block);
         silence.clear();
         juce::MidiBuffer midi;
+        const juce::ScopedLock lock (instance->getCallbackLock());
         instance->processBlock (silence, midi);
     }
 

@@ -30,7 +30,9 @@ void QVXMessageManager::postMessageIgnoringListener (QVXMessageListener* listene
     QVXMessage message (std::move (id), std::move (value1), std::move (value2), std::move (value3),
                         std::move (value4));
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    // The message thread, or a thread that holds JUCE's message-manager lock (the message thread is
+    // then parked, as when a host destroys or restores an instance under that lock): delivered at once.
+    if (juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
     {
         _deliver (anchor, message, listenerToSkip);
         return;

@@ -12,7 +12,7 @@
 /** The message bus of one instance.
 
     Keeps, per id, weak references to the registered listeners in registration order. Posting on the
-    message thread delivers at once; posting from another thread queues a task that holds only a weak
+    message thread (or on a thread holding JUCE's message-manager lock) delivers at once; posting from another thread queues a task that holds only a weak
     reference to the bus, so a bus deleted before the task runs is simply passed over. A recursive
     lock guards the map and is held through every delivery, so a listener unregistering from another
     thread waits until a delivery in progress has finished. */

@@ -6,9 +6,10 @@ class QVXMessageListener;
 
 /** The message bus of one instance: string-keyed notifications with up to four values.
 
-    Any thread may post; listeners always receive on the message thread. Posting on the message thread
-    delivers synchronously, in registration order, before the call returns; posting from any other
-    thread queues the delivery and returns at once. Do not reorder the operations. */
+    Any thread may post; listeners always receive on the message thread, or on a thread that holds
+    JUCE's message-manager lock while the message thread is parked. Posting on either delivers
+    synchronously, in registration order, before the call returns; posting from any other thread
+    queues the delivery and returns at once. Do not reorder the operations. */
 class QVXMessageManagerInterface
 {
 public:

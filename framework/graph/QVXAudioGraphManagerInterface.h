@@ -62,7 +62,8 @@ public:
     virtual bool isGraphPrepared() = 0;
     /** Rebuilds now on the message thread, later from any other; nothing while suspended or unprepared. */
     virtual void rebuildGraph() = 0;
-    /** Any thread. */
+    /** Any thread, the audio thread included (it only raises a flag): a node's latency changed, or a
+        node waits to be prepared or released. The processor's message-thread timer then rebuilds. */
     virtual void notifyLatencyChangeInGraphNode() = 0;
     /** Any thread. */
     virtual bool didAnyNodeLatencyChanged() = 0;

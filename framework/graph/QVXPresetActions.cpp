@@ -66,7 +66,7 @@ QVXPresetActions::~QVXPresetActions() = default;
 void QVXPresetActions::setCurrentPresetData (const juce::ValueTree& state, bool isHostState, juce::File file,
                                              juce::String name, juce::String uid, juce::String pack)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     const auto version = state.getChildWithName (metaType).getProperty (versionProperty, QVXVersionHelpers::NO_VERSION).toString();
 
@@ -138,7 +138,7 @@ void QVXPresetActions::setCurrentPresetData (const juce::ValueTree& state, bool 
 
 void QVXPresetActions::loadDiskBasedPresetFile (juce::File file, juce::String pack)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
     {
@@ -217,7 +217,7 @@ juce::ValueTree QVXPresetActions::_getPresetSection (PresetSection section)
 
 void QVXPresetActions::_setPresetSection (PresetSection section, const juce::ValueTree& tree, bool isHostState)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     switch (section)
     {

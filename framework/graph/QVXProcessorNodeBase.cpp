@@ -96,8 +96,9 @@ void QVXProcessorNodeBase::processBlockBypassed (juce::AudioBuffer<float>&, juce
     if (! isPrepared() || mProcessorInterface == nullptr)
         return;
 
+    // Releasing frees the node's buffers: the message thread does it at its next rebuild.
     if (auto* graph = mProcessorInterface->getAudioGraphManagerInterface())
-        graph->releaseNode (nodeID);
+        graph->notifyLatencyChangeInGraphNode();
 }
 
 void QVXProcessorNodeBase::reset()

@@ -51,8 +51,8 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     /** Clears the prepared flag. */
     void releaseResources() override;
-    /** Audio thread. While still prepared, asks the graph manager to release this node; the buffers
-        pass through untouched. */
+    /** Audio thread. While still prepared, marks the graph for a rebuild, which releases this node on
+        the message thread (releasing frees memory); the buffers pass through untouched. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using QVXProcessorNodeDeepBase::processBlockBypassed;
     /** Sets the reset-pending flag. */

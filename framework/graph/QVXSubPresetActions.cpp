@@ -45,7 +45,7 @@ QVXSubPresetActions::~QVXSubPresetActions() = default;
 //==============================================================================
 void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juce::String name, bool withFade)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
@@ -87,7 +87,7 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
 
 juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String groupName)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (groupName.isEmpty() || ! QVXPresetNames::isSafeName (groupName))
         return {};
@@ -145,7 +145,7 @@ QVXSubPresetActions::LoadFunction QVXSubPresetActions::getStandardSubPresetLoadF
 
 juce::ValueTree QVXSubPresetActions::getStandardSubPreset (int nodeId, juce::String name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
     auto* node = graph != nullptr ? graph->getNodeProcessor (nodeId) : nullptr;

@@ -211,7 +211,9 @@ AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID nodeId) con
 
 void AudioProcessorGraph::requestRebuild()
 {
-    if (rebuildSuspensionCount.load() != 0 || ! isPrepared())
+    // Prepared means prepareToPlay ran, not that a sequence is in place: a prepare made while rebuilding
+    // was suspended leaves none, and the end of the suspension must build it.
+    if (rebuildSuspensionCount.load() != 0 || ! prepareSettings.valid)
         return;
 
     if (isOnMessageThread())
@@ -310,8 +312,15 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
 {
     const auto offline = nonRealtime.load (std::memory_order_acquire);
 
-    if (! isPrepared() && (isOnMessageThread() || offline))
-        handleAsyncUpdate();
+    if (! isPrepared())
+    {
+        // Offline rendering may build here. In real time the block stays silent and the mark asks the
+        // message thread for the rebuild (asking which thread this is would take JUCE's lock).
+        if (offline)
+            handleAsyncUpdate();
+        else
+            nodeLatencyChanged.store (true, std::memory_order_release);
+    }
 
     if (offline)
     {
@@ -325,12 +334,17 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
     }
 
-    const juce::ScopedLock graphLock (getCallbackLock());
+    // A writer holds the graph lock only to swap the sequence; the audio thread never waits for it
+    // and gives one silent block instead.
+    const juce::ScopedTryLock graphLock (getCallbackLock());
 
-    if (isPrepared())
+    if (graphLock.isLocked() && isPrepared() && renderSequence != nullptr)
     {
-        if (renderSequence != nullptr)
-            renderSequence->perform (buffer, midi, getPlayHead());
+        if (resetRequested.exchange (false, std::memory_order_acq_rel))
+            for (auto* node : nodes)
+                node->getProcessor()->reset();
+
+        renderSequence->perform (buffer, midi, getPlayHead());
     }
     else
     {

@@ -193,6 +193,10 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     void reset() override;
+
+    /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
+        block that runs the render sequence. */
+    void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
     void setNonRealtime (bool isNonRealtime) noexcept override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
@@ -246,6 +250,7 @@ private:
     PrepareSettings prepareSettings;
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
+    std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };
     // The base's flag is a plain bool written under the graph lock; the block reads it before taking
     // that lock, so it reads this copy.

@@ -7,8 +7,9 @@ namespace Quorvel
 {
 namespace
 {
-// Every MIDI buffer of a sequence keeps this much event storage so ordinary blocks never allocate.
-constexpr int midiBytesToReserve = 512;
+// Every MIDI buffer of a sequence keeps this much event storage so blocks never allocate: as much
+// as the processor's own block buffer holds.
+constexpr int midiBytesToReserve = 4096;
 
 juce::String describeChannels (const juce::Array<int>& channels, int totalChannels)
 {
@@ -62,7 +63,13 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
 
         auto& midi = context.midiBuffers[midiBufferIndex];
         const auto isBypassed = node->isBypassedByRule();
-        const juce::ScopedLock nodeLock (node->getLock());
+
+        // The message thread holds the node lock while it prepares or releases the node: the block
+        // then passes the node by (its channels keep their input) rather than wait.
+        const juce::ScopedTryLock nodeLock (node->getLock());
+
+        if (! nodeLock.isLocked())
+            return;
 
         if (isBypassed)
             processor.processBlockBypassed (buffer, midi);
@@ -177,8 +184,11 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
         return;
     }
 
-    // Longer than prepared: run in chunks of the prepared size; each chunk's MIDI output replaces
-    // that chunk's input in the host buffer.
+    // Longer than prepared: run in chunks of the prepared size; the chunks' MIDI output replaces the
+    // input. Collected apart and copied back whole: clearing a range of a MidiBuffer shrinks (and so
+    // reallocates) its storage.
+    midiChunkOutput.clear();
+
     for (int start = 0; start < numSamples; start += maxSamples)
     {
         const auto length = juce::jmin (maxSamples, numSamples - start);
@@ -189,9 +199,11 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
 
         _performChunk (chunk, midiChunk, playHead);
 
-        midi.clear (start, length);
-        midi.addEvents (midiChunk, 0, length, start);
+        midiChunkOutput.addEvents (midiChunk, 0, length, start);
     }
+
+    midi.clear();
+    midi.addEvents (midiChunkOutput, 0, -1, 0);
 }
 
 template <typename FloatType>
@@ -244,6 +256,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
 
     currentMidiOutputBuffer.ensureSize (midiBytesToReserve);
     midiChunk.ensureSize (midiBytesToReserve);
+    midiChunkOutput.ensureSize (midiBytesToReserve);
     for (auto& m : midiBuffers)
         m.ensureSize (midiBytesToReserve);
 }

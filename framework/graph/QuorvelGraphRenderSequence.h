@@ -76,7 +76,7 @@ private:
     juce::MidiBuffer* currentMidiInputBuffer = nullptr;
     juce::MidiBuffer currentMidiOutputBuffer;
     std::vector<juce::MidiBuffer> midiBuffers;
-    juce::MidiBuffer midiChunk;
+    juce::MidiBuffer midiChunk, midiChunkOutput;
     std::vector<std::unique_ptr<RenderingOp>> renderOps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRenderSequence)

@@ -164,7 +164,7 @@ void QVXAnalyticsManager::setCacheValue (const std::string& key, nlohmann::json 
 
 void QVXAnalyticsManager::completeSessionFunnel (QVXFunnelCompletion completion)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (sessionFunnel == nullptr)
         return;
@@ -304,7 +304,7 @@ void QVXAnalyticsManager::setAppliedStateVersionSource (std::function<juce::Stri
 //==================================================================================================
 std::shared_ptr<QVXNewSessionFunnel> QVXAnalyticsManager::_getSessionFunnel()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (sessionFunnel != nullptr)
         return sessionFunnel;
@@ -325,7 +325,7 @@ std::shared_ptr<QVXNewSessionFunnel> QVXAnalyticsManager::_getSessionFunnel()
 
 void QVXAnalyticsManager::_collectPendingActivity()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (! audioPending.exchange (false, std::memory_order_acquire))
         return;

@@ -35,6 +35,8 @@ constexpr int maxOversamplingStages = 2;
 constexpr int bypassDelayReserve = 8192;
 constexpr float outputClampLimit = 0.999f;
 constexpr int fadeOutWaitMs = 200;
+// How often the message thread looks at the marks the audio thread leaves for it.
+constexpr int audioMarksIntervalMs = 40;
 
 const juce::Identifier metaType { "Meta" };
 const juce::Identifier appStateType { "App_State" };
@@ -45,6 +47,18 @@ const juce::Identifier versionProperty { "VERSION" };
 int clampStages (int stages) noexcept
 {
     return juce::jlimit (0, maxOversamplingStages, stages);
+}
+
+/** Adds an event only while the buffer's bytes stay within reserveBytes, which the buffer is known to
+    have allocated: growing would allocate on the audio thread. An event beyond it is dropped. */
+void addEventWithinReserve (juce::MidiBuffer& buffer, const juce::MidiMessageMetadata& metadata, int samplePosition,
+                            int reserveBytes)
+{
+    // A MidiBuffer stores each event as its position, its size and its bytes.
+    const auto needed = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + metadata.numBytes;
+
+    if (metadata.numBytes > 0 && buffer.data.size() + needed <= reserveBytes)
+        buffer.addEvent (metadata.data, metadata.numBytes, samplePosition);
 }
 
 const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -98,27 +112,35 @@ QVXProcessorBase::QVXProcessorBase()
 
 QVXProcessorBase::~QVXProcessorBase()
 {
-    stopJobsBeforeDestruction();   // in case the derived class did not
+    // Hosts may destroy the instance on a thread of their own; the teardown is the message thread's.
+    runOnMessageThreadAndWait ([this]
+    {
+        stopJobsBeforeDestruction();   // in case the derived class did not
 
-    cancelPendingUpdate();
-    getProcessorSettings()->onSettingsChanged = nullptr;
+        stopTimer();
+        cancelPendingUpdate();
+        getProcessorSettings()->onSettingsChanged = nullptr;
 
-    auto* graph = getAudioGraphManager();
-    graph->removeGraphListener (this);
-    graph->releaseResources();
+        auto* graph = getAudioGraphManager();
+        graph->removeGraphListener (this);
+        graph->releaseResources();
 
-    bypassDelayBuffer.setSize (0, 0);
-    testAudio.reset();   // unregisters from the global settings while they still exist
-    channelHandler.reset();
-    oversampling.reset();
-    fadeUnit.reset();
-    profiling.reset();
+        bypassDelayBuffer.setSize (0, 0);
+        testAudio.reset();   // unregisters from the global settings while they still exist
+        channelHandler.reset();
+        oversampling.reset();
+        fadeUnit.reset();
+        profiling.reset();
+    });
 }
 
 void QVXProcessorBase::stopJobsBeforeDestruction()
 {
-    if (auto* pools = getThreadPoolManagerInterface())
-        pools->stopAllJobs();
+    runOnMessageThreadAndWait ([this]
+    {
+        if (auto* pools = getThreadPoolManagerInterface())
+            pools->stopAllJobs();
+    });
 }
 
 //==============================================================================
@@ -143,15 +165,41 @@ int QVXProcessorBase::getOversamplingFactor() const noexcept
 void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     {
-        const juce::ScopedLock lock (getCallbackLock());
-        testAudio->prepare (sampleRate);
-        _prepare (sampleRate, maximumBlockSize);
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+        _withAudioThreadOut ([&]
+        {
+            {
+                // The standalone test sample is swapped under this lock by its own listener.
+                const juce::ScopedLock lock (getCallbackLock());
+                testAudio->prepare (sampleRate);
+            }
+
+            _prepare (sampleRate, maximumBlockSize);
+        });
     }
 
+    _tellHostTheLatency();
+
     if (juce::MessageManager::existsAndIsCurrentThread())
-        _startNetworkActivity();
+        _startMessageThreadWork();
     else
         triggerAsyncUpdate();
+}
+
+template <typename Work>
+void QVXProcessorBase::_withAudioThreadOut (Work&& work)
+{
+    // The caller holds reconfigureLock. Blocks that start meanwhile output silence and touch nothing
+    // the work changes, so the work needs no callback lock and the audio thread never waits for it.
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        reconfiguring.store (true, std::memory_order_relaxed);
+    }
+
+    work();
+
+    const juce::ScopedLock lock (getCallbackLock());
+    reconfiguring.store (false, std::memory_order_relaxed);
 }
 
 void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
@@ -178,7 +226,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
         preparedNodes.push_back (node);
 
     const auto latency = _computeLatency();
-    setLatencySamples (latency);
+    reportedLatency.store (latency, std::memory_order_relaxed);   // the caller tells the host
 
     profiling->loadMeasurer.reset (sampleRate, maximumBlockSize);
 
@@ -205,22 +253,42 @@ void QVXProcessorBase::_prepareGraph()
 void QVXProcessorBase::_applySettingsChange()
 {
     // The writer's thread (a state load); the audio thread only ever sees the result.
-    const juce::ScopedLock lock (getCallbackLock());
-
-    if (hostSampleRate <= 0.0)
-        return;   // the first prepare reads the settings
-
-    auto* settings = getProcessorSettings();
-
-    if (clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages)
     {
-        _prepare (hostSampleRate, hostBlockSize);
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;   // the first prepare reads the settings
+
+        auto* settings = getProcessorSettings();
+        const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
+
+        if (! stagesChanged && settings->getInternalBlockSize() == appliedBlockSizeIndex)
+            return;
+
+        _withAudioThreadOut ([&]
+        {
+            if (stagesChanged)
+            {
+                _prepare (hostSampleRate, hostBlockSize);
+            }
+            else
+            {
+                _prepareGraph();
+                settings->blockSizeChanged.store (false, std::memory_order_release);
+            }
+        });
     }
-    else if (settings->getInternalBlockSize() != appliedBlockSizeIndex)
-    {
-        _prepareGraph();
-        settings->blockSizeChanged.store (false, std::memory_order_release);
-    }
+
+    _tellHostTheLatency();
+}
+
+void QVXProcessorBase::_tellHostTheLatency()
+{
+    // Outside every lock the audio thread or a re-prepare takes: JUCE passes the change on to the
+    // wrapper, and a host may answer at once by preparing the plug-in again. The recursive lock only
+    // orders callers on different threads around JUCE's plain latency field.
+    const juce::ScopedLock lock (latencyReportLock);
+    setLatencySamples (reportedLatency.load (std::memory_order_relaxed));
 }
 
 int QVXProcessorBase::_computeLatency() const noexcept
@@ -241,22 +309,46 @@ void QVXProcessorBase::_resizeBypassDelay (int latency) noexcept
 
 void QVXProcessorBase::graphRenderingSequenceRebuilt()
 {
-    // Message thread, after a rebuild the audio thread did not ask for (e.g. at the end of a state
-    // load): the host learns the new latency from here rather than from inside a block.
-    const juce::ScopedLock lock (getCallbackLock());
+    // Message thread, some time after a rebuild.
+    _applyGraphLatency();
+}
 
-    if (hostSampleRate <= 0.0)
+void QVXProcessorBase::_applyGraphLatency()
+{
+    // The writer of the rebuild or the message thread: the host learns the new latency from here,
+    // never from inside a block (JUCE's VST3 wrapper answers a latency change with a message).
+    {
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;
+
+        getAudioGraphManager()->clearRebuiltFlag();
+        const auto latency = _computeLatency();
+
+        if (latency != reportedLatency.load (std::memory_order_relaxed))
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+            reportedLatency.store (latency, std::memory_order_relaxed);
+            _resizeBypassDelay (latency);
+        }
+    }
+
+    _tellHostTheLatency();
+}
+
+void QVXProcessorBase::timerCallback()
+{
+    // A node that changed its latency, or waits to be prepared or released, left a mark the audio
+    // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
+    // While rebuilds are suspended (a load in progress) the mark stays for the load's own rebuild.
+    auto* graph = getAudioGraphManager();
+
+    if (! graph->didAnyNodeLatencyChanged())
         return;
 
-    auto* graph = getAudioGraphManager();
-    graph->clearRebuiltFlag();
-    const auto latency = _computeLatency();
-
-    if (latency != getLatencySamples())
-    {
-        setLatencySamples (latency);
-        _resizeBypassDelay (latency);
-    }
+    graph->rebuildGraph();
+    _applyGraphLatency();
 }
 
 //==============================================================================
@@ -264,9 +356,10 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const auto numSamples = buffer.getNumSamples();
 
-    if (hostBlockSize <= 0)
+    // Never prepared (nothing below exists yet), or being re-prepared off this thread.
+    if (reconfiguring.load (std::memory_order_relaxed) || hostBlockSize <= 0)
     {
-        buffer.clear();   // never prepared: nothing below exists yet
+        buffer.clear();
         return;
     }
 
@@ -298,6 +391,13 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     processedOnce.store (true, std::memory_order_relaxed);
     timelineSkipped.store (false, std::memory_order_relaxed);
     processedLastBlock.store (true, std::memory_order_relaxed);
+
+    // Faded out for a load: silent, and the graph rests as it would while suspended, until fadeIn.
+    if (fadeUnit->isFadedOut())
+    {
+        buffer.clear();
+        return;
+    }
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
 
@@ -337,26 +437,8 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     settings->blockSizeChanged.store (false, std::memory_order_relaxed);
     settings->oversamplingChanged.store (false, std::memory_order_relaxed);
 
-    if (graph->wasRebuilt())
-    {
-        graph->clearRebuiltFlag();
-        const auto latency = _computeLatency();
-
-        if (latency != getLatencySamples())
-        {
-            setLatencySamples (latency);
-            _resizeBypassDelay (latency);
-        }
-    }
-
-    if (graph->didAnyNodeLatencyChanged())
-    {
-        graph->clearNodeLatencyChangedFlag();
-        graph->rebuildGraph();
-        _resizeBypassDelay (getLatencySamples());
-    }
-
-    fadeUnit->setLatency (getLatencySamples());
+    // Rebuilds and latency reports are the message thread's (see timerCallback).
+    fadeUnit->setLatency (reportedLatency.load (std::memory_order_relaxed));
 
     if (auto* session = getSessionInfo())
     {
@@ -380,7 +462,8 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
             && (expectedTransportPosition < timeInSamples - n || expectedTransportPosition > timeInSamples + n))
         {
             timelineSkipped.store (true, std::memory_order_relaxed);
-            graph->reset();
+
+            graph->requestReset();   // graph->reset() would take the graph lock
         }
 
         expectedTransportPosition = timeInSamples + n;
@@ -424,7 +507,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
         {
             const auto samplePosition = juce::jmin (metadata.samplePosition * oversampling->factor, nOs - 1);
             if (samplePosition >= 0)
-                graphMidi.addEvent (metadata.data, metadata.numBytes, samplePosition);
+                addEventWithinReserve (graphMidi, metadata, samplePosition, QVXProcessorOversampling::graphMidiReserveBytes);
         }
 
         graph->processBlock (oversampled, graphMidi);
@@ -436,10 +519,12 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 
         if (midiOutFromGraph.load (std::memory_order_relaxed))
         {
+            // The host's buffer keeps the allocation that held its input; the output stays within it.
+            const auto hostReserve = midi.data.size();
             midi.clear();
             for (const auto metadata : graphMidi)
-                midi.addEvent (metadata.data, metadata.numBytes,
-                               juce::jmin (metadata.samplePosition / oversampling->factor, n - 1));
+                addEventWithinReserve (midi, metadata, juce::jmin (metadata.samplePosition / oversampling->factor, n - 1),
+                                       hostReserve);
         }
 
         if (oversampling->factor > 1 && limiterOn.load (std::memory_order_relaxed))
@@ -461,11 +546,9 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (fadeUnit->hasFinishedFadeOut())
     {
+        // The waiter polls this; a signal or a suspension from here would take locks.
         fadeUnit->clearFinishedFadeOut();
-        // Suspended before the waiter wakes, so it finds the processor silent. The callback lock is
-        // recursive; the wrapper already holds it.
-        suspendProcessing (true);
-        fadeOutEvent.signal();
+        fadeOutFinished.store (true, std::memory_order_release);
     }
 
     if (profilingActive)
@@ -475,6 +558,9 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 void QVXProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto n = buffer.getNumSamples();
+
+    if (reconfiguring.load (std::memory_order_relaxed))
+        return;   // the delay line is being resized: the input passes undelayed meanwhile
 
     if (processedLastBlock.exchange (false, std::memory_order_relaxed))
         bypassDelayBuffer.clear();
@@ -515,6 +601,7 @@ void QVXProcessorBase::fadeIn()
     const juce::ScopedLock lock (getCallbackLock());
     suspendProcessing (false);
     fadeUnit->startFadeIn();
+    fadeOutFinished.store (false, std::memory_order_relaxed);
 }
 
 void QVXProcessorBase::waitForFadeout()
@@ -522,13 +609,27 @@ void QVXProcessorBase::waitForFadeout()
     {
         const juce::ScopedLock lock (getCallbackLock());
 
-        // A signal left from an earlier fade-out nobody waited for must not end this wait early.
+        // A report left from an earlier fade-out nobody waited for must not end this wait early.
         if (fadeUnit->startFadeOut())
-            fadeOutEvent.reset();
+            fadeOutFinished.store (false, std::memory_order_relaxed);
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread() && processedOnce.load (std::memory_order_relaxed))
-        fadeOutEvent.wait (fadeOutWaitMs);
+    if (! processedOnce.load (std::memory_order_relaxed))
+        return;   // no host is processing: nothing to fade
+
+    // Polled: a waitable event would make the audio thread take the event's mutex to wake us.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fadeOutWaitMs;
+
+    while (! fadeOutFinished.load (std::memory_order_acquire) && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::Thread::sleep (1);
+
+    if (! fadeOutFinished.load (std::memory_order_acquire))
+        return;
+
+    // Silent already; suspended too, so hosts that honour it skip the callback meanwhile.
+    const juce::ScopedLock lock (getCallbackLock());
+    if (fadeUnit->isFadedOut())
+        suspendProcessing (true);
 }
 
 float QVXProcessorBase::getCurrentCPUUsage()
@@ -561,6 +662,16 @@ void QVXProcessorBase::performGlobalSessionStartActions()
         pools->processJob (std::make_shared<QVXCheckForUpdateJob> (this), {}, {});
 }
 
+void QVXProcessorBase::_startMessageThreadWork()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! isTimerRunning())
+        startTimer (audioMarksIntervalMs);
+
+    _startNetworkActivity();
+}
+
 void QVXProcessorBase::_startNetworkActivity()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -575,13 +686,16 @@ void QVXProcessorBase::_startNetworkActivity()
 
 void QVXProcessorBase::handleAsyncUpdate()
 {
-    _startNetworkActivity();
+    _startMessageThreadWork();
 }
 
 //==============================================================================
 void QVXProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
-    QVXHostStateFrame::write (createStateText(), destination);
+    // The trees are the message thread's; a host thread reading them would race its writes.
+    juce::String text;
+    runOnMessageThreadAndWait ([this, &text] { text = createStateText(); });
+    QVXHostStateFrame::write (text, destination);
 }
 
 void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
@@ -591,8 +705,33 @@ void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
     if (! text.has_value())
         return;
 
-    if (const auto root = QVXSafeText::parseXml (*text))
-        (void) restoreStateFromXml (*root);
+    const auto root = QVXSafeText::parseXml (*text);
+
+    if (root == nullptr)
+        return;
+
+    // On the message thread, whoever calls: the loader's listeners, the bus and the trees live there,
+    // and bus messages are then delivered at once, in order, with the values they describe.
+    runOnMessageThreadAndWait ([this, &root]
+    {
+        if (! restoreStateFromXml (*root))
+            return;
+
+        _applyGraphLatency();
+        _announceRestoredValuesToLV2Host();
+    });
+}
+
+void QVXProcessorBase::_announceRestoredValuesToLV2Host()
+{
+    // VST3 and AU hosts read every parameter back after a restore. JUCE's LV2 wrapper reports to the
+    // host only the changes it is told about (at its next run), so an LV2 host would otherwise keep
+    // showing, automating and saving the values from before the restore.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 juce::String QVXProcessorBase::createStateText()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QVXFunctionalFadeOut;
@@ -22,13 +23,18 @@ class QVXProcessorTestAudio;
     signal by the latency while the host bypasses the plug-in, and saves and restores the host state.
 
     Threads: the host's audio thread calls processBlock / processBlockBypassed under the callback
-    lock. prepareToPlay, the state calls and the settings writer run on the message thread or a host
-    thread, never inside a block; whatever they change for the audio thread they change under the
-    callback lock. The audio thread reads no ValueTree and, between latency changes, allocates
-    nothing. */
+    lock; inside them nothing allocates, takes a lock that can wait, posts a message or waits for the
+    message thread. The state calls run on the message thread: called on another thread (JUCE's LV2
+    and VST3 wrappers on Linux run their own message thread, and hosts call from theirs) they are
+    handed to it and awaited. prepareToPlay and the settings writer re-prepare with the audio thread
+    kept out (it outputs silence meanwhile) instead of holding the callback lock through the work;
+    every other change the audio thread must see is made under the callback lock, briefly. What the
+    audio thread finds for the message thread (a node's latency changed, a node waits to be prepared)
+    it marks in atomics, and a message-thread timer acts on the marks. */
 class QVXProcessorBase : public QVXProcessorManagers,
                          private QVXAudioGraphManagerInterface::GraphListener,
-                         private juce::AsyncUpdater
+                         private juce::AsyncUpdater,
+                         private juce::Timer
 {
 public:
     QVXProcessorBase();
@@ -42,13 +48,21 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
+    /** Any thread; the state is read on the message thread. */
     void getStateInformation (juce::MemoryBlock& destination) override;
+    /** Any thread; the restore runs on the message thread (see runOnMessageThreadAndWait). Under the
+        LV2 wrapper, which reports to the host only the parameter changes it is told about, every
+        parameter's value is then announced to the host, from the message thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setNonRealtime (bool isNonRealtime) noexcept override;
 
     //==============================================================================
     // Processor controls of QVXProcessorInterface
+    /** Any thread but the audio thread. */
     void fadeIn() override;
+    /** Any thread but the audio thread. Starts a fade-out and, while the host is processing, waits
+        (polling, up to 200 ms) until the audio thread reports it complete, then suspends processing.
+        The audio thread takes no lock for the report. */
     void waitForFadeout() override;
     float getCurrentCPUUsage() override;
     void setCPUProfilingActive (bool shouldBeActive) override;
@@ -72,7 +86,7 @@ public:
     static int computeGraphBlockSize (int internalBlockSizeIndex, double oversampledRate, int oversampledBlockSize) noexcept;
 
     /** The latency reported to the host, in host samples. Any thread. */
-    int getReportedLatency() const noexcept { return getLatencySamples(); }
+    int getReportedLatency() const noexcept { return reportedLatency.load (std::memory_order_relaxed); }
     /** The rate and block size the graph is prepared with. Message thread. */
     double getGraphSampleRate() const noexcept;
     int getGraphBlockSize() const noexcept { return appliedGraphBlockSize; }
@@ -91,15 +105,31 @@ private:
     void _prepare (double sampleRate, int maximumBlockSize);
     void _prepareGraph();
     void _applySettingsChange();
+    template <typename Work>
+    void _withAudioThreadOut (Work&& work);
+    void _applyGraphLatency();
+    void _tellHostTheLatency();
+    void _announceRestoredValuesToLV2Host();
+    void _startMessageThreadWork();
+    void timerCallback() override;
     int _computeLatency() const noexcept;
-    void _reportLatency();
     void _resizeBypassDelay (int latency) noexcept;
     void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset) noexcept;
     void _startNetworkActivity();
     void graphRenderingSequenceRebuilt() override;
     void handleAsyncUpdate() override;
 
-    juce::WaitableEvent fadeOutEvent;   // automatic reset
+    // Raised by the audio thread when a fade-out completes; read by the waiter, which never takes a
+    // lock the audio thread waits for.
+    std::atomic<bool> fadeOutFinished { false };
+    // Set (under the callback lock) while a re-prepare runs outside it: every block then outputs
+    // silence and touches nothing else. The mutex orders re-prepares; the audio thread never takes it.
+    std::atomic<bool> reconfiguring { false };
+    std::mutex reconfigureLock;
+    // The latency the host was last told, as the audio thread reads it (JUCE's own copy is a plain int
+    // the writer changes outside the callback lock).
+    std::atomic<int> reportedLatency { 0 };
+    juce::CriticalSection latencyReportLock;
     std::unique_ptr<QVXProcessorProfiling> profiling;
     std::unique_ptr<QVXFunctionalFadeOut> fadeUnit;
     std::unique_ptr<QVXProcessorOversampling> oversampling;
@@ -129,7 +159,7 @@ private:
     int appliedGraphBlockSize = 0;
     std::vector<QVXProcessorNodeBase*> preparedNodes;
     juce::MidiBuffer emptyMidi;
-    bool networkStarted = false;
+    bool networkStarted = false;   // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorBase)
 };

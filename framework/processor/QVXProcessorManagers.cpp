@@ -21,6 +21,23 @@
 #include "framework/processor/QVXGlobalFormatManager.h"
 #include "framework/processor/QVXProcessorSettings.h"
 
+namespace
+{
+// How long a caller waits for the message thread to start a handed-over job before it runs the job
+// itself. Generous: a busy message thread (another restore, a sanitizer build) must not lose the job
+// to the caller; only a thread that dispatches nothing at all should.
+constexpr double handOffGraceMs = 10000.0;
+
+struct HandOff
+{
+    explicit HandOff (const std::function<void()>& jobToRun) : job (&jobToRun) {}
+
+    const std::function<void()>* job;   // read only by whoever claims the job, while the caller waits
+    std::atomic<bool> claimed { false };
+    juce::WaitableEvent finished { true };
+};
+} // namespace
+
 QVXProcessorManagers::QVXProcessorManagers()
     : QVXProcessorOverrides (BusesProperties()
                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -63,6 +80,49 @@ QVXProcessorManagers::QVXProcessorManagers()
 }
 
 QVXProcessorManagers::~QVXProcessorManagers()
+{
+    runOnMessageThreadAndWait ([this] { _destroyManagers(); });
+}
+
+void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()>& job)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        job();
+        return;
+    }
+
+    auto handOff = std::make_shared<HandOff> (job);
+
+    const auto posted = juce::MessageManager::callAsync ([handOff]
+    {
+        if (! handOff->claimed.exchange (true, std::memory_order_acq_rel))
+            (*handOff->job)();
+
+        handOff->finished.signal();
+    });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (posted)
+    {
+        if (handOff->finished.wait (50))
+            return;
+
+        // Claimed by the message thread: it is running the job, so the wait goes on.
+        if (juce::Time::getMillisecondCounterHiRes() - start > handOffGraceMs
+            && ! handOff->claimed.exchange (true, std::memory_order_acq_rel))
+            break;
+    }
+
+    handOff->claimed.store (true, std::memory_order_release);
+    job();
+}
+
+void QVXProcessorManagers::_destroyManagers()
 {
     beingDestroyed.store (true, std::memory_order_release);
 

@@ -4,6 +4,7 @@
 #include "framework/processor/QVXProcessorOverrides.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,7 +26,9 @@ class QVXAnalyticsManager;
 
     Managers are created and deleted on the message thread, before any other thread sees the instance
     and after the host stopped calling it; in between the pointers never change, so the getters read
-    them without a lock from any thread. The processor controls of the interface are left to the
+    them without a lock from any thread. Hosts destroy instances on threads of their own (JUCE's LV2
+    and VST3 wrappers run a message thread apart from the host's threads): the destructor then hands
+    the deletion to the message thread and waits for it. The processor controls of the interface are left to the
     processor base. */
 class QVXProcessorManagers : public QVXProcessorOverrides,
                              public QVXProcessorInterface
@@ -65,11 +68,21 @@ public:
     static bool isRunningInsideLV2Helper();
 
 protected:
+    /** Any thread. Runs job on the message thread and returns once it has run. It runs at once on the
+        calling thread when that is the message thread, holds JUCE's message-manager lock (the message
+        thread is then parked, so waiting for it would never end), or there is no message manager.
+        Otherwise it is posted and awaited; the caller must hold none of the instance's locks. Should
+        the message thread not take the job up within a long grace time (nothing dispatches
+        messages), the caller runs it itself. Either way it runs exactly once. */
+    static void runOnMessageThreadAndWait (const std::function<void()>& job);
+
     /** Message thread. Hands the connectivity ping, the instance's first network activity, to the
         request manager. */
     void sendConnectivityPing();
 
 private:
+    void _destroyManagers();
+
     // Declaration order is the reverse of the deletion order.
     std::unique_ptr<QVXGlobalInfo> globalInfo;
     std::unique_ptr<QVXMessageManager> messageManager;

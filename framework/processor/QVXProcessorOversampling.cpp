@@ -26,7 +26,7 @@ void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int h
     oversampler->reset();
 
     // Room for the events of a block, so adding them on the audio thread does not allocate.
-    graphMidi.ensureSize (512);
+    graphMidi.ensureSize ((size_t) graphMidiReserveBytes);
     graphMidi.clear();
 }
 

@@ -34,4 +34,7 @@ struct QVXProcessorOversampling
     double oversampledSampleRate = 0.0;
     int oversampledBlockSize = 0;
     juce::MidiBuffer graphMidi;
+
+    /** Bytes reserved in graphMidi by prepare: what a block may add without allocating. */
+    static constexpr int graphMidiReserveBytes = 4096;
 };

@@ -101,8 +101,12 @@ void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, con
     (void) newSample->loadFile (juce::File (path));
     newSample->resampleInternal ((float) sampleRate.load (std::memory_order_relaxed));   // refused at rate 0
 
-    const juce::ScopedLock lock (mProcessorInterface->getProcessor()->getCallbackLock());
-    sample = std::move (newSample);   // the old sample is deleted here, inside the lock
+    {
+        const juce::ScopedLock lock (mProcessorInterface->getProcessor()->getCallbackLock());
+        std::swap (sample, newSample);
+    }
+
+    newSample.reset();   // the old sample is freed outside the lock the audio thread takes
 }
 
 void QVXProcessorTestAudio::_generateSimpleSample (juce::AudioBuffer<float>& buffer) noexcept

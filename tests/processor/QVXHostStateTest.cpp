@@ -214,6 +214,11 @@ TEST_F (QVXHostStateTest, RestoredOversamplingTakesEffectBeforeTheNextBlock)
     processor->fadeIn();
     hostBlock (*processor, block);
     EXPECT_FALSE (processor->getProcessorSettings()->oversamplingChanged.load());
+
+    // The graph, re-prepared while the load held its rebuilds back, is built when the load ends:
+    // the effect sounds again once the fade-in and the latency have passed.
+    const auto output = render (*processor, makeNoise (48000), { 256 });
+    EXPECT_GT (output.getRMSLevel (0, 24000, 24000), 0.05f);
 }
 
 TEST_F (QVXHostStateTest, DeeplyNestedStateIsRefusedBeforeParsing)

@@ -308,20 +308,29 @@ TEST_F (QVXProcessorAudioRoadTest, BypassWithoutLatencyPassesStereoAndCopiesMono
         ASSERT_EQ (mono.getSample (1, i), original.getSample (0, i)) << i;
 }
 
-TEST_F (QVXProcessorAudioRoadTest, FadeOutSuspendsProcessingAndFadeInResumesIt)
+TEST_F (QVXProcessorAudioRoadTest, FadeOutSilencesProcessingAndFadeInResumesIt)
 {
     processor->prepareToPlay (44100.0, 512);
     auto block = makeNoise (512);
     hostBlock (*processor, block);
 
-    processor->waitForFadeout();   // test thread: returns at once
+    // No block runs while this thread waits: the wait ends at its time-out, the fade only started.
+    processor->waitForFadeout();
+    EXPECT_FALSE (processor->isSuspended());
+
+    // 40 ms at 44.1 kHz is 1764 samples: four blocks complete the fade, and from then on the
+    // processor is silent without the audio thread suspending itself (that would take a lock).
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_FALSE (processor->isSuspended()) << i;
         block = makeNoise (512);
         hostBlock (*processor, block);
     }
-    EXPECT_TRUE (processor->isSuspended());
+    for (int i = 0; i < 2; ++i)
+    {
+        block = makeNoise (512);
+        hostBlock (*processor, block);
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f) << i;
+    }
 
     processor->fadeIn();
     EXPECT_FALSE (processor->isSuspended());
@@ -334,13 +343,21 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
 {
     processor->prepareToPlay (44100.0, 512);
 
+    // A fade-out nobody waits for (no block has run yet, so the call returns at once): the audio
+    // thread reports its end, and the report stays behind.
+    processor->waitForFadeout();
+
     std::atomic<bool> stop { false };
-    std::thread audio ([this, &stop]
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> lastMagnitude { 1.0f };
+    std::thread audio ([this, &stop, &blocks, &lastMagnitude]
     {
-        auto block = makeNoise (512);
         while (! stop.load())
         {
+            auto block = makeNoise (512);
             hostBlock (*processor, block);
+            lastMagnitude.store (block.getMagnitude (0, 512));
+            ++blocks;
             std::this_thread::yield();
         }
     });
@@ -352,9 +369,8 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
         return processor->isSuspended();
     };
 
-    // A fade-out nobody waits for: its end signal stays behind.
-    processor->waitForFadeout();
-    ASSERT_TRUE (qvxWaitUntil (suspended));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > 5 && lastMagnitude.load() == 0.0f; }));
+    EXPECT_FALSE (suspended());   // the audio thread never suspends itself
     processor->fadeIn();
 
     bool suspendedWhenReturned = false;

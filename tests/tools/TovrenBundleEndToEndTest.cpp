@@ -1,5 +1,6 @@
 #include "product/TovrenAudioProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,6 +25,14 @@ juce::File buildDir()
 {
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TOVREN_TOOLS_BUILD_DIR", {});
     return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (TOVREN_TOOLS_BUILD_DIR));
+}
+
+/** A Debug build of the plug-in (no sanitizer), whose bundles the Release host loads to show that
+    none of the project's own assertions fires in a host; without it that test is skipped. */
+juce::File debugBuildDir()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TOVREN_TOOLS_DEBUG_BUILD_DIR", {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (TOVREN_TOOLS_DEBUG_BUILD_DIR));
 }
 
 juce::File hostExecutable() { return buildDir().getChildFile ("tools/TovrenHeadlessHost_artefacts/Release/TovrenHeadlessHost"); }
@@ -135,18 +144,27 @@ class TovrenBundleEndToEndTest : public testing::TestWithParam<Bundle>
 protected:
     void SetUp() override
     {
-        const juce::String format (GetParam().format);
-        bundle = artefacts().getChildFile (format == "LV2" ? "LV2/Tovren.lv2" : "VST3/Tovren.vst3");
-
-        if (! hostExecutable().existsAsFile() || ! bundle.exists())
+        if (! hostExecutable().existsAsFile() || ! bundleIn (artefacts()).exists())
             GTEST_SKIP() << "no Release host or bundle in " << buildDir().getFullPathName();
 
         supportFolder = std::make_unique<QVXTemporarySupportFolder>();
         work = supportFolder->getRoot().getChildFile ("work");
         work.createDirectory();
+        useBundle (bundleIn (artefacts()));
+    }
+
+    juce::File bundleIn (const juce::File& artefactsFolder) const
+    {
+        return artefactsFolder.getChildFile (juce::String (GetParam().format) == "LV2" ? "LV2/Tovren.lv2" : "VST3/Tovren.vst3");
+    }
+
+    /** The bundle the host loads from now on. */
+    void useBundle (const juce::File& newBundle)
+    {
+        bundle = newBundle;
 
         // LV2 plug-ins are found by URI in LV2_PATH; a link keeps the bundle where it was built.
-        const auto lv2Folder = work.getChildFile ("lv2");
+        const auto lv2Folder = work.getChildFile ("lv2-" + bundle.getParentDirectory().getParentDirectory().getFileName());
         lv2Folder.createDirectory();
         bundle.createSymbolicLink (lv2Folder.getChildFile ("Tovren.lv2"), true);
         setenv ("LV2_PATH", lv2Folder.getFullPathName().toRawUTF8(), 1);
@@ -173,6 +191,28 @@ protected:
         process.waitForProcessToFinish (60000);
         result.exitCode = (int) process.getExitCode();
         return result;
+    }
+
+    /** Every parameter the host printed holds the value the processor here holds. LV2 hosts see
+        control-port values (normalised here), VST3 hosts the parameter's own text. */
+    void expectHostSees (const HostRun& run, juce::AudioProcessor& direct) const
+    {
+        const auto isLV2 = juce::String (GetParam().format) == "LV2";
+        const auto hosted = run.parameters();
+        ASSERT_EQ (hosted.size(), 14u) << run.output;
+
+        for (auto* parameter : direct.getParameters())
+        {
+            const auto name = parameter->getName (256);
+            SCOPED_TRACE (name);
+            const auto found = hosted.find (name);
+            ASSERT_NE (found, hosted.end());
+
+            if (isLV2)
+                EXPECT_NEAR (found->second.getFloatValue(), parameter->getValue(), 1.0e-4f);
+            else
+                EXPECT_EQ (found->second, parameter->getCurrentValueAsText());
+        }
     }
 
     /** The same code in this process, for comparison. */
@@ -204,22 +244,7 @@ TEST_P (TovrenBundleEndToEndTest, ReportsWhatAHostNeeds)
     EXPECT_EQ (run.value ("latency"), juce::String (direct.getLatencySamples()));
 
     const auto isLV2 = juce::String (GetParam().format) == "LV2";
-    const auto hosted = run.parameters();
-    ASSERT_EQ (hosted.size(), 14u) << run.output;
-
-    for (auto* parameter : direct.getParameters())
-    {
-        const auto name = parameter->getName (256);
-        SCOPED_TRACE (name);
-        const auto found = hosted.find (name);
-        ASSERT_NE (found, hosted.end());
-
-        // LV2 hosts see control-port values (normalised here), VST3 hosts the parameter's own text.
-        if (isLV2)
-            EXPECT_NEAR (found->second.getFloatValue(), parameter->getValue(), 1.0e-4f);
-        else
-            EXPECT_EQ (found->second, parameter->getCurrentValueAsText());
-    }
+    expectHostSees (run, direct);
 
     // LV2 lists the single program as a preset; JUCE's VST3 wrapper lists programs only when there
     // are several.
@@ -365,6 +390,64 @@ TEST_P (TovrenBundleEndToEndTest, StateRoundTripsAndDamagedStatesChangeNothing)
         // Dry Wet 0 is running; a damaged restore must leave it so.
         const auto afterDamage = render (name, { "--set", "Dry Wet=0", "--load-state", path });
         EXPECT_LT (maxDifferenceAfterStartup (afterDamage, withSetting), 1.0e-6f);
+    }
+}
+
+TEST_P (TovrenBundleEndToEndTest, RestoredValuesReachTheHostAtOnce)
+{
+    // A state with all 14 values away from their defaults, saved by the host.
+    auto& direct = directProcessor();
+    juce::StringArray saveArguments;
+    for (auto* parameter : direct.getParameters())
+        saveArguments.addArray ({ "--set", parameter->getName (256) + "=" + (parameter->getDefaultValue() > 0.5f ? "0.1" : "0.9") });
+
+    const auto saved = work.getChildFile ("all.state");
+    saveArguments.addArray ({ "--save-state", saved.getFullPathName() });
+    auto run = runHost (saveArguments);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // Restored into a fresh instance, the host reads them back without any audio processed (LV2
+    // carries messages only inside a run: it gets one of zero samples).
+    run = runHost ({ "--load-state", saved.getFullPathName(), "--no-audio", "--info" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::MemoryBlock hostBytes;
+    ASSERT_TRUE (saved.loadFileAsData (hostBytes));
+    const auto bytes = pluginStateInside (hostBytes);
+    QVXTestMessageThread::get().run ([&] { direct.setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+
+    for (auto* parameter : direct.getParameters())
+        ASSERT_NE (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (256);
+
+    expectHostSees (run, direct);
+}
+
+TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
+{
+    // A bundle folder appears before its library is linked.
+    const auto debugBundle = bundleIn (debugBuildDir().getChildFile ("Tovren_artefacts/Debug"));
+    if (debugBundle.findChildFiles (juce::File::findFiles, true, "*.so").isEmpty())
+        GTEST_SKIP() << "no Debug bundle in " << debugBuildDir().getFullPathName();
+    useBundle (debugBundle);
+
+    const auto inFile = work.getChildFile ("in.wav");
+    ASSERT_TRUE (writeWav (inFile, makeNoise (22050), 44100.0));
+    const auto saved = work.getChildFile ("debug.state");
+
+    // Load, set, process, save and close; then load, restore, process and close. The host calls
+    // from its own thread, the plug-in's JUCE runs its own message thread.
+    const juce::StringArray runs[] = {
+        { "--set", "Dry Wet=0.3", "--in", inFile.getFullPathName(), "--out", work.getChildFile ("a.wav").getFullPathName(),
+          "--save-state", saved.getFullPathName() },
+        { "--load-state", saved.getFullPathName(), "--in", inFile.getFullPathName(), "--out",
+          work.getChildFile ("b.wav").getFullPathName(), "--info" },
+    };
+
+    for (const auto& arguments : runs)
+    {
+        const auto run = runHost (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (qvxProjectAssertions (run.output).isEmpty()) << run.output;
     }
 }
 

@@ -1,0 +1,408 @@
+// Counts what the processor's audio callback does that a real-time thread must not: allocate or
+// free memory, take a lock that can wait, wait or sleep, or write to a file descriptor (JUCE posts a
+// message on Linux by writing to a pipe). Only the thread that marks itself is counted, and only
+// inside the processor's callback, after it took the callback lock as a wrapper does.
+//
+// Memory is counted through the sanitizers' allocation hooks (every allocation, operator new and
+// malloc alike) or, in a build without them, through a counting operator new and delete. The lock,
+// wait and write functions are replaced in this executable and pass on to the next definition (the
+// address sanitizer's or the C library's); ThreadSanitizer needs its own replacements of them, so
+// under it only memory is counted.
+
+#include "tests/processor/QVXProcessorFixture.h"
+
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/processor/QVXHostStateFrame.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <new>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+ #define QVX_COUNT_LOCKS 0
+#else
+ #define QVX_COUNT_LOCKS 1
+#endif
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define QVX_SANITIZER_HOOKS 1
+#else
+ #define QVX_SANITIZER_HOOKS 0
+#endif
+
+namespace
+{
+thread_local bool insideAudioCallback = false;
+
+/** One kind of offence: how often, and the call stack of the first (printed when the test fails). */
+struct Counter
+{
+    std::atomic<int> count { 0 };
+    std::atomic<bool> traced { false };
+    void* trace[32] {};
+    int depth = 0;
+
+    void print (const char* name) const
+    {
+        if (depth == 0)
+            return;
+        std::fprintf (stderr, "first %s on the audio thread:\n", name);
+        backtrace_symbols_fd (trace, depth, STDERR_FILENO);
+    }
+};
+
+struct Counts
+{
+    Counter allocations, frees, locks, waits, writes;
+};
+
+Counts counts;
+
+void count (Counter& counter) noexcept
+{
+    if (! insideAudioCallback)
+        return;
+
+    counter.count.fetch_add (1, std::memory_order_relaxed);
+
+    if (! counter.traced.exchange (true))
+    {
+        insideAudioCallback = false;   // backtrace itself must not count
+        counter.depth = backtrace (counter.trace, 32);
+        insideAudioCallback = true;
+    }
+}
+
+/** Marks the calling thread's audio callback for the counters. */
+struct AudioCallbackScope
+{
+    AudioCallbackScope() noexcept { insideAudioCallback = true; }
+    ~AudioCallbackScope() { insideAudioCallback = false; }
+};
+} // namespace
+
+#if QVX_SANITIZER_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+const bool hooksInstalled = []
+{
+    void* warm[1];
+    backtrace (warm, 1);   // loads what backtrace needs now, not inside a counted callback
+    return __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t) { count (counts.allocations); },
+                                                      [] (const volatile void*) { count (counts.frees); })
+        != 0;
+}();
+} // namespace
+#else
+void* operator new (std::size_t size)
+{
+    count (counts.allocations);
+    if (auto* memory = std::malloc (size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    count (counts.allocations);
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* memory) noexcept
+{
+    if (memory != nullptr)
+        count (counts.frees);
+    std::free (memory);
+}
+void operator delete[] (void* memory) noexcept { operator delete (memory); }
+void operator delete (void* memory, std::size_t) noexcept { operator delete (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { operator delete (memory); }
+namespace
+{
+const bool hooksInstalled = []
+{
+    void* warm[1];
+    backtrace (warm, 1);
+    return true;
+}();
+} // namespace
+#endif
+
+#if QVX_COUNT_LOCKS
+namespace
+{
+template <typename Function>
+Function nextDefinition (std::atomic<Function>& cache, const char* name) noexcept
+{
+    auto function = cache.load (std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        cache.store (function, std::memory_order_release);
+    }
+    return function;
+}
+
+std::atomic<int (*) (pthread_mutex_t*)> realMutexLock { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> realCondWait { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> realCondTimedWait { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> realCondClockWait { nullptr };
+std::atomic<int (*) (const timespec*, timespec*)> realNanosleep { nullptr };
+std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep { nullptr };
+std::atomic<ssize_t (*) (int, const void*, size_t)> realWrite { nullptr };
+} // namespace
+
+extern "C"
+{
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    count (counts.locks);
+    return nextDefinition (realMutexLock, "pthread_mutex_lock") (mutex);
+}
+
+int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+{
+    count (counts.waits);
+    return nextDefinition (realCondWait, "pthread_cond_wait") (condition, mutex);
+}
+
+int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
+{
+    count (counts.waits);
+    return nextDefinition (realCondTimedWait, "pthread_cond_timedwait") (condition, mutex, until);
+}
+
+int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
+{
+    count (counts.waits);
+    return nextDefinition (realCondClockWait, "pthread_cond_clockwait") (condition, mutex, clock, until);
+}
+
+int nanosleep (const timespec* duration, timespec* remaining)
+{
+    count (counts.waits);
+    return nextDefinition (realNanosleep, "nanosleep") (duration, remaining);
+}
+
+int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* remaining)
+{
+    count (counts.waits);
+    return nextDefinition (realClockNanosleep, "clock_nanosleep") (clock, flags, duration, remaining);
+}
+
+ssize_t write (int descriptor, const void* data, size_t size)
+{
+    count (counts.writes);
+    return nextDefinition (realWrite, "write") (descriptor, data, size);
+}
+}
+#endif
+
+class QVXRealTimeAudioThreadTest : public QVXProcessorFixture
+{
+protected:
+    void runAudio()
+    {
+        // Everything the host side needs is made before the loop: only the processor is counted.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::AudioBuffer<float> noise = makeNoise (4096);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const auto noteOn = juce::MidiMessage::noteOn (1, 60, 0.8f);
+        static constexpr int blockSizes[] = { 512, 1, 17, 333, 0, 256, 64, 480, 128, 511 };
+        auto* graph = processor->getAudioGraphManagerInterface();
+        QVXTestPlayHead playHead;
+        processor->setPlayHead (&playHead);
+        juce::int64 position = 0;
+
+        for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
+        {
+            const auto n = blockSizes[i % (int) std::size (blockSizes)];
+            const auto offset = (i * 131) % (4096 - 512);
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, noise, channel, offset, 512);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+
+            midi.clear();
+            if (i % 4 == 0 && n > 0)
+                midi.addEvent (noteOn, 0);
+
+            // The transport plays, stops now and then, and jumps (the graph is then reset).
+            if (i % 300 == 0)
+                position += 1000000;
+            playHead.set (i % 500 < 400, position);
+            position += n;
+
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+
+                if (processor->isSuspended())
+                {
+                    block.clear();
+                }
+                else
+                {
+                    const AudioCallbackScope scope;
+
+                    // A node reporting a latency change, as a node would from its block.
+                    if (i % 50 == 0)
+                        graph->notifyLatencyChangeInGraphNode();
+
+                    if (i % 97 == 0)
+                        processor->processBlockBypassed (block, midi);
+                    else
+                        processor->processBlock (block, midi);
+                }
+            }
+
+            if (n > 0)
+            {
+                const auto magnitude = block.getMagnitude (0, n);
+                nonFinite.store (nonFinite.load() || ! std::isfinite (magnitude));
+                lastMagnitude.store (magnitude);
+            }
+
+            blocks.fetch_add (1, std::memory_order_release);
+        }
+
+        const juce::ScopedLock lock (processor->getCallbackLock());
+        processor->setPlayHead (nullptr);
+    }
+
+    /** Waits for the audio thread to run another number of blocks after a change. */
+    void letBlocksRun (int count)
+    {
+        const auto target = blocks.load() + count;
+        ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() >= target; }, 60000));
+    }
+
+    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> nonFinite { false };
+    std::atomic<float> lastMagnitude { 0.0f };
+};
+
+TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorPostsThroughEveryKindOfChange)
+{
+    ASSERT_TRUE (hooksInstalled);
+    processor->prepareToPlay (48000.0, 512);
+    processor->setShouldOutputMidiFromGraph (true);
+
+    // Two host states and a preset to load while playing; the second state oversamples 4x.
+    juce::MemoryBlock hostStates[2];
+    juce::ValueTree presetState;
+    onMessageThread ([&]
+    {
+        processor->getStateInformation (hostStates[0]);
+        processor->getParameters()[2]->setValueNotifyingHost (0.3f);
+        processor->getProcessorSettings()->getSettingsTree().setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 2, nullptr);
+        processor->getStateInformation (hostStates[1]);
+        const auto text = QVXHostStateFrame::read (hostStates[1].getData(), (int) hostStates[1].getSize());
+        presetState = juce::ValueTree::fromXml (text.value_or (juce::String()));
+        processor->getProcessorSettings()->getSettingsTree().setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 0, nullptr);
+    });
+    ASSERT_TRUE (presetState.isValid());
+
+    std::thread audio ([this] { runAudio(); });
+    letBlocksRun (20);
+
+    auto& node = processor->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree();
+    juce::Random random (77);
+    const auto rounds = 42;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        switch (round % 7)
+        {
+            case 0:   // parameter changes, as from a host's automation or the editor
+                onMessageThread ([&]
+                {
+                    for (auto* parameter : processor->getParameters())
+                        parameter->setValueNotifyingHost (random.nextFloat());
+                });
+                break;
+            case 1:   // node properties: mode, notches, random stereo, cross-feedback, limiter, a mapping
+                onMessageThread ([&]
+                {
+                    using namespace QVXTovrenNodeInfo;
+                    node.setProperty (PhaserModePropertyIdentifier, random.nextInt (7), nullptr);
+                    node.setProperty (NumberOfNotchesPropertyIdentifier, 1 + random.nextInt (24), nullptr);
+                    node.setProperty (StereoRandomizeActivePropertyIdentifier, random.nextBool(), nullptr);
+                    node.setProperty (CrossFeedbackActivePropertyIdentifier, random.nextBool(), nullptr);
+                    node.setProperty (OutputLimiterModePropertyIdentifier, random.nextInt (2), nullptr);
+                    node.setProperty (ModRateCurrentMappingPropertyIdentifier, random.nextInt (2), nullptr);
+                });
+                break;
+            case 2:   // a preset load
+                onMessageThread ([&]
+                {
+                    processor->getPresetManagerInterface()->getPresetActions()->setCurrentPresetData (
+                        presetState, false, {}, "Loaded", "NA", "User");
+                });
+                break;
+            case 3:   // a host-state load from a host thread (oversampling and latency change with it)
+            {
+                const auto& state = hostStates[(round / 7) % 2];
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+            case 4:   // oversampling, and with it the latency
+                onMessageThread ([&]
+                {
+                    processor->getProcessorSettings()->getSettingsTree().setProperty (
+                        QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, (round / 7) % 3, nullptr);
+                });
+                break;
+            case 5:   // the graph's block size
+                onMessageThread ([&]
+                {
+                    processor->getProcessorSettings()->getSettingsTree().setProperty (
+                        QVXProcessorSettings::INTERNAL_BLOCK_SIZE, (round / 7) % 6, nullptr);
+                });
+                break;
+            default:   // the node bypassed and back: released and prepared while playing
+                onMessageThread ([&] { processor->getAudioGraphManagerInterface()->setNodeBypassed (3, (round / 7) % 2 == 0); });
+                break;
+        }
+
+        letBlocksRun (60);
+    }
+
+    // After all of it the effect still sounds.
+    onMessageThread ([&] { processor->getAudioGraphManagerInterface()->setNodeBypassed (3, false); });
+    letBlocksRun (60);
+    EXPECT_TRUE (qvxWaitUntil ([this] { return lastMagnitude.load() > 0.01f; }));
+    stop.store (true);
+    audio.join();
+
+    EXPECT_GE (blocks.load(), rounds * 60);
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_EQ (counts.allocations.count.load(), 0);
+    EXPECT_EQ (counts.frees.count.load(), 0);
+    EXPECT_EQ (counts.locks.count.load(), 0);
+    EXPECT_EQ (counts.waits.count.load(), 0);
+    EXPECT_EQ (counts.writes.count.load(), 0);
+
+    if (HasFailure())
+    {
+        counts.allocations.print ("allocation");
+        counts.frees.print ("free");
+        counts.locks.print ("lock");
+        counts.waits.print ("wait");
+        counts.writes.print ("write");
+    }
+}
