@@ -83,9 +83,9 @@ juce::String QVXLabel::getDisplayText()
     return text;
 }
 
-juce::Colour QVXLabel::getDisplayColour() const
+juce::Colour QVXLabel::getDisplayColour (bool mouseIsOver) const
 {
-    if (darkenOnHover && isMouseOver (true) && isEnabledWithParents (*this))
+    if (darkenOnHover && mouseIsOver && isEnabledWithParents (*this))
         return textColour.darker (0.4f);
 
     return textColour;
@@ -94,7 +94,7 @@ juce::Colour QVXLabel::getDisplayColour() const
 void QVXLabel::paint (juce::Graphics& g)
 {
     const auto text = getDisplayText();
-    const auto colour = getDisplayColour();
+    const auto colour = getDisplayColour (isMouseOver (true));
 
     if (isBeingEdited())
         return;

@@ -41,8 +41,9 @@ public:
         locked value of a dropdown parent with the lock option, upper case when set (which also turns
         prefixText into upper case). */
     juce::String getDisplayText();
-    /** textColour, darkened by 0.4 while the mouse is over an enabled label with darkenOnHover. */
-    juce::Colour getDisplayColour() const;
+    /** textColour, darkened by 0.4 when mouseIsOver, darkenOnHover is set and the label and all its
+        parents are enabled. */
+    juce::Colour getDisplayColour (bool mouseIsOver) const;
 
     juce::Colour textColour;
     juce::String prefixText;
