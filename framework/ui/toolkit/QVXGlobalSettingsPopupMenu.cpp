@@ -437,10 +437,12 @@ void QVXGlobalSettingsPopupMenu::resaveAllSubPresets (const juce::String& groupN
     if (actions == nullptr)
         return;
 
+    // A group name with a path in it would place the output elsewhere.
+    if (groupName.containsAnyOf ("/\\") || groupName == "..")
+        return;
+
     const auto load = actions->getStandardSubPresetLoadFunction (nodeId);
     const auto out = outputRoot.getChildFile ("Resaved SubPresets - " + groupName);
-
-    // A group name with a path in it would place the output elsewhere.
     if (! out.isAChildOf (outputRoot) || ! out.createDirectory())
         return;
 
