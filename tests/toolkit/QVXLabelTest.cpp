@@ -140,3 +140,41 @@ TEST_F (QVXLabelTest, PrefixIsDrawnInItsOwnColourBeforeTheValue)
         EXPECT_LT (lastRedX, lastGreenX);
     });
 }
+
+TEST_F (QVXLabelTest, WhileEditingOnlyTheEditorIsDrawnOnADarkPillInTheLightTextColour)
+{
+    onMessageThread ([this]
+    {
+        juce::Component window;
+        QVXLabel label (&services);
+        window.addAndMakeVisible (label);
+        window.setBounds (0, 0, 120, 30);
+        label.setBounds (0, 0, 120, 24);
+        label.setText ("Sine", juce::dontSendNotification);
+        label.setEditable (true);
+        label.showEditor();
+
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), Colors::MONO_000);
+        EXPECT_EQ (editor->getBounds(), label.getLocalBounds());
+        EXPECT_FALSE (editor->isPopupMenuEnabled());
+
+        juce::Image labelOnly (juce::Image::ARGB, 120, 24, true);
+        {
+            juce::Graphics g (labelOnly);
+            label.paint (g);
+        }
+        EXPECT_TRUE (opaqueBounds (labelOnly).isEmpty());
+
+        juce::Image background (juce::Image::ARGB, 120, 24, true);
+        {
+            juce::Graphics g (background);
+            label.getLabelLookAndFeel().fillTextEditorBackground (g, 120, 24, *editor);
+        }
+        EXPECT_EQ (background.getPixelAt (60, 12), Colors::MONO_800);
+        EXPECT_EQ (background.getPixelAt (0, 0).getAlpha(), 0);   // a pill: the corners stay clear
+
+        label.hideEditor (true);
+    });
+}
