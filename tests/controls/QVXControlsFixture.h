@@ -1,11 +1,9 @@
 #pragma once
 
-#include "framework/parameters/QVXSessionInfo.h"
 #include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
-#include "tests/support/QVXTestParameterTable.h"
-#include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXTestSessionServices.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +22,15 @@ protected:
         QVXTestMessageThread::get();
         onMessageThread ([this]
         {
-            session = std::make_unique<QVXSessionInfo> (&services);
-            parameters = std::make_unique<QVXTestParameterTable> (&services);
-            services.sessionInfo = session.get();
-            services.parameterManager = parameters.get();
+            model = std::make_unique<QVXTestSessionServices> (services);
+            session = &model->session;
+            parameters = &model->parameters;
         });
     }
 
     void TearDown() override
     {
-        onMessageThread ([this]
-        {
-            services.sessionInfo = nullptr;
-            services.parameterManager = nullptr;
-            parameters.reset();
-            session.reset();
-        });
+        onMessageThread ([this] { model.reset(); });
     }
 
     /** Runs fn on the message thread; fails the test when it does not finish in time. */
@@ -51,6 +42,7 @@ protected:
     QVXTemporarySupportFolder supportFolder;
     QVXInMemoryGlobalInfo globalInfo;
     QVXTestProcessor services;
-    std::unique_ptr<QVXSessionInfo> session;
-    std::unique_ptr<QVXTestParameterTable> parameters;
+    std::unique_ptr<QVXTestSessionServices> model;
+    QVXSessionInfo* session = nullptr;
+    QVXTestParameterTable* parameters = nullptr;
 };

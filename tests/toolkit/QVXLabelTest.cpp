@@ -2,7 +2,7 @@
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXDropdownBase.h"
 #include "framework/ui/toolkit/QVXLabel.h"
-#include "tests/support/QVXTestParameterTable.h"
+#include "tests/support/QVXTestSessionServices.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 
 namespace Colors = QVXInterfaceDefines::Colors;
@@ -34,10 +34,8 @@ TEST_F (QVXLabelTest, LockedValueOfADropdownParentShowsInBracketsOnlyWithTheLock
 {
     onMessageThread ([this]
     {
-        QVXSessionInfo session (&services);
-        QVXTestParameterTable parameters (&services);
-        services.sessionInfo = &session;
-        services.parameterManager = &parameters;
+        QVXTestSessionServices model (services);
+        auto& session = model.session;
 
         const juce::Identifier mode ("Mode");
         const auto lockKey = QVXSessionInfo::getParameterLockKey (juce::String (QVXParameters::StringID[6]));
@@ -75,9 +73,6 @@ TEST_F (QVXLabelTest, LockedValueOfADropdownParentShowsInBracketsOnlyWithTheLock
         QVXLabel loose (&services);
         loose.setText ("Sine", juce::dontSendNotification);
         EXPECT_EQ (loose.getDisplayText(), "Sine");
-
-        services.sessionInfo = nullptr;
-        services.parameterManager = nullptr;
     });
 }
 

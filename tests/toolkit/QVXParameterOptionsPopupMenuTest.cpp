@@ -1,9 +1,8 @@
 #include "framework/parameters/QVXModulationManager.h"
-#include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXParameterControlBase.h"
 #include "framework/ui/toolkit/QVXComponent.h"
 #include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
-#include "tests/support/QVXTestParameterTable.h"
+#include "tests/support/QVXTestSessionServices.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 
 namespace
@@ -66,11 +65,10 @@ protected:
         QVXToolkitFixture::SetUp();
         onMessageThread ([this]
         {
-            session = std::make_unique<QVXSessionInfo> (&services);
-            parameters = std::make_unique<QVXTestParameterTable> (&services);
+            model = std::make_unique<QVXTestSessionServices> (services);
+            session = &model->session;
+            parameters = &model->parameters;
             modulation = std::make_unique<QVXModulationManager> (&services);
-            services.sessionInfo = session.get();
-            services.parameterManager = parameters.get();
             services.modulationManager = modulation.get();
         });
     }
@@ -79,17 +77,15 @@ protected:
     {
         onMessageThread ([this]
         {
-            services.sessionInfo = nullptr;
-            services.parameterManager = nullptr;
             services.modulationManager = nullptr;
             modulation.reset();
-            parameters.reset();
-            session.reset();
+            model.reset();
         });
     }
 
-    std::unique_ptr<QVXSessionInfo> session;
-    std::unique_ptr<QVXTestParameterTable> parameters;
+    std::unique_ptr<QVXTestSessionServices> model;
+    QVXSessionInfo* session = nullptr;
+    QVXTestParameterTable* parameters = nullptr;
     std::unique_ptr<QVXModulationManager> modulation;
 };
 
