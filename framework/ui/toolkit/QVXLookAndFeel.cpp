@@ -10,7 +10,7 @@ namespace
     namespace Colors = QVXInterfaceDefines::Colors;
     namespace Fonts = QVXInterfaceDefines::Fonts;
 
-    // Halves go to even, as the item layout is specified.
+    // Item insets round halves to even (2.5 becomes 2): std::nearbyint in the default rounding mode.
     int roundHalfEven (double value) { return static_cast<int> (std::nearbyint (value)); }
 
     juce::Path roundedRectangle (float x, float y, float w, float h, float corner)
