@@ -27,13 +27,22 @@ public:
     juce::ValueTree& getGlobalValueTree() override { return tree; }
     double getFrameRateIntervalMilliseconds() const override { return 1000.0 / frameRateHz; }
     double getFrameRateIntervalHz() const override { return frameRateHz; }
-    bool isDevFeaturesModeOn() const override { return false; }
-    bool hasDevFeature (const juce::Identifier&) const override { return false; }
-    bool getDevFeatureValue (const juce::Identifier&) const override { return false; }
-    void setDevFeatureValue (const juce::Identifier&, bool) override {}
+    bool isDevFeaturesModeOn() const override { return devFeaturesMode; }
+    bool hasDevFeature (const juce::Identifier& feature) const override { return devFeaturesMode && devFeatures.hasProperty (feature); }
+    bool getDevFeatureValue (const juce::Identifier& feature) const override
+    {
+        return devFeaturesMode && static_cast<bool> (devFeatures.getProperty (feature, false));
+    }
+    void setDevFeatureValue (const juce::Identifier& feature, bool value) override
+    {
+        if (devFeaturesMode)
+            devFeatures.setProperty (feature, value, nullptr);
+    }
     juce::File getGlobalSettingsFile() override { return {}; }
 
     juce::ValueTree tree { "GLOBAL_INFO" };
     int numWrites = 0;
     double frameRateHz = 60.0;  // 15, 30 or 60
+    bool devFeaturesMode = false;  // developer mode; off, every developer feature reads false
+    juce::ValueTree devFeatures { "DEV_FEATURES" };
 };

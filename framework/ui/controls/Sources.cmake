@@ -1,3 +1,6 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterControlBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXValueTreeControlBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXDropdownBase.cpp
 )

@@ -9,4 +9,12 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXScaledImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLoadingAnimation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXBlendLines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXMouseClicks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXLabel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterOptionsPopupMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXGlobalSettingsPopupMenuBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXGlobalSettingsPopupMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTextEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXCPUMeter.cpp
 )
