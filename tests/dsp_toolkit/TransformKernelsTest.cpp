@@ -1,10 +1,12 @@
 #include "dsp_toolkit/blkdsp/TransformKernels.h"
+#include "dsp_toolkit/blkdsp/TransformKernelsEntry.h"
 
 #include "support/TransformReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -80,6 +82,40 @@ TYPED_TEST (TransformKernels, CdftMatchesTheDefinitionWithinALogarithmicBound)
             const long double bound = 0.5L * epsilonOf<T>() * tovren_test::log2Of (n) * tovren_test::norm2 (expected);
             EXPECT_LE (tovren_test::distance (data, expected), bound);
         }
+}
+
+// The exported kernels run the AVX copy where the processor has it; it must give the portable
+// copy's results bit for bit, on every path (unrolled sizes, stages, both leaf sizes, the tree).
+TYPED_TEST (TransformKernels, AvxCopyIsBitIdenticalToThePortableOne)
+{
+    using T = TypeParam;
+    if (! icstdsp::transformKernelsUseAvx())
+        GTEST_SKIP() << "no AVX on this processor";
+    using Routine = void (*) (int, int, T*);
+    struct Pair
+    {
+        const char* name;
+        Routine portable, avx;
+    };
+    const Pair pairs[] = {
+        { "cdft", icstdsp::kernels_portable::cdft, icstdsp::kernels_avx::cdft },
+        { "rdft", icstdsp::kernels_portable::rdft, icstdsp::kernels_avx::rdft },
+        { "ddct", icstdsp::kernels_portable::ddct, icstdsp::kernels_avx::ddct },
+        { "ddst", icstdsp::kernels_portable::ddst, icstdsp::kernels_avx::ddst },
+        { "dfct", [] (int n, int, T* a) { icstdsp::kernels_portable::dfct (n, a); }, [] (int n, int, T* a) { icstdsp::kernels_avx::dfct (n, a); } },
+        { "dfst", [] (int n, int, T* a) { icstdsp::kernels_portable::dfst (n, a); }, [] (int n, int, T* a) { icstdsp::kernels_avx::dfst (n, a); } },
+    };
+    for (const auto& pair : pairs)
+        for (int n = 2; n <= 16384; n *= 2)
+            for (const int isgn : { 1, -1 })
+            {
+                SCOPED_TRACE (testing::Message() << pair.name << ", n = " << n << ", isgn = " << isgn);
+                auto portable = tovren_test::convertTo<T> (tovren_test::randomValues (static_cast<std::size_t> (n + 1), 61u));
+                auto avx = portable;
+                pair.portable (n, isgn, portable.data());
+                pair.avx (n, isgn, avx.data());
+                EXPECT_EQ (std::memcmp (portable.data(), avx.data(), portable.size() * sizeof (T)), 0);
+            }
 }
 
 TEST (TransformKernelsSmallCases, CdftOfTheSmallestSizesFollowsTheSignConvention)
