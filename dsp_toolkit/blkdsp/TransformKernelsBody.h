@@ -176,21 +176,11 @@ struct Kernels
         p3[1] = x1i - ti;
     }
 
-    // Two-point transforms of an ordinary (sum, difference) and an odd block (c0 ± i·c1).
+    // Two-point transform: sum and difference.
     ICSTDSP_INLINE static void twoPoint (T* a) noexcept
     {
         const T x0r = a[0] + a[2], x0i = a[1] + a[3];
         const T x1r = a[0] - a[2], x1i = a[1] - a[3];
-        a[0] = x0r;
-        a[1] = x0i;
-        a[2] = x1r;
-        a[3] = x1i;
-    }
-
-    ICSTDSP_INLINE static void twoPointOdd (T* a) noexcept
-    {
-        const T x0r = a[0] - a[3], x0i = a[1] + a[2];
-        const T x1r = a[0] + a[3], x1i = a[1] - a[2];
         a[0] = x0r;
         a[1] = x0i;
         a[2] = x1r;
@@ -238,7 +228,19 @@ struct Kernels
         return w.re * v + w.im * timesI (v);
     }
 
-    template <bool conjugateInput>
+    ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 0, 1, 0, 1 }); }
+    ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 2, 3 }); }
+    ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
+
+    // The first point as it is, the second twiddled: point k = 0 of a stage needs no twiddle.
+    template <bool firstPlain>
+    ICSTDSP_INLINE static Lanes twiddled (Lanes v, PairTwiddle w) noexcept
+    {
+        const Lanes product = mulPair (v, w);
+        return firstPlain ? __builtin_shuffle (v, product, Indices { 0, 1, 6, 7 }) : product;
+    }
+
+    template <bool conjugateInput, bool firstPlain = false>
     ICSTDSP_INLINE static void stage1Pair (T* a, int m, PairTwiddle w1, PairTwiddle w3) noexcept
     {
         const Lanes sign = conjugateInput ? Lanes { T (1), T (-1), T (1), T (-1) } : Lanes { T (1), T (1), T (1), T (1) };
@@ -248,17 +250,51 @@ struct Kernels
         store (a, x0 + x2);
         store (a + m, x0 - x2);
         const Lanes ix3 = timesI (x3);
-        store (a + 2 * m, mulPair (x1 + ix3, w1));
-        store (a + 3 * m, mulPair (x1 - ix3, w3));
+        store (a + 2 * m, twiddled<firstPlain> (x1 + ix3, w1));
+        store (a + 3 * m, twiddled<firstPlain> (x1 - ix3, w3));
     }
 
+    // Four-point blocks, output in bit-reversed order: (x0 ± x2, x1 ± i·x3) for an ordinary block;
+    // for an odd one x0 ± x2·e^{iπ/4} and x1 ± x3·e^{3iπ/4}, as stage2First computes them.
+    ICSTDSP_INLINE static void fourPoint (T* a) noexcept
+    {
+        const Lanes low = load (a), high = load (a + 4);
+        const Lanes sum = low + high, difference = low - high;      // (x0, x2), (x1, x3)
+        store (a, lowTwice (sum) + halfSign() * highTwice (sum));
+        store (a + 4, lowTwice (difference) + halfSign() * timesI (highTwice (difference)));
+    }
+
+    ICSTDSP_INLINE static void fourPointOdd (T* a) noexcept
+    {
+        const Lanes low = load (a), ihigh = timesI (load (a + 4));
+        const Lanes plus = low + ihigh, minus = low - ihigh;          // (x0, x2), (x1, x3)
+        const Lanes x2 = highTwice (plus), x3 = highTwice (minus);
+        const Lanes half { sqrtHalf, sqrtHalf, sqrtHalf, sqrtHalf };
+        store (a, lowTwice (plus) + halfSign() * (half * (x2 + timesI (x2))));
+        store (a + 4, lowTwice (minus) + halfSign() * (half * (timesI (x3) - x3)));
+    }
+
+    // Two-point blocks: (c0 + c1, c0 − c1) ordinary, (c0 + i·c1, c0 − i·c1) odd.
+    ICSTDSP_INLINE static void twoPointPair (T* a) noexcept
+    {
+        const Lanes v = load (a);
+        store (a, lowTwice (v) + halfSign() * highTwice (v));
+    }
+
+    ICSTDSP_INLINE static void twoPointOddPair (T* a) noexcept
+    {
+        const Lanes v = load (a);
+        store (a, lowTwice (v) + halfSign() * timesI (highTwice (v)));
+    }
+
+    template <bool firstPlain = false>
     ICSTDSP_INLINE static void stage2Pair (T* a, int m, PairTwiddle wa, PairTwiddle wb, PairTwiddle wa3, PairTwiddle wb3) noexcept
     {
         const Lanes q0 = load (a), q1 = load (a + m), iq2 = timesI (load (a + 2 * m)), iq3 = timesI (load (a + 3 * m));
-        const Lanes u = mulPair (q0 + iq2, wa), v = mulPair (q1 + iq3, wb);
+        const Lanes u = twiddled<firstPlain> (q0 + iq2, wa), v = mulPair (q1 + iq3, wb);
         store (a, u + v);
         store (a + m, u - v);
-        const Lanes s = mulPair (q0 - iq2, wa3), t = mulPair (q1 - iq3, wb3);
+        const Lanes s = twiddled<firstPlain> (q0 - iq2, wa3), t = mulPair (q1 - iq3, wb3);
         store (a + 2 * m, s + t);
         store (a + 3 * m, s - t);
     }
@@ -378,54 +414,53 @@ struct Kernels
     //==============================================================================================
     // Fixed kernels (output in bit-reversed order)
 
+    // The fixed kernels run two points per vector. Point 0 of each stage is left untwiddled; the
+    // first lane of the twiddle pairs below is a placeholder for it.
     ICSTDSP_INLINE static void cftf161 (T* a) noexcept
     {
-        stage1First<false> (a, 8);
-        stage1Point<false> (a + 2, 8, { cosPi8, sinPi8 }, { sinPi8, cosPi8 });
-        stage1Point<false> (a + 4, 8, { sqrtHalf, sqrtHalf }, { -sqrtHalf, sqrtHalf });
-        stage1Point<false> (a + 6, 8, { sinPi8, cosPi8 }, { -cosPi8, -sinPi8 });
-        stage1First<false> (a, 2);
-        stage2First (a + 8, 2);
-        stage1First<false> (a + 16, 2);
-        stage1First<false> (a + 24, 2);
+        const Cx one { T (1), T (0) };
+        stage1Pair<false, true> (a, 8, pairOf (one, { cosPi8, sinPi8 }), pairOf (one, { sinPi8, cosPi8 }));
+        stage1Pair<false> (a + 4, 8, pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                           pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+        fourPoint (a);
+        fourPointOdd (a + 8);
+        fourPoint (a + 16);
+        fourPoint (a + 24);
     }
 
     ICSTDSP_INLINE static void cftf162 (T* a) noexcept
     {
-        stage2First (a, 8);
-        // ψ = e^{iπ/16}: k = 1 takes ψ, ψ^5, ψ^3, ψ^15; k = 2 (angle π/8) ψ^2, ψ^6, ψ^6, ψ^18;
-        // k = 3 is the mirror of k = 1.
-        stage2Point (a + 2, 8, { cosPi16, sinPi16 }, { sin3Pi16, cos3Pi16 }, { cos3Pi16, sin3Pi16 },
-                     { -cosPi16, sinPi16 });
-        stage2Point (a + 4, 8, { cosPi8, sinPi8 }, { sinPi8, cosPi8 }, { sinPi8, cosPi8 },
-                     { -cosPi8, -sinPi8 });
-        stage2Point (a + 6, 8, { cos3Pi16, sin3Pi16 }, { sinPi16, cosPi16 }, { -sinPi16, cosPi16 },
-                     { -sin3Pi16, -cos3Pi16 });
-        stage1First<false> (a, 2);
-        stage2First (a + 8, 2);
-        stage1First<false> (a + 16, 2);
-        stage2First (a + 24, 2);
+        // ψ = e^{iπ/16}: point k takes ψ^k, ψ^{k+4}, ψ^{3k}, ψ^{3(k+4)}.
+        const Cx one { T (1), T (0) };
+        stage2Pair<true> (a, 8, pairOf (one, { cosPi16, sinPi16 }), pairOf ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }),
+                          pairOf (one, { cos3Pi16, sin3Pi16 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }));
+        stage2Pair (a + 4, 8, pairOf ({ cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 }), pairOf ({ sinPi8, cosPi8 }, { sinPi16, cosPi16 }),
+                    pairOf ({ sinPi8, cosPi8 }, { -sinPi16, cosPi16 }), pairOf ({ -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 }));
+        fourPoint (a);
+        fourPointOdd (a + 8);
+        fourPoint (a + 16);
+        fourPointOdd (a + 24);
     }
 
     ICSTDSP_INLINE static void cftf081 (T* a) noexcept
     {
-        stage1First<false> (a, 4);
-        stage1Point<false> (a + 2, 4, { sqrtHalf, sqrtHalf }, { -sqrtHalf, sqrtHalf });
-        twoPoint (a);
-        twoPointOdd (a + 4);
-        twoPoint (a + 8);
-        twoPoint (a + 12);
+        const Cx one { T (1), T (0) };
+        stage1Pair<false, true> (a, 4, pairOf (one, { sqrtHalf, sqrtHalf }), pairOf (one, { -sqrtHalf, sqrtHalf }));
+        twoPointPair (a);
+        twoPointOddPair (a + 4);
+        twoPointPair (a + 8);
+        twoPointPair (a + 12);
     }
 
     ICSTDSP_INLINE static void cftf082 (T* a) noexcept
     {
-        stage2First (a, 4);
-        stage2Point (a + 2, 4, { cosPi8, sinPi8 }, { sinPi8, cosPi8 }, { sinPi8, cosPi8 },
-                     { -cosPi8, -sinPi8 });
-        twoPoint (a);
-        twoPointOdd (a + 4);
-        twoPoint (a + 8);
-        twoPointOdd (a + 12);
+        const Cx one { T (1), T (0) };
+        stage2Pair<true> (a, 4, pairOf (one, { cosPi8, sinPi8 }), pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                          pairOf (one, { sinPi8, cosPi8 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+        twoPointPair (a);
+        twoPointOddPair (a + 4);
+        twoPointPair (a + 8);
+        twoPointOddPair (a + 12);
     }
 
     // Natural order: the bit-reversed four-point butterfly with positions 1 and 2 exchanged.
@@ -637,21 +672,47 @@ struct Kernels
         const int middleCount = 1 << (bits - 4);
         const int high = bits - 2;
         constexpr int reversedTwo[4] = { 0, 2, 1, 3 };
+        typedef T Element __attribute__ ((vector_size (width * sizeof (T))));
+        Element sign {};
+        if constexpr (width == 2)
+            sign = Element { T (1), conjugate ? T (-1) : T (1) };
+        else
+            sign = Element { T (1) };
+        auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
-            if (m > rm)
-                continue;
             const int i0 = m << 2, j0 = rm << 2;
-            for (int u = 0; u < 4; ++u)
-                for (int v = 0; v < 4; ++v)
-                {
-                    const int i = (u << high) | i0 | v;
-                    const int j = (reversedTwo[v] << high) | j0 | reversedTwo[u];
-                    if (m < rm || i < j)
-                        swapElements (i, j);
-                    else if (i == j)
-                        negate (i);
-                }
+            if (m < rm)
+            {
+                // Element (u, v) of tile m trades places with element (rev v, rev u) of tile rm.
+                Element fromI[4][4], fromJ[4][4];
+                for (int u = 0; u < 4; ++u)
+                    for (int v = 0; v < 4; ++v)
+                    {
+                        std::memcpy (&fromI[u][v], at ((u << high) | i0 | v), sizeof (Element));
+                        std::memcpy (&fromJ[u][v], at ((u << high) | j0 | v), sizeof (Element));
+                    }
+                for (int u = 0; u < 4; ++u)
+                    for (int v = 0; v < 4; ++v)
+                    {
+                        const Element toJ = fromI[u][v] * sign, toI = fromJ[u][v] * sign;
+                        std::memcpy (at ((reversedTwo[v] << high) | j0 | reversedTwo[u]), &toJ, sizeof (Element));
+                        std::memcpy (at ((reversedTwo[v] << high) | i0 | reversedTwo[u]), &toI, sizeof (Element));
+                    }
+            }
+            else if (m == rm)
+            {
+                for (int u = 0; u < 4; ++u)
+                    for (int v = 0; v < 4; ++v)
+                    {
+                        const int i = (u << high) | i0 | v;
+                        const int j = (reversedTwo[v] << high) | j0 | reversedTwo[u];
+                        if (i < j)
+                            swapElements (i, j);
+                        else if (i == j)
+                            negate (i);
+                    }
+            }
         }
     }
 
