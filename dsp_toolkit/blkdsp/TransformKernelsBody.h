@@ -682,9 +682,10 @@ struct Kernels
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
             const int i0 = m << 2, j0 = rm << 2;
-            if (m < rm)
+            if (m <= rm)
             {
-                // Element (u, v) of tile m trades places with element (rev v, rev u) of tile rm.
+                // Element (u, v) of tile m trades places with element (rev v, rev u) of tile rm. A tile
+                // whose middle reads the same reversed maps onto itself: both rounds store the same.
                 Element fromI[4][4], fromJ[4][4];
                 for (int u = 0; u < 4; ++u)
                     for (int v = 0; v < 4; ++v)
@@ -698,19 +699,6 @@ struct Kernels
                         const Element toJ = fromI[u][v] * sign, toI = fromJ[u][v] * sign;
                         std::memcpy (at ((reversedTwo[v] << high) | j0 | reversedTwo[u]), &toJ, sizeof (Element));
                         std::memcpy (at ((reversedTwo[v] << high) | i0 | reversedTwo[u]), &toI, sizeof (Element));
-                    }
-            }
-            else if (m == rm)
-            {
-                for (int u = 0; u < 4; ++u)
-                    for (int v = 0; v < 4; ++v)
-                    {
-                        const int i = (u << high) | i0 | v;
-                        const int j = (reversedTwo[v] << high) | j0 | reversedTwo[u];
-                        if (i < j)
-                            swapElements (i, j);
-                        else if (i == j)
-                            negate (i);
                     }
             }
         }
