@@ -2,8 +2,9 @@
 //
 // FFTW plans use FFTW_MEASURE and are made once per size and kind, before any timing, and kept for
 // the rest of the run. Sizes count reals for the Fourier kernels and samples elsewhere. Both sides
-// transform the same buffer in place over and over; the values grow without bound, which costs
-// neither side anything (no denormals ever appear).
+// transform the same buffer in place over and over, so the values grow to infinity (forward) or
+// shrink to zero (normalised inverses); denormals are flushed while these benchmarks run, so neither
+// side pays for the slow path on the way down.
 
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 #include "dsp_toolkit/blkdsp/TransformKernels.h"
@@ -12,6 +13,7 @@
 #include <fftw3.h>
 
 #include <map>
+#include <xmmintrin.h>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -27,6 +29,17 @@ void fillNoise (T* data, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         data[i] = static_cast<T> (distribution (generator));
 }
+
+// Flush-to-zero and denormals-are-zero for one benchmark, restored afterwards.
+class FlushDenormals
+{
+public:
+    FlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+
+private:
+    unsigned int saved;
+};
 
 void countReals (benchmark::State& state, int reals)
 {
@@ -125,6 +138,7 @@ InPlacePlan<T>& inPlacePlan (FftwKind kind, int n)
 template <typename T, FftwKind kind>
 void BM_Fftw (benchmark::State& state)
 {
+    const FlushDenormals flush;
     const int n = static_cast<int> (state.range (0));
     auto& plan = inPlacePlan<T> (kind, n);   // planning overwrites the buffer: fill it afterwards
     fillNoise (plan.data, static_cast<std::size_t> (n) + 2);
@@ -183,6 +197,7 @@ void runKernel (int n, T* a)
 template <typename T, Kernel kernel>
 void BM_Toolkit (benchmark::State& state)
 {
+    const FlushDenormals flush;
     const int n = static_cast<int> (state.range (0));
     std::vector<T> data (static_cast<std::size_t> (n) + 1);
     fillNoise (data.data(), data.size());
@@ -265,6 +280,7 @@ int fastLength (int needed)
 template <Product product>
 void BM_ToolkitFast (benchmark::State& state)
 {
+    const FlushDenormals flush;
     const int length = static_cast<int> (state.range (0));
     const int n = fastLength (2 * length);
     std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
@@ -296,6 +312,7 @@ void BM_ToolkitFast (benchmark::State& state)
 template <Product product>
 void BM_FftwFast (benchmark::State& state)
 {
+    const FlushDenormals flush;
     const int length = static_cast<int> (state.range (0));
     const int n = fastLength (2 * length);
     std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
@@ -375,6 +392,7 @@ BENCHMARK_TEMPLATE (BM_FftwFast, Product::autoCorrelation)->Apply (convolutionSi
 // Where the fast convolution overtakes the direct one: x and h of the same length L.
 void BM_DirectConvolution (benchmark::State& state)
 {
+    const FlushDenormals flush;
     const int length = static_cast<int> (state.range (0));
     std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
     fillNoise (x.data(), x.size());

@@ -228,6 +228,9 @@ struct Kernels
         return w.re * v + w.im * timesI (v);
     }
 
+    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return v * Lanes { T (1), T (-1), T (1), T (-1) }; }
+    ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 0, 1 }); }
+
     ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 0, 1, 0, 1 }); }
     ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 2, 3 }); }
     ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
@@ -842,8 +845,17 @@ struct Kernels
                 w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
                 w1 = mul (w0, { unit.re, -unit.im });
             }
-            point (r, w0);
-            point (r - 1, w1);
+            // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
+            // round to match); the same operations as point() lane by lane.
+            const T sign = backward ? T (-1) : T (1);
+            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, sign * w1.re }, { T (0.5) - w0.im, sign * w0.re });
+            T* low = a + 2 * (r - 1);
+            T* high = a + 2 * (points - r);
+            const Lanes z = load (low), partner = swapPoints (load (high));
+            const Lanes d = z - conjugated (partner);
+            const Lanes y = w.re * d + w.im * timesI (d);
+            store (low, z - y);
+            store (high, swapPoints (partner + conjugated (y)));
             advance (w0, w1, g);
         }
         if (r >= 1)
