@@ -741,32 +741,51 @@ struct Kernels
     //==============================================================================================
     // Complex transforms
 
-    static void cftfsub (int n, T* a) noexcept
+    // Exponent sign + (forward) or − (backward). Above 32 reals the backward transform is the
+    // conjugate of the forward transform of the conjugated input; at 32 and 16 reals it is the
+    // forward kernel with a permutation that also reverses the frequency index.
+    template <bool backward>
+    static void complexTransform (int n, T* a) noexcept
     {
         if (n > 32)
         {
-            cftmdl1 (n, a);
+            if (backward)
+                cftb1st (n, a);
+            else
+                cftmdl1 (n, a);
             if (n > 512)
                 cftrec4 (n, a);
             else if (n > 128)
                 cftleaf (n, 1, a);
             else
                 cftfx41 (n, a);
-            bitrv2 (n, a);
+            if (backward)
+                bitrv2conj (n, a);
+            else
+                bitrv2 (n, a);
         }
         else if (n == 32)
         {
             cftf161 (a);
-            bitrv216 (a);
+            if (backward)
+                bitrv216neg (a);
+            else
+                bitrv216 (a);
         }
         else if (n == 16)
         {
             cftf081 (a);
-            bitrv208 (a);
+            if (backward)
+                bitrv208neg (a);
+            else
+                bitrv208 (a);
         }
         else if (n == 8)
         {
-            cftf040 (a);
+            if (backward)
+                cftb040 (a);
+            else
+                cftf040 (a);
         }
         else if (n == 4)
         {
@@ -774,39 +793,8 @@ struct Kernels
         }
     }
 
-    // Above 32 reals: the conjugate of the forward transform of the conjugated input.
-    static void cftbsub (int n, T* a) noexcept
-    {
-        if (n > 32)
-        {
-            cftb1st (n, a);
-            if (n > 512)
-                cftrec4 (n, a);
-            else if (n > 128)
-                cftleaf (n, 1, a);
-            else
-                cftfx41 (n, a);
-            bitrv2conj (n, a);
-        }
-        else if (n == 32)
-        {
-            cftf161 (a);
-            bitrv216neg (a);
-        }
-        else if (n == 16)
-        {
-            cftf081 (a);
-            bitrv208neg (a);
-        }
-        else if (n == 8)
-        {
-            cftb040 (a);
-        }
-        else if (n == 4)
-        {
-            cftx020 (a);
-        }
-    }
+    static void cftfsub (int n, T* a) noexcept { complexTransform<false> (n, a); }
+    static void cftbsub (int n, T* a) noexcept { complexTransform<true> (n, a); }
 
     //==============================================================================================
     // Real transform

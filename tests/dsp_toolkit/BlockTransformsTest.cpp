@@ -24,12 +24,6 @@ class BlockTransforms : public testing::Test
 using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE (BlockTransforms, Precisions);
 
-template <typename T>
-long double epsilonOf()
-{
-    return std::numeric_limits<T>::epsilon();
-}
-
 // Sign, scaling, packing and ordering against scipy.fft / numpy.fft (the reference file's header
 // names each call; the DCT-I runs on n + 1 values, the DST's terms 1 … n sit in d[0 … n − 1]).
 TYPED_TEST (BlockTransforms, MatchScipyConventions)
@@ -62,7 +56,7 @@ TYPED_TEST (BlockTransforms, MatchScipyConventions)
         const auto& expected = reference.get (c.expected);
         ASSERT_EQ (data.size(), expected.size());
         c.transform (data.data(), c.size);
-        EXPECT_LE (tovren_test::distance (data, expected), 8.0L * epsilonOf<T>() * tovren_test::norm2 (expected));
+        EXPECT_LE (tovren_test::distance (data, expected), 8.0L * tovren_test::epsilonOf<T>() * tovren_test::norm2 (expected));
     }
 }
 
@@ -94,7 +88,7 @@ TYPED_TEST (BlockTransforms, EveryPairRoundTrips)
             pair.forward (data.data(), n);
             pair.inverse (data.data(), n);
             EXPECT_LE (tovren_test::distance (data, input),
-                       4.0L * epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (input));
+                       4.0L * tovren_test::epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (input));
         }
 }
 
@@ -102,7 +96,7 @@ TYPED_TEST (BlockTransforms, EdgeCasesOfTheConventions)
 {
     using T = TypeParam;
     const int n = 16;
-    const long double tolerance = 16 * epsilonOf<T>() * n;
+    const long double tolerance = 16 * tovren_test::epsilonOf<T>() * n;
     auto filled = [] (int size, auto value)
     {
         std::vector<T> v (static_cast<std::size_t> (size));

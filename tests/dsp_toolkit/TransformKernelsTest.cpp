@@ -25,12 +25,6 @@ class TransformKernels : public testing::Test
 using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE (TransformKernels, Precisions);
 
-template <typename T>
-long double epsilonOf()
-{
-    return std::numeric_limits<T>::epsilon();
-}
-
 // Radix-2 recursion in long double: the reference for lengths where a direct sum costs too much.
 void longDoubleFft (std::vector<LongComplex>& values, int sign)
 {
@@ -79,7 +73,7 @@ TYPED_TEST (TransformKernels, CdftMatchesTheDefinitionWithinALogarithmicBound)
             auto data = tovren_test::convertTo<T> (tovren_test::randomValues (static_cast<std::size_t> (n), 100u + static_cast<unsigned> (n)));
             const auto expected = tovren_test::interleave (referenceDft (data, isgn >= 0 ? 1 : -1));
             icstdsp::cdft (n, isgn, data.data());
-            const long double bound = 0.5L * epsilonOf<T>() * tovren_test::log2Of (n) * tovren_test::norm2 (expected);
+            const long double bound = 0.5L * tovren_test::epsilonOf<T>() * tovren_test::log2Of (n) * tovren_test::norm2 (expected);
             EXPECT_LE (tovren_test::distance (data, expected), bound);
         }
 }
@@ -175,7 +169,7 @@ TYPED_TEST (TransformKernels, RdftPacksTheSpectrumWithAPositiveSine)
         }
         auto forward = input;
         icstdsp::rdft (n, 1, forward.data());
-        const long double scale = std::max (1, tovren_test::log2Of (n)) * epsilonOf<T>();
+        const long double scale = std::max (1, tovren_test::log2Of (n)) * tovren_test::epsilonOf<T>();
         EXPECT_LE (tovren_test::distance (forward, packed), scale * tovren_test::norm2 (packed));
 
         std::vector<long double> samples (static_cast<std::size_t> (n), 0.0L);
@@ -220,7 +214,7 @@ TYPED_TEST (TransformKernels, RoundTripsRestoreTheInput)
     {
         SCOPED_TRACE (testing::Message() << "n = " << n);
         const auto input = tovren_test::convertTo<T> (tovren_test::randomValues (static_cast<std::size_t> (n), 3u));
-        const long double bound = 4.0L * epsilonOf<T>() * tovren_test::log2Of (n) * tovren_test::norm2 (input);
+        const long double bound = 4.0L * tovren_test::epsilonOf<T>() * tovren_test::log2Of (n) * tovren_test::norm2 (input);
 
         auto complexData = input;
         icstdsp::cdft (n, -1, complexData.data());
@@ -260,7 +254,7 @@ TEST (TransformKernelsPrecisions, FloatOverloadsAgreeWithDouble)
             auto f = tovren_test::convertTo<float> (input);
             inDouble (d.data());
             inFloat (f.data());
-            const long double bound = 2.0L * epsilonOf<float>() * tovren_test::log2Of (n) * tovren_test::norm2 (d);
+            const long double bound = 2.0L * tovren_test::epsilonOf<float>() * tovren_test::log2Of (n) * tovren_test::norm2 (d);
             EXPECT_LE (tovren_test::distance (f, d), bound);
         }
     }
@@ -462,7 +456,7 @@ TYPED_TEST (TransformKernels, CosineAndSineTransformsMatchTheirDefinitions)
             const auto expected = c.definition (n, input, roots);
             auto data = input;
             c.kernel (n, data.data());
-            const long double bound = epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (expected);
+            const long double bound = tovren_test::epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (expected);
             EXPECT_LE (tovren_test::distance (data, expected), bound);
         }
 }
@@ -503,7 +497,7 @@ TYPED_TEST (TransformKernels, InverseRecipesRestoreTheInput)
         SCOPED_TRACE (testing::Message() << "n = " << n);
         const auto input = tovren_test::convertTo<T> (tovren_test::randomValues (static_cast<std::size_t> (n + 1), 9u));
         const T scale = T (2) / T (n);
-        const long double bound = 4.0L * epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (input);
+        const long double bound = 4.0L * tovren_test::epsilonOf<T>() * (tovren_test::log2Of (n) + 1) * tovren_test::norm2 (input);
         auto scaled = [scale] (std::vector<T> v)
         {
             for (auto& value : v)

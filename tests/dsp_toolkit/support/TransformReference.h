@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace tovren_test
 using LongComplex = std::complex<long double>;
 
 inline constexpr long double longPi = 3.141592653589793238462643383279502884L;
+
+template <typename T>
+long double epsilonOf()
+{
+    return std::numeric_limits<T>::epsilon();
+}
 
 /** n uniform values in [-1, 1) from a fixed seed. */
 inline std::vector<double> randomValues (std::size_t n, unsigned seed)
