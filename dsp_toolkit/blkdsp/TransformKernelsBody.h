@@ -88,7 +88,8 @@ struct Kernels
     // Butterflies shared by the stages and the fixed kernels. m is the quarter length in reals.
 
     // Ordinary block, point k: (q0 ± q2, q1 ± q3) into x0 + x2, x0 − x2, (x1 + i·x3)·w1, (x1 − i·x3)·w3.
-    template <bool conjugateInput>
+    // plain: point k = 0, where no twiddle is needed.
+    template <bool conjugateInput, bool plain = false>
     ICSTDSP_INLINE static void stage1Point (T* a, int m, Cx w1, Cx w3) noexcept
     {
         T* p1 = a + m;
@@ -104,33 +105,25 @@ struct Kernels
         p1[0] = x0r - x2r;
         p1[1] = x0i - x2i;
         const T yr = x1r - x3i, yi = x1i + x3r;
+        const T zr = x1r + x3i, zi = x1i - x3r;
+        if (plain)
+        {
+            p2[0] = yr;
+            p2[1] = yi;
+            p3[0] = zr;
+            p3[1] = zi;
+            return;
+        }
         p2[0] = w1.re * yr - w1.im * yi;
         p2[1] = w1.re * yi + w1.im * yr;
-        const T zr = x1r + x3i, zi = x1i - x3r;
         p3[0] = w3.re * zr - w3.im * zi;
         p3[1] = w3.re * zi + w3.im * zr;
     }
 
-    // The same for k = 0, where no twiddle is needed.
     template <bool conjugateInput>
     ICSTDSP_INLINE static void stage1First (T* a, int m) noexcept
     {
-        T* p1 = a + m;
-        T* p2 = p1 + m;
-        T* p3 = p2 + m;
-        const T sign = conjugateInput ? T (-1) : T (1);
-        const T q0r = a[0], q0i = sign * a[1], q1r = p1[0], q1i = sign * p1[1];
-        const T q2r = p2[0], q2i = sign * p2[1], q3r = p3[0], q3i = sign * p3[1];
-        const T x0r = q0r + q2r, x0i = q0i + q2i, x1r = q0r - q2r, x1i = q0i - q2i;
-        const T x2r = q1r + q3r, x2i = q1i + q3i, x3r = q1r - q3r, x3i = q1i - q3i;
-        a[0] = x0r + x2r;
-        a[1] = x0i + x2i;
-        p1[0] = x0r - x2r;
-        p1[1] = x0i - x2i;
-        p2[0] = x1r - x3i;
-        p2[1] = x1i + x3r;
-        p3[0] = x1r + x3i;
-        p3[1] = x1i - x3r;
+        stage1Point<conjugateInput, true> (a, m, {}, {});
     }
 
     // Odd block, point k: x0 = q0 + i·q2, x1 = q0 − i·q2, x2 = q1 + i·q3, x3 = q1 − i·q3 into
@@ -486,88 +479,68 @@ struct Kernels
 
     static void cftx020 (T* a) noexcept { twoPoint (a); }
 
-    static void cftfx41 (int n, T* a) noexcept
+    // The four fixed kernels that complete a block of 64 or 128 reals whose stage is done: after
+    // cftmdl1 its quarters are ordinary, odd, ordinary, ordinary; after cftmdl2 ordinary, odd,
+    // ordinary, odd.
+    template <int length, bool odd>
+    ICSTDSP_INLINE static void quarterKernels (T* a) noexcept
     {
-        if (n == 128)
+        constexpr int e = length / 4;
+        if constexpr (length == 128)
         {
             cftf161 (a);
-            cftf162 (a + 32);
-            cftf161 (a + 64);
-            cftf161 (a + 96);
+            cftf162 (a + e);
+            cftf161 (a + 2 * e);
+            odd ? cftf162 (a + 3 * e) : cftf161 (a + 3 * e);
         }
         else
         {
             cftf081 (a);
-            cftf082 (a + 16);
-            cftf081 (a + 32);
-            cftf081 (a + 48);
+            cftf082 (a + e);
+            cftf081 (a + 2 * e);
+            odd ? cftf082 (a + 3 * e) : cftf081 (a + 3 * e);
         }
+    }
+
+    static void cftfx41 (int n, T* a) noexcept
+    {
+        if (n == 128)
+            quarterKernels<128, false> (a);
+        else
+            quarterKernels<64, false> (a);
+    }
+
+    // A leaf of 512 (or 256) reals: each quarter gets its stage of 128 (64) reals and its kernels;
+    // the second quarter is odd, the fourth has the leaf's own type.
+    template <int length>
+    static void leaf (int isplt, T* a) noexcept
+    {
+        constexpr int q = length / 4;
+        auto ordinaryQuarter = [] (T* b) __attribute__ ((always_inline))
+        {
+            cftmdl1 (q, b);
+            quarterKernels<q, false> (b);
+        };
+        auto oddQuarter = [] (T* b) __attribute__ ((always_inline))
+        {
+            cftmdl2 (q, b);
+            quarterKernels<q, true> (b);
+        };
+        ordinaryQuarter (a);
+        oddQuarter (a + q);
+        ordinaryQuarter (a + 2 * q);
+        if (isplt != 0)
+            ordinaryQuarter (a + 3 * q);
+        else
+            oddQuarter (a + 3 * q);
     }
 
     static void cftleaf (int n, int isplt, T* a) noexcept
     {
         if (n == 512)
-        {
-            cftmdl1 (128, a);
-            cftf161 (a);
-            cftf162 (a + 32);
-            cftf161 (a + 64);
-            cftf161 (a + 96);
-            cftmdl2 (128, a + 128);
-            cftf161 (a + 128);
-            cftf162 (a + 160);
-            cftf161 (a + 192);
-            cftf162 (a + 224);
-            cftmdl1 (128, a + 256);
-            cftf161 (a + 256);
-            cftf162 (a + 288);
-            cftf161 (a + 320);
-            cftf161 (a + 352);
-            if (isplt != 0)
-            {
-                cftmdl1 (128, a + 384);
-                cftf161 (a + 480);
-            }
-            else
-            {
-                cftmdl2 (128, a + 384);
-                cftf162 (a + 480);
-            }
-            cftf161 (a + 384);
-            cftf162 (a + 416);
-            cftf161 (a + 448);
-        }
+            leaf<512> (isplt, a);
         else
-        {
-            cftmdl1 (64, a);
-            cftf081 (a);
-            cftf082 (a + 16);
-            cftf081 (a + 32);
-            cftf081 (a + 48);
-            cftmdl2 (64, a + 64);
-            cftf081 (a + 64);
-            cftf082 (a + 80);
-            cftf081 (a + 96);
-            cftf082 (a + 112);
-            cftmdl1 (64, a + 128);
-            cftf081 (a + 128);
-            cftf082 (a + 144);
-            cftf081 (a + 160);
-            cftf081 (a + 176);
-            if (isplt != 0)
-            {
-                cftmdl1 (64, a + 192);
-                cftf081 (a + 240);
-            }
-            else
-            {
-                cftmdl2 (64, a + 192);
-                cftf082 (a + 240);
-            }
-            cftf081 (a + 192);
-            cftf082 (a + 208);
-            cftf081 (a + 224);
-        }
+            leaf<256> (isplt, a);
     }
 
     static int cfttree (int n, int j, int k, T* a) noexcept
@@ -966,13 +939,23 @@ struct Kernels
     static constexpr T rotationW1 = T (0.2705980500730985);
     static constexpr T rotationV1 = T (0.6532814824381883);
 
-    static void dctsub4 (int n, T* a) noexcept
+    // The rotations for n = 4 (the single pair j = 1, k = 3) and n = 2.
+    template <bool sine>
+    static void smallRotation (int n, T* a) noexcept
     {
         if (n == 4)
         {
             const T a1 = a[1], a3 = a[3];
-            a[1] = rotationW1 * a1 + rotationV1 * a3;
-            a[3] = rotationV1 * a1 - rotationW1 * a3;
+            if (sine)
+            {
+                a[3] = rotationW1 * a3 + rotationV1 * a1;
+                a[1] = rotationV1 * a3 - rotationW1 * a1;
+            }
+            else
+            {
+                a[1] = rotationW1 * a1 + rotationV1 * a3;
+                a[3] = rotationV1 * a1 - rotationW1 * a3;
+            }
             a[2] *= sqrtHalf;
         }
         else
@@ -981,20 +964,8 @@ struct Kernels
         }
     }
 
-    static void dstsub4 (int n, T* a) noexcept
-    {
-        if (n == 4)
-        {
-            const T a1 = a[1], a3 = a[3];
-            a[3] = rotationW1 * a3 + rotationV1 * a1;
-            a[1] = rotationV1 * a3 - rotationW1 * a1;
-            a[2] *= sqrtHalf;
-        }
-        else
-        {
-            a[1] *= sqrtHalf;
-        }
-    }
+    static void dctsub4 (int n, T* a) noexcept { smallRotation<false> (n, a); }
+    static void dstsub4 (int n, T* a) noexcept { smallRotation<true> (n, a); }
 
     // Type II (isgn < 0): fold into a half-length complex sequence, backward real steps, rotation.
     // Type III: rotation, forward real steps, unfold. The sine form differs in the fold's signs.
@@ -1039,10 +1010,8 @@ struct Kernels
             }
             if (n > 4)
                 rotation<sine> (n, a);
-            else if (sine)
-                dstsub4 (n, a);
             else
-                dctsub4 (n, a);
+                smallRotation<sine> (n, a);
             return;
         }
 
@@ -1054,10 +1023,7 @@ struct Kernels
         }
         else
         {
-            if (sine)
-                dstsub4 (n, a);
-            else
-                dctsub4 (n, a);
+            smallRotation<sine> (n, a);
             if (n == 4)
                 cftfsub (n, a);
         }
