@@ -1,5 +1,10 @@
 // The toolkit's transform kernels, block transforms and fast convolution against FFTW in the same run.
 //
+// Each benchmark times the toolkit's side in its loop. Its counters compare: on a shared machine the
+// noise between two separate benchmarks swamps the difference, so before the loop both sides run in
+// alternating rounds and each keeps its fastest round ("ours_ns", "reference_ns", "ratio" = ours over
+// the reference: FFTW, or the bare kernel for the block transforms' wrappers).
+//
 // FFTW plans use FFTW_MEASURE and are made once per size and kind, before any timing, and kept for
 // the rest of the run. Sizes count reals for the Fourier kernels and samples elsewhere. Both sides
 // transform the same buffer in place over and over, so the values grow to infinity (forward) or
@@ -12,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <xmmintrin.h>
 #include <random>
@@ -40,6 +47,34 @@ public:
 private:
     unsigned int saved;
 };
+
+// Times ours and reference in alternating rounds of about the same length and sets the counters
+// from each side's fastest round.
+template <typename Ours, typename Reference>
+void compareInRounds (benchmark::State& state, int work, Ours&& ours, Reference&& reference)
+{
+    using Clock = std::chrono::steady_clock;
+    const int calls = std::max (1, 200000 / std::max (1, work));
+    double best[2] = { 1.0e300, 1.0e300 };
+    for (int round = 0; round < 9; ++round)
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto start = Clock::now();
+            for (int call = 0; call < calls; ++call)
+            {
+                if (side == 0)
+                    ours();
+                else
+                    reference();
+                benchmark::ClobberMemory();
+            }
+            const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+            best[side] = std::min (best[side], elapsed.count() / calls);
+        }
+    state.counters["ours_ns"] = best[0];
+    state.counters["reference_ns"] = best[1];
+    state.counters["ratio"] = best[0] / best[1];
+}
 
 void countReals (benchmark::State& state, int reals)
 {
@@ -135,22 +170,6 @@ InPlacePlan<T>& inPlacePlan (FftwKind kind, int n)
     return plans.emplace (key, InPlacePlan<T> { plan, data }).first->second;
 }
 
-template <typename T, FftwKind kind>
-void BM_Fftw (benchmark::State& state)
-{
-    const FlushDenormals flush;
-    const int n = static_cast<int> (state.range (0));
-    auto& plan = inPlacePlan<T> (kind, n);   // planning overwrites the buffer: fill it afterwards
-    fillNoise (plan.data, static_cast<std::size_t> (n) + 2);
-    for (auto _ : state)
-    {
-        Fftw<T>::execute (plan.plan);
-        benchmark::DoNotOptimize (plan.data);
-        benchmark::ClobberMemory();
-    }
-    countReals (state, n);
-}
-
 //==================================================================================================
 // The toolkit's kernels and block transforms
 
@@ -194,16 +213,39 @@ void runKernel (int n, T* a)
     }
 }
 
-template <typename T, Kernel kernel>
-void BM_Toolkit (benchmark::State& state)
+// The kernel against the FFTW plan of the same kind.
+template <typename T, Kernel kernel, FftwKind kind>
+void BM_VersusFftw (benchmark::State& state)
 {
     const FlushDenormals flush;
     const int n = static_cast<int> (state.range (0));
+    auto& plan = inPlacePlan<T> (kind, n);   // planning overwrites the buffer: fill it afterwards
+    fillNoise (plan.data, static_cast<std::size_t> (n) + 2);
     std::vector<T> data (static_cast<std::size_t> (n) + 1);
     fillNoise (data.data(), data.size());
+    compareInRounds (state, n, [&] { runKernel<T, kernel> (n, data.data()); }, [&] { Fftw<T>::execute (plan.plan); });
     for (auto _ : state)
     {
         runKernel<T, kernel> (n, data.data());
+        benchmark::DoNotOptimize (data.data());
+        benchmark::ClobberMemory();
+    }
+    countReals (state, n);
+}
+
+// A block transform against the kernel it wraps.
+template <typename T, Kernel wrapper, Kernel kernel>
+void BM_VersusKernel (benchmark::State& state)
+{
+    const FlushDenormals flush;
+    const int n = static_cast<int> (state.range (0));
+    std::vector<T> data (static_cast<std::size_t> (n)), bare (data.size());
+    fillNoise (data.data(), data.size());
+    fillNoise (bare.data(), bare.size());
+    compareInRounds (state, n, [&] { runKernel<T, wrapper> (n, data.data()); }, [&] { runKernel<T, kernel> (n, bare.data()); });
+    for (auto _ : state)
+    {
+        runKernel<T, wrapper> (n, data.data());
         benchmark::DoNotOptimize (data.data());
         benchmark::ClobberMemory();
     }
@@ -220,43 +262,42 @@ void cosineSizes (benchmark::internal::Benchmark* b)
     b->RangeMultiplier (4)->Range (256, 65536);
 }
 
-#define TRANSFORM_PAIR(T, kernel, kind, sizes)                                                      \
-    BENCHMARK_TEMPLATE (BM_Toolkit, T, Kernel::kernel)->Apply (sizes);                              \
-    BENCHMARK_TEMPLATE (BM_Fftw, T, FftwKind::kind)->Apply (sizes);
+#define VERSUS_FFTW(T, kernel, kind, sizes) \
+    BENCHMARK_TEMPLATE (BM_VersusFftw, T, Kernel::kernel, FftwKind::kind)->Apply (sizes);
 
 // cdft/rdft against complex DFT and r2c/c2r plans of the same length, precision and direction.
-TRANSFORM_PAIR (double, cdftForward, complexForward, fourierSizes)
-TRANSFORM_PAIR (double, cdftBackward, complexBackward, fourierSizes)
-TRANSFORM_PAIR (double, rdftForward, realForward, fourierSizes)
-TRANSFORM_PAIR (double, rdftBackward, realBackward, fourierSizes)
-TRANSFORM_PAIR (float, cdftForward, complexForward, fourierSizes)
-TRANSFORM_PAIR (float, cdftBackward, complexBackward, fourierSizes)
-TRANSFORM_PAIR (float, rdftForward, realForward, fourierSizes)
-TRANSFORM_PAIR (float, rdftBackward, realBackward, fourierSizes)
+VERSUS_FFTW (double, cdftForward, complexForward, fourierSizes)
+VERSUS_FFTW (double, cdftBackward, complexBackward, fourierSizes)
+VERSUS_FFTW (double, rdftForward, realForward, fourierSizes)
+VERSUS_FFTW (double, rdftBackward, realBackward, fourierSizes)
+VERSUS_FFTW (float, cdftForward, complexForward, fourierSizes)
+VERSUS_FFTW (float, cdftBackward, complexBackward, fourierSizes)
+VERSUS_FFTW (float, rdftForward, realForward, fourierSizes)
+VERSUS_FFTW (float, rdftBackward, realBackward, fourierSizes)
 
-// The block transforms against their kernels above (fft of n/2 points is cdft of n reals).
-BENCHMARK_TEMPLATE (BM_Toolkit, double, Kernel::fft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, double, Kernel::ifft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, double, Kernel::realfft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, double, Kernel::realifft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, float, Kernel::fft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, float, Kernel::ifft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, float, Kernel::realfft)->Apply (cosineSizes);
-BENCHMARK_TEMPLATE (BM_Toolkit, float, Kernel::realifft)->Apply (cosineSizes);
+// The block transforms against their kernels (fft of n/2 points is cdft of n reals).
+BENCHMARK_TEMPLATE (BM_VersusKernel, double, Kernel::fft, Kernel::cdftForward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, double, Kernel::ifft, Kernel::cdftBackward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, double, Kernel::realfft, Kernel::rdftForward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, double, Kernel::realifft, Kernel::rdftBackward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, float, Kernel::fft, Kernel::cdftForward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, float, Kernel::ifft, Kernel::cdftBackward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, float, Kernel::realfft, Kernel::rdftForward)->Apply (cosineSizes);
+BENCHMARK_TEMPLATE (BM_VersusKernel, float, Kernel::realifft, Kernel::rdftBackward)->Apply (cosineSizes);
 
 // Cosine and sine transforms against FFTW's r2r plans of the same kind and length.
-TRANSFORM_PAIR (double, ddctTypeII, redft10, cosineSizes)
-TRANSFORM_PAIR (double, ddctTypeIII, redft01, cosineSizes)
-TRANSFORM_PAIR (double, ddstTypeII, rodft10, cosineSizes)
-TRANSFORM_PAIR (double, ddstTypeIII, rodft01, cosineSizes)
-TRANSFORM_PAIR (double, dfct, redft00, cosineSizes)
-TRANSFORM_PAIR (double, dfst, rodft00, cosineSizes)
-TRANSFORM_PAIR (float, ddctTypeII, redft10, cosineSizes)
-TRANSFORM_PAIR (float, ddctTypeIII, redft01, cosineSizes)
-TRANSFORM_PAIR (float, ddstTypeII, rodft10, cosineSizes)
-TRANSFORM_PAIR (float, ddstTypeIII, rodft01, cosineSizes)
-TRANSFORM_PAIR (float, dfct, redft00, cosineSizes)
-TRANSFORM_PAIR (float, dfst, rodft00, cosineSizes)
+VERSUS_FFTW (double, ddctTypeII, redft10, cosineSizes)
+VERSUS_FFTW (double, ddctTypeIII, redft01, cosineSizes)
+VERSUS_FFTW (double, ddstTypeII, rodft10, cosineSizes)
+VERSUS_FFTW (double, ddstTypeIII, rodft01, cosineSizes)
+VERSUS_FFTW (double, dfct, redft00, cosineSizes)
+VERSUS_FFTW (double, dfst, rodft00, cosineSizes)
+VERSUS_FFTW (float, ddctTypeII, redft10, cosineSizes)
+VERSUS_FFTW (float, ddctTypeIII, redft01, cosineSizes)
+VERSUS_FFTW (float, ddstTypeII, rodft10, cosineSizes)
+VERSUS_FFTW (float, ddstTypeIII, rodft01, cosineSizes)
+VERSUS_FFTW (float, dfct, redft00, cosineSizes)
+VERSUS_FFTW (float, dfst, rodft00, cosineSizes)
 
 //==================================================================================================
 // Convolution and correlation: x and h of the same length L, N the smallest power of two >= 2L.
@@ -276,76 +317,55 @@ int fastLength (int needed)
     return n;
 }
 
-// The toolkit's fast forms overwrite both arrays, so every pass copies the inputs in first.
+// The toolkit's fast forms overwrite both arrays, so every call copies the inputs in first.
 template <Product product>
-void BM_ToolkitFast (benchmark::State& state)
+class ToolkitFast
 {
-    const FlushDenormals flush;
-    const int length = static_cast<int> (state.range (0));
-    const int n = fastLength (2 * length);
-    std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
-    fillNoise (x.data(), x.size());
-    fillNoise (h.data(), h.size());
-    std::vector<float> xWork (static_cast<std::size_t> (n)), hWork (xWork.size());
-    for (auto _ : state)
+public:
+    ToolkitFast (const std::vector<float>& xIn, const std::vector<float>& hIn)
+        : x (xIn), h (hIn), n (fastLength (2 * static_cast<int> (xIn.size()))), xWork (static_cast<std::size_t> (n)), hWork (xWork.size())
     {
+    }
+
+    void operator()()
+    {
+        const int length = static_cast<int> (x.size());
         std::copy (x.begin(), x.end(), xWork.begin());
         if (product == Product::autoCorrelation)
         {
             icstdsp::BlkDsp::facorr (xWork.data(), length);
+            return;
         }
+        std::copy (h.begin(), h.end(), hWork.begin());
+        if (product == Product::convolution)
+            icstdsp::BlkDsp::fconv (xWork.data(), hWork.data(), length, length);
         else
-        {
-            std::copy (h.begin(), h.end(), hWork.begin());
-            if (product == Product::convolution)
-                icstdsp::BlkDsp::fconv (xWork.data(), hWork.data(), length, length);
-            else
-                icstdsp::BlkDsp::fccorr (xWork.data(), hWork.data(), length, length);
-        }
-        benchmark::DoNotOptimize (xWork.data());
-        benchmark::ClobberMemory();
+            icstdsp::BlkDsp::fccorr (xWork.data(), hWork.data(), length, length);
     }
-    countReals (state, length);
-}
 
-// FFTW's form of the same: r2c of both zero-padded inputs, complex product, c2r; plans made ahead.
+private:
+    const std::vector<float>& x;
+    const std::vector<float>& h;
+    int n;
+    std::vector<float> xWork, hWork;
+};
+
+// FFTW's form of the same: r2c of both zero-padded inputs, complex product, c2r; plans made ahead,
+// once per N.
 template <Product product>
-void BM_FftwFast (benchmark::State& state)
+class FftwFast
 {
-    const FlushDenormals flush;
-    const int length = static_cast<int> (state.range (0));
-    const int n = fastLength (2 * length);
-    std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
-    fillNoise (x.data(), x.size());
-    fillNoise (h.data(), h.size());
-
-    struct Plans
+public:
+    FftwFast (const std::vector<float>& xIn, const std::vector<float>& hIn)
+        : x (xIn), h (hIn), n (fastLength (2 * static_cast<int> (xIn.size()))), p (plansFor (n))
     {
-        float *xIn, *hIn, *out;
-        fftwf_complex *xSpectrum, *hSpectrum;
-        fftwf_plan xForward, hForward, backward;
-    };
-    static std::map<int, Plans> cache;
-    auto found = cache.find (n);
-    if (found == cache.end())
-    {
-        Plans p {};
-        p.xIn = fftwf_alloc_real (static_cast<std::size_t> (n));
-        p.hIn = fftwf_alloc_real (static_cast<std::size_t> (n));
-        p.out = fftwf_alloc_real (static_cast<std::size_t> (n));
-        p.xSpectrum = fftwf_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
-        p.hSpectrum = fftwf_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
-        p.xForward = fftwf_plan_dft_r2c_1d (n, p.xIn, p.xSpectrum, FFTW_MEASURE);
-        p.hForward = fftwf_plan_dft_r2c_1d (n, p.hIn, p.hSpectrum, FFTW_MEASURE);
-        p.backward = fftwf_plan_dft_c2r_1d (n, p.xSpectrum, p.out, FFTW_MEASURE);
-        found = cache.emplace (n, p).first;
+        std::fill (p.xIn, p.xIn + n, 0.0f);
+        std::fill (p.hIn, p.hIn + n, 0.0f);
     }
-    const Plans& p = found->second;
-    std::fill (p.xIn, p.xIn + n, 0.0f);
-    std::fill (p.hIn, p.hIn + n, 0.0f);
-    const float scale = 1.0f / static_cast<float> (n);
-    for (auto _ : state)
+
+    void operator()()
     {
+        const float scale = 1.0f / static_cast<float> (n);
         std::copy (x.begin(), x.end(), p.xIn);
         fftwf_execute (p.xForward);
         if (product == Product::autoCorrelation)
@@ -371,7 +391,62 @@ void BM_FftwFast (benchmark::State& state)
             }
         }
         fftwf_execute (p.backward);
-        benchmark::DoNotOptimize (p.out);
+    }
+
+private:
+    struct Plans
+    {
+        float *xIn, *hIn, *out;
+        fftwf_complex *xSpectrum, *hSpectrum;
+        fftwf_plan xForward, hForward, backward;
+    };
+
+    static Plans& plansFor (int n)
+    {
+        static std::map<int, Plans> cache;
+        auto found = cache.find (n);
+        if (found != cache.end())
+            return found->second;
+        Plans plans {};
+        plans.xIn = fftwf_alloc_real (static_cast<std::size_t> (n));
+        plans.hIn = fftwf_alloc_real (static_cast<std::size_t> (n));
+        plans.out = fftwf_alloc_real (static_cast<std::size_t> (n));
+        plans.xSpectrum = fftwf_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
+        plans.hSpectrum = fftwf_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
+        plans.xForward = fftwf_plan_dft_r2c_1d (n, plans.xIn, plans.xSpectrum, FFTW_MEASURE);
+        plans.hForward = fftwf_plan_dft_r2c_1d (n, plans.hIn, plans.hSpectrum, FFTW_MEASURE);
+        plans.backward = fftwf_plan_dft_c2r_1d (n, plans.xSpectrum, plans.out, FFTW_MEASURE);
+        return cache.emplace (n, plans).first->second;
+    }
+
+    const std::vector<float>& x;
+    const std::vector<float>& h;
+    int n;
+    Plans& p;
+};
+
+std::pair<std::vector<float>, std::vector<float>> convolutionInputs (int length)
+{
+    std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
+    fillNoise (x.data(), x.size());
+    fillNoise (h.data(), h.size());
+    std::reverse (h.begin(), h.end());   // not the same values as x
+    return { x, h };
+}
+
+// x and h of the same length L; N the smallest power of two >= 2L.
+template <Product product>
+void BM_FastVersusFftw (benchmark::State& state)
+{
+    const FlushDenormals flush;
+    const int length = static_cast<int> (state.range (0));
+    const auto [x, h] = convolutionInputs (length);
+    ToolkitFast<product> ours (x, h);
+    FftwFast<product> reference (x, h);
+    compareInRounds (state, 4 * length, ours, reference);
+    for (auto _ : state)
+    {
+        ours();
         benchmark::ClobberMemory();
     }
     countReals (state, length);
@@ -382,38 +457,33 @@ void convolutionSizes (benchmark::internal::Benchmark* b)
     b->RangeMultiplier (2)->Range (256, 32768);
 }
 
-BENCHMARK_TEMPLATE (BM_ToolkitFast, Product::convolution)->Apply (convolutionSizes);
-BENCHMARK_TEMPLATE (BM_FftwFast, Product::convolution)->Apply (convolutionSizes);
-BENCHMARK_TEMPLATE (BM_ToolkitFast, Product::crossCorrelation)->Apply (convolutionSizes);
-BENCHMARK_TEMPLATE (BM_FftwFast, Product::crossCorrelation)->Apply (convolutionSizes);
-BENCHMARK_TEMPLATE (BM_ToolkitFast, Product::autoCorrelation)->Apply (convolutionSizes);
-BENCHMARK_TEMPLATE (BM_FftwFast, Product::autoCorrelation)->Apply (convolutionSizes);
+BENCHMARK_TEMPLATE (BM_FastVersusFftw, Product::convolution)->Apply (convolutionSizes);
+BENCHMARK_TEMPLATE (BM_FastVersusFftw, Product::crossCorrelation)->Apply (convolutionSizes);
+BENCHMARK_TEMPLATE (BM_FastVersusFftw, Product::autoCorrelation)->Apply (convolutionSizes);
 
-// Where the fast convolution overtakes the direct one: x and h of the same length L.
-void BM_DirectConvolution (benchmark::State& state)
+// Where the fast convolution overtakes the direct one: conv (ours) against fconv (the reference),
+// x and h of the same length L; a ratio above 1 means fconv is faster.
+void BM_DirectVersusFast (benchmark::State& state)
 {
     const FlushDenormals flush;
     const int length = static_cast<int> (state.range (0));
-    std::vector<float> x (static_cast<std::size_t> (length)), h (x.size());
-    fillNoise (x.data(), x.size());
-    fillNoise (h.data(), h.size());
+    const auto [x, h] = convolutionInputs (length);
     std::vector<float> work (static_cast<std::size_t> (2 * length - 1));
-    for (auto _ : state)
+    auto direct = [&]
     {
         std::copy (x.begin(), x.end(), work.begin());
-        icstdsp::BlkDsp::conv (work.data(), h.data(), length, length);
-        benchmark::DoNotOptimize (work.data());
+        icstdsp::BlkDsp::conv (work.data(), const_cast<float*> (h.data()), length, length);
+    };
+    ToolkitFast<Product::convolution> fast (x, h);
+    compareInRounds (state, length * length / 8, direct, fast);
+    for (auto _ : state)
+    {
+        direct();
         benchmark::ClobberMemory();
     }
     countReals (state, length);
 }
 
-void crossoverSizes (benchmark::internal::Benchmark* b)
-{
-    b->RangeMultiplier (2)->Range (8, 512);
-}
-
-BENCHMARK (BM_DirectConvolution)->Apply (crossoverSizes);
-BENCHMARK_TEMPLATE (BM_ToolkitFast, Product::convolution)->Apply (crossoverSizes);
+BENCHMARK (BM_DirectVersusFast)->RangeMultiplier (2)->Range (8, 512);
 
 } // namespace
