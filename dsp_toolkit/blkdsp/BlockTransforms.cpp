@@ -49,11 +49,18 @@ void forwardReal (T* d, int n) noexcept
     negateImaginaryParts (d, n);
 }
 
+// Scaling by 2/n and the sign change of d[3], d[5], … in one pass: x·(−f) is exactly −(x·f).
 template <typename T>
 void inverseReal (T* d, int n) noexcept
 {
-    scale (d, n, T (2.0 / n));
-    negateImaginaryParts (d, n);
+    const T factor = T (2.0 / n);
+    d[0] *= factor;
+    d[1] *= factor;
+    for (int i = 2; i < n; i += 2)
+    {
+        d[i] *= factor;
+        d[i + 1] *= -factor;
+    }
     rdft (n, -1, d);
 }
 
