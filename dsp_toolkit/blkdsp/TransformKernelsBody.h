@@ -236,6 +236,34 @@ struct Kernels
         return firstPlain ? __builtin_shuffle (v, product, Indices { 0, 1, 6, 7 }) : product;
     }
 
+    // The recurrence of advance() on two interleaved sequences held as lanes: the first point's
+    // twiddle moves on from the second's, then the second's from the first's new value.
+    ICSTDSP_INLINE static void advancePair (PairTwiddle& w, T g) noexcept
+    {
+        const Lanes gv { g, g, g, g };
+        const Lanes r1 = w.re - gv * __builtin_shuffle (w.im, Indices { 2, 3, 2, 3 });
+        const Lanes i1 = w.im + gv * __builtin_shuffle (w.re, Indices { 2, 3, 2, 3 });
+        const Lanes r2 = w.re - gv * __builtin_shuffle (i1, Indices { 0, 1, 0, 1 });
+        const Lanes i2 = w.im + gv * __builtin_shuffle (r1, Indices { 0, 1, 0, 1 });
+        w.re = __builtin_shuffle (r1, r2, Indices { 0, 1, 6, 7 });
+        w.im = __builtin_shuffle (i1, i2, Indices { 0, 1, 6, 7 });
+    }
+
+    // The mirror points' twiddles in memory order (N/4 − k − 1, N/4 − k): i·conj(w) for a plain
+    // twiddle, −i·conj(w) for a triple one.
+    ICSTDSP_INLINE static PairTwiddle mirrorPair (PairTwiddle w) noexcept
+    {
+        return { __builtin_shuffle (w.im, Indices { 2, 3, 0, 1 }), __builtin_shuffle (w.re, Indices { 2, 3, 0, 1 }) };
+    }
+
+    ICSTDSP_INLINE static PairTwiddle mirrorTriplePair (PairTwiddle w) noexcept
+    {
+        const Lanes minus { T (-1), T (-1), T (-1), T (-1) };
+        return { minus * __builtin_shuffle (w.im, Indices { 2, 3, 0, 1 }), minus * __builtin_shuffle (w.re, Indices { 2, 3, 0, 1 }) };
+    }
+
+    ICSTDSP_INLINE static Cx firstOf (PairTwiddle w) noexcept { return { w.re[0], w.im[0] }; }
+
     template <bool conjugateInput, bool firstPlain = false>
     ICSTDSP_INLINE static void stage1Pair (T* a, int m, PairTwiddle w1, PairTwiddle w3) noexcept
     {
@@ -310,33 +338,32 @@ struct Kernels
         const Cx unit = polar (step);
         const T g = T (2) * unit.im;
         const T g3 = T (2) * triple (unit).im;
-        Cx w0 {}, w1 {}, t0 {}, t1 {};
+        PairTwiddle w {}, t {};
         int k = 1;
         int pass = 0;
         for (; k + 1 < middle; k += 2, ++pass)
         {
             if (pass % stageRestart == 0)
             {
-                w0 = polar (step * T (k));
-                w1 = mul (w0, unit);
-                t0 = triple (w0);
-                t1 = triple (w1);
+                const Cx w0 = polar (step * T (k)), w1 = mul (w0, unit);
+                w = pairOf (w0, w1);
+                t = pairOf (triple (w0), triple (w1));
             }
-            // Mirror point N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}). The mirrors of
-            // k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
-            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (w0, w1), pairOf (t0, t1));
-            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, pairOf ({ w1.im, w1.re }, { w0.im, w0.re }),
-                                        pairOf ({ -t1.im, -t1.re }, { -t0.im, -t0.re }));
-            advance (w0, w1, g);
-            advance (t0, t1, g3);
+            // The mirrors of k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
+            stage1Pair<conjugateInput> (a + 2 * k, m, w, t);
+            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (w), mirrorTriplePair (t));
+            advancePair (w, g);
+            advancePair (t, g3);
         }
         if (k < middle)
         {
+            Cx w0 = firstOf (w), t0 = firstOf (t);
             if (pass % stageRestart == 0)
             {
                 w0 = polar (step * T (k));
                 t0 = triple (w0);
             }
+            // Mirror point N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}).
             stage1Point<conjugateInput> (a + 2 * k, m, w0, t0);
             stage1Point<conjugateInput> (a + 2 * (q - k), m, { w0.im, w0.re }, { -t0.im, -t0.re });
         }
@@ -359,40 +386,31 @@ struct Kernels
         const T g = T (2) * unit.im;
         const T g3 = T (2) * triple (unit).im;
         const Cx eighth { sqrtHalf, sqrtHalf }; // ψ^{N/4} = e^{iπ/4}
-        Cx a0 {}, a1 {}, b0 {}, b1 {}, a30 {}, a31 {}, b30 {}, b31 {};
-        // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
-        auto pointAndMirror = [a, m, q] (int k, Cx wa, Cx wb, Cx wa3, Cx wb3) __attribute__ ((always_inline))
-        {
-            stage2Point (a + 2 * k, m, wa, wb, wa3, wb3);
-            stage2Point (a + 2 * (q - k), m, { wb.im, wb.re }, { wa.im, wa.re },
-                         { -wb3.im, -wb3.re }, { -wa3.im, -wa3.re });
-        };
+        PairTwiddle wa {}, wb {}, wa3 {}, wb3 {};
         int k = 1;
         int pass = 0;
         for (; k + 1 < middle; k += 2, ++pass)
         {
             if (pass % stageRestart == 0)
             {
-                a0 = polar (step * T (k));
-                a1 = mul (a0, unit);
-                b0 = mul (a0, eighth);
-                b1 = mul (a1, eighth);
-                a30 = triple (a0);
-                a31 = triple (a1);
-                b30 = triple (b0);
-                b31 = triple (b1);
+                const Cx a0 = polar (step * T (k)), a1 = mul (a0, unit);
+                const Cx b0 = mul (a0, eighth), b1 = mul (a1, eighth);
+                wa = pairOf (a0, a1);
+                wb = pairOf (b0, b1);
+                wa3 = pairOf (triple (a0), triple (a1));
+                wb3 = pairOf (triple (b0), triple (b1));
             }
-            stage2Pair (a + 2 * k, m, pairOf (a0, a1), pairOf (b0, b1), pairOf (a30, a31), pairOf (b30, b31));
-            stage2Pair (a + 2 * (q - k - 1), m, pairOf ({ b1.im, b1.re }, { b0.im, b0.re }),
-                        pairOf ({ a1.im, a1.re }, { a0.im, a0.re }), pairOf ({ -b31.im, -b31.re }, { -b30.im, -b30.re }),
-                        pairOf ({ -a31.im, -a31.re }, { -a30.im, -a30.re }));
-            advance (a0, a1, g);
-            advance (b0, b1, g);
-            advance (a30, a31, g3);
-            advance (b30, b31, g3);
+            // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
+            stage2Pair (a + 2 * k, m, wa, wb, wa3, wb3);
+            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (wb), mirrorPair (wa), mirrorTriplePair (wb3), mirrorTriplePair (wa3));
+            advancePair (wa, g);
+            advancePair (wb, g);
+            advancePair (wa3, g3);
+            advancePair (wb3, g3);
         }
         if (k < middle)
         {
+            Cx a0 = firstOf (wa), b0 = firstOf (wb), a30 = firstOf (wa3), b30 = firstOf (wb3);
             if (pass % stageRestart == 0)
             {
                 a0 = polar (step * T (k));
@@ -400,7 +418,8 @@ struct Kernels
                 a30 = triple (a0);
                 b30 = triple (b0);
             }
-            pointAndMirror (k, a0, b0, a30, b30);
+            stage2Point (a + 2 * k, m, a0, b0, a30, b30);
+            stage2Point (a + 2 * (q - k), m, { b0.im, b0.re }, { a0.im, a0.re }, { -b30.im, -b30.re }, { -a30.im, -a30.re });
         }
         if (middle > 0)
             stage2Point (a + 2 * middle, m, { cosPi8, sinPi8 }, { sinPi8, cosPi8 }, { sinPi8, cosPi8 },
