@@ -363,12 +363,15 @@ struct Kernels
                 w0 = polar (step * T (k));
                 t0 = triple (w0);
             }
-            // Mirror point N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}).
-            stage1Point<conjugateInput> (a + 2 * k, m, w0, t0);
+            // k = N/8 − 1 and the point at π/4 next to it as one pair; then the mirror point
+            // N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}).
+            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (w0, { sqrtHalf, sqrtHalf }), pairOf (t0, { -sqrtHalf, sqrtHalf }));
             stage1Point<conjugateInput> (a + 2 * (q - k), m, { w0.im, w0.re }, { -t0.im, -t0.re });
         }
-        if (middle > 0)
+        else if (middle > 0)
+        {
             stage1Point<conjugateInput> (a + 2 * middle, m, { sqrtHalf, sqrtHalf }, { -sqrtHalf, sqrtHalf });
+        }
     }
 
     static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a); }
@@ -418,12 +421,16 @@ struct Kernels
                 a30 = triple (a0);
                 b30 = triple (b0);
             }
-            stage2Point (a + 2 * k, m, a0, b0, a30, b30);
+            // k = N/8 − 1 and the point at π/8 next to it as one pair; then the mirror of k.
+            stage2Pair (a + 2 * k, m, pairOf (a0, { cosPi8, sinPi8 }), pairOf (b0, { sinPi8, cosPi8 }),
+                        pairOf (a30, { sinPi8, cosPi8 }), pairOf (b30, { -cosPi8, -sinPi8 }));
             stage2Point (a + 2 * (q - k), m, { b0.im, b0.re }, { a0.im, a0.re }, { -b30.im, -b30.re }, { -a30.im, -a30.re });
         }
-        if (middle > 0)
+        else if (middle > 0)
+        {
             stage2Point (a + 2 * middle, m, { cosPi8, sinPi8 }, { sinPi8, cosPi8 }, { sinPi8, cosPi8 },
                          { -cosPi8, -sinPi8 });
+        }
     }
 
     //==============================================================================================
