@@ -533,4 +533,18 @@ TYPED_TEST (TransformKernels, InverseRecipesRestoreTheInput)
     }
 }
 
+#ifndef NDEBUG
+// Lengths that are not powers of two are outside the contract: unchecked in release builds, an
+// assertion in debug builds.
+TEST (TransformKernelsContractDeathTest, DebugBuildsAssertOnLengthsThatAreNotPowersOfTwo)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::vector<double> data (32, 0.0);
+    EXPECT_DEATH (icstdsp::cdft (12, 1, data.data()), "");
+    EXPECT_DEATH (icstdsp::rdft (6, 1, data.data()), "");
+    EXPECT_DEATH (icstdsp::ddct (12, -1, data.data()), "");
+    EXPECT_DEATH (icstdsp::dfst (6, data.data()), "");
+}
+#endif
+
 } // namespace
