@@ -323,6 +323,68 @@ struct Kernels
         store (a + 3 * m, s - t);
     }
 
+    // Single precision: four consecutive points per vector (two passes of a stage loop at once), so
+    // that a 256-bit register holds as many points as in double precision. Lane by lane the same
+    // operations as the pair butterflies.
+    typedef T Oct __attribute__ ((vector_size (8 * sizeof (T))));
+    typedef LaneIndex OctIndices __attribute__ ((vector_size (8 * sizeof (T))));
+
+    struct OctTwiddle
+    {
+        Oct re, im;
+    };
+
+    // The twiddles of two neighbouring pairs, first then second.
+    ICSTDSP_INLINE static OctTwiddle octOf (const PairTwiddle& first, const PairTwiddle& second) noexcept
+    {
+        return { __builtin_shufflevector (first.re, second.re, 0, 1, 2, 3, 4, 5, 6, 7),
+                 __builtin_shufflevector (first.im, second.im, 0, 1, 2, 3, 4, 5, 6, 7) };
+    }
+
+    ICSTDSP_INLINE static Oct loadOct (const T* p) noexcept
+    {
+        Oct v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    ICSTDSP_INLINE static void storeOct (T* p, Oct v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    ICSTDSP_INLINE static Oct timesIOct (Oct v) noexcept
+    {
+        return __builtin_shuffle (v, OctIndices { 1, 0, 3, 2, 5, 4, 7, 6 })
+               * Oct { T (-1), T (1), T (-1), T (1), T (-1), T (1), T (-1), T (1) };
+    }
+
+    ICSTDSP_INLINE static Oct mulOct (Oct v, const OctTwiddle& w) noexcept { return w.re * v + w.im * timesIOct (v); }
+
+    template <bool conjugateInput>
+    ICSTDSP_INLINE static void stage1Oct (T* a, int m, const OctTwiddle& w1, const OctTwiddle& w3) noexcept
+    {
+        const T c = conjugateInput ? T (-1) : T (1);
+        const Oct sign { T (1), c, T (1), c, T (1), c, T (1), c };
+        const Oct q0 = loadOct (a) * sign, q1 = loadOct (a + m) * sign;
+        const Oct q2 = loadOct (a + 2 * m) * sign, q3 = loadOct (a + 3 * m) * sign;
+        const Oct x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
+        storeOct (a, x0 + x2);
+        storeOct (a + m, x0 - x2);
+        const Oct ix3 = timesIOct (x3);
+        storeOct (a + 2 * m, mulOct (x1 + ix3, w1));
+        storeOct (a + 3 * m, mulOct (x1 - ix3, w3));
+    }
+
+    ICSTDSP_INLINE static void stage2Oct (T* a, int m, const OctTwiddle& wa, const OctTwiddle& wb, const OctTwiddle& wa3,
+                                          const OctTwiddle& wb3) noexcept
+    {
+        const Oct q0 = loadOct (a), q1 = loadOct (a + m), iq2 = timesIOct (loadOct (a + 2 * m)), iq3 = timesIOct (loadOct (a + 3 * m));
+        const Oct u = mulOct (q0 + iq2, wa), v = mulOct (q1 + iq3, wb);
+        storeOct (a, u + v);
+        storeOct (a + m, u - v);
+        const Oct s = mulOct (q0 - iq2, wa3), t = mulOct (q1 - iq3, wb3);
+        storeOct (a + 2 * m, s + t);
+        storeOct (a + 3 * m, s - t);
+    }
+
     //==============================================================================================
     // Stages
 
@@ -341,14 +403,34 @@ struct Kernels
         PairTwiddle w {}, t {};
         int k = 1;
         int pass = 0;
+        auto restart = [&] (int first) __attribute__ ((always_inline))
+        {
+            const Cx w0 = polar (step * T (first)), w1 = mul (w0, unit);
+            w = pairOf (w0, w1);
+            t = pairOf (triple (w0), triple (w1));
+        };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Two passes at once (restarts fall on even passes only): k … k + 3, and their mirrors at
+            // N/4 − k − 3 … N/4 − k.
+            for (; k + 3 < middle; k += 4, pass += 2)
+            {
+                if (pass % stageRestart == 0)
+                    restart (k);
+                const PairTwiddle w01 = w, t01 = t;
+                advancePair (w, g);
+                advancePair (t, g3);
+                stage1Oct<conjugateInput> (a + 2 * k, m, octOf (w01, w), octOf (t01, t));
+                stage1Oct<conjugateInput> (a + 2 * (q - k - 3), m, octOf (mirrorPair (w), mirrorPair (w01)),
+                                           octOf (mirrorTriplePair (t), mirrorTriplePair (t01)));
+                advancePair (w, g);
+                advancePair (t, g3);
+            }
+        }
         for (; k + 1 < middle; k += 2, ++pass)
         {
             if (pass % stageRestart == 0)
-            {
-                const Cx w0 = polar (step * T (k)), w1 = mul (w0, unit);
-                w = pairOf (w0, w1);
-                t = pairOf (triple (w0), triple (w1));
-            }
+                restart (k);
             // The mirrors of k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
             stage1Pair<conjugateInput> (a + 2 * k, m, w, t);
             stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (w), mirrorTriplePair (t));
@@ -392,24 +474,45 @@ struct Kernels
         PairTwiddle wa {}, wb {}, wa3 {}, wb3 {};
         int k = 1;
         int pass = 0;
-        for (; k + 1 < middle; k += 2, ++pass)
+        auto restart = [&] (int first) __attribute__ ((always_inline))
         {
-            if (pass % stageRestart == 0)
-            {
-                const Cx a0 = polar (step * T (k)), a1 = mul (a0, unit);
-                const Cx b0 = mul (a0, eighth), b1 = mul (a1, eighth);
-                wa = pairOf (a0, a1);
-                wb = pairOf (b0, b1);
-                wa3 = pairOf (triple (a0), triple (a1));
-                wb3 = pairOf (triple (b0), triple (b1));
-            }
-            // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
-            stage2Pair (a + 2 * k, m, wa, wb, wa3, wb3);
-            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (wb), mirrorPair (wa), mirrorTriplePair (wb3), mirrorTriplePair (wa3));
+            const Cx a0 = polar (step * T (first)), a1 = mul (a0, unit);
+            const Cx b0 = mul (a0, eighth), b1 = mul (a1, eighth);
+            wa = pairOf (a0, a1);
+            wb = pairOf (b0, b1);
+            wa3 = pairOf (triple (a0), triple (a1));
+            wb3 = pairOf (triple (b0), triple (b1));
+        };
+        auto advanceAll = [&] () __attribute__ ((always_inline))
+        {
             advancePair (wa, g);
             advancePair (wb, g);
             advancePair (wa3, g3);
             advancePair (wb3, g3);
+        };
+        if constexpr (sizeof (T) == 4)
+        {
+            for (; k + 3 < middle; k += 4, pass += 2)
+            {
+                if (pass % stageRestart == 0)
+                    restart (k);
+                const PairTwiddle a01 = wa, b01 = wb, a301 = wa3, b301 = wb3;
+                advanceAll();
+                stage2Oct (a + 2 * k, m, octOf (a01, wa), octOf (b01, wb), octOf (a301, wa3), octOf (b301, wb3));
+                stage2Oct (a + 2 * (q - k - 3), m, octOf (mirrorPair (wb), mirrorPair (b01)), octOf (mirrorPair (wa), mirrorPair (a01)),
+                           octOf (mirrorTriplePair (wb3), mirrorTriplePair (b301)),
+                           octOf (mirrorTriplePair (wa3), mirrorTriplePair (a301)));
+                advanceAll();
+            }
+        }
+        for (; k + 1 < middle; k += 2, ++pass)
+        {
+            if (pass % stageRestart == 0)
+                restart (k);
+            // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
+            stage2Pair (a + 2 * k, m, wa, wb, wa3, wb3);
+            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (wb), mirrorPair (wa), mirrorTriplePair (wb3), mirrorTriplePair (wa3));
+            advanceAll();
         }
         if (k < middle)
         {
