@@ -350,6 +350,19 @@ struct Kernels
 
     ICSTDSP_INLINE static void storeOct (T* p, Oct v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+    // Rows of four points each, transposed in place (point = two neighbouring lanes).
+    ICSTDSP_INLINE static void transposePoints (Oct (&rows)[4]) noexcept
+    {
+        const Oct t0 = __builtin_shuffle (rows[0], rows[1], OctIndices { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Oct t1 = __builtin_shuffle (rows[0], rows[1], OctIndices { 2, 3, 10, 11, 6, 7, 14, 15 });
+        const Oct t2 = __builtin_shuffle (rows[2], rows[3], OctIndices { 0, 1, 8, 9, 4, 5, 12, 13 });
+        const Oct t3 = __builtin_shuffle (rows[2], rows[3], OctIndices { 2, 3, 10, 11, 6, 7, 14, 15 });
+        rows[0] = __builtin_shuffle (t0, t2, OctIndices { 0, 1, 2, 3, 8, 9, 10, 11 });
+        rows[1] = __builtin_shuffle (t1, t3, OctIndices { 0, 1, 2, 3, 8, 9, 10, 11 });
+        rows[2] = __builtin_shuffle (t0, t2, OctIndices { 4, 5, 6, 7, 12, 13, 14, 15 });
+        rows[3] = __builtin_shuffle (t1, t3, OctIndices { 4, 5, 6, 7, 12, 13, 14, 15 });
+    }
+
     ICSTDSP_INLINE static Oct timesIOct (Oct v) noexcept
     {
         return __builtin_shuffle (v, OctIndices { 1, 0, 3, 2, 5, 4, 7, 6 })
@@ -787,7 +800,28 @@ struct Kernels
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
             const int i0 = m << 2, j0 = rm << 2;
-            if (m <= rm)
+            if (m > rm)
+                continue;
+            if constexpr (width == 2 && sizeof (T) == 4)
+            {
+                // Single precision: a tile row of four points is one 256-bit vector, and the tile's
+                // reordering is a 4 × 4 transpose between rows taken and put back in reversed order.
+                Oct fromI[4], fromJ[4];
+                for (int x = 0; x < 4; ++x)
+                {
+                    fromI[x] = loadOct (at ((reversedTwo[x] << high) | i0));
+                    fromJ[x] = loadOct (at ((reversedTwo[x] << high) | j0));
+                }
+                const Oct octSign { T (1), sign[1], T (1), sign[1], T (1), sign[1], T (1), sign[1] };
+                transposePoints (fromI);
+                transposePoints (fromJ);
+                for (int x = 0; x < 4; ++x)
+                {
+                    storeOct (at ((reversedTwo[x] << high) | j0), fromI[x] * octSign);
+                    storeOct (at ((reversedTwo[x] << high) | i0), fromJ[x] * octSign);
+                }
+            }
+            else
             {
                 // Element (u, v) of tile m trades places with element (rev v, rev u) of tile rm. A tile
                 // whose middle reads the same reversed maps onto itself: both rounds store the same.
