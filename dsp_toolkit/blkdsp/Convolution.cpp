@@ -13,16 +13,6 @@ namespace icstdsp
 namespace
 {
 
-// Stands in for BlkDsp::nexthipow2 (vector core, written in parallel; swap in the member after the
-// merge): the smallest power of two >= value, 1 for values <= 1, at most 2^30.
-int pendingNexthipow2 (int value) noexcept
-{
-    int power = 1;
-    while (power < value && power < (1 << 30))
-        power *= 2;
-    return power;
-}
-
 void zeroFrom (float* x, int from, int to) noexcept
 {
     for (int i = from; i < to; ++i)
@@ -72,7 +62,7 @@ template <Product product>
 void fastProduct (float* x, float* h, int xn, int hn) noexcept
 {
     assert (xn >= 1 && hn >= 1);
-    const int n = pendingNexthipow2 (xn + hn);
+    const int n = BlkDsp::nexthipow2 (xn + hn);
     zeroFrom (x, xn, n);
     zeroFrom (h, hn, n);
     rdft (n, 1, x);
@@ -156,7 +146,7 @@ void BlkDsp::fccorr (float* x, float* h, int xn, int hn)
 void BlkDsp::facorr (float* x, int xn)
 {
     assert (xn >= 1);
-    const int n = pendingNexthipow2 (2 * xn);
+    const int n = BlkDsp::nexthipow2 (2 * xn);
     zeroFrom (x, xn, n);
     rdft (n, 1, x);
     x[0] *= x[0];
