@@ -108,23 +108,253 @@ public:
     //==============================================================================================
     // Element-wise vector operations and conversions
 
+    // Every operation works in place on the first array unless a separate destination is named,
+    // counts n elements (n <= 0 does nothing), allocates nothing and may run on any thread. A second
+    // array read element by element gives the result of a forward loop i = 0 ... n - 1 even when it
+    // overlaps the first; copy() alone is a block move (memmove).
+
+    /** d[i] = c. */
+    static void set (float* d, float c, int n);
+    /** d[i] += c. */
+    static void add (float* d, float c, int n);
+    /** d[i] -= c. */
+    static void sub (float* d, float c, int n);
+    /** d[i] *= c. */
+    static void mul (float* d, float c, int n);
+    /** d[i] = s[i] + d[i]. */
+    static void add (float* d, float* s, int n);
+    /** d[i] = d[i] - s[i]. */
+    static void sub (float* d, float* s, int n);
+    /** d[i] = s[i] * d[i]. */
+    static void mul (float* d, float* s, int n);
+    /** d[i] = s[i] * c + d[i]: multiply, then add (two roundings). */
+    static void mac (float* d, float* s, float c, int n);
+    /** d[i] = d[i] if d[i] > s[i], else s[i] (a not-a-number d takes s). */
+    static void max (float* d, float* s, int n);
+    /** d[i] = d[i] if d[i] < s[i], else s[i] (a not-a-number d takes s). */
+    static void min (float* d, float* s, int n);
+    /** Clamps to hi first, then to lo, so lo wins when lo > hi. */
+    static void limit (float* d, int n, float hi, float lo);
+    /** Where |d[i]| <= lim: d[i] = val if d[i] >= 0 (including -0), else -val. */
+    static void prune (float* d, float lim, float val, int n);
+    /** Clears the sign bit (-0 becomes +0). */
+    static void abs (float* d, int n);
+    /** +1 or -1 from the sign bit alone: +0 gives 1, -0 gives -1, not-a-number gives +-1. */
+    static void sgn (float* d, int n);
+    /** d[i] = 1 / d[i], correctly rounded (0 gives +-infinity). */
+    static void finv (float* d, int n);
+    /** Correctly rounded square root (negative gives not-a-number). */
+    static void fsqrt (float* d, int n);
+    /** The platform's single-precision sine of each element, in radians. */
+    static void fsin (float* d, int n);
+    /** The platform's single-precision cosine of each element, in radians. */
+    static void fcos (float* d, int n);
+    /** The platform's single-precision exponential of each element. */
+    static void fexp (float* d, int n);
+    /** Reverses the order of the elements. */
+    static void reverse (float* d, int n);
+    /** to[i] = from[i] as a block move: correct for any overlap. */
+    static void copy (float* to, float* from, int n);
+    /** Exchanges the two arrays element by element. */
+    static void swap (float* a, float* b, int n);
+    /** Widening, exact. */
+    static void ftod (double* to, float* from, int n);
+    /** Narrowing, round to nearest. */
+    static void dtof (float* to, double* from, int n);
+    /** int to float, round to nearest. */
+    static void itof (float* to, int* from, int n);
+    /** float to int: x + 0.5 (x - 0.5 below 0) in single precision, truncated; halves round away
+        from zero; saturates at the int range; not-a-number gives 0. */
+    static void ftoi (int* to, float* from, int n);
+    /** to[offset + k * stride] = from[k] for k = 0 ... n - 1. */
+    static void interleave (float* to, float* from, int n, int stride, int offset);
+    /** to[k] = from[offset + k * stride] for k = 0 ... n - 1. */
+    static void deinterleave (float* to, float* from, int n, int stride, int offset);
+    /** Linear map sending inA to outA and inB to outB; coincident inputs map everything to the
+        middle of the output range instead of dividing. */
+    static void maplin (float* d, int n, float outA, float outB, float inA, float inB);
+    /** Linear crossfade from a (first element) to b (last element), result in a; n = 1 averages. */
+    static void xfade (float* a, float* b, int n);
+    /** a[i] = (b[i] - a[i]) * w[i] + a[i]. */
+    static void xfade (float* a, float* b, float* w, int n);
+    /** Equal-power crossfade from a to b, result in a; n = 1 gives (a + b) * 0.70710677. */
+    static void pxfade (float* a, float* b, int n);
+    /** The smallest power of two >= x: 1 for x <= 1; arguments above 2^30 give 2^30. */
+    static int nexthipow2 (int x);
+
     //==============================================================================================
     // Convolution and correlation
 
     //==============================================================================================
     // Reductions, extrema and discrete calculus
 
+    // Sums add short runs in single precision and the run sums in double (sum, dotp: runs of 16;
+    // the energy family: runs of 8), after a leading partial run of n mod the run length.
+
+    /** Sum of d; 0 for n = 0. */
+    static float sum (float* d, int n);
+    /** Sum of a[i] * b[i]; 0 for n = 0. */
+    static float dotp (float* a, float* b, int n);
+    /** Sum of squares E; 0 for n = 0. */
+    static float energy (float* d, int n);
+    /** sqrt (E). */
+    static float norm (float* d, int n);
+    /** E / n; not-a-number for n = 0. */
+    static float power (float* d, int n);
+    /** sqrt (E / n); not-a-number for n = 0. */
+    static float rms (float* d, int n);
+    /** Scales d to unit norm; a norm below the smallest normal float (or not-a-number) leaves d. */
+    static void normalize (float* d, int n);
+    /** Sum of (a[i] - b[i])^2, accumulated in single precision. */
+    static float sdist (float* a, float* b, int n);
+    /** Index of the first largest element; n >= 1. */
+    static int maxi (float* d, int n);
+    /** Index of the first smallest element; n >= 1. */
+    static int mini (float* d, int n);
+    /** Index of the first element with the largest |d[i] - x|; 0 for n < 2. */
+    static int farthesti (float* d, float x, int n);
+    /** Index of the first element with the smallest |d[i] - x|; 0 for n < 2. */
+    static int nearesti (float* d, float x, int n);
+    /** Running sum, held in double. */
+    static void cumsum (float* d, int n);
+    /** Derivative on the unit span (the array covers 0 ... 1); n >= 1. */
+    static void diff (float* d, int n);
+    /** Running integral on the unit span from 0, trapezoidal or, with hq, four-point; before and
+        after stand for d[-1] and d[n] in the four-point rule. n >= 1. */
+    static void integrate (float* d, int n, bool hq, float before, float after);
+
     //==============================================================================================
     // Complex vectors
+
+    // Complex arrays hold n points interleaved (re, im); every count below counts points.
+
+    /** z_k = c. */
+    static void cpxset (float* z, cpx c, int n);
+    /** z_k += c. */
+    static void cpxadd (float* z, cpx c, int n);
+    /** z_k -= c. */
+    static void cpxsub (float* z, cpx c, int n);
+    /** z_k *= c. */
+    static void cpxmul (float* z, cpx c, int n);
+    /** z_k += w_k. */
+    static void cpxadd (float* z, float* w, int n);
+    /** z_k -= w_k. */
+    static void cpxsub (float* z, float* w, int n);
+    /** z_k *= w_k. */
+    static void cpxmul (float* z, float* w, int n);
+    /** z_k += w_k * c. */
+    static void cpxmac (float* z, float* w, cpx c, int n);
+    /** Flips the sign bit of every imaginary part. */
+    static void cpxconj (float* z, int n);
+    /** z_k = 1 / z_k; tiny points are inverted through double range, zero gives not-a-number.
+        The flag has no effect. */
+    static void cpxinv (float* z, int n, bool flag);
+    /** Copies 2n floats as a block move: correct for any overlap. */
+    static void cpxcopy (float* to, float* from, int n);
+    /** Exchanges the two arrays. */
+    static void cpxswap (float* z, float* w, int n);
+    /** Where re^2 + im^2 <= lim^2: z_k = (val, 0). */
+    static void cpxprune (float* z, float lim, float val, int n);
+    /** mag[k] = |z_k|; mag may be z itself. */
+    static void cpxmag (float* mag, float* z, int n);
+    /** p[k] = |z_k|^2; p may be z itself. */
+    static void cpxpow (float* p, float* z, int n);
+    /** ph[k] = atan2 (im, re) in [-pi, pi]; ph may be z itself. */
+    static void cpxarg (float* ph, float* z, int n);
+    /** re[k] = real part of z_k; re may be z itself. */
+    static void cpxre (float* re, float* z, int n);
+    /** im[k] = imaginary part of z_k; im may be z itself. */
+    static void cpxim (float* im, float* z, int n);
+    /** z_k = (re[k], im[k]); a null re or im gives zeros (not both). re may be z itself. */
+    static void realtocpx (float* z, float* re, float* im, int n);
+    /** z_k = mag[k] * (cos ph[k], sin ph[k]); z must not overlap mag or ph. */
+    static void cpxptc (float* z, float* mag, float* ph, int n);
+    /** Sets |z_k| to mag[k], keeping the phase; the zero point stays zero. */
+    static void cpxcombine (float* z, float* mag, int n);
+    /** Sum of the points (runs of 8 points). */
+    static cpx cpxsum (float* z, int n);
+    /** Sum of z_k * conj (w_k) (runs of 4 points). */
+    static cpx cpxdotp (float* z, float* w, int n);
+    /** E = sum of |z_k|^2; 0 for n = 0. */
+    static float cpxenergy (float* z, int n);
+    /** sqrt (E). */
+    static float cpxnorm (float* z, int n);
+    /** E / n; not-a-number for n = 0. */
+    static float cpxpower (float* z, int n);
+    /** sqrt (E / n); not-a-number for n = 0. */
+    static float cpxrms (float* z, int n);
+    /** Scales z to unit norm; a norm below the smallest normal float leaves z. */
+    static void cpxnormalize (float* z, int n);
 
     //==============================================================================================
     // Polynomial and Chebyshev evaluation, phase unwrapping
 
+    // Coefficients c[0 ... order] in ascending powers (or Chebyshev polynomials T_k); every point
+    // is replaced by the value. Float coefficients compute in float, double ones in double.
+
+    static void polyval (float* x, int n, float* c, int order);
+    static void polyval (float* x, int n, double* c, int order);
+    /** Complex points, real coefficients. */
+    static void cpxpolyval (float* z, int n, float* c, int order);
+    static void cpxpolyval (float* z, int n, double* c, int order);
+    static void chebyval (float* x, int n, float* c, int order);
+    static void chebyval (float* x, int n, double* c, int order);
+    /** Removes jumps of more than pi between neighbours by adding multiples of 2 pi. */
+    static void unwrap (float* ph, int n);
+
     //==============================================================================================
     // Peaks, selection, sorting and table lookup
 
+    /** Indices of local maxima (a plateau at its last element) into idx (room for n - 2); returns
+        their count, 0 for n < 3. */
+    static int findpeaks (float* d, int* idx, int n);
+    /** Indices of local minima (a plateau at its first element); as findpeaks. */
+    static int finddips (float* d, int* idx, int n);
+    /** Splits src by ctrl[i] > 0 into a yes set and a no set, each in source order. Which outputs
+        are written depends on which pointers are null (see the README). Returns the yes count. */
+    static int select (float* src, float* ctrl, float* yesVal, float* noVal, int* yesIdx, int* noIdx, int n);
+    /** Sorts d descending; idx[i] receives the input position of the element now at i. */
+    static void isort (float* d, int* idx, int n);
+    /** Sorts d[lo ... hi] descending, applying every exchange to idx too. Stack depth stays below
+        log2 of the range length. */
+    static void qs (float* d, int* idx, int hi, int lo);
+    /** Largest i with tab[i] <= x in the ascending table tab[0 ... n - 1], or 0 if none. */
+    static int mtabinv (float* tab, float x, int n);
+    /** n linearly interpolated readings of tab (2^b + 1 values) at start, start + step, ... in
+        table units, wrapping around the table; returns the position for the next call. */
+    static float linlookup (float* out, int n, float* tab, int b, float start, float step);
+
     //==============================================================================================
     // Matrix operations and LU decomposition
+
+    // Row-major float matrices: element (i, j) of an r x cols matrix is at i * cols + j.
+
+    /** m = the n x n identity. */
+    static void mident (float* m, int n);
+    /** Sum of the diagonal; 0 for n = 0. */
+    static float mtrace (float* m, int n);
+    /** Every element times c. */
+    static void mmul (float* m, float c, int r, int cols);
+    /** a += b element-wise. */
+    static void madd (float* a, float* b, int r, int cols);
+    /** a -= b element-wise. */
+    static void msub (float* a, float* b, int r, int cols);
+    /** Transposes in place: m becomes cols x r. Allocates when not square. */
+    static void mxpose (float* m, int r, int cols);
+    /** y = A x (y has r elements); y must not overlap A or x. */
+    static void mmulv (float* y, float* A, float* x, int r, int cols);
+    /** y = A^T x (y has cols elements); y must not overlap A or x. */
+    static void mtmulv (float* y, float* A, float* x, int r, int cols);
+    /** C = A B with A rA x cA and B cA x cB; C must not overlap A or B. Allocates. */
+    static void mmulm (float* C, float* A, float* B, int rA, int cA, int cB);
+    /** LU decomposition in place with scaled partial pivoting; piv (may be null) receives the row
+        interchanges. Returns the determinant, 0 when singular (the decomposition then stops). */
+    static float lu (float* A, int n, int* piv);
+    /** The determinant as lu computes it; A is not changed. */
+    static float mdet (float* A, int n);
+    /** Solves A X = B for the n x m matrix X, written over B; A is not changed. Returns the
+        determinant of A; 0 means singular, and then B is unchanged. */
+    static float minvmulm (float* B, float* A, int n, int m);
 
     //==============================================================================================
     // Block filters
