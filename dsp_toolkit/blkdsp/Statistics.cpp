@@ -24,6 +24,8 @@ using statistics::smallestNormalAsDouble;
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
+using vectorcore::Float4;
+
 // The squared deviations (x[i] - m)^2, four at a time as the vector core's block summation reads them.
 struct SquaredDeviationTerms
 {
@@ -192,13 +194,34 @@ float BlkDsp::hmean (float* x, int n)
 float BlkDsp::cov (float* x, float* y, int n)
 {
     const float mx = mean (x, n), my = mean (y, n);
-    const double total = groupSum<2> (n, [x, y, mx, my] (int i) { return (y[i] - my) * (x[i] - mx); });
+    auto term = [x, y, mx, my] (int i) { return (y[i] - my) * (x[i] - mx); };
+
+    // The products added two at a time in float, the pair sums accumulated in double in index
+    // order (groupSum<2>); eight products per step, formed and paired four lanes at a time.
+    const int head = n % 2;
+    double total = head != 0 ? static_cast<double> (term (0)) : 0.0;
+    int i = head;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Float4 a = (vectorcore::load4 (y + i) - my) * (vectorcore::load4 (x + i) - mx);
+        const Float4 b = (vectorcore::load4 (y + i + 4) - my) * (vectorcore::load4 (x + i + 4) - mx);
+        const Float4 pairs = __builtin_shufflevector (a, b, 0, 2, 4, 6) + __builtin_shufflevector (a, b, 1, 3, 5, 7);
+        total += pairs[0];
+        total += pairs[1];
+        total += pairs[2];
+        total += pairs[3];
+    }
+    for (; i < n; i += 2)
+        total += term (i) + term (i + 1);
     return static_cast<float> (total) / static_cast<float> (n);
 }
 
 float BlkDsp::cpears (float* x, float* y, int n)
 {
     const float mx = mean (x, n), my = mean (y, n);
+    // Deviations in float, their products in double (exact), each sum accumulated in index order.
+    // The three running sums are serial chains of double additions; their latency, not the
+    // arithmetic, bounds this loop.
     double sxx = 0.0, syy = 0.0, sxy = 0.0;
     for (int i = 0; i < n; ++i)
     {
