@@ -187,7 +187,9 @@ void BM_Design_HalfBandPhaseDelaySearch (benchmark::State& state)
     for (auto _ : state)
     {
         const int result = hiir::PolyphaseIir2Designer::compute_coefs_spec_order_pdly (
-            coefs.data(), &attenuation, &tbw, 8, 4.0, 0.05, 1.0e-9, 0.0, 1000.0, 0.01, 0.45);
+            coefs.data(), &attenuation, &tbw, 8, 5.0, 0.05, 1.0e-9, 0.0, 1000.0, 0.01, 0.45);
+        if (result != hiir::PolyphaseIir2Designer::ResCode_OK)
+            state.SkipWithError ("the search found no design");
         benchmark::DoNotOptimize (result);
         benchmark::ClobberMemory();
     }
