@@ -52,12 +52,24 @@ void divide (float* numerator, float* denominator, int n)
     BlkDsp::cpxmul (numerator, denominator, n);
 }
 
-// Magnitude and unwrapped phase of B / A, with A and B evaluated in place of the points.
-void magnitudeAndPhase (float* magnitude, float* phase, float* pointsA, float* pointsB, int n)
+// The polynomial's values at the complex points.
+template <typename Real>
+ComplexArray valuesAt (const ComplexArray& points, Real* c, int order)
 {
-    divide (pointsB, pointsA, n);
-    BlkDsp::cpxmag (magnitude, pointsB, n);
-    BlkDsp::cpxarg (phase, pointsB, n);
+    ComplexArray values (points);
+    BlkDsp::cpxpolyval (values.data(), static_cast<int> (values.size() / 2), c, order);
+    return values;
+}
+
+// Magnitude and unwrapped phase of B / A at the points.
+template <typename Real>
+void magnitudeAndPhase (float* magnitude, float* phase, const ComplexArray& points, Real* a, int Na, Real* b, int Nb)
+{
+    const int n = static_cast<int> (points.size() / 2);
+    auto valuesA = valuesAt (points, a, Na), valuesB = valuesAt (points, b, Nb);
+    divide (valuesB.data(), valuesA.data(), n);
+    BlkDsp::cpxmag (magnitude, valuesB.data(), n);
+    BlkDsp::cpxarg (phase, valuesB.data(), n);
     BlkDsp::unwrap (phase, n);
 }
 
@@ -76,24 +88,18 @@ void BlkDsp::freqz (float* magnitude, float* phase, float* f, int n, double* a, 
 {
     if (n <= 0)
         return;
-    auto pointsA = complexArray (n), pointsB = complexArray (n);
-    unitDelays (pointsA.data(), f, n);
-    cpxcopy (pointsB.data(), pointsA.data(), n);
-    cpxpolyval (pointsA.data(), n, a, Na);
-    cpxpolyval (pointsB.data(), n, b, Nb);
-    magnitudeAndPhase (magnitude, phase, pointsA.data(), pointsB.data(), n);
+    auto points = complexArray (n);
+    unitDelays (points.data(), f, n);
+    magnitudeAndPhase (magnitude, phase, points, a, Na, b, Nb);
 }
 
 void BlkDsp::freqs (float* magnitude, float* phase, float* f, int n, float* a, int Na, float* b, int Nb)
 {
     if (n <= 0)
         return;
-    auto pointsA = complexArray (n), pointsB = complexArray (n);
-    imaginaryAxis (pointsA.data(), f, n);
-    cpxcopy (pointsB.data(), pointsA.data(), n);
-    cpxpolyval (pointsA.data(), n, a, Na);
-    cpxpolyval (pointsB.data(), n, b, Nb);
-    magnitudeAndPhase (magnitude, phase, pointsA.data(), pointsB.data(), n);
+    auto points = complexArray (n);
+    imaginaryAxis (points.data(), f, n);
+    magnitudeAndPhase (magnitude, phase, points, a, Na, b, Nb);
 }
 
 void BlkDsp::gdelz (float* delay, float* f, int n, double* a, int Na, double* b, int Nb)
@@ -110,17 +116,11 @@ void BlkDsp::gdelz (float* delay, float* f, int n, double* a, int Na, double* b,
     };
     auto rampedA = ramped (a, Na), rampedB = ramped (b, Nb);
 
-    auto pointsA = complexArray (n), pointsB = complexArray (n);
-    auto pointsRampedA = complexArray (n), pointsRampedB = complexArray (n);
-    unitDelays (pointsA.data(), f, n);
-    cpxcopy (pointsB.data(), pointsA.data(), n);
-    cpxcopy (pointsRampedA.data(), pointsA.data(), n);
-    cpxcopy (pointsRampedB.data(), pointsA.data(), n);
-    cpxpolyval (pointsA.data(), n, a, Na);
-    cpxpolyval (pointsB.data(), n, b, Nb);
-    cpxpolyval (pointsRampedA.data(), n, rampedA.data(), Na);
-    cpxpolyval (pointsRampedB.data(), n, rampedB.data(), Nb);
-    realQuotientDifference (delay, pointsRampedB.data(), pointsB.data(), pointsRampedA.data(), pointsA.data(), n);
+    auto points = complexArray (n);
+    unitDelays (points.data(), f, n);
+    auto valuesA = valuesAt (points, a, Na), valuesB = valuesAt (points, b, Nb);
+    auto valuesRampedA = valuesAt (points, rampedA.data(), Na), valuesRampedB = valuesAt (points, rampedB.data(), Nb);
+    realQuotientDifference (delay, valuesRampedB.data(), valuesB.data(), valuesRampedA.data(), valuesA.data(), n);
 }
 
 void BlkDsp::gdels (float* delay, float* f, int n, float* a, int Na, float* b, int Nb)
@@ -132,17 +132,12 @@ void BlkDsp::gdels (float* delay, float* f, int n, float* a, int Na, float* b, i
     SpecMath::diffpoly (derivativeA.data(), Na);
     SpecMath::diffpoly (derivativeB.data(), Nb);
 
-    auto pointsA = complexArray (n), pointsB = complexArray (n);
-    auto pointsDerivativeA = complexArray (n), pointsDerivativeB = complexArray (n);
-    imaginaryAxis (pointsA.data(), f, n);
-    cpxcopy (pointsB.data(), pointsA.data(), n);
-    cpxcopy (pointsDerivativeA.data(), pointsA.data(), n);
-    cpxcopy (pointsDerivativeB.data(), pointsA.data(), n);
-    cpxpolyval (pointsA.data(), n, a, Na);
-    cpxpolyval (pointsB.data(), n, b, Nb);
-    cpxpolyval (pointsDerivativeA.data(), n, derivativeA.data(), Na);
-    cpxpolyval (pointsDerivativeB.data(), n, derivativeB.data(), Nb);
-    realQuotientDifference (delay, pointsDerivativeA.data(), pointsA.data(), pointsDerivativeB.data(), pointsB.data(), n);
+    auto points = complexArray (n);
+    imaginaryAxis (points.data(), f, n);
+    auto valuesA = valuesAt (points, a, Na), valuesB = valuesAt (points, b, Nb);
+    auto valuesDerivativeA = valuesAt (points, derivativeA.data(), Na);
+    auto valuesDerivativeB = valuesAt (points, derivativeB.data(), Nb);
+    realQuotientDifference (delay, valuesDerivativeA.data(), valuesA.data(), valuesDerivativeB.data(), valuesB.data(), n);
 }
 
 } // namespace icstdsp

@@ -3,6 +3,7 @@
 // what it finds; exits 1 when a result is off.
 
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
+#include "dsp_toolkit/examples/ExampleCheck.h"
 #include "dsp_toolkit/specmath/SpecMath.h"
 
 #include <cmath>
@@ -14,17 +15,6 @@ using icstdsp::SpecMath;
 
 namespace
 {
-
-int failures = 0;
-
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::printf ("FAILED: %s\n", what);
-        ++failures;
-    }
-}
 
 // p <- p * (c0 + c1 x + c2 x^2), ascending powers.
 std::vector<double> times (const std::vector<double>& p, const double* c)
@@ -40,6 +30,9 @@ std::vector<double> times (const std::vector<double>& p, const double* c)
 
 int main()
 {
+    using example::check;
+    using example::failures;
+
     // 1. A digital 4th-order Butterworth low-pass at 1 kHz for 48 kHz: prototype sections, moved to
     //    the prewarped cut-off, each designed as an analog section and transformed bilinearly.
     constexpr float sampleRate = 48000.0f, cutoff = 1000.0f;

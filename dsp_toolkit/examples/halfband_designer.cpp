@@ -1,6 +1,7 @@
 // The half-band designer in a few lines: a design from attenuation and transition band, its delays,
 // and a design found for a wanted phase delay. Prints what it finds; exits 1 when a result is off.
 
+#include "dsp_toolkit/examples/ExampleCheck.h"
 #include "dsp_toolkit/hiir/PolyphaseIir2Designer.h"
 
 #include <cmath>
@@ -12,17 +13,6 @@ using Designer = hiir::PolyphaseIir2Designer;
 
 namespace
 {
-
-int failures = 0;
-
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::printf ("FAILED: %s\n", what);
-        ++failures;
-    }
-}
 
 // |H| of the two-path filter at f (cycles per sample).
 double magnitude (const std::vector<double>& coefs, double f)
@@ -38,6 +28,9 @@ double magnitude (const std::vector<double>& coefs, double f)
 
 int main()
 {
+    using example::check;
+    using example::failures;
+
     // 100 dB of rejection above 0.27 of the sample rate, pass band up to 0.23: 2x oversampling of
     // 44.1 kHz audio keeps everything up to 20 kHz.
     std::vector<double> coefs (64);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -162,6 +163,16 @@ struct DelayTarget
     DelayOf delayOf;
 };
 
+// The delays of the designs at the two bounding bandwidths.
+std::pair<double, double> boundDelays (const DelayTarget& target, int count, double f, double tbw1, double tbw2)
+{
+    std::vector<double> bound (static_cast<std::size_t> (count));
+    Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw1);
+    const double delay1 = target.delayOf (bound.data(), count, f, false);
+    Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw2);
+    return { delay1, target.delayOf (bound.data(), count, f, false) };
+}
+
 const DelayTarget delayTargets[] = {
     { "phase delay", &Designer::compute_coefs_spec_order_pdly, &Designer::compute_phase_delay },
     { "group delay", &Designer::compute_coefs_spec_order_gdly, &Designer::compute_group_delay },
@@ -174,11 +185,7 @@ TEST (HalfBandDesigner, DelayTargetedDesignFindsTheBandwidthOfTheRequestedDelay)
     for (const auto& target : delayTargets)
     {
         SCOPED_TRACE (target.name);
-        std::vector<double> bound (count);
-        Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw1);
-        const double delay1 = target.delayOf (bound.data(), count, f, false);
-        Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw2);
-        const double delay2 = target.delayOf (bound.data(), count, f, false);
+        const auto [delay1, delay2] = boundDelays (target, count, f, tbw1, tbw2);
         const double wanted = 0.3 * delay1 + 0.7 * delay2;
 
         std::vector<double> coefs (count);
@@ -206,11 +213,7 @@ TEST (HalfBandDesigner, DelayTargetedDesignReachesEveryResultCode)
     for (const auto& target : delayTargets)
     {
         SCOPED_TRACE (target.name);
-        std::vector<double> bound (count);
-        Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw1);
-        const double delay1 = target.delayOf (bound.data(), count, f, false);
-        Designer::compute_coefs_spec_order_tbw (bound.data(), count, tbw2);
-        const double delay2 = target.delayOf (bound.data(), count, f, false);
+        const auto [delay1, delay2] = boundDelays (target, count, f, tbw1, tbw2);
         const double inside = 0.5 * (delay1 + delay2);
 
         std::vector<double> coefs (count, 0.0);

@@ -90,26 +90,6 @@ TEST (DescriptiveStatistics, MatchNumpyAndScipyForEveryFunctionAndSize)
     }
 }
 
-// The summation rules written out plainly: a leading partial group of n mod run terms added in
-// float, then each group of run terms in float, the group sums accumulated in double.
-template <typename Term>
-double plainGroups (int n, int run, Term term)
-{
-    const int head = n % run;
-    float headSum = 0.0f;
-    for (int i = 0; i < head; ++i)
-        headSum += term (i);
-    double total = headSum;
-    for (int start = head; start < n; start += run)
-    {
-        float group = term (start);
-        for (int k = 1; k < run; ++k)
-            group += term (start + k);
-        total += group;
-    }
-    return total;
-}
-
 TEST (DescriptiveStatistics, MeanVarianceCovarianceAndCorrelationAreBitIdenticalToThePlainSummation)
 {
     std::mt19937 generator (77);
@@ -126,20 +106,21 @@ TEST (DescriptiveStatistics, MeanVarianceCovarianceAndCorrelationAreBitIdentical
         const float size = static_cast<float> (n);
         auto plainMean = [n, size] (const std::vector<float>& v)
         {
-            return static_cast<float> (plainGroups (n, 16, [&v] (int i) { return v[static_cast<std::size_t> (i)]; })) / size;
+            return tovren_test::plainBlockSum (n, 16, [&v] (int i) { return v[static_cast<std::size_t> (i)]; }) / size;
         };
         const float mx = plainMean (x), my = plainMean (y);
         EXPECT_EQ (tovren_test::floatBits (BlkDsp::mean (x.data(), n)), tovren_test::floatBits (mx));
 
         const float variance = n < 2 ? 0.0f
-            : static_cast<float> (plainGroups (n, 4, [&] (int i) { const float d = x[static_cast<std::size_t> (i)] - mx; return d * d; }))
+            : tovren_test::plainBlockSum (n, 4, [&] (int i) { const float d = x[static_cast<std::size_t> (i)] - mx; return d * d; })
                   / static_cast<float> (n - 1);
         EXPECT_EQ (tovren_test::floatBits (BlkDsp::var (x.data(), n)), tovren_test::floatBits (variance));
 
-        const float covariance = static_cast<float> (plainGroups (n, 2, [&] (int i)
+        // var adds its squared deviations four at a time, cov its products two at a time.
+        const float covariance = tovren_test::plainBlockSum (n, 2, [&] (int i)
         {
             return (y[static_cast<std::size_t> (i)] - my) * (x[static_cast<std::size_t> (i)] - mx);
-        })) / size;
+        }) / size;
         EXPECT_EQ (tovren_test::floatBits (BlkDsp::cov (x.data(), y.data(), n)), tovren_test::floatBits (covariance));
 
         double sxx = 0.0, syy = 0.0, sxy = 0.0;
