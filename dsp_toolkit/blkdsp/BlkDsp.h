@@ -434,7 +434,7 @@ public:
     /** Median absolute deviation from the median, without scale factor; not-a-number for n < 1. */
     static float mad (float* x, int n);
     /** q-quantile, 0 <= q <= 1, piecewise linear with knots at (k + 0.5) / n (numpy's "hazen");
-        not-a-number for n < 1. */
+        not-a-number for n < 1 or a not-a-number q. */
     static float quantile (float* x, float q, int n);
     /** Geometric mean without overflow or underflow of the running product; 0 when any value is
         zero or negative. */

@@ -127,6 +127,8 @@ float BlkDsp::quantile (float* x, float q, int n)
     if (n < 1)
         return notANumber;
     const double h = static_cast<double> (n) * q - 0.5;
+    if (std::isnan (h))
+        return notANumber;
     if (h <= 0.0)
         return x[mini (x, n)];
     if (h >= static_cast<double> (n - 1))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -260,6 +261,10 @@ TEST (DescriptiveStatistics, NotANumberInputsDoNotBreakTheSelections)
     (void) BlkDsp::median (x.data(), 257);
     (void) BlkDsp::mad (x.data(), 257);
     (void) BlkDsp::quantile (x.data(), 0.3f, 257);
+    auto y = x;
+    std::reverse (y.begin(), y.end());
+    (void) BlkDsp::cspear (x.data(), y.data(), 257);
+    EXPECT_TRUE (std::isnan (BlkDsp::quantile (x.data(), std::numeric_limits<float>::quiet_NaN(), 257)));
     std::vector<float> q (x.size());
     BlkDsp::qqpairs (q.data(), x.data(), 257, true);
     for (std::size_t i = 1; i < x.size() && ! std::isnan (x[i]); ++i)

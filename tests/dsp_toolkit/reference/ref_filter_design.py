@@ -104,7 +104,8 @@ def responses():
     call = ("digital: butter(8, 0.3) and cheby1(4, 2, 0.2) as (b, a); freqz at the frequencies fz\n"
             "(cycles per sample, below the numerator zeros at 0.5) with numpy.unwrap(angle), group_delay.\n"
             "analog: cheby1(5, 1, 2 pi 100, analog=True) and a notch (s^2 + w^2)/(s^2 + w/2 s + w^2),\n"
-            "w = 2 pi 50; freqs at 2 pi fs_hz with numpy.unwrap(angle), group delay Re(A'/A) - Re(B'/B)")
+            "w = 2 pi 50, coefficients rounded to float32; freqs at 2 pi fs_hz with numpy.unwrap(angle), group delay\n"
+            "Re(A'/A) - Re(B'/B) with numpy.polynomial")
     fz = numpy.linspace(0.0, 0.49, RESPONSE_FREQUENCIES).astype(numpy.float32).astype(numpy.float64)
     fs_hz = numpy.linspace(1.0, 400.0, RESPONSE_FREQUENCIES).astype(numpy.float32).astype(numpy.float64)
     arrays = {"fz": fz, "fs_hz": fs_hz}
@@ -126,7 +127,7 @@ def responses():
         B = numpy.polynomial.polynomial.polyval(s, b_ascending)
         dA = numpy.polynomial.polynomial.polyval(s, numpy.polynomial.polynomial.polyder(a_ascending))
         dB = numpy.polynomial.polynomial.polyval(s, numpy.polynomial.polynomial.polyder(b_ascending))
-        h = B / A
+        _, h = ss.freqs(b_ascending[::-1], a_ascending[::-1], worN=2 * numpy.pi * fs_hz)
         arrays["s_a_" + name] = a_ascending
         arrays["s_b_" + name] = b_ascending
         arrays["s_mag_" + name] = numpy.abs(h)
