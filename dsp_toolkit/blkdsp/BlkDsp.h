@@ -482,11 +482,12 @@ public:
         the F test's (p, F); (0, 3.40282347e38) when m <= 0, n <= m + 1 or the fit is exact beyond
         a million values. errors (may be null) receives the m + 1 standard errors. cache (may be
         null, (m + 1)^2 floats) keeps the normal matrix between calls on the same predictors: a
-        first entry above 0 marks it valid; zero it to force a rebuild. */
+        first entry above 0 marks it valid; zero it to force a rebuild. n < 1 or m < 0 writes
+        nothing and returns (NaN, NaN). */
     static fpair linreg (float* b, float* x, float* y, int n, int m, float* test, float* errors, float* cache);
     /** Weighted least-squares polynomial c (order + 1 coefficients, ascending) through (x, y);
         w may be null (all weights 1). The abscissae are scaled by their largest magnitude, so all
-        zero abscissae give not-a-number coefficients. */
+        zero abscissae give not-a-number coefficients. n < 1 or order < 0 writes nothing. */
     static void polyfit (float* c, int order, int n, float* x, float* y, float* w);
 
     //==============================================================================================

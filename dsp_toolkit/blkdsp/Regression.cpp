@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace icstdsp
@@ -70,6 +71,8 @@ BlkDsp::fpair fTest (float A, int n, int m)
 
 BlkDsp::fpair BlkDsp::linreg (float* b, float* x, float* y, int n, int m, float* test, float* errors, float* cache)
 {
+    if (n < 1 || m < 0)
+        return { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
     const int size = m + 1;
     const std::size_t cells = sizeOf (size) * sizeOf (size);
     std::vector<float> normal (cells);
@@ -150,6 +153,8 @@ BlkDsp::fpair BlkDsp::linreg (float* b, float* x, float* y, int n, int m, float*
 
 void BlkDsp::polyfit (float* c, int order, int n, float* x, float* y, float* w)
 {
+    if (n < 1 || order < 0)
+        return;
     const int size = order + 1;
     // Abscissae scaled into [-1, 1] keep the moments of high powers in range.
     float largest = 0.0f;

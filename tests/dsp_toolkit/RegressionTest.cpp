@@ -228,6 +228,15 @@ TEST (Regression, PolyfitFixtures)
     BlkDsp::polyfit (cb.data(), 1, 4, a.data(), yb.data(), ones.data());
     EXPECT_EQ (ca, cb);
 
+    // Sizes outside the contract write nothing.
+    std::vector<float> untouched (3, 7.0f), one { 1.0f };
+    BlkDsp::polyfit (untouched.data(), -1, 1, one.data(), one.data(), nullptr);
+    BlkDsp::polyfit (untouched.data(), 2, 0, one.data(), one.data(), nullptr);
+    const auto refused = BlkDsp::linreg (untouched.data(), one.data(), one.data(), 0, 1, nullptr, nullptr, nullptr);
+    EXPECT_TRUE (std::isnan (refused.first));
+    EXPECT_EQ (untouched, std::vector<float> (3, 7.0f));
+    EXPECT_EQ (one, std::vector<float> ({ 1.0f }));
+
     std::vector<float> zeros (3, 0.0f), y3 { 1, 2, 3 };
     BlkDsp::polyfit (c.data(), 2, 3, zeros.data(), y3.data(), nullptr);
     for (const float coefficient : c)
