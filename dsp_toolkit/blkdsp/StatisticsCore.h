@@ -3,15 +3,15 @@
 // Helpers shared by the statistics, regression and hypothesis-test sources of BlkDsp. Internal:
 // nothing here is exported.
 
+#include "dsp_toolkit/blkdsp/VectorCore.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <vector>
 
 namespace icstdsp::statistics
 {
 
-constexpr float smallestNormal = 1.17549435e-38f;
+using vectorcore::smallestNormal;
 constexpr double smallestNormalAsDouble = 1.1754943508222875e-38;
 
 /** Sum of the terms t(0) ... t(n - 1) in groups of Run: the leading n mod Run terms are added in

@@ -98,32 +98,32 @@ TEST (HalfBandDesigner, NeverAsksForFewerThanOneCoefficient)
     EXPECT_EQ (Designer::compute_group_delay (none.data(), 0, 0.1, false), 0.0);
 }
 
-TEST (HalfBandDesigner, DesignsMeetTheirSpecificationWhenEvaluatedAsTwoPathFilters)
+TEST (HalfBandDesigner, DesignsMeetTheirTargetsWhenEvaluatedAsTwoPathFilters)
 {
-    struct Spec { double attenuation, tbw; };
-    for (const Spec spec : { Spec { 30.0, 0.4 }, Spec { 40.0, 0.2 }, Spec { 70.0, 0.1 }, Spec { 96.0, 0.01 },
-                             Spec { 120.0, 0.05 }, Spec { 150.0, 0.02 } })
+    struct Target { double attenuation, tbw; };
+    for (const Target target : { Target { 30.0, 0.4 }, Target { 40.0, 0.2 }, Target { 70.0, 0.1 }, Target { 96.0, 0.01 },
+                               Target { 120.0, 0.05 }, Target { 150.0, 0.02 } })
     {
-        SCOPED_TRACE (testing::Message() << spec.attenuation << " dB, tbw " << spec.tbw);
-        const auto coefs = design (spec.attenuation, spec.tbw);
+        SCOPED_TRACE (testing::Message() << target.attenuation << " dB, tbw " << target.tbw);
+        const auto coefs = design (target.attenuation, target.tbw);
         const int count = static_cast<int> (coefs.size());
-        EXPECT_EQ (count, Designer::compute_nbr_coefs_from_proto (spec.attenuation, spec.tbw));
-        const double designed = Designer::compute_atten_from_order_tbw (count, spec.tbw);
-        EXPECT_GE (designed, spec.attenuation);
+        EXPECT_EQ (count, Designer::compute_nbr_coefs_from_proto (target.attenuation, target.tbw));
+        const double designed = Designer::compute_atten_from_order_tbw (count, target.tbw);
+        EXPECT_GE (designed, target.attenuation);
         for (std::size_t i = 1; i < coefs.size(); ++i)
             EXPECT_LT (coefs[i - 1], coefs[i]) << "coefficients increase";
 
         // Stop band: from a quarter of the sample rate plus half the transition band to Nyquist.
-        const double stopStart = 0.25 + 0.5 * spec.tbw;
+        const double stopStart = 0.25 + 0.5 * target.tbw;
         double worst = 0.0;
         for (int i = 0; i <= 400; ++i)
             worst = std::max (worst, std::abs (filterResponse (coefs, stopStart + (0.5 - stopStart) * i / 400.0)));
         // The requested attenuation is met; the reported one is the equiripple peak's, up to the
         // truncation of its series (a few 1e-4 dB).
-        EXPECT_LE (20.0 * std::log10 (worst), -spec.attenuation);
+        EXPECT_LE (20.0 * std::log10 (worst), -target.attenuation);
         EXPECT_NEAR (20.0 * std::log10 (worst), -designed, 1.0e-3);
 
-        const double passEnd = 0.25 - 0.5 * spec.tbw;
+        const double passEnd = 0.25 - 0.5 * target.tbw;
         for (const double share : { 0.05, 0.3, 0.6, 0.9 })
         {
             const double f = share * passEnd;
