@@ -468,15 +468,141 @@ public:
 
     //==============================================================================================
     // Frequency and group-delay responses
+    //
+    // Any thread. H = B / A on a grid of n frequencies: discrete time at z = exp (j 2 pi f) with f in
+    // cycles per sample, continuous time at s = j 2 pi f with f in cycles per unit of time. a and b
+    // hold Na + 1 and Nb + 1 coefficients in ascending powers (of z^-1 resp. s; a[0] is read like the
+    // others). Each call allocates its scratch and frees it. Zeros of A (for the group delays, of A
+    // or B) on the grid give infinite or not-a-number values there; a not-a-number phase makes every
+    // later unwrapped phase not-a-number.
+
+    /** Linear magnitude and unwrapped phase (radians) of a digital filter; f is left unchanged. */
+    static void freqz (float* magnitude, float* phase, float* f, int n, double* a, int Na, double* b, int Nb);
+    /** The same for an analog filter. Scales f in place by 2 pi (single precision): on return f holds
+        angular frequencies. */
+    static void freqs (float* magnitude, float* phase, float* f, int n, float* a, int Na, float* b, int Nb);
+    /** Group delay of a digital filter in samples; f is left unchanged. */
+    static void gdelz (float* delay, float* f, int n, double* a, int Na, double* b, int Nb);
+    /** Group delay of an analog filter in units of time. Scales f in place by 2 pi, as freqs() does. */
+    static void gdels (float* delay, float* f, int n, float* a, int Na, float* b, int Nb);
 
     //==============================================================================================
     // Descriptive statistics
+    //
+    // Any thread. Inputs are left unchanged (scratch copies where values must be reordered, freed
+    // before returning); only histogram() and qqpairs() write to caller memory. Plain sums use the
+    // block summation of sum(); "groups of four" (two for cov) add that many terms in single
+    // precision and the group sums in double.
+
+    /** Arithmetic mean; not-a-number for n = 0. */
+    static float mean (float* x, int n);
+    /** Mean of x weighted by the density p; the plain mean when the weights sum below the smallest
+        normal float. */
+    static float pdmean (float* p, float* x, int n);
+    /** Sample variance (divisor n - 1); 0 for n < 2. */
+    static float var (float* x, int n);
+    /** Unbiased weighted variance with weights p; var (x) when the weights cannot give one. */
+    static float pdvar (float* p, float* x, int n);
+    /** Average absolute deviation from c; not-a-number for n = 0. */
+    static float aad (float* x, int n, float c);
+    /** Median (even n: the mean of the two middle values); linear-time selection on a copy.
+        Not-a-number for n < 1. */
+    static float median (float* x, int n);
+    /** Median absolute deviation from the median, without scale factor; not-a-number for n < 1. */
+    static float mad (float* x, int n);
+    /** q-quantile, 0 <= q <= 1, piecewise linear with knots at (k + 0.5) / n (numpy's "hazen");
+        not-a-number for n < 1 or a not-a-number q. */
+    static float quantile (float* x, float q, int n);
+    /** Geometric mean without overflow or underflow of the running product; 0 when any value is
+        zero or negative. */
+    static float gmean (float* x, int n);
+    /** Harmonic mean; 0 when any value is below the smallest normal float (zero, negative,
+        not-a-number). */
+    static float hmean (float* x, int n);
+    /** Covariance with divisor n (unlike var). */
+    static float cov (float* x, float* y, int n);
+    /** Pearson correlation; 0 when either block is constant. */
+    static float cpears (float* x, float* y, int n);
+    /** Spearman rank correlation; ties are not averaged (equal values get consecutive ranks in
+        the order the sort leaves them). 0 for n < 2. */
+    static float cspear (float* x, float* y, int n);
+    /** Kendall's tau-a; a pair tied in one block counts by the sign of the other difference (+0
+        gives +1, -0 gives -1), a pair tied in both counts +1. 0 for n < 2. */
+    static float ckend (float* x, float* y, int n);
+    /** Adds each value to one of nbins equal bins over [lo, hi] (hi itself goes to the last bin).
+        The counters are not cleared first. Returns the number of values outside (and NaN). */
+    static int histogram (float* x, int* bins, int n, int nbins, float lo, float hi);
+    /** Sorts x ascending. With normal set, q receives the normal quantiles of Blom's plotting
+        positions (i + 0.625) / (n + 0.25); otherwise q is sorted ascending too. */
+    static void qqpairs (float* q, float* x, int n, bool normal);
 
     //==============================================================================================
     // Least-squares regression
+    //
+    // Any thread. Scratch matrices are allocated per call. Both fits replace the responses y by the
+    // residuals. They solve the normal equations with minvmulm(), so they inherit lu()'s rule: a
+    // running determinant below the smallest normal float means singular, and a singular system
+    // gives zero coefficients (and zero standard errors).
+
+    /** Two single-precision results returned together: (R^2, ...) of linreg(), (p, effect size) of
+        ttest() and levtest(), (p, chi^2) of chi2test(), (lower, upper) of civn(). */
+    struct fpair
+    {
+        float first;
+        float second;
+    };
+
+    /** Multiple linear regression with intercept. x holds the m predictors of n values one after
+        another; b receives m + 1 coefficients (b[0] the intercept). Returns (R^2, -ln A -
+        2 (m + 1) / n) with A the residual to response variance ratio clamped to at least the
+        smallest normal float; (1, 87.3365479) for a constant response. test (may be null) receives
+        the F test's (p, F); (0, 3.40282347e38) when m <= 0, n <= m + 1 or the fit is exact beyond
+        a million values. errors (may be null) receives the m + 1 standard errors. cache (may be
+        null, (m + 1)^2 floats) keeps the normal matrix between calls on the same predictors: a
+        first entry above 0 marks it valid; zero it to force a rebuild. n < 1 or m < 0 writes
+        nothing and returns (NaN, NaN). */
+    static fpair linreg (float* b, float* x, float* y, int n, int m, float* test, float* errors, float* cache);
+    /** Weighted least-squares polynomial c (order + 1 coefficients, ascending) through (x, y);
+        w may be null (all weights 1). The abscissae are scaled by their largest magnitude, so all
+        zero abscissae give not-a-number coefficients. n < 1 or order < 0 writes nothing. */
+    static void polyfit (float* c, int order, int n, float* x, float* y, float* w);
 
     //==============================================================================================
     // Hypothesis tests and normal-distribution helpers
+    //
+    // Any thread, no allocation except levtest() and outliers(). Variances are sample variances
+    // (divisor n - 1). One-sided tests take the upper alternative (the first sample's value is the
+    // larger). n2 <= 0 selects the one-sample forms. Probabilities come from SpecMath::rbeta and
+    // SpecMath::rgamma; where one of those fails (its -1 marker), the test returns not-a-number as
+    // its probability, never the marker or a number made from it, so "p < alpha" is then false.
+
+    /** Student's t test; sizes below 3 count as 2, variances below the smallest normal float are
+        raised to it. Returns (p, effect size d); t (may be null) receives the t statistic. */
+    static fpair ttest (float mu, int n1, float m1, float v1, bool onesided, int n2, float m2, float v2, float* t);
+    /** Variance-ratio test of v1 against v2 (one sample: against the hypothesised variance v2). */
+    static float ftest (float v1, int n1, float v2, int n2, bool onesided);
+    /** Levene's test of equal spread (with median set: deviations from the median, the
+        Brown-Forsythe form): the t test of the absolute deviations, (p, effect size). */
+    static fpair levtest (float* x1, int n1, float* x2, int n2, bool onesided, bool median);
+    /** Chi-square goodness of fit. expected is rescaled in place to the observed total. Degrees of
+        freedom n - constraints (1 below 2). Returns (p, chi^2); (1, 0) for n < 1; an expected count
+        of 0 gives an infinite statistic. */
+    static fpair chi2test (float* observed, float* expected, int n, int constraints, bool yates);
+    /** Binomial test of k successes in n trials at success probability p0; two-sided: twice the
+        smaller tail, at most 1. k > n gives 0. */
+    static float binomtest (float p0, int k, int n, bool onesided);
+    /** marks[i] = |x[i] - median| / (threshold * 5.18 MAD) - 1 (positive marks an outlier); marks
+        may be x. Returns the number of outliers; a zero MAD marks everything -1 and returns 0. */
+    static int outliers (float* marks, float* x, int n, float threshold);
+    /** Grubbs' test of the value farthest from the mean (its index to index, may be null).
+        meanAndVariance (may be null) supplies (mean, variance). 0 for n < 3. p is not capped at 1. */
+    static float grubbs (float* x, int n, int* index, float* meanAndVariance);
+    /** P (X <= x) for X normal (mu, sigma); sigma <= 0 is a step (0.5 at mu). */
+    static float cdfn (float x, float mu, float sigma);
+    /** P (X > x); sigma <= 0 is a step (0.5 at mu). */
+    static float cdfcn (float x, float mu, float sigma);
+    /** Symmetric interval holding the given share of normal (mu, sigma): (lower, upper). */
+    static fpair civn (float mu, float sigma, float confidence);
 
     //==============================================================================================
     // Raw sample files and aligned storage

@@ -142,6 +142,57 @@ public:
 
     //==============================================================================================
     // Filter design
+    //
+    // Analog prototypes as tables of sections: fc[i] the section's pole frequency, q[i] its quality,
+    // q[i] = 0 a first-order section with its real pole at fc[i]. Order N fills ceil(N / 2) entries:
+    // the second-order sections in order of increasing Q, then the first-order one for odd N.
+    // Prototype frequencies are normalised (1 is the -3 dB point of Butterworth and Bessel, the
+    // passband edge of Chebyshev). The moves take f0 and the sample rate fs in one unit (Hz); fs > 0
+    // prewarps for a later bilinear transform, f' = tan (pi f0 / fs) fs / pi; fs <= 0 takes f0 as it
+    // is. All float arithmetic, closed form, no allocation.
+
+    static void fqbutter (float* fc, float* q, int N);
+    /** Tabulated for N = 1 ... 10 to four decimals. From N = 11 on the first five entries are those
+        of N = 10 and the rest are dummy first-order sections at 3.40282347e38, which leave a
+        low-pass cascade unchanged (the prototype is then not a Bessel filter of order N). */
+    static void fqbessel (float* fc, float* q, int N);
+    /** Chebyshev type I with the given peak-to-peak passband variation in dB (its sign is
+        ignored). */
+    static void fqcheby (float* fc, float* q, float variation, int N);
+    /** fc[i] <- fc[i] f' for the n sections; q is unchanged. */
+    static void fqlowpass (float* fc, float f0, int n, float fs);
+    /** fc[i] <- f' / fc[i] (the low-pass to high-pass move); q is unchanged. */
+    static void fqhighpass (float* fc, float f0, int n, float fs);
+    /** Low-pass to band-pass around f0 with bandwidth bw (with fs > 0 both band edges are
+        prewarped): the n input sections become 2n sections in fc, q and the section gains g
+        (arrays of 2n). Section 2i and 2i + 1 come from input i. A second-order input gives two
+        band-pass sections whose response is g (fc / q) s / (s^2 + (fc / q) s + fc^2); a first-order
+        input with pole w gives one band-pass section (f0, f0 / (bw w)) and a dummy first-order
+        entry (f0, 0) that band-pass section designers turn into the identity; both gains 1. */
+    static void fqbandpass (float* fc, float* q, float* g, float f0, float bw, int n, float fs);
+
+    // Section designers. Type codes: 0 low-pass, 1 band-pass with 0 dB peak, 2 high-pass, 3 notch,
+    // 4 low shelf, 5 high shelf, 6 peaking, 7 all-pass; any other code (and 1, 3, 6 for the
+    // first-order designers) gives the identity. Gains in dB matter for 4, 5 and 6 only. For the
+    // second-order designers q > 0 is a quality, q <= 0 minus a bandwidth in octaves. Denominator
+    // first, numerator second, ascending powers (of z^-1 resp. s). No argument is checked:
+    // frequencies at or beyond half the sample rate or a zero q give infinite or NaN coefficients.
+
+    /** First-order digital section, fc a fraction of the sample rate: a = (1, a1), b = (b0, b1).
+        The high shelf is the low shelf mirrored at a quarter of the sample rate, so its transition
+        lies at 0.5 - fc. */
+    static void dzbilin (float* a, float* b, float fc, int type, float gain);
+    /** Second-order digital section (double coefficients, a[0] = 1). Band-pass, notch, peaking and
+        all-pass widen the bandwidth towards half the sample rate to keep the analog shape. */
+    static void eqzbiquad (double* a, double* b, float fc, float q, int type, float gain);
+    /** First-order analog section, fc in Hz: a1 = 1. */
+    static void dsbilin (float* a, float* b, float fc, int type, float gain);
+    /** Second-order analog section, fc in Hz: a2 = 1. */
+    static void dsbiquad (float* a, float* b, float fc, float q, int type, float gain);
+    /** Bilinear transform s = 2 fs (z - 1) / (z + 1), without prewarping, of the analog transfer
+        function bs / as (order n, ascending powers of s) to bz / az (ascending powers of z^-1,
+        az[0] = 1). Allocates n + 1 doubles. */
+    static void stoz (double* az, double* bz, float* as, float* bs, int n, float fs);
 
     //==============================================================================================
 };
