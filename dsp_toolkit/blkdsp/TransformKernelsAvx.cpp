@@ -1,0 +1,17 @@
+// The AVX copy of the transform kernels: the same body as the portable copy, compiled with 256-bit
+// registers. The standard headers come first, so only the kernels themselves take the wider target.
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#pragma GCC target ("avx")
+
+#include "dsp_toolkit/blkdsp/TransformKernelsBody.h"
+
+namespace icstdsp::kernels_avx
+{
+ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_ENTRY)
+}

@@ -1,0 +1,1180 @@
+#pragma once
+
+// The one body of the transform kernels, for both precisions. Included by exactly two sources:
+// TransformKernels.cpp compiles it for the baseline instruction set and TransformKernelsAvx.cpp for
+// AVX; the exported functions pick one at run time. The unnamed namespace gives each source its own
+// copy. Both copies carry out the same IEEE operations in the same order (no contraction, no
+// fast-math), so their results are identical bit for bit; only the width of the registers differs.
+//
+// Private to the toolkit: include nothing else after it that needs another instruction set.
+
+#include "dsp_toolkit/blkdsp/TransformKernelsEntry.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"   // vector arguments of always-inlined helpers only
+#endif
+
+namespace icstdsp
+{
+namespace
+{
+
+// The butterflies and fixed kernels are small and called in the innermost loops with constant
+// twiddles: inlined, they cost only their arithmetic.
+#define ICSTDSP_INLINE inline __attribute__ ((always_inline))
+
+bool isPowerOfTwo (int n) noexcept
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// One body for both precisions. The float instance computes everything, including the twiddle seeds,
+// in single precision: base angles are π/2 over an integer length worked out in double and rounded
+// once, and their sines and cosines come from the single-precision library functions.
+template <typename T>
+struct Kernels
+{
+    struct Cx
+    {
+        T re, im;
+    };
+
+    static constexpr T sqrtHalf = T (0.7071067811865476);
+    static constexpr T cosPi8 = T (0.9238795325112867);
+    static constexpr T sinPi8 = T (0.3826834323650898);
+    static constexpr T cosPi16 = T (0.9807852804032304);
+    static constexpr T sinPi16 = T (0.1950903220161283);
+    static constexpr T cos3Pi16 = T (0.8314696123025452);
+    static constexpr T sin3Pi16 = T (0.5555702330196022);
+
+    // A restart of a twiddle recurrence comes every this many loop passes.
+    static constexpr int stageRestart = 32;
+    static constexpr int realRestart = 64;
+    static constexpr int rotationRestart = 64;
+
+    //==============================================================================================
+    // Twiddle arithmetic
+
+    static T baseAngle (int length) noexcept { return T (1.5707963267948966 / length); }
+
+    ICSTDSP_INLINE static Cx polar (T angle) noexcept { return { std::cos (angle), std::sin (angle) }; }
+
+    ICSTDSP_INLINE static Cx mul (Cx a, Cx b) noexcept
+    {
+        return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re };
+    }
+
+    // e^{3iφ} from e^{iφ}: cos 3φ = cos φ − 4·sin²φ·cos φ, sin 3φ = 4·sin φ·cos²φ − sin φ.
+    ICSTDSP_INLINE static Cx triple (Cx w) noexcept
+    {
+        return { w.re - T (4) * w.im * w.im * w.re, T (4) * w.im * w.re * w.re - w.im };
+    }
+
+    // Two interleaved sequences of step Δ, w0 one step behind w1, each advanced by two steps with
+    // e^{i(φ+Δ)} = e^{i(φ−Δ)} + 2i·sin Δ·e^{iφ}; g = 2·sin Δ.
+    ICSTDSP_INLINE static void advance (Cx& w0, Cx& w1, T g) noexcept
+    {
+        w0 = { w0.re - g * w1.im, w0.im + g * w1.re };
+        w1 = { w1.re - g * w0.im, w1.im + g * w0.re };
+    }
+
+    //==============================================================================================
+    // Butterflies shared by the stages and the fixed kernels. m is the quarter length in reals.
+
+    // Ordinary block, point k: (q0 ± q2, q1 ± q3) into x0 + x2, x0 − x2, (x1 + i·x3)·w1, (x1 − i·x3)·w3.
+    template <bool conjugateInput>
+    ICSTDSP_INLINE static void stage1Point (T* a, int m, Cx w1, Cx w3) noexcept
+    {
+        T* p1 = a + m;
+        T* p2 = p1 + m;
+        T* p3 = p2 + m;
+        const T sign = conjugateInput ? T (-1) : T (1);
+        const T q0r = a[0], q0i = sign * a[1], q1r = p1[0], q1i = sign * p1[1];
+        const T q2r = p2[0], q2i = sign * p2[1], q3r = p3[0], q3i = sign * p3[1];
+        const T x0r = q0r + q2r, x0i = q0i + q2i, x1r = q0r - q2r, x1i = q0i - q2i;
+        const T x2r = q1r + q3r, x2i = q1i + q3i, x3r = q1r - q3r, x3i = q1i - q3i;
+        a[0] = x0r + x2r;
+        a[1] = x0i + x2i;
+        p1[0] = x0r - x2r;
+        p1[1] = x0i - x2i;
+        const T yr = x1r - x3i, yi = x1i + x3r;
+        p2[0] = w1.re * yr - w1.im * yi;
+        p2[1] = w1.re * yi + w1.im * yr;
+        const T zr = x1r + x3i, zi = x1i - x3r;
+        p3[0] = w3.re * zr - w3.im * zi;
+        p3[1] = w3.re * zi + w3.im * zr;
+    }
+
+    // The same for k = 0, where no twiddle is needed.
+    template <bool conjugateInput>
+    ICSTDSP_INLINE static void stage1First (T* a, int m) noexcept
+    {
+        T* p1 = a + m;
+        T* p2 = p1 + m;
+        T* p3 = p2 + m;
+        const T sign = conjugateInput ? T (-1) : T (1);
+        const T q0r = a[0], q0i = sign * a[1], q1r = p1[0], q1i = sign * p1[1];
+        const T q2r = p2[0], q2i = sign * p2[1], q3r = p3[0], q3i = sign * p3[1];
+        const T x0r = q0r + q2r, x0i = q0i + q2i, x1r = q0r - q2r, x1i = q0i - q2i;
+        const T x2r = q1r + q3r, x2i = q1i + q3i, x3r = q1r - q3r, x3i = q1i - q3i;
+        a[0] = x0r + x2r;
+        a[1] = x0i + x2i;
+        p1[0] = x0r - x2r;
+        p1[1] = x0i - x2i;
+        p2[0] = x1r - x3i;
+        p2[1] = x1i + x3r;
+        p3[0] = x1r + x3i;
+        p3[1] = x1i - x3r;
+    }
+
+    // Odd block, point k: x0 = q0 + i·q2, x1 = q0 − i·q2, x2 = q1 + i·q3, x3 = q1 − i·q3 into
+    // x0·A ± x2·B and x1·A3 ± x3·B3 (A = ψ^k, B = ψ^{k+N/4}, A3 = ψ^{3k}, B3 = ψ^{3(k+N/4)}).
+    ICSTDSP_INLINE static void stage2Point (T* a, int m, Cx wa, Cx wb, Cx wa3, Cx wb3) noexcept
+    {
+        T* p1 = a + m;
+        T* p2 = p1 + m;
+        T* p3 = p2 + m;
+        const T x0r = a[0] - p2[1], x0i = a[1] + p2[0], x1r = a[0] + p2[1], x1i = a[1] - p2[0];
+        const T x2r = p1[0] - p3[1], x2i = p1[1] + p3[0], x3r = p1[0] + p3[1], x3i = p1[1] - p3[0];
+        const T ur = wa.re * x0r - wa.im * x0i, ui = wa.re * x0i + wa.im * x0r;
+        const T vr = wb.re * x2r - wb.im * x2i, vi = wb.re * x2i + wb.im * x2r;
+        a[0] = ur + vr;
+        a[1] = ui + vi;
+        p1[0] = ur - vr;
+        p1[1] = ui - vi;
+        const T sr = wa3.re * x1r - wa3.im * x1i, si = wa3.re * x1i + wa3.im * x1r;
+        const T tr = wb3.re * x3r - wb3.im * x3i, ti = wb3.re * x3i + wb3.im * x3r;
+        p2[0] = sr + tr;
+        p2[1] = si + ti;
+        p3[0] = sr - tr;
+        p3[1] = si - ti;
+    }
+
+    // Odd block, k = 0: A = A3 = 1, B = e^{iπ/4}, B3 = e^{3iπ/4}.
+    ICSTDSP_INLINE static void stage2First (T* a, int m) noexcept
+    {
+        T* p1 = a + m;
+        T* p2 = p1 + m;
+        T* p3 = p2 + m;
+        const T x0r = a[0] - p2[1], x0i = a[1] + p2[0], x1r = a[0] + p2[1], x1i = a[1] - p2[0];
+        const T x2r = p1[0] - p3[1], x2i = p1[1] + p3[0], x3r = p1[0] + p3[1], x3i = p1[1] - p3[0];
+        const T vr = sqrtHalf * (x2r - x2i), vi = sqrtHalf * (x2i + x2r);
+        a[0] = x0r + vr;
+        a[1] = x0i + vi;
+        p1[0] = x0r - vr;
+        p1[1] = x0i - vi;
+        const T tr = -sqrtHalf * (x3r + x3i), ti = sqrtHalf * (x3r - x3i);
+        p2[0] = x1r + tr;
+        p2[1] = x1i + ti;
+        p3[0] = x1r - tr;
+        p3[1] = x1i - ti;
+    }
+
+    // Two-point transform: sum and difference.
+    ICSTDSP_INLINE static void twoPoint (T* a) noexcept
+    {
+        const T x0r = a[0] + a[2], x0i = a[1] + a[3];
+        const T x1r = a[0] - a[2], x1i = a[1] - a[3];
+        a[0] = x0r;
+        a[1] = x0i;
+        a[2] = x1r;
+        a[3] = x1i;
+    }
+
+    //==============================================================================================
+    // Two consecutive points at once: lanes (re_k, im_k, re_{k+1}, im_{k+1}). Every lane does what the
+    // single-point butterflies above do, operation for operation; x·(−1) and a + (−b) are exact, so
+    // the results are the same bit for bit.
+
+    typedef T Lanes __attribute__ ((vector_size (4 * sizeof (T))));
+    typedef std::conditional_t<sizeof (T) == 8, long long, int> LaneIndex;
+    typedef LaneIndex Indices __attribute__ ((vector_size (4 * sizeof (T))));
+
+    // Lanes of the two points' twiddles: real parts and imaginary parts, each repeated per point.
+    struct PairTwiddle
+    {
+        Lanes re, im;
+    };
+
+    ICSTDSP_INLINE static PairTwiddle pairOf (Cx first, Cx second) noexcept
+    {
+        return { Lanes { first.re, first.re, second.re, second.re }, Lanes { first.im, first.im, second.im, second.im } };
+    }
+
+    ICSTDSP_INLINE static Lanes load (const T* p) noexcept
+    {
+        Lanes v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    ICSTDSP_INLINE static void store (T* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // i·v as (−im, re) per point.
+    ICSTDSP_INLINE static Lanes timesI (Lanes v) noexcept
+    {
+        return __builtin_shuffle (v, Indices { 1, 0, 3, 2 }) * Lanes { T (-1), T (1), T (-1), T (1) };
+    }
+
+    // (w.re·re − w.im·im, w.re·im + w.im·re) per point.
+    ICSTDSP_INLINE static Lanes mulPair (Lanes v, PairTwiddle w) noexcept
+    {
+        return w.re * v + w.im * timesI (v);
+    }
+
+    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return v * Lanes { T (1), T (-1), T (1), T (-1) }; }
+    ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 0, 1 }); }
+
+    ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 0, 1, 0, 1 }); }
+    ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 2, 3 }); }
+    ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
+
+    // The first point as it is, the second twiddled: point k = 0 of a stage needs no twiddle.
+    template <bool firstPlain>
+    ICSTDSP_INLINE static Lanes twiddled (Lanes v, PairTwiddle w) noexcept
+    {
+        const Lanes product = mulPair (v, w);
+        return firstPlain ? __builtin_shuffle (v, product, Indices { 0, 1, 6, 7 }) : product;
+    }
+
+    template <bool conjugateInput, bool firstPlain = false>
+    ICSTDSP_INLINE static void stage1Pair (T* a, int m, PairTwiddle w1, PairTwiddle w3) noexcept
+    {
+        const Lanes sign = conjugateInput ? Lanes { T (1), T (-1), T (1), T (-1) } : Lanes { T (1), T (1), T (1), T (1) };
+        const Lanes q0 = load (a) * sign, q1 = load (a + m) * sign;
+        const Lanes q2 = load (a + 2 * m) * sign, q3 = load (a + 3 * m) * sign;
+        const Lanes x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
+        store (a, x0 + x2);
+        store (a + m, x0 - x2);
+        const Lanes ix3 = timesI (x3);
+        store (a + 2 * m, twiddled<firstPlain> (x1 + ix3, w1));
+        store (a + 3 * m, twiddled<firstPlain> (x1 - ix3, w3));
+    }
+
+    // Four-point blocks, output in bit-reversed order: (x0 ± x2, x1 ± i·x3) for an ordinary block;
+    // for an odd one x0 ± x2·e^{iπ/4} and x1 ± x3·e^{3iπ/4}, as stage2First computes them.
+    ICSTDSP_INLINE static void fourPoint (T* a) noexcept
+    {
+        const Lanes low = load (a), high = load (a + 4);
+        const Lanes sum = low + high, difference = low - high;      // (x0, x2), (x1, x3)
+        store (a, lowTwice (sum) + halfSign() * highTwice (sum));
+        store (a + 4, lowTwice (difference) + halfSign() * timesI (highTwice (difference)));
+    }
+
+    ICSTDSP_INLINE static void fourPointOdd (T* a) noexcept
+    {
+        const Lanes low = load (a), ihigh = timesI (load (a + 4));
+        const Lanes plus = low + ihigh, minus = low - ihigh;          // (x0, x2), (x1, x3)
+        const Lanes x2 = highTwice (plus), x3 = highTwice (minus);
+        const Lanes half { sqrtHalf, sqrtHalf, sqrtHalf, sqrtHalf };
+        store (a, lowTwice (plus) + halfSign() * (half * (x2 + timesI (x2))));
+        store (a + 4, lowTwice (minus) + halfSign() * (half * (timesI (x3) - x3)));
+    }
+
+    // Two-point blocks: (c0 + c1, c0 − c1) ordinary, (c0 + i·c1, c0 − i·c1) odd.
+    ICSTDSP_INLINE static void twoPointPair (T* a) noexcept
+    {
+        const Lanes v = load (a);
+        store (a, lowTwice (v) + halfSign() * highTwice (v));
+    }
+
+    ICSTDSP_INLINE static void twoPointOddPair (T* a) noexcept
+    {
+        const Lanes v = load (a);
+        store (a, lowTwice (v) + halfSign() * timesI (highTwice (v)));
+    }
+
+    template <bool firstPlain = false>
+    ICSTDSP_INLINE static void stage2Pair (T* a, int m, PairTwiddle wa, PairTwiddle wb, PairTwiddle wa3, PairTwiddle wb3) noexcept
+    {
+        const Lanes q0 = load (a), q1 = load (a + m), iq2 = timesI (load (a + 2 * m)), iq3 = timesI (load (a + 3 * m));
+        const Lanes u = twiddled<firstPlain> (q0 + iq2, wa), v = mulPair (q1 + iq3, wb);
+        store (a, u + v);
+        store (a + m, u - v);
+        const Lanes s = twiddled<firstPlain> (q0 - iq2, wa3), t = mulPair (q1 - iq3, wb3);
+        store (a + 2 * m, s + t);
+        store (a + 3 * m, s - t);
+    }
+
+    //==============================================================================================
+    // Stages
+
+    template <bool conjugateInput>
+    static void stage1 (int n, T* a) noexcept
+    {
+        const int m = n >> 2;         // quarter, reals
+        const int q = n >> 3;         // quarter, points
+        const int middle = q >> 1;    // the point at angle π/4
+        stage1First<conjugateInput> (a, m);
+
+        const T step = baseAngle (m) * T (2);    // 2π/N per point
+        const Cx unit = polar (step);
+        const T g = T (2) * unit.im;
+        const T g3 = T (2) * triple (unit).im;
+        Cx w0 {}, w1 {}, t0 {}, t1 {};
+        int k = 1;
+        int pass = 0;
+        for (; k + 1 < middle; k += 2, ++pass)
+        {
+            if (pass % stageRestart == 0)
+            {
+                w0 = polar (step * T (k));
+                w1 = mul (w0, unit);
+                t0 = triple (w0);
+                t1 = triple (w1);
+            }
+            // Mirror point N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}). The mirrors of
+            // k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
+            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (w0, w1), pairOf (t0, t1));
+            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, pairOf ({ w1.im, w1.re }, { w0.im, w0.re }),
+                                        pairOf ({ -t1.im, -t1.re }, { -t0.im, -t0.re }));
+            advance (w0, w1, g);
+            advance (t0, t1, g3);
+        }
+        if (k < middle)
+        {
+            if (pass % stageRestart == 0)
+            {
+                w0 = polar (step * T (k));
+                t0 = triple (w0);
+            }
+            stage1Point<conjugateInput> (a + 2 * k, m, w0, t0);
+            stage1Point<conjugateInput> (a + 2 * (q - k), m, { w0.im, w0.re }, { -t0.im, -t0.re });
+        }
+        if (middle > 0)
+            stage1Point<conjugateInput> (a + 2 * middle, m, { sqrtHalf, sqrtHalf }, { -sqrtHalf, sqrtHalf });
+    }
+
+    static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a); }
+    static void cftb1st (int n, T* a) noexcept { stage1<true> (n, a); }
+
+    static void cftmdl2 (int n, T* a) noexcept
+    {
+        const int m = n >> 2;
+        const int q = n >> 3;
+        const int middle = q >> 1;
+        stage2First (a, m);
+
+        const T step = baseAngle (m);           // π/N per point, for ψ = e^{iπ/N}
+        const Cx unit = polar (step);
+        const T g = T (2) * unit.im;
+        const T g3 = T (2) * triple (unit).im;
+        const Cx eighth { sqrtHalf, sqrtHalf }; // ψ^{N/4} = e^{iπ/4}
+        Cx a0 {}, a1 {}, b0 {}, b1 {}, a30 {}, a31 {}, b30 {}, b31 {};
+        // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
+        auto pointAndMirror = [a, m, q] (int k, Cx wa, Cx wb, Cx wa3, Cx wb3) __attribute__ ((always_inline))
+        {
+            stage2Point (a + 2 * k, m, wa, wb, wa3, wb3);
+            stage2Point (a + 2 * (q - k), m, { wb.im, wb.re }, { wa.im, wa.re },
+                         { -wb3.im, -wb3.re }, { -wa3.im, -wa3.re });
+        };
+        int k = 1;
+        int pass = 0;
+        for (; k + 1 < middle; k += 2, ++pass)
+        {
+            if (pass % stageRestart == 0)
+            {
+                a0 = polar (step * T (k));
+                a1 = mul (a0, unit);
+                b0 = mul (a0, eighth);
+                b1 = mul (a1, eighth);
+                a30 = triple (a0);
+                a31 = triple (a1);
+                b30 = triple (b0);
+                b31 = triple (b1);
+            }
+            stage2Pair (a + 2 * k, m, pairOf (a0, a1), pairOf (b0, b1), pairOf (a30, a31), pairOf (b30, b31));
+            stage2Pair (a + 2 * (q - k - 1), m, pairOf ({ b1.im, b1.re }, { b0.im, b0.re }),
+                        pairOf ({ a1.im, a1.re }, { a0.im, a0.re }), pairOf ({ -b31.im, -b31.re }, { -b30.im, -b30.re }),
+                        pairOf ({ -a31.im, -a31.re }, { -a30.im, -a30.re }));
+            advance (a0, a1, g);
+            advance (b0, b1, g);
+            advance (a30, a31, g3);
+            advance (b30, b31, g3);
+        }
+        if (k < middle)
+        {
+            if (pass % stageRestart == 0)
+            {
+                a0 = polar (step * T (k));
+                b0 = mul (a0, eighth);
+                a30 = triple (a0);
+                b30 = triple (b0);
+            }
+            pointAndMirror (k, a0, b0, a30, b30);
+        }
+        if (middle > 0)
+            stage2Point (a + 2 * middle, m, { cosPi8, sinPi8 }, { sinPi8, cosPi8 }, { sinPi8, cosPi8 },
+                         { -cosPi8, -sinPi8 });
+    }
+
+    //==============================================================================================
+    // Fixed kernels (output in bit-reversed order)
+
+    // The fixed kernels run two points per vector. Point 0 of each stage is left untwiddled; the
+    // first lane of the twiddle pairs below is a placeholder for it.
+    ICSTDSP_INLINE static void cftf161 (T* a) noexcept
+    {
+        const Cx one { T (1), T (0) };
+        stage1Pair<false, true> (a, 8, pairOf (one, { cosPi8, sinPi8 }), pairOf (one, { sinPi8, cosPi8 }));
+        stage1Pair<false> (a + 4, 8, pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                           pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+        fourPoint (a);
+        fourPointOdd (a + 8);
+        fourPoint (a + 16);
+        fourPoint (a + 24);
+    }
+
+    ICSTDSP_INLINE static void cftf162 (T* a) noexcept
+    {
+        // ψ = e^{iπ/16}: point k takes ψ^k, ψ^{k+4}, ψ^{3k}, ψ^{3(k+4)}.
+        const Cx one { T (1), T (0) };
+        stage2Pair<true> (a, 8, pairOf (one, { cosPi16, sinPi16 }), pairOf ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }),
+                          pairOf (one, { cos3Pi16, sin3Pi16 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }));
+        stage2Pair (a + 4, 8, pairOf ({ cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 }), pairOf ({ sinPi8, cosPi8 }, { sinPi16, cosPi16 }),
+                    pairOf ({ sinPi8, cosPi8 }, { -sinPi16, cosPi16 }), pairOf ({ -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 }));
+        fourPoint (a);
+        fourPointOdd (a + 8);
+        fourPoint (a + 16);
+        fourPointOdd (a + 24);
+    }
+
+    ICSTDSP_INLINE static void cftf081 (T* a) noexcept
+    {
+        const Cx one { T (1), T (0) };
+        stage1Pair<false, true> (a, 4, pairOf (one, { sqrtHalf, sqrtHalf }), pairOf (one, { -sqrtHalf, sqrtHalf }));
+        twoPointPair (a);
+        twoPointOddPair (a + 4);
+        twoPointPair (a + 8);
+        twoPointPair (a + 12);
+    }
+
+    ICSTDSP_INLINE static void cftf082 (T* a) noexcept
+    {
+        const Cx one { T (1), T (0) };
+        stage2Pair<true> (a, 4, pairOf (one, { cosPi8, sinPi8 }), pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                          pairOf (one, { sinPi8, cosPi8 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+        twoPointPair (a);
+        twoPointOddPair (a + 4);
+        twoPointPair (a + 8);
+        twoPointOddPair (a + 12);
+    }
+
+    // Natural order: the bit-reversed four-point butterfly with positions 1 and 2 exchanged.
+    static void cftf040 (T* a) noexcept
+    {
+        stage1First<false> (a, 2);
+        std::swap (a[2], a[4]);
+        std::swap (a[3], a[5]);
+    }
+
+    static void cftb040 (T* a) noexcept
+    {
+        // Exponent sign −: X_1 and X_3 exchange roles.
+        stage1First<false> (a, 2);
+        std::swap (a[2], a[4]);
+        std::swap (a[3], a[5]);
+        std::swap (a[2], a[6]);
+        std::swap (a[3], a[7]);
+    }
+
+    static void cftx020 (T* a) noexcept { twoPoint (a); }
+
+    static void cftfx41 (int n, T* a) noexcept
+    {
+        if (n == 128)
+        {
+            cftf161 (a);
+            cftf162 (a + 32);
+            cftf161 (a + 64);
+            cftf161 (a + 96);
+        }
+        else
+        {
+            cftf081 (a);
+            cftf082 (a + 16);
+            cftf081 (a + 32);
+            cftf081 (a + 48);
+        }
+    }
+
+    static void cftleaf (int n, int isplt, T* a) noexcept
+    {
+        if (n == 512)
+        {
+            cftmdl1 (128, a);
+            cftf161 (a);
+            cftf162 (a + 32);
+            cftf161 (a + 64);
+            cftf161 (a + 96);
+            cftmdl2 (128, a + 128);
+            cftf161 (a + 128);
+            cftf162 (a + 160);
+            cftf161 (a + 192);
+            cftf162 (a + 224);
+            cftmdl1 (128, a + 256);
+            cftf161 (a + 256);
+            cftf162 (a + 288);
+            cftf161 (a + 320);
+            cftf161 (a + 352);
+            if (isplt != 0)
+            {
+                cftmdl1 (128, a + 384);
+                cftf161 (a + 480);
+            }
+            else
+            {
+                cftmdl2 (128, a + 384);
+                cftf162 (a + 480);
+            }
+            cftf161 (a + 384);
+            cftf162 (a + 416);
+            cftf161 (a + 448);
+        }
+        else
+        {
+            cftmdl1 (64, a);
+            cftf081 (a);
+            cftf082 (a + 16);
+            cftf081 (a + 32);
+            cftf081 (a + 48);
+            cftmdl2 (64, a + 64);
+            cftf081 (a + 64);
+            cftf082 (a + 80);
+            cftf081 (a + 96);
+            cftf082 (a + 112);
+            cftmdl1 (64, a + 128);
+            cftf081 (a + 128);
+            cftf082 (a + 144);
+            cftf081 (a + 160);
+            cftf081 (a + 176);
+            if (isplt != 0)
+            {
+                cftmdl1 (64, a + 192);
+                cftf081 (a + 240);
+            }
+            else
+            {
+                cftmdl2 (64, a + 192);
+                cftf082 (a + 240);
+            }
+            cftf081 (a + 192);
+            cftf082 (a + 208);
+            cftf081 (a + 224);
+        }
+    }
+
+    static int cfttree (int n, int j, int k, T* a) noexcept
+    {
+        int isplt;
+        if ((k & 3) != 0)
+        {
+            isplt = k & 1;
+            if (isplt != 0)
+                cftmdl1 (n, a + j - n);
+            else
+                cftmdl2 (n, a + j - n);
+        }
+        else
+        {
+            int m = n;
+            int i = k;
+            for (; (i & 3) == 0; i >>= 2)
+                m <<= 2;
+            isplt = i & 1;
+            for (; m > 128; m >>= 2)
+            {
+                if (isplt != 0)
+                    cftmdl1 (m, a + j - m);
+                else
+                    cftmdl2 (m, a + j - m);
+            }
+        }
+        return isplt;
+    }
+
+    static void cftrec4 (int n, T* a) noexcept
+    {
+        int m = n;
+        while (m > 512)
+        {
+            m >>= 2;
+            cftmdl1 (m, a + n - m);
+        }
+        cftleaf (m, 1, a + n - m);
+        int k = 0;
+        for (int j = n - m; j > 0; j -= m)
+        {
+            ++k;
+            const int isplt = cfttree (m, j, k, a);
+            cftleaf (m, isplt, a + j - m);
+        }
+    }
+
+    //==============================================================================================
+    // Permutations
+
+    // Reversed increment: toggle the top bit; while it became 0, move one bit down and toggle that.
+    // Going from i to i + 1 toggles the lowest ctz(i + 1) + 1 bits, so the reversed counter toggles
+    // as many bits from the top down: one exclusive-or with no loop. top is the counter's top bit.
+    ICSTDSP_INLINE static int reversedIncrement (int j, int i, int top) noexcept
+    {
+        const int toggled = __builtin_ctz (static_cast<unsigned> (i + 1)) + 1;
+        return j ^ (2 * top - (2 * top >> toggled));
+    }
+
+    // Moves element p of count elements (width reals each) to the index with p's bits reversed,
+    // negating every element's second real when conjugate. In tiles: the top two and the bottom two
+    // bits of an index select one of 4 × 4 elements around a middle part m, and the tile of m trades
+    // places with the tile of reversed m. Each tile is four runs of four neighbouring elements, so a
+    // swap touches whole cache lines instead of one element per line. The middle counter runs with
+    // the reversed increment.
+    template <int width, bool conjugate>
+    static void reverseOrder (int count, T* a) noexcept
+    {
+        auto swapElements = [a] (int i, int j) __attribute__ ((always_inline))
+        {
+            T* p = a + width * i;
+            T* q = a + width * j;
+            for (int r = 0; r < width; ++r)
+            {
+                const T sign = conjugate && r == 1 ? T (-1) : T (1);
+                const T t = p[r];
+                p[r] = sign * q[r];
+                q[r] = sign * t;
+            }
+        };
+        auto negate = [a] (int i) __attribute__ ((always_inline))
+        {
+            if (conjugate)
+                a[width * i + 1] = -a[width * i + 1];
+        };
+
+        if (count < 16)
+        {
+            const int top = count >> 1;
+            for (int i = 0, j = 0; i < count; j = reversedIncrement (j, i, top), ++i)
+            {
+                if (i < j)
+                    swapElements (i, j);
+                else if (i == j)
+                    negate (i);
+            }
+            return;
+        }
+
+        int bits = 0;
+        while ((1 << bits) < count)
+            ++bits;
+        const int middleCount = 1 << (bits - 4);
+        const int high = bits - 2;
+        constexpr int reversedTwo[4] = { 0, 2, 1, 3 };
+        typedef T Element __attribute__ ((vector_size (width * sizeof (T))));
+        Element sign {};
+        if constexpr (width == 2)
+            sign = Element { T (1), conjugate ? T (-1) : T (1) };
+        else
+            sign = Element { T (1) };
+        auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
+        for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
+        {
+            const int i0 = m << 2, j0 = rm << 2;
+            if (m <= rm)
+            {
+                // Element (u, v) of tile m trades places with element (rev v, rev u) of tile rm. A tile
+                // whose middle reads the same reversed maps onto itself: both rounds store the same.
+                Element fromI[4][4], fromJ[4][4];
+                for (int u = 0; u < 4; ++u)
+                    for (int v = 0; v < 4; ++v)
+                    {
+                        std::memcpy (&fromI[u][v], at ((u << high) | i0 | v), sizeof (Element));
+                        std::memcpy (&fromJ[u][v], at ((u << high) | j0 | v), sizeof (Element));
+                    }
+                for (int u = 0; u < 4; ++u)
+                    for (int v = 0; v < 4; ++v)
+                    {
+                        const Element toJ = fromI[u][v] * sign, toI = fromJ[u][v] * sign;
+                        std::memcpy (at ((reversedTwo[v] << high) | j0 | reversedTwo[u]), &toJ, sizeof (Element));
+                        std::memcpy (at ((reversedTwo[v] << high) | i0 | reversedTwo[u]), &toI, sizeof (Element));
+                    }
+            }
+        }
+    }
+
+    static void bitrv2 (int n, T* a) noexcept { reverseOrder<2, false> (n >> 1, a); }
+    static void bitrv2conj (int n, T* a) noexcept { reverseOrder<2, true> (n >> 1, a); }
+    static void bitrv216 (T* a) noexcept { bitrv2 (32, a); }
+    static void bitrv208 (T* a) noexcept { bitrv2 (16, a); }
+
+    // Position k receives what the plain permutation would put into position (N − k) mod N.
+    template <int points>
+    static void reversedNegated (T* a) noexcept
+    {
+        T copy[2 * points];
+        for (int i = 0; i < 2 * points; ++i)
+            copy[i] = a[i];
+        int bits = 0;
+        while ((1 << bits) < points)
+            ++bits;
+        for (int k = 0; k < points; ++k)
+        {
+            const int target = (points - k) & (points - 1);
+            int source = 0;
+            for (int b = 0; b < bits; ++b)
+                source |= ((target >> b) & 1) << (bits - 1 - b);
+            a[2 * k] = copy[2 * source];
+            a[2 * k + 1] = copy[2 * source + 1];
+        }
+    }
+
+    static void bitrv216neg (T* a) noexcept { reversedNegated<16> (a); }
+    static void bitrv208neg (T* a) noexcept { reversedNegated<8> (a); }
+
+    static void bitrv1 (int n, T* a) noexcept { reverseOrder<1, false> (n, a); }
+
+    //==============================================================================================
+    // Complex transforms
+
+    // Exponent sign + (forward) or − (backward). Above 32 reals the backward transform is the
+    // conjugate of the forward transform of the conjugated input; at 32 and 16 reals it is the
+    // forward kernel with a permutation that also reverses the frequency index.
+    template <bool backward>
+    static void complexTransform (int n, T* a) noexcept
+    {
+        if (n > 32)
+        {
+            if (backward)
+                cftb1st (n, a);
+            else
+                cftmdl1 (n, a);
+            if (n > 512)
+                cftrec4 (n, a);
+            else if (n > 128)
+                cftleaf (n, 1, a);
+            else
+                cftfx41 (n, a);
+            if (backward)
+                bitrv2conj (n, a);
+            else
+                bitrv2 (n, a);
+        }
+        else if (n == 32)
+        {
+            cftf161 (a);
+            if (backward)
+                bitrv216neg (a);
+            else
+                bitrv216 (a);
+        }
+        else if (n == 16)
+        {
+            cftf081 (a);
+            if (backward)
+                bitrv208neg (a);
+            else
+                bitrv208 (a);
+        }
+        else if (n == 8)
+        {
+            if (backward)
+                cftb040 (a);
+            else
+                cftf040 (a);
+        }
+        else if (n == 4)
+        {
+            cftx020 (a);
+        }
+    }
+
+    static void cftfsub (int n, T* a) noexcept { complexTransform<false> (n, a); }
+    static void cftbsub (int n, T* a) noexcept { complexTransform<true> (n, a); }
+
+    //==============================================================================================
+    // Real transform
+
+    // For r = n/4 − 1 down to 1, s = n/2 − r: D = Z_r − conj(Z_s), Y = w·D, Z_r −= Y, Z_s += conj(Y),
+    // w = ½(1 − sin φ) + i·½cos φ with φ = 2πr/n (conj(w) for the backward step). The recurrence runs
+    // on ½·e^{iφ}, descending.
+    template <bool backward>
+    static void realStep (int n, T* a) noexcept
+    {
+        const int points = n >> 1;
+        const T step = baseAngle (points) * T (2);   // 2π/n per point
+        const Cx unit = polar (step);
+        const T g = T (-2) * unit.im;
+        auto point = [a, points] (int r, Cx half) __attribute__ ((always_inline))
+        {
+            const T wr = T (0.5) - half.im;
+            const T wi = backward ? -half.re : half.re;
+            T* zr = a + 2 * r;
+            T* zs = a + 2 * (points - r);
+            const T dr = zr[0] - zs[0], di = zr[1] + zs[1];
+            const T yr = wr * dr - wi * di, yi = wr * di + wi * dr;
+            zr[0] -= yr;
+            zr[1] -= yi;
+            zs[0] += yr;
+            zs[1] -= yi;
+        };
+        Cx w0 {}, w1 {};
+        int r = (points >> 1) - 1;
+        int pass = 0;
+        for (; r - 1 >= 1; r -= 2, ++pass)
+        {
+            if (pass % realRestart == 0)
+            {
+                const T angle = step * T (r);
+                w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
+                w1 = mul (w0, { unit.re, -unit.im });
+            }
+            // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
+            // round to match); the same operations as point() lane by lane.
+            const T sign = backward ? T (-1) : T (1);
+            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, sign * w1.re }, { T (0.5) - w0.im, sign * w0.re });
+            T* low = a + 2 * (r - 1);
+            T* high = a + 2 * (points - r);
+            const Lanes z = load (low), partner = swapPoints (load (high));
+            const Lanes d = z - conjugated (partner);
+            const Lanes y = w.re * d + w.im * timesI (d);
+            store (low, z - y);
+            store (high, swapPoints (partner + conjugated (y)));
+            advance (w0, w1, g);
+        }
+        if (r >= 1)
+        {
+            if (pass % realRestart == 0)
+            {
+                const T angle = step * T (r);
+                w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
+            }
+            point (r, w0);
+        }
+    }
+
+    static void rftfsub (int n, T* a) noexcept { realStep<false> (n, a); }
+    static void rftbsub (int n, T* a) noexcept { realStep<true> (n, a); }
+
+    static void cdft (int n, int isgn, T* a) noexcept
+    {
+        assert (n == 0 || isPowerOfTwo (n));
+        if (isgn >= 0)
+            cftfsub (n, a);
+        else
+            cftbsub (n, a);
+    }
+
+    static void rdft (int n, int isgn, T* a) noexcept
+    {
+        assert (n >= 2 && isPowerOfTwo (n));
+        if (isgn >= 0)
+        {
+            if (n > 4)
+            {
+                cftfsub (n, a);
+                rftfsub (n, a);
+            }
+            else if (n == 4)
+            {
+                cftfsub (n, a);
+            }
+            const T sum = a[0] + a[1];
+            a[1] = a[0] - a[1];
+            a[0] = sum;
+        }
+        else
+        {
+            a[1] = T (0.5) * (a[0] - a[1]);
+            a[0] -= a[1];
+            if (n > 4)
+            {
+                rftbsub (n, a);
+                cftbsub (n, a);
+            }
+            else if (n == 4)
+            {
+                cftbsub (n, a);
+            }
+        }
+    }
+
+    //==============================================================================================
+    // Cosine and sine transforms
+
+    // With θ_j = πj/(2n): the pair (w_j, v_j) = ½(cos θ − sin θ, cos θ + sin θ) is ½(1 + i)·e^{iθ},
+    // so it follows the same recurrence as a plain twiddle.
+    template <bool sine>
+    static void rotation (int n, T* a) noexcept
+    {
+        const T step = baseAngle (n);
+        const Cx unit = polar (step);
+        const T g = T (2) * unit.im;
+        auto pair = [a, n] (int j, Cx w) __attribute__ ((always_inline))
+        {
+            const int k = n - j;
+            const T aj = a[j], ak = a[k];
+            if (sine)
+            {
+                a[k] = w.re * ak + w.im * aj;
+                a[j] = w.im * ak - w.re * aj;
+            }
+            else
+            {
+                a[j] = w.re * aj + w.im * ak;
+                a[k] = w.im * aj - w.re * ak;
+            }
+        };
+        auto seed = [step] (int j)
+        {
+            const T angle = step * T (j);
+            const T c = std::cos (angle), s = std::sin (angle);
+            return Cx { T (0.5) * (c - s), T (0.5) * (c + s) };
+        };
+        const int half = n >> 1;
+        Cx w0 {}, w1 {};
+        int j = 1;
+        int pass = 0;
+        for (; j + 1 < half; j += 2, ++pass)
+        {
+            if (pass % rotationRestart == 0)
+            {
+                w0 = seed (j);
+                w1 = mul (w0, unit);
+            }
+            pair (j, w0);
+            pair (j + 1, w1);
+            advance (w0, w1, g);
+        }
+        if (j < half)
+        {
+            if (pass % rotationRestart == 0)
+                w0 = seed (j);
+            pair (j, w0);
+        }
+        a[half] *= sqrtHalf;
+    }
+
+    static void dctsub (int n, T* a) noexcept { rotation<false> (n, a); }
+    static void dstsub (int n, T* a) noexcept { rotation<true> (n, a); }
+
+    // θ = π/8: w_1 = ½(cos θ − sin θ), v_1 = ½(cos θ + sin θ).
+    static constexpr T rotationW1 = T (0.2705980500730985);
+    static constexpr T rotationV1 = T (0.6532814824381883);
+
+    static void dctsub4 (int n, T* a) noexcept
+    {
+        if (n == 4)
+        {
+            const T a1 = a[1], a3 = a[3];
+            a[1] = rotationW1 * a1 + rotationV1 * a3;
+            a[3] = rotationV1 * a1 - rotationW1 * a3;
+            a[2] *= sqrtHalf;
+        }
+        else
+        {
+            a[1] *= sqrtHalf;
+        }
+    }
+
+    static void dstsub4 (int n, T* a) noexcept
+    {
+        if (n == 4)
+        {
+            const T a1 = a[1], a3 = a[3];
+            a[3] = rotationW1 * a3 + rotationV1 * a1;
+            a[1] = rotationV1 * a3 - rotationW1 * a1;
+            a[2] *= sqrtHalf;
+        }
+        else
+        {
+            a[1] *= sqrtHalf;
+        }
+    }
+
+    // Type II (isgn < 0): fold into a half-length complex sequence, backward real steps, rotation.
+    // Type III: rotation, forward real steps, unfold. The sine form differs in the fold's signs.
+    template <bool sine>
+    static void cosineOrSine (int n, int isgn, T* a) noexcept
+    {
+        assert (n >= 2 && isPowerOfTwo (n));
+        if (isgn < 0)
+        {
+            const T x = a[n - 1];
+            for (int j = n - 2; j >= 2; j -= 2)
+            {
+                if (sine)
+                {
+                    a[j + 1] = -a[j] - a[j - 1];
+                    a[j] -= a[j - 1];
+                }
+                else
+                {
+                    a[j + 1] = a[j] - a[j - 1];
+                    a[j] += a[j - 1];
+                }
+            }
+            if (sine)
+            {
+                a[1] = a[0] + x;
+                a[0] -= x;
+            }
+            else
+            {
+                a[1] = a[0] - x;
+                a[0] += x;
+            }
+            if (n > 4)
+            {
+                rftbsub (n, a);
+                cftbsub (n, a);
+            }
+            else if (n == 4)
+            {
+                cftbsub (n, a);
+            }
+            if (n > 4)
+                rotation<sine> (n, a);
+            else if (sine)
+                dstsub4 (n, a);
+            else
+                dctsub4 (n, a);
+            return;
+        }
+
+        if (n > 4)
+        {
+            rotation<sine> (n, a);
+            cftfsub (n, a);
+            rftfsub (n, a);
+        }
+        else
+        {
+            if (sine)
+                dstsub4 (n, a);
+            else
+                dctsub4 (n, a);
+            if (n == 4)
+                cftfsub (n, a);
+        }
+        const T x = a[0] - a[1];
+        a[0] += a[1];
+        for (int j = 2; j < n; j += 2)
+        {
+            if (sine)
+            {
+                a[j - 1] = -a[j] - a[j + 1];
+                a[j] -= a[j + 1];
+            }
+            else
+            {
+                a[j - 1] = a[j] - a[j + 1];
+                a[j] += a[j + 1];
+            }
+        }
+        a[n - 1] = sine ? -x : x;
+    }
+
+    static void ddct (int n, int isgn, T* a) noexcept { cosineOrSine<false> (n, isgn, a); }
+    static void ddst (int n, int isgn, T* a) noexcept { cosineOrSine<true> (n, isgn, a); }
+
+    static void dfct (int n, T* a) noexcept
+    {
+        assert (n >= 2 && isPowerOfTwo (n));
+        int m = n >> 1;
+        for (int j = 0; j < m; ++j)
+        {
+            const int k = n - j;
+            const T difference = a[j] - a[k];
+            a[k] = a[j] + a[k];
+            a[j] = difference;
+        }
+        T e = a[n];
+        while (m >= 2)
+        {
+            cosineOrSine<false> (m, 1, a);
+            if (m > 2)
+                bitrv1 (m, a);
+            const int h = m >> 1;
+            const T x = a[m];
+            a[m] = a[0];
+            a[0] = e - x;
+            e += x;
+            for (int j = 1; j < h; ++j)
+            {
+                const int k = m - j;
+                const T p = a[m + k], q = a[m + j], r = a[j], s = a[k];
+                a[m + j] = r;
+                a[m + k] = s;
+                a[j] = p - q;
+                a[k] = p + q;
+            }
+            std::swap (a[h], a[m + h]);
+            m = h;
+        }
+        const T x = a[1];
+        a[1] = a[0];
+        a[0] = e + x;
+        a[n] = e - x;
+        if (n > 2)
+            bitrv1 (n, a);
+    }
+
+    static void dfst (int n, T* a) noexcept
+    {
+        assert (n >= 2 && isPowerOfTwo (n));
+        int m = n >> 1;
+        for (int j = 1; j < m; ++j)
+        {
+            const int k = n - j;
+            const T sum = a[j] + a[k];
+            a[k] = a[j] - a[k];
+            a[j] = sum;
+        }
+        a[0] = a[m];
+        while (m >= 2)
+        {
+            cosineOrSine<true> (m, 1, a);
+            if (m > 2)
+                bitrv1 (m, a);
+            const int h = m >> 1;
+            for (int j = 1; j < h; ++j)
+            {
+                const int k = m - j;
+                const T p = a[m + k], q = a[m + j], r = a[j], s = a[k];
+                a[m + j] = r;
+                a[m + k] = s;
+                a[j] = p + q;
+                a[k] = p - q;
+            }
+            a[m] = a[0];
+            a[0] = a[m + h];
+            a[m + h] = a[h];
+            m = h;
+        }
+        a[1] = a[0];
+        a[0] = T (0);
+        if (n > 2)
+            bitrv1 (n, a);
+    }
+};
+
+} // namespace
+
+} // namespace icstdsp
+
+// The entry points of one copy, over the body above.
+#define ICSTDSP_KERNEL_ENTRY(kind, name)                                                            \
+    ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (double)                            \
+    {                                                                                               \
+        return Kernels<double>::name ICSTDSP_KERNEL_ARGS_##kind;                                    \
+    }                                                                                               \
+    ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (float)                             \
+    {                                                                                               \
+        return Kernels<float>::name ICSTDSP_KERNEL_ARGS_##kind;                                     \
+    }
+
