@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+
 namespace icstdsp
 {
 
@@ -23,29 +24,68 @@ int clampedBin (float value, int top) noexcept
     return value < static_cast<float> (top) ? static_cast<int> (value) : top;
 }
 
-/** Adds a·cos (phi) to y for k = 0 ... n - 1, with phi advancing by the first difference d1, which
-    turns by d2, which turns by the constant d3: three nested rotations in double, no trigonometry
-    per sample. The amplitude moves by step per sample from a0. */
-void addRotating (float* y, int n, double p0, double d1, double d2, double d3, double a0, double step)
+/** A phasor and its two nested rotors: one step turns the phasor by r1, r1 by r2 and r2 by r3. */
+struct Rotation
 {
-    double pRe = std::cos (p0), pIm = std::sin (p0);
-    double r1Re = std::cos (d1), r1Im = std::sin (d1);
-    double r2Re = std::cos (d2), r2Im = std::sin (d2);
-    const double r3Re = std::cos (d3), r3Im = std::sin (d3);
-    double amplitude = a0;
-    for (int k = 0; k < n; ++k)
+    double pRe, pIm, r1Re, r1Im, r2Re, r2Im;
+
+    Rotation (double phase, double d1, double d2)
+        : pRe (std::cos (phase)), pIm (std::sin (phase)), r1Re (std::cos (d1)), r1Im (std::sin (d1)),
+          r2Re (std::cos (d2)), r2Im (std::sin (d2)) {}
+
+    void step (double r3Re, double r3Im) noexcept
     {
-        y[k] += static_cast<float> (amplitude * pRe);
-        amplitude += step;
         const double nextP = pRe * r1Re - pIm * r1Im;
-        pIm = pRe * r1Im + pIm * r1Re;
+        pIm = pIm * r1Re + pRe * r1Im;
         pRe = nextP;
         const double nextR1 = r1Re * r2Re - r1Im * r2Im;
-        r1Im = r1Re * r2Im + r1Im * r2Re;
+        r1Im = r1Im * r2Re + r1Re * r2Im;
         r1Re = nextR1;
         const double nextR2 = r2Re * r3Re - r2Im * r3Im;
-        r2Im = r2Re * r3Im + r2Im * r3Re;
+        r2Im = r2Im * r3Re + r2Re * r3Im;
         r2Re = nextR2;
+    }
+};
+
+/** Adds a·cos (phi) to y for k = 0 ... n - 1, phi (k) = p0 + d1·k + (d2/2)·k·(k - 1) + (d3/6)·k·(k - 1)·(k - 2):
+    the phase advances by the first difference d1, which turns by d2, which turns by the constant
+    d3; three nested rotations in double, no trigonometry per sample. The amplitude moves by step
+    per sample from a0. */
+void addRotating (float* y, int n, double p0, double d1, double d2, double d3, double a0, double step)
+{
+    const double r3Re = std::cos (d3), r3Im = std::sin (d3);
+    Rotation first (p0, d1, d2);
+    double amplitude = a0;
+    int k = 0;
+    if (n >= 64)
+    {
+        // Two independent runs keep twice the work in flight: the second starts at the middle of
+        // the block from the closed form of the phase and its differences (three more library calls
+        // per block; the rotations agree with the closed form far below float resolution).
+        const int half = n / 2;
+        const double m = half;
+        Rotation second (p0 + d1 * m + d2 * 0.5 * m * (m - 1.0) + d3 / 6.0 * m * (m - 1.0) * (m - 2.0),
+                         d1 + d2 * m + d3 * 0.5 * m * (m - 1.0), d2 + d3 * m);
+        double amplitude2 = a0 + step * m;
+        float* y2 = y + half;
+        for (; k < half; ++k)
+        {
+            y[k] += static_cast<float> (amplitude * first.pRe);
+            y2[k] += static_cast<float> (amplitude2 * second.pRe);
+            amplitude += step;
+            amplitude2 += step;
+            first.step (r3Re, r3Im);
+            second.step (r3Re, r3Im);
+        }
+        first = second;
+        amplitude = amplitude2;
+        k = 2 * half;   // an odd block leaves its last sample to the loop below
+    }
+    for (; k < n; ++k)
+    {
+        y[k] += static_cast<float> (amplitude * first.pRe);
+        amplitude += step;
+        first.step (r3Re, r3Im);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "dsp_toolkit/analysis/AnalysisSupport.h"
 #include "dsp_toolkit/specmath/SpecMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,48 +24,69 @@ constexpr int correctionOrder = 8;
 constexpr float pruneFloor = 2.1684043e-19f;
 
 /** Sparse amplitude spectrum from the half spectrum x (h bins); fr (with its ramp in fr[h ...])
-    gives the reassigned offsets, without it the log-parabolic vertex does. */
-void pickPeaks (float* mag, const float* x, const float* fr, int n, const float* c)
+    gives the reassigned offsets, without it the log-parabolic vertex does.
+
+    A peak needs strictly more power than the bin above it, so the bin after a peak is never one:
+    testing every bin finds the same peaks as skipping that bin. The powers are formed in mag, then
+    each run of bins is scanned without branches for its peaks, the peaks' amplitudes are computed,
+    and the run is cleared and given them. */
+void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
 {
     const int h = n / 2;
-    const auto power = [x] (int k) { return x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]; };
+    const float zeroTerm = x[0];
+    BlkDsp::cpxpow (mag, x, h);
     const float frameLength = static_cast<float> (n);
 
-    mag[0] = x[0];
-    mag[h - 1] = 0.0f;
-    int i = 1;
-    while (i < h - 1)
+    constexpr int run = 256;
+    int peakBins[run / 2 + 1];
+    float amplitudes[run / 2 + 1];
+    int loggedBin = -1;            // each peak's upper log power is the lower one of a peak two on
+    float loggedValue = 0.0f;
+    float below = mag[0];          // the power under the run's first bin, before it is cleared
+    for (int first = 1; first < h - 1; first += run)
     {
-        const float p = power (i);
-        bool peak = false;
-        float offset = 0.0f;
-        if (fr != nullptr)
+        const int last = std::min (first + run, h - 1);   // bins first ... last - 1
+        int peaks = 0;
+        for (int i = first; i < last; ++i)
         {
-            offset = (fr[i] - fr[h + i]) * frameLength;
-            peak = std::abs (offset) < 1.0f && p >= power (i - 1) && p > power (i + 1);
-        }
-        else if (p >= power (i - 1) && p > power (i + 1))
-        {
-            const float a = std::log (power (i - 1) + smallestNormalFloat);
-            const float b = std::log (p + smallestNormalFloat);
-            const float d = std::log (power (i + 1) + smallestNormalFloat);
-            offset = 0.25f * (d - a) / (b - 0.5f * (a + d));
-            peak = true;
+            const float p = mag[i], lower = i == first ? below : mag[i - 1];
+            bool peak = p >= lower && p > mag[i + 1];
+            if (fr != nullptr)
+                peak = peak && std::abs ((fr[i] - fr[h + i]) * frameLength) < 1.0f;
+            peakBins[peaks] = i;
+            peaks += peak ? 1 : 0;
         }
 
-        if (peak)
+        for (int j = 0; j < peaks; ++j)
         {
+            const int i = peakBins[j];
+            const float here = mag[i];
+            float offset;
+            if (fr != nullptr)
+            {
+                offset = (fr[i] - fr[h + i]) * frameLength;
+            }
+            else
+            {
+                const float lower = i == first ? below : mag[i - 1];
+                const float a = i - 1 == loggedBin ? loggedValue : std::log (lower + smallestNormalFloat);
+                const float b = std::log (here + smallestNormalFloat);
+                const float d = std::log (mag[i + 1] + smallestNormalFloat);
+                loggedBin = i + 1;
+                loggedValue = d;
+                offset = 0.25f * (d - a) / (b - 0.5f * (a + d));
+            }
             const float q = offset * offset;
-            mag[i] = 2.0f * std::sqrt (p) * (1.0f + q * (c[0] + q * (c[1] + q * (c[2] + q * c[3]))));
-            mag[i + 1] = 0.0f;
-            i += 2;
+            amplitudes[j] = 2.0f * std::sqrt (here) * (1.0f + q * (c[0] + q * (c[1] + q * (c[2] + q * c[3]))));
         }
-        else
-        {
-            mag[i] = 0.0f;
-            ++i;
-        }
+
+        below = mag[last - 1];
+        std::fill (mag + first, mag + last, 0.0f);
+        for (int j = 0; j < peaks; ++j)
+            mag[peakBins[j]] = amplitudes[j];
     }
+    mag[0] = zeroTerm;
+    mag[h - 1] = 0.0f;
 }
 
 /** Windowed transform of a copy kept in r, divided bin by bin by the frame's spectrum (inverse in

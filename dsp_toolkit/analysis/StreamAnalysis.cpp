@@ -44,6 +44,21 @@ float nextDitherValue() noexcept
     return value;
 }
 
+/** err - w[0]·z[0] - w[1]·z[1] - ..., subtracted one after another. */
+inline float subtractProducts (float err, const float* __restrict w, const float* __restrict z, int count) noexcept
+{
+    for (int m = 0; m < count; ++m)
+        err -= w[m] * z[m];
+    return err;
+}
+
+/** w[m] += g·z[m]; the arrays never overlap, so this vectorises. */
+inline void addScaled (float* __restrict w, const float* __restrict z, float g, int count) noexcept
+{
+    for (int m = 0; m < count; ++m)
+        w[m] += g * z[m];
+}
+
 } // namespace
 
 void AudioAnalysis::nlms (float* e, float* x, float* d, float* w, float* h, int n, int N, float mu)
@@ -51,35 +66,49 @@ void AudioAnalysis::nlms (float* e, float* x, float* d, float* w, float* h, int 
     if (n < 0 || N < 0)
         return;
 
-    // The input window z is h followed by x: z[j + m] comes from h while j + m < N. Splitting the
-    // loops at that border keeps the inner loops free of branches.
     double windowEnergy = static_cast<double> (1.0e-30f);
     for (int k = 0; k < N; ++k)
         windowEnergy += static_cast<double> (h[k]) * h[k];
 
-    for (int j = 0; j < n; ++j)
+    // One sample: the a-priori error over the window z[0 ... N] (z[N] the newest input), then the
+    // normalised update.
+    const auto adapt = [&] (int j, const float* zHead, int headTerms, const float* zTail)
     {
-        const int fromHistory = std::max (0, N - j);   // terms m = 0 ... fromHistory - 1 read h
-        const float* history = h + j;
-        const float* input = x + (j - N + fromHistory);
-        float err = d[j];
-        for (int m = 0; m < fromHistory; ++m)
-            err -= w[m] * history[m];
-        for (int m = fromHistory; m <= N; ++m)
-            err -= w[m] * input[m - fromHistory];
+        const int tailTerms = N + 1 - headTerms;
+        const float err = subtractProducts (subtractProducts (d[j], w, zHead, headTerms), w + headTerms, zTail, tailTerms);
         e[j] = err;
-
         windowEnergy += static_cast<double> (x[j]) * x[j];
         const float g = err * mu / static_cast<float> (windowEnergy);
-        for (int m = 0; m < fromHistory; ++m)
-            w[m] += g * history[m];
-        float* wInput = w + fromHistory;
-        const int inputTerms = N + 1 - fromHistory;
-        for (int m = 0; m < inputTerms; ++m)
-            wInput[m] += g * input[m];
-
-        const float oldest = j < N ? h[j] : x[j - N];
+        addScaled (w, zHead, g, headTerms);
+        addScaled (w + headTerms, zTail, g, tailTerms);
+        const float oldest = headTerms > 0 ? zHead[0] : zTail[0];
         windowEnergy -= static_cast<double> (oldest) * oldest;
+    };
+
+    constexpr int stagedOrder = 1024, stagedBlock = 256;
+    if (N <= stagedOrder)
+    {
+        // The window h followed by x, staged in one contiguous run per stretch of the block: the
+        // inner loops then have the same length at every sample.
+        float z[stagedOrder + stagedBlock];
+        std::memcpy (z, h, sizeof (float) * static_cast<std::size_t> (N));
+        for (int start = 0; start < n; start += stagedBlock)
+        {
+            const int count = std::min (stagedBlock, n - start);
+            std::memcpy (z + N, x + start, sizeof (float) * static_cast<std::size_t> (count));
+            for (int j = 0; j < count; ++j)
+                adapt (start + j, z + j, N + 1, nullptr);
+            std::memmove (z, z + count, sizeof (float) * static_cast<std::size_t> (N));
+        }
+    }
+    else
+    {
+        // z[j + m] comes from h while j + m < N: the loops split at that border.
+        for (int j = 0; j < n; ++j)
+        {
+            const int fromHistory = std::max (0, N - j);
+            adapt (j, h + j, fromHistory, x + (j - N + fromHistory));
+        }
     }
 
     if (n >= N)

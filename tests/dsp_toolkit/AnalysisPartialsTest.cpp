@@ -188,14 +188,14 @@ double cubicPhase (int k, int length, double f0, double f1, double p0, double p1
 
 TEST (AnalysisPartials, CubicSynthesisFollowsTheClosedFormPhase)
 {
-    constexpr int length = 256;
     struct Case { double f0, f1, a0, a1, p0, p1; };
-    for (const auto& c : { Case { 0.05, 0.05, 0.5, 0.5, 0.3, 0.3 + 2 * pi * 0.05 * length },
+    for (const int length : { 256, 77, 9 })
+    for (const auto& c : { Case { 0.05, 0.05, 0.5, 0.5, 0.3, 0.3 + 2 * pi * 0.05 * 256 },
                            Case { 0.05, 0.0523, 0.2, 0.9, -1.0, 2.5 },
                            Case { 0.31, 0.29, 1.0, 0.0, 3.0, -3.0 } })
     {
-        SCOPED_TRACE (testing::Message() << c.f0 << " -> " << c.f1);
-        std::vector<float> y (length, 0.25f);
+        SCOPED_TRACE (testing::Message() << c.f0 << " -> " << c.f1 << " over " << length);
+        std::vector<float> y (static_cast<std::size_t> (length), 0.25f);
         AudioAnalysis::mqsyn (y.data(), length, static_cast<float> (c.f0), static_cast<float> (c.f1),
                               static_cast<float> (c.a0), static_cast<float> (c.a1), static_cast<float> (c.p0),
                               static_cast<float> (std::remainder (c.p1, 2 * pi)));

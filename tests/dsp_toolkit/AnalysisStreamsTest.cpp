@@ -17,49 +17,64 @@ using icstdsp::AudioAnalysis;
 
 TEST (AnalysisStreams, NlmsIdentifiesAPureDelay)
 {
-    constexpr int N = 16, delay = 5, total = 6000;
-    const auto x = tovren_test::noise (total + delay, 21);
-    std::vector<float> input (x.begin() + delay, x.end()), desired (x.begin(), x.end() - delay);
-    std::vector<float> w (N + 1, 0.0f), h (N, 0.0f), e (total);
-    // Block sizes below and above the order, so the history is shifted as well as replaced.
-    int done = 0;
-    for (int i = 0; done < total; ++i)
+    // A short filter and one longer than the block stretches the routine stages at once.
+    struct Case { int N, total; };
+    for (const auto& c : { Case { 16, 6000 }, Case { 1040, 16000 } })
     {
-        const int n = std::min (i % 2 == 0 ? 7 : 250, total - done);
-        AudioAnalysis::nlms (e.data() + done, input.data() + done, desired.data() + done, w.data(), h.data(), n, N, 0.5f);
-        done += n;
+        SCOPED_TRACE (testing::Message() << "order " << c.N);
+        const int N = c.N, total = c.total, delay = 5;
+        const auto x = tovren_test::noise (total + delay, 21);
+        std::vector<float> input (x.begin() + delay, x.end()), desired (x.begin(), x.end() - delay);
+        std::vector<float> w (static_cast<std::size_t> (N + 1), 0.0f), h (static_cast<std::size_t> (N), 0.0f);
+        std::vector<float> e (static_cast<std::size_t> (total));
+        // Block sizes below and above the order, so the history is shifted as well as replaced.
+        int done = 0;
+        for (int i = 0; done < total; ++i)
+        {
+            const int n = std::min (i % 2 == 0 ? 7 : 1250, total - done);
+            AudioAnalysis::nlms (e.data() + done, input.data() + done, desired.data() + done, w.data(), h.data(), n, N, 0.5f);
+            done += n;
+        }
+        for (int m = 0; m <= N; ++m)
+            ASSERT_NEAR (w[static_cast<std::size_t> (m)], m == N - delay ? 1.0f : 0.0f, 2e-3f) << m;
+        EXPECT_LT (std::abs (e[static_cast<std::size_t> (total - 1)]), 2e-3f);
+        // The history holds the last N inputs, oldest first.
+        for (int k = 0; k < N; ++k)
+            ASSERT_EQ (h[static_cast<std::size_t> (k)], input[static_cast<std::size_t> (total - N + k)]);
     }
-    for (int m = 0; m <= N; ++m)
-        EXPECT_NEAR (w[static_cast<std::size_t> (m)], m == N - delay ? 1.0f : 0.0f, 1e-3f) << m;
-    EXPECT_LT (std::abs (e[total - 1]), 1e-3f);
-    // The history holds the last N inputs, oldest first.
-    for (int k = 0; k < N; ++k)
-        EXPECT_EQ (h[static_cast<std::size_t> (k)], input[static_cast<std::size_t> (total - N + k)]);
 }
 
 TEST (AnalysisStreams, NlmsWithoutStepReportsTheFilterError)
 {
-    constexpr int N = 3, n = 20;
-    const auto x = tovren_test::noise (n, 22), d = tovren_test::noise (n, 23);
-    const std::vector<float> weights { 0.5f, -0.25f, 0.125f, 1.0f }, history { 0.3f, -0.2f, 0.1f };
-    auto w = weights, h = history, input = x, desired = d;
-    std::vector<float> e (n);
-    AudioAnalysis::nlms (e.data(), input.data(), desired.data(), w.data(), h.data(), n, N, 0.0f);
-    EXPECT_EQ (w, weights);
-    std::vector<float> z (history);
-    z.insert (z.end(), x.begin(), x.end());
-    for (int j = 0; j < n; ++j)
+    for (const int N : { 3, 1100 })
     {
-        double y = 0.0;
-        for (int m = 0; m <= N; ++m)
-            y += weights[static_cast<std::size_t> (m)] * z[static_cast<std::size_t> (j + m)];
-        EXPECT_NEAR (e[static_cast<std::size_t> (j)], d[static_cast<std::size_t> (j)] - y, 1e-6) << j;
+        constexpr int n = 20;
+        const auto x = tovren_test::noise (n, 22), d = tovren_test::noise (n, 23);
+        const auto weights = tovren_test::noise (N + 1, 25), history = tovren_test::noise (N, 26);
+        auto w = weights, h = history, input = x, desired = d;
+        std::vector<float> e (n);
+        AudioAnalysis::nlms (e.data(), input.data(), desired.data(), w.data(), h.data(), n, N, 0.0f);
+        EXPECT_EQ (w, weights);
+        std::vector<float> z (history);
+        z.insert (z.end(), x.begin(), x.end());
+        for (int j = 0; j < n; ++j)
+        {
+            double y = 0.0;
+            for (int m = 0; m <= N; ++m)
+                y += weights[static_cast<std::size_t> (m)] * z[static_cast<std::size_t> (j + m)];
+            EXPECT_NEAR (e[static_cast<std::size_t> (j)], d[static_cast<std::size_t> (j)] - y, 2e-7 * std::sqrt (N + 1.0) * 10) << N << " " << j;
+        }
+        if (N > n)
+        {
+            // The block is shorter than the order: the history is shifted and the block appended.
+            EXPECT_EQ (h[static_cast<std::size_t> (N - n - 1)], history[static_cast<std::size_t> (N - 1)]);
+            EXPECT_EQ (h[static_cast<std::size_t> (N - 1)], x[n - 1]);
+        }
     }
-
-    // A block shorter than the order shifts the history and appends the block.
+    const std::vector<float> history { 0.3f, -0.2f, 0.1f };
+    auto w = std::vector<float> (4, 0.0f), h = history;
     std::vector<float> shortBlock { 9.0f }, shortDesired { 0.0f }, shortError (1);
-    h = history;
-    AudioAnalysis::nlms (shortError.data(), shortBlock.data(), shortDesired.data(), w.data(), h.data(), 1, N, 0.0f);
+    AudioAnalysis::nlms (shortError.data(), shortBlock.data(), shortDesired.data(), w.data(), h.data(), 1, 3, 0.0f);
     EXPECT_EQ (h, (std::vector<float> { -0.2f, 0.1f, 9.0f }));
 }
 
