@@ -84,7 +84,8 @@ public:
     // Adaptive filter, carrier tracking and envelope (stream routines: state carried by the caller)
 
     /** NLMS adaptive FIR of order N: e (a-priori error d - w·input), weights w (N + 1, w[N] on the
-        newest sample) and history h (the N previous inputs, oldest first) updated. */
+        newest sample) and history h (the N previous inputs, oldest first) updated. No two of the
+        arrays may overlap. Orders up to 1024 stage the window on the stack (about 5 KB). */
     static void nlms (float* e, float* x, float* d, float* w, float* h, int n, int N, float mu);
     /** Phase-locked carrier tracker: y receives n interleaved baseband values (I, Q); f (cycles per
         sample), ph (radians) and the arm-filter state s (2 floats) carry across blocks. Its dither
