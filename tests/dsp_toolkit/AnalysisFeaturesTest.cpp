@@ -114,4 +114,15 @@ TEST (AnalysisFeatures, TransspecSettlesOnAStationarySpectrumAndReportsAChange)
     EXPECT_NEAR (AudioAnalysis::transspec (changed.data(), memory.data(), 4), 1.44f * std::log (4.0f / 1.75f), 1e-5f);
 }
 
+TEST (AnalysisFeatures, FrameLengthsBelowOneWriteNothing)
+{
+    std::vector<float> s { 1.0f, 2.0f }, memory { 3.0f, 4.0f };
+    for (const int n : { 0, -5 })
+    {
+        EXPECT_EQ (AudioAnalysis::spectralflux (s.data(), memory.data(), n), 0.0f);
+        EXPECT_EQ (AudioAnalysis::transspec (s.data(), memory.data(), n), 0.0f);
+        EXPECT_EQ (memory, (std::vector<float> { 3.0f, 4.0f }));
+    }
+}
+
 } // namespace

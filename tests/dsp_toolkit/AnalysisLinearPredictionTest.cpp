@@ -124,9 +124,7 @@ TEST (AnalysisLinearPrediction, LatticeEqualsDirectForm)
                                       { AudioAnalysis::lplsynth (b, lattice.data(), p.k.data(), n, order); });
     const auto viaMoving = inBlocks (x, { 1, 64 }, [&] (float* b, int n)
                                      { AudioAnalysis::lplsynth (b, moving.data(), p.k.data(), p.k.data(), n, order); });
-    float scale = 0.0f;
-    for (const float v : viaDirect)
-        scale = std::max (scale, std::abs (v));
+    const double scale = largestDifference (viaDirect, std::vector<float> (viaDirect.size(), 0.0f));
     EXPECT_LT (largestDifference (viaLattice, viaDirect), 1e-5 * scale);
     EXPECT_LT (largestDifference (viaMoving, viaDirect), 1e-5 * scale);
 }
@@ -205,9 +203,7 @@ TEST (AnalysisLinearPrediction, LineSpectralSynthesisEqualsDirectForm)
     // Moving between equal sets, in blocks of one and longer sharing one state.
     const auto viaMoving = inBlocks (x, { 1, 50, 1, 1, 200 }, [&] (float* b, int n)
                                      { AudioAnalysis::lpssynth (b, lsf.data(), lsf.data(), moving.data(), n, order); });
-    float scale = 0.0f;
-    for (const float v : viaDirect)
-        scale = std::max (scale, std::abs (v));
+    const double scale = largestDifference (viaDirect, std::vector<float> (viaDirect.size(), 0.0f));
     EXPECT_LT (largestDifference (viaFixed, viaDirect), 1e-4 * scale);
     EXPECT_LT (largestDifference (viaMoving, viaDirect), 1e-4 * scale);
 }
@@ -230,6 +226,18 @@ TEST (AnalysisLinearPrediction, MovingLineSpectraReachTheEndSet)
         AudioAnalysis::lpssynth (y.data() + j, at.data(), s2.data(), 1, 4);
     }
     EXPECT_LT (largestDifference (x, y), 1e-4);
+}
+
+TEST (AnalysisLinearPrediction, OrdersOutsideTheContractWriteNothing)
+{
+    std::vector<float> x { 0.5f, -0.25f }, lsf { 0.1f, 0.2f, 0.3f };
+    std::vector<double> k { 0.3, 0.2, 0.1 }, state (7, 2.0);
+    AudioAnalysis::lpssynth (x.data(), lsf.data(), state.data(), 2, 3);
+    AudioAnalysis::lpssynth (x.data(), lsf.data(), lsf.data(), state.data(), 2, -2);
+    AudioAnalysis::lplsynth (x.data(), state.data(), k.data(), 2, 0);
+    AudioAnalysis::lplsynth (x.data(), state.data(), k.data(), k.data(), 2, -1);
+    EXPECT_EQ (x, (std::vector<float> { 0.5f, -0.25f }));
+    EXPECT_EQ (state, std::vector<double> (7, 2.0));
 }
 
 TEST (AnalysisLinearPrediction, TinyValuesLeaveEverySynthesisAsExactZeros)

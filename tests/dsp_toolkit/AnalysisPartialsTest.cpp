@@ -171,6 +171,20 @@ TEST (AnalysisPartials, RandomFramesNeverOverflowRepeatOrMislink)
     }
 }
 
+TEST (AnalysisPartials, TransformLengthsOutsideTheContractWriteNothing)
+{
+    std::vector<float> fr (8, 0.1f), pk (8, 1.0f), memory (17, 0.5f);
+    std::vector<int> idx (8, -9), links (8, -9);
+    for (const int length : { 0, 2, 12 })
+    {
+        int count = 3;
+        AudioAnalysis::mqtracks (idx.data(), links.data(), count, fr.data(), pk.data(), memory.data(), length);
+        EXPECT_EQ (count, 3);
+    }
+    EXPECT_EQ (idx, std::vector<int> (8, -9));
+    EXPECT_EQ (memory, std::vector<float> (17, 0.5f));
+}
+
 //==================================================================================================
 // Resynthesis
 
