@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 
 namespace icstdsp
 {
@@ -29,10 +33,6 @@ struct Rotation
 {
     double pRe, pIm, r1Re, r1Im, r2Re, r2Im;
 
-    Rotation (double phase, double d1, double d2)
-        : pRe (std::cos (phase)), pIm (std::sin (phase)), r1Re (std::cos (d1)), r1Im (std::sin (d1)),
-          r2Re (std::cos (d2)), r2Im (std::sin (d2)) {}
-
     void step (double r3Re, double r3Im) noexcept
     {
         const double nextP = pRe * r1Re - pIm * r1Im;
@@ -47,45 +47,90 @@ struct Rotation
     }
 };
 
-/** Adds a·cos (phi) to y for k = 0 ... n - 1, phi (k) = p0 + d1·k + (d2/2)·k·(k - 1) + (d3/6)·k·(k - 1)·(k - 2):
-    the phase advances by the first difference d1, which turns by d2, which turns by the constant
-    d3; three nested rotations in double, no trigonometry per sample. The amplitude moves by step
-    per sample from a0. */
+/** The rotation at sample m of the phase p0 + d1·k + (d2/2)·k·(k - 1) + (d3/6)·k·(k - 1)·(k - 2),
+    whose first difference turns by d2 + d3·k: from the closed form, three library calls. */
+Rotation rotationAt (double m, double p0, double d1, double d2, double d3)
+{
+    const double phase = p0 + d1 * m + d2 * 0.5 * m * (m - 1.0) + d3 / 6.0 * m * (m - 1.0) * (m - 2.0);
+    const double first = d1 + d2 * m + d3 * 0.5 * m * (m - 1.0);
+    const double second = d2 + d3 * m;
+    return { std::cos (phase), std::sin (phase), std::cos (first), std::sin (first), std::cos (second), std::sin (second) };
+}
+
+#if defined(__SSE2__)
+/** Two rotations side by side, one per lane: the same operations lane by lane as Rotation::step,
+    so the values are bit for bit those of the scalar form. */
+void stepPair (__m128d (&v)[6], __m128d r3Re, __m128d r3Im) noexcept
+{
+    __m128d& pRe = v[0]; __m128d& pIm = v[1]; __m128d& r1Re = v[2]; __m128d& r1Im = v[3];
+    __m128d& r2Re = v[4]; __m128d& r2Im = v[5];
+    const __m128d nextP = _mm_sub_pd (_mm_mul_pd (pRe, r1Re), _mm_mul_pd (pIm, r1Im));
+    pIm = _mm_add_pd (_mm_mul_pd (pIm, r1Re), _mm_mul_pd (pRe, r1Im));
+    pRe = nextP;
+    const __m128d nextR1 = _mm_sub_pd (_mm_mul_pd (r1Re, r2Re), _mm_mul_pd (r1Im, r2Im));
+    r1Im = _mm_add_pd (_mm_mul_pd (r1Im, r2Re), _mm_mul_pd (r1Re, r2Im));
+    r1Re = nextR1;
+    const __m128d nextR2 = _mm_sub_pd (_mm_mul_pd (r2Re, r3Re), _mm_mul_pd (r2Im, r3Im));
+    r2Im = _mm_add_pd (_mm_mul_pd (r2Im, r3Re), _mm_mul_pd (r2Re, r3Im));
+    r2Re = nextR2;
+}
+#endif
+
+/** Adds a·cos (phi) to y for k = 0 ... n - 1, the phase of rotationAt() advancing by nested
+    rotations in double, no trigonometry per sample. The amplitude moves by step per sample from a0.
+    Blocks of 64 samples or more run two independent rotations, the second started at the middle
+    from the closed form (it agrees with the rotations far below float resolution), side by side in
+    one vector where the processor has one. */
 void addRotating (float* y, int n, double p0, double d1, double d2, double d3, double a0, double step)
 {
     const double r3Re = std::cos (d3), r3Im = std::sin (d3);
-    Rotation first (p0, d1, d2);
+    Rotation r { std::cos (p0), std::sin (p0), std::cos (d1), std::sin (d1), std::cos (d2), std::sin (d2) };
     double amplitude = a0;
     int k = 0;
     if (n >= 64)
     {
-        // Two independent runs keep twice the work in flight: the second starts at the middle of
-        // the block from the closed form of the phase and its differences (three more library calls
-        // per block; the rotations agree with the closed form far below float resolution).
         const int half = n / 2;
-        const double m = half;
-        Rotation second (p0 + d1 * m + d2 * 0.5 * m * (m - 1.0) + d3 / 6.0 * m * (m - 1.0) * (m - 2.0),
-                         d1 + d2 * m + d3 * 0.5 * m * (m - 1.0), d2 + d3 * m);
-        double amplitude2 = a0 + step * m;
+        Rotation second = rotationAt (half, p0, d1, d2, d3);
+        double amplitude2 = a0 + step * half;
         float* y2 = y + half;
+#if defined(__SSE2__)
+        __m128d v[6] = { _mm_set_pd (second.pRe, r.pRe), _mm_set_pd (second.pIm, r.pIm),
+                         _mm_set_pd (second.r1Re, r.r1Re), _mm_set_pd (second.r1Im, r.r1Im),
+                         _mm_set_pd (second.r2Re, r.r2Re), _mm_set_pd (second.r2Im, r.r2Im) };
+        const __m128d c3 = _mm_set1_pd (r3Re), s3 = _mm_set1_pd (r3Im), ampStep = _mm_set1_pd (step);
+        __m128d amp = _mm_set_pd (amplitude2, amplitude);
         for (; k < half; ++k)
         {
-            y[k] += static_cast<float> (amplitude * first.pRe);
+            const __m128 out = _mm_cvtpd_ps (_mm_mul_pd (amp, v[0]));
+            y[k] += _mm_cvtss_f32 (out);
+            y2[k] += _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+            amp = _mm_add_pd (amp, ampStep);
+            stepPair (v, c3, s3);
+        }
+        double lane[2];
+        const auto upper = [&lane] (__m128d value) { _mm_storeu_pd (lane, value); return lane[1]; };
+        second = { upper (v[0]), upper (v[1]), upper (v[2]), upper (v[3]), upper (v[4]), upper (v[5]) };
+        amplitude2 = upper (amp);
+#else
+        for (; k < half; ++k)
+        {
+            y[k] += static_cast<float> (amplitude * r.pRe);
             y2[k] += static_cast<float> (amplitude2 * second.pRe);
             amplitude += step;
             amplitude2 += step;
-            first.step (r3Re, r3Im);
+            r.step (r3Re, r3Im);
             second.step (r3Re, r3Im);
         }
-        first = second;
+#endif
+        r = second;
         amplitude = amplitude2;
         k = 2 * half;   // an odd block leaves its last sample to the loop below
     }
     for (; k < n; ++k)
     {
-        y[k] += static_cast<float> (amplitude * first.pRe);
+        y[k] += static_cast<float> (amplitude * r.pRe);
         amplitude += step;
-        first.step (r3Re, r3Im);
+        r.step (r3Re, r3Im);
     }
 }
 

@@ -39,7 +39,8 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
 
     constexpr int run = 256;
     int peakBins[run / 2 + 1];
-    float amplitudes[run / 2 + 1];
+    float powers[run / 2 + 1], offsets[run / 2 + 1];   // powers become the amplitudes
+    const float c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3];
     int loggedBin = -1;            // each peak's upper log power is the lower one of a peak two on
     float loggedValue = 0.0f;
     float below = mag[0];          // the power under the run's first bin, before it is cleared
@@ -57,33 +58,36 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
             peaks += peak ? 1 : 0;
         }
 
+        // Offsets per peak (the logarithms are the library's, one call each), then the corrected
+        // amplitudes of all peaks of the run in one loop the compiler can vectorise.
         for (int j = 0; j < peaks; ++j)
         {
             const int i = peakBins[j];
             const float here = mag[i];
-            float offset;
+            powers[j] = here;
             if (fr != nullptr)
             {
-                offset = (fr[i] - fr[h + i]) * frameLength;
+                offsets[j] = (fr[i] - fr[h + i]) * frameLength;
+                continue;
             }
-            else
-            {
-                const float lower = i == first ? below : mag[i - 1];
-                const float a = i - 1 == loggedBin ? loggedValue : std::log (lower + smallestNormalFloat);
-                const float b = std::log (here + smallestNormalFloat);
-                const float d = std::log (mag[i + 1] + smallestNormalFloat);
-                loggedBin = i + 1;
-                loggedValue = d;
-                offset = 0.25f * (d - a) / (b - 0.5f * (a + d));
-            }
-            const float q = offset * offset;
-            amplitudes[j] = 2.0f * std::sqrt (here) * (1.0f + q * (c[0] + q * (c[1] + q * (c[2] + q * c[3]))));
+            const float lower = i == first ? below : mag[i - 1];
+            const float a = i - 1 == loggedBin ? loggedValue : std::log (lower + smallestNormalFloat);
+            const float b = std::log (here + smallestNormalFloat);
+            const float d = std::log (mag[i + 1] + smallestNormalFloat);
+            loggedBin = i + 1;
+            loggedValue = d;
+            offsets[j] = 0.25f * (d - a) / (b - 0.5f * (a + d));
+        }
+        for (int j = 0; j < peaks; ++j)
+        {
+            const float q = offsets[j] * offsets[j];
+            powers[j] = 2.0f * std::sqrt (powers[j]) * (1.0f + q * (c1 + q * (c2 + q * (c3 + q * c4))));
         }
 
         below = mag[last - 1];
         std::fill (mag + first, mag + last, 0.0f);
         for (int j = 0; j < peaks; ++j)
-            mag[peakBins[j]] = amplitudes[j];
+            mag[peakBins[j]] = powers[j];
     }
     mag[0] = zeroTerm;
     mag[h - 1] = 0.0f;
