@@ -39,7 +39,7 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
 
     constexpr int run = 256;
     int peakBins[run / 2 + 1];
-    float powers[run / 2 + 1], offsets[run / 2 + 1];   // powers become the amplitudes
+    float powers[run / 2 + 1], offsets[run / 2 + 1], divisors[run / 2 + 1];   // powers become the amplitudes
     const float c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3];
     int loggedBin = -1;            // each peak's upper log power is the lower one of a peak two on
     float loggedValue = 0.0f;
@@ -58,8 +58,9 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
             peaks += peak ? 1 : 0;
         }
 
-        // Offsets per peak (the logarithms are the library's, one call each), then the corrected
-        // amplitudes of all peaks of the run in one loop the compiler can vectorise.
+        // The parts of each peak's offset (the logarithms are the library's, one call each), then
+        // the offsets and corrected amplitudes of all peaks of the run in one loop the compiler can
+        // vectorise.
         for (int j = 0; j < peaks; ++j)
         {
             const int i = peakBins[j];
@@ -68,6 +69,7 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
             if (fr != nullptr)
             {
                 offsets[j] = (fr[i] - fr[h + i]) * frameLength;
+                divisors[j] = 1.0f;   // x / 1 is x exactly
                 continue;
             }
             const float lower = i == first ? below : mag[i - 1];
@@ -76,11 +78,13 @@ void pickPeaks (float* mag, float* x, const float* fr, int n, const float* c)
             const float d = std::log (mag[i + 1] + smallestNormalFloat);
             loggedBin = i + 1;
             loggedValue = d;
-            offsets[j] = 0.25f * (d - a) / (b - 0.5f * (a + d));
+            offsets[j] = 0.25f * (d - a);
+            divisors[j] = b - 0.5f * (a + d);
         }
         for (int j = 0; j < peaks; ++j)
         {
-            const float q = offsets[j] * offsets[j];
+            const float offset = offsets[j] / divisors[j];
+            const float q = offset * offset;
             powers[j] = 2.0f * std::sqrt (powers[j]) * (1.0f + q * (c1 + q * (c2 + q * (c3 + q * c4))));
         }
 
