@@ -197,7 +197,7 @@ inline int truncatedBin (float value) noexcept
 
 /** The strongest bin within ±5 % of the bin position centre, below n/2. Returns false when the window
     starts at or beyond n/2; bin = 0 when it starts below bin 1. */
-bool strongestNear (const float* mag, int n, float centre, int& bin)
+bool strongestNear (float* mag, int n, float centre, int& bin)
 {
     const int lo = truncatedBin (0.95f * centre + 0.5f);
     if (lo < 1)
@@ -208,7 +208,7 @@ bool strongestNear (const float* mag, int n, float centre, int& bin)
     if (lo >= n / 2)
         return false;
     const int hi = std::min (truncatedBin (1.05f * centre + 0.5f), n / 2 - 1);
-    bin = lo + BlkDsp::maxi (const_cast<float*> (mag) + lo, hi - lo + 1);
+    bin = lo + BlkDsp::maxi (mag + lo, hi - lo + 1);
     return true;
 }
 
