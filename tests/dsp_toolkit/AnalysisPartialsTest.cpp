@@ -189,7 +189,7 @@ TEST (AnalysisPartials, TransformLengthsOutsideTheContractWriteNothing)
 // Resynthesis
 
 // The cubic through phase p0 with slope w0 at 0 and phase p1 + 2 pi M with slope w1 at n, M the
-// whole turns that make it smoothest (the McAulay-Quatieri choice).
+// whole turns that make the phase path smoothest.
 double cubicPhase (int k, int length, double f0, double f1, double p0, double p1)
 {
     const double w0 = 2 * pi * f0, w1 = 2 * pi * f1;
