@@ -111,7 +111,8 @@ void reassignmentQuotient (float* r, float* window, float* inverse, int n)
 
 void AudioAnalysis::prespec (float* w, float* dw, float* tw, float* c, int n)
 {
-    if (! isFrameLength (n))
+    // The scalloping fit samples 17 window values n/16 apart: shorter windows are not supported.
+    if (n < 16 || ! isPowerOfTwo (n))
         return;
 
     BlkDsp::mul (w, 1.0f / BlkDsp::sum (w, n), n + 1);

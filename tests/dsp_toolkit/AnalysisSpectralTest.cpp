@@ -139,6 +139,11 @@ TEST (AnalysisSpectra, LengthsOutsideTheContractWriteNothing)
         EXPECT_EQ (c, std::vector<float> (4, 5.0f)) << n;
         EXPECT_EQ (mag, std::vector<float> (128, 5.0f)) << n;
     }
+    // The window preparation needs at least 16 values.
+    std::vector<float> w (9, 1.0f), dw (9, 0.0f), tw (9, 0.0f), c (4, 5.0f);
+    AudioAnalysis::prespec (w.data(), dw.data(), tw.data(), c.data(), 8);
+    EXPECT_EQ (w, std::vector<float> (9, 1.0f));
+    EXPECT_EQ (c, std::vector<float> (4, 5.0f));
 }
 
 //==================================================================================================
