@@ -13,35 +13,6 @@ using namespace analysis_detail;
 namespace
 {
 
-// Stands in for BlkDsp::mean (descriptive statistics) until that member is merged: the block sum
-// divided by n in single precision.
-float pendingMean (float* x, int n)
-{
-    return BlkDsp::sum (x, n) / static_cast<float> (n);
-}
-
-// Stands in for BlkDsp::gmean (descriptive statistics) until that member is merged: two running
-// products in double, moved into a log sum before they leave the safe range; 0 when a value is not
-// positive.
-float pendingGmean (float* x, int n)
-{
-    double products[2] = { 1.0, 1.0 }, logSum = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        double& p = products[i & 1];
-        p *= x[i];
-        if (! (p >= smallestNormalDouble))
-            return 0.0f;
-        if (p < 1.8928853907503372e-270 || p > 5.2829403432991228e+269)
-        {
-            logSum += std::log (p);
-            p = 1.0;
-        }
-    }
-    const double last = std::log (products[0]) + std::log (products[1]);
-    return std::exp (static_cast<float> (logSum + last) / static_cast<float> (n));
-}
-
 /** Bin of a band edge: trunc (f·2n + 0.5), limited to 1 ... n - 1 (below 2 counts as bin 1). */
 int bandEdge (float frequency, int n)
 {
@@ -60,10 +31,10 @@ float AudioAnalysis::spectralflatness (float* s, int n, float fa, float fb)
     const int lo = bandEdge (std::min (fa, fb), n);
     const int hi = bandEdge (std::max (fa, fb), n);
     const int count = hi - lo + 1;
-    const float mean = pendingMean (s + lo, count);
+    const float mean = BlkDsp::mean (s + lo, count);
     if (! (mean >= smallestNormalFloat))
         return 1.0f;
-    return pendingGmean (s + lo, count) / mean;
+    return BlkDsp::gmean (s + lo, count) / mean;
 }
 
 float AudioAnalysis::ufc (float* s, int n, float q)
