@@ -8,8 +8,12 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 
+// u - trunc (u). Phases in [0, 2) take a compare instead of the float-integer round trip, which
+// would otherwise sit on the phase's sample-to-sample dependency chain; the result is the same.
 double frac (double u)
 {
+    if (u >= 0.0 && u < 2.0)
+        return u >= 1.0 ? u - 1.0 : u;
     return u - std::trunc (u);
 }
 

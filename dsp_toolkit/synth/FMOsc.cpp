@@ -51,33 +51,57 @@ void FMOsc::_update (void* out, int n, float a, float pitch, float amp, float fb
     }
 
     const std::int16_t* const cosine = tab;
-    for (int i = 0; i < n; ++i)
+    const auto sample = [cosine] (std::uint32_t x)
     {
-        // One-sample self modulation, then the external offset; all of it wraps.
-        const auto selfModulation = static_cast<std::uint32_t> ((feedback >> 15) * last);
-        const auto x = static_cast<std::int32_t> (selfModulation + static_cast<std::uint32_t> (pm[i]) + phase);
-        const std::int32_t j = x >> 17;                        // -16,384 ... 16,383
-        const std::int32_t s = cosine[j < 0 ? -j : j];         // cos is even: half a period suffices
-        last = s;
-
+        const std::int32_t j = static_cast<std::int32_t> (x) >> 17;   // -16,384 ... 16,383
+        return static_cast<std::int32_t> (cosine[j < 0 ? -j : j]);     // cos is even: half a period suffices
+    };
+    const auto write = [out, add, this] (int i, std::int32_t s)
+    {
         if constexpr (carrier)
         {
             const float value = static_cast<float> (s) * carrierAmplitude;
             auto* audio = static_cast<float*> (out);
             audio[i] = add ? audio[i] + value : value;
-            carrierAmplitude += carrierStep;
         }
         else
         {
-            const auto value = static_cast<std::uint32_t> (
-                static_cast<std::int64_t> (modulatorAmplitude >> 10) * s);
+            const auto value = static_cast<std::uint32_t> (static_cast<std::int64_t> (modulatorAmplitude >> 10) * s);
             auto* offsets = static_cast<int*> (out);
             offsets[i] = static_cast<int> (add ? static_cast<std::uint32_t> (offsets[i]) + value : value);
-            modulatorAmplitude = wrapAdd (modulatorAmplitude, modulatorStep);
         }
-
+    };
+    const auto advance = [&]
+    {
+        if constexpr (carrier)
+            carrierAmplitude += carrierStep;
+        else
+            modulatorAmplitude = wrapAdd (modulatorAmplitude, modulatorStep);
         phase += static_cast<std::uint32_t> (increment);
         increment = wrapAdd (increment, incrementStep);
+    };
+
+    if (feedback == 0 && feedbackStep == 0)
+    {
+        // No self modulation: no sample waits for the one before it.
+        for (int i = 0; i < n; ++i)
+        {
+            const std::int32_t s = sample (static_cast<std::uint32_t> (pm[i]) + phase);
+            last = s;
+            write (i, s);
+            advance();
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        // One-sample self modulation, then the external offset; all of it wraps.
+        const auto selfModulation = static_cast<std::uint32_t> ((feedback >> 15) * last);
+        const std::int32_t s = sample (selfModulation + static_cast<std::uint32_t> (pm[i]) + phase);
+        last = s;
+        write (i, s);
+        advance();
         feedback = wrapAdd (feedback, feedbackStep);
     }
 }
