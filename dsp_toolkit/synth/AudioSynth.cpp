@@ -27,22 +27,28 @@ CriticalSection csVAOsc;
 
 using Guard = std::lock_guard<CriticalSection>;
 
-// Builds the table if none exists. The caller holds the class lock. If the allocation (or the
-// build's scratch allocation) fails, std::bad_alloc leaves the pointer null for the guard to unlock.
+// The constructors' half of the table protocol: under the class lock, builds the table if none
+// exists and counts the instance; returns the count before it. If the allocation (or the build's
+// scratch allocation) fails, std::bad_alloc leaves the pointer null and the count unchanged, and the
+// guard unlocks.
 template <typename Element, typename Build>
-void retainTable (Element*& table, std::size_t count, Build build)
+int retainTable (CriticalSection& lock, Element*& table, int& instances, std::size_t count, Build build)
 {
-    if (table != nullptr)
-        return;
-    std::unique_ptr<Element[]> fresh (new Element[count]);
-    build (fresh.get());
-    table = fresh.release();
+    const Guard guard (lock);
+    if (table == nullptr)
+    {
+        std::unique_ptr<Element[]> fresh (new Element[count]);
+        build (fresh.get());
+        table = fresh.release();
+    }
+    return instances++;
 }
 
-// The destructor's half: the last instance frees the table. The caller holds the class lock.
+// The destructors' half: the last instance frees the table.
 template <typename Element>
-void releaseTable (Element*& table, int& instances) noexcept
+void releaseTable (CriticalSection& lock, Element*& table, int& instances) noexcept
 {
+    const Guard guard (lock);
     if (instances < 2 && table != nullptr)
     {
         delete[] table;
@@ -159,77 +165,38 @@ int FMOsc::instances = 0;
 float* VAOsc::tab = nullptr;
 int VAOsc::instances = 0;
 
-SampleOsc::SampleOsc()
-{
-    const Guard guard (csSampleOsc);
-    retainTable (c, kernelLength, buildInterpolationKernel);
-    ++instances;
-}
-
-SampleOsc::~SampleOsc()
-{
-    const Guard guard (csSampleOsc);
-    releaseTable (c, instances);
-}
+// The per-instance setup below touches no shared data, so it runs after the lock is released.
+SampleOsc::SampleOsc() { retainTable (csSampleOsc, c, instances, kernelLength, buildInterpolationKernel); }
+SampleOsc::~SampleOsc() { releaseTable (csSampleOsc, c, instances); }
 
 ChambFilter::ChambFilter (float, float)
+    : noiseOffset (noiseOffsetFor (retainTable (csChambFilter, tab, instances, noiseLength, buildNoiseTable)))
 {
-    const Guard guard (csChambFilter);
-    retainTable (tab, noiseLength, buildNoiseTable);
-    noiseOffset = noiseOffsetFor (instances);
-    ++instances;
 }
-
-ChambFilter::~ChambFilter()
-{
-    const Guard guard (csChambFilter);
-    releaseTable (tab, instances);
-}
+ChambFilter::~ChambFilter() { releaseTable (csChambFilter, tab, instances); }
 
 MoogFilter::MoogFilter (float, float)
+    : noiseOffset (noiseOffsetFor (retainTable (csMoogFilter, tab, instances, noiseLength, buildNoiseTable)))
 {
-    const Guard guard (csMoogFilter);
-    retainTable (tab, noiseLength, buildNoiseTable);
-    noiseOffset = noiseOffsetFor (instances);
-    ++instances;
 }
-
-MoogFilter::~MoogFilter()
-{
-    const Guard guard (csMoogFilter);
-    releaseTable (tab, instances);
-}
+MoogFilter::~MoogFilter() { releaseTable (csMoogFilter, tab, instances); }
 
 FMOsc::FMOsc (float fa, float fb, float fs)
 {
-    const Guard guard (csFMOsc);
-    retainTable (tab, cosineLength, buildHalfCosine);
+    retainTable (csFMOsc, tab, instances, cosineLength, buildHalfCosine);
     const synth::PitchRange range (fa, fb, fs, 2.3e-5f, 0.4999f);
     logRange = range.logRange;
     minIncrement = range.minIncrement;
-    ++instances;
 }
-
-FMOsc::~FMOsc()
-{
-    const Guard guard (csFMOsc);
-    releaseTable (tab, instances);
-}
+FMOsc::~FMOsc() { releaseTable (csFMOsc, tab, instances); }
 
 VAOsc::VAOsc (float fa, float fb, float fs)
 {
-    const Guard guard (csVAOsc);
-    retainTable (tab, correctionLength, buildCorrection);
+    retainTable (csVAOsc, tab, instances, correctionLength, buildCorrection);
     const synth::PitchRange range (fa, fb, fs, 6.10999996e-5f, 0.333000004f);
     logRange = range.logRange;
     minIncrement = range.minIncrement;
-    ++instances;
 }
-
-VAOsc::~VAOsc()
-{
-    const Guard guard (csVAOsc);
-    releaseTable (tab, instances);
-}
+VAOsc::~VAOsc() { releaseTable (csVAOsc, tab, instances); }
 
 } // namespace icstdsp

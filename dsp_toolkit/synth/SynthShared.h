@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace icstdsp::synth
 {
@@ -57,29 +58,22 @@ inline float clampTo (float x, float lo, float hi) noexcept
     return x > lo ? (x < hi ? x : hi) : lo;
 }
 
-/** Truncation toward zero, saturated at the int64 range; not-a-number gives 0. */
-inline std::int64_t truncToInt64 (double x) noexcept
+/** Truncation toward zero, saturated at the range of Int; not-a-number gives 0. */
+template <typename Int>
+inline Int truncSaturated (double x) noexcept
 {
+    constexpr double top = -static_cast<double> (std::numeric_limits<Int>::min());   // 2^31 or 2^63
     if (! (x == x))
         return 0;
-    if (x >= 9.2233720368547758e18)
-        return INT64_MAX;
-    if (x <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return static_cast<std::int64_t> (x);
+    if (x >= top)
+        return std::numeric_limits<Int>::max();
+    if (x <= -top)
+        return std::numeric_limits<Int>::min();
+    return static_cast<Int> (x);
 }
 
-/** Truncation toward zero, saturated at the int32 range; not-a-number gives 0. */
-inline std::int32_t truncToInt32 (double x) noexcept
-{
-    if (! (x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t> (x);
-}
+inline std::int32_t truncToInt32 (double x) noexcept { return truncSaturated<std::int32_t> (x); }
+inline std::int64_t truncToInt64 (double x) noexcept { return truncSaturated<std::int64_t> (x); }
 
 /** a + b with 32-bit wrap-around (no signed overflow). */
 inline std::int32_t wrapAdd (std::int32_t a, std::int32_t b) noexcept
