@@ -8,9 +8,18 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 
-// u - trunc (u). Phases in [0, 2) take a compare instead of the float-integer round trip, which
-// would otherwise sit on the phase's sample-to-sample dependency chain; the result is the same.
+// u - trunc (u), for the phase offsets inside the waveforms: those in [0, 2) take a compare and a
+// masked subtraction instead of the float-integer round trip; the result is the same.
 double frac (double u)
+{
+    if (u >= 0.0 && u < 2.0)
+        return u - (u >= 1.0 ? 1.0 : 0.0);
+    return u - std::trunc (u);
+}
+
+// The same for the running phase, whose wrap sits on the sample-to-sample dependency chain: a
+// predicted branch keeps that chain to one addition and one subtraction.
+double wrapPhase (double u)
 {
     if (u >= 0.0 && u < 2.0)
         return u >= 1.0 ? u - 1.0 : u;
@@ -114,7 +123,7 @@ double PolyBLEP::get() const
 
 void PolyBLEP::inc()
 {
-    t = frac (t + dt);
+    t = wrapPhase (t + dt);
 }
 
 double PolyBLEP::getAndInc()
