@@ -9,10 +9,11 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 
 // u - trunc (u), for the phase offsets inside the waveforms: those in [0, 2) take a compare and a
-// masked subtraction instead of the float-integer round trip; the result is the same.
+// masked subtraction instead of the float-integer round trip; the result is the same. Marked
+// likely, or the compiler moves that path out of line.
 double frac (double u)
 {
-    if (u >= 0.0 && u < 2.0)
+    if (__builtin_expect (u >= 0.0 && u < 2.0, 1))
         return u - (u >= 1.0 ? 1.0 : 0.0);
     return u - std::trunc (u);
 }
@@ -21,7 +22,7 @@ double frac (double u)
 // predicted branch keeps that chain to one addition and one subtraction.
 double wrapPhase (double u)
 {
-    if (u >= 0.0 && u < 2.0)
+    if (__builtin_expect (u >= 0.0 && u < 2.0, 1))
         return u >= 1.0 ? u - 1.0 : u;
     return u - std::trunc (u);
 }
