@@ -56,9 +56,10 @@ namespace Fonts
 {
 namespace
 {
-/** Whether FreeType reads a face from the bytes. JUCE's in-memory typeface must not be given bytes it
-    cannot read: its FreeType wrapper then dereferences a null face. */
-bool holdsReadableFace (const void* data, size_t numBytes)
+/** Opens the face in the bytes with FreeType and hands it to use; false, without calling use, when
+    FreeType cannot read a face there. */
+template <typename Use>
+bool withFreeTypeFace (const void* data, size_t numBytes, Use&& use)
 {
     if (data == nullptr || numBytes == 0)
         return false;
@@ -70,6 +71,9 @@ bool holdsReadableFace (const void* data, size_t numBytes)
     FT_Face face = nullptr;
     const auto readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (numBytes), 0, &face) == 0;
 
+    if (readable)
+        use (face);
+
     if (face != nullptr)
         FT_Done_Face (face);
 
@@ -77,27 +81,26 @@ bool holdsReadableFace (const void* data, size_t numBytes)
     return readable;
 }
 
+/** Whether FreeType reads a face from the bytes. JUCE's in-memory typeface must not be given bytes it
+    cannot read: its FreeType wrapper then dereferences a null face. */
+bool holdsReadableFace (const void* data, size_t numBytes)
+{
+    return withFreeTypeFace (data, numBytes, [] (FT_Face) {});
+}
+
 /** The characters the face in the bytes maps to a glyph (its character map), ascending; empty when
     FreeType cannot read a face there. */
 std::vector<juce::juce_wchar> readCharacterMap (const void* data, size_t numBytes)
 {
     std::vector<juce::juce_wchar> characters;
-    FT_Library library = nullptr;
-    if (data == nullptr || numBytes == 0 || FT_Init_FreeType (&library) != 0)
-        return characters;
-
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (numBytes), 0, &face) == 0)
+    withFreeTypeFace (data, numBytes, [&characters] (FT_Face face)
     {
         FT_UInt glyphIndex = 0;
         for (auto c = FT_Get_First_Char (face, &glyphIndex); glyphIndex != 0; c = FT_Get_Next_Char (face, c, &glyphIndex))
             characters.push_back (static_cast<juce::juce_wchar> (c));
+    });
 
-        std::sort (characters.begin(), characters.end());
-        FT_Done_Face (face);
-    }
-
-    FT_Done_FreeType (library);
+    std::sort (characters.begin(), characters.end());
     return characters;
 }
 } // namespace
