@@ -1,13 +1,14 @@
 # Embedded resources: the project's own SVG icons and the interface fonts, compiled into one
 # binary-data library (namespace BinaryData, header <BinaryData.h>) that tovren_core links.
 # The fonts come from Debian's font packages (scripts/install-deps.sh installs them); their licences
-# (SIL Open Font License 1.1, Apache 2.0) are listed in the README.
+# (SIL Open Font License 1.1, Apache 2.0, Bitstream Vera) are listed in the README.
 
 set(TOVREN_FONT_FILES
     "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf|fonts-inter"
     "/usr/share/fonts/opentype/league-mono/LeagueMono-ExtendedSemiBold.otf|fonts-league-mono"
     "/usr/share/fonts/opentype/league-mono/LeagueMono-Medium.otf|fonts-league-mono"
-    "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf|fonts-motoya-l-maruberi")
+    "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf|fonts-motoya-l-maruberi"
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core")
 
 # Splits a "first|second" entry of the lists in this file.
 macro(tovren_split_entry entry first second)
@@ -57,6 +58,7 @@ set(TOVREN_FONT_LICENCES
     "/usr/share/doc/fonts-inter/copyright|Inter.txt"
     "/usr/share/doc/fonts-league-mono/copyright|LeagueMono.txt"
     "/usr/share/doc/fonts-motoya-l-maruberi/copyright|MotoyaLMaruberi.txt"
+    "/usr/share/doc/fonts-dejavu-core/copyright|DejaVuSans.txt"
     "/usr/share/common-licenses/Apache-2.0|Apache-2.0.txt")
 
 function(tovren_copy_font_licences plugin)

@@ -16,8 +16,8 @@ packages=(
     libfftw3-dev libsoxr-dev
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core
-    fonts-inter fonts-league-mono fonts-motoya-l-maruberi
+    xvfb xauth
+    fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core
 )
 
 missing=()

@@ -4,8 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace QVXInterfaceDefines
 {
@@ -52,9 +56,10 @@ namespace Fonts
 {
 namespace
 {
-/** Whether FreeType reads a face from the bytes. JUCE's in-memory typeface must not be given bytes it
-    cannot read: its FreeType wrapper then dereferences a null face. */
-bool holdsReadableFace (const void* data, size_t numBytes)
+/** Opens the face in the bytes with FreeType and hands it to use; false, without calling use, when
+    FreeType cannot read a face there. */
+template <typename Use>
+bool withFreeTypeFace (const void* data, size_t numBytes, Use&& use)
 {
     if (data == nullptr || numBytes == 0)
         return false;
@@ -66,11 +71,37 @@ bool holdsReadableFace (const void* data, size_t numBytes)
     FT_Face face = nullptr;
     const auto readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (numBytes), 0, &face) == 0;
 
+    if (readable)
+        use (face);
+
     if (face != nullptr)
         FT_Done_Face (face);
 
     FT_Done_FreeType (library);
     return readable;
+}
+
+/** Whether FreeType reads a face from the bytes. JUCE's in-memory typeface must not be given bytes it
+    cannot read: its FreeType wrapper then dereferences a null face. */
+bool holdsReadableFace (const void* data, size_t numBytes)
+{
+    return withFreeTypeFace (data, numBytes, [] (FT_Face) {});
+}
+
+/** The characters the face in the bytes maps to a glyph (its character map), ascending; empty when
+    FreeType cannot read a face there. */
+std::vector<juce::juce_wchar> readCharacterMap (const void* data, size_t numBytes)
+{
+    std::vector<juce::juce_wchar> characters;
+    withFreeTypeFace (data, numBytes, [&characters] (FT_Face face)
+    {
+        FT_UInt glyphIndex = 0;
+        for (auto c = FT_Get_First_Char (face, &glyphIndex); glyphIndex != 0; c = FT_Get_Next_Char (face, c, &glyphIndex))
+            characters.push_back (static_cast<juce::juce_wchar> (c));
+    });
+
+    std::sort (characters.begin(), characters.end());
+    return characters;
 }
 } // namespace
 
@@ -102,7 +133,10 @@ public:
     EmbeddedFaces() = default;
     ~EmbeddedFaces() override { clearSingletonInstance(); }
 
-    juce::Typeface::Ptr interSemiBold, shapiroSuperExtd, mPlusRounded, a2rgMono;
+    juce::Typeface::Ptr interSemiBold, shapiroSuperExtd, mPlusRounded, dejaVuSans, a2rgMono;
+    /** The character map of every typeface made from readable embedded bytes; the default sans that
+        stands in for an unreadable face has none. */
+    std::map<const juce::Typeface*, std::vector<juce::juce_wchar>> characterMaps;
     std::optional<juce::Font> intertextXsm, intertextSm, intertextBase, intertextLg, intertextJumbo,
         displaytextSm, displaytextBase, a2rgMono12pt;
 
@@ -115,7 +149,11 @@ const juce::Typeface::Ptr& typeface (juce::Typeface::Ptr EmbeddedFaces::*slot, c
 {
     auto& held = EmbeddedFaces::getInstance()->*slot;
     if (held == nullptr)
+    {
         held = createTypefaceOrDefault (data, static_cast<size_t> (numBytes), faceName);
+        if (auto characters = readCharacterMap (data, static_cast<size_t> (numBytes)); ! characters.empty())
+            EmbeddedFaces::getInstance()->characterMaps[held.get()] = std::move (characters);
+    }
     return held;
 }
 
@@ -127,6 +165,13 @@ const juce::Font& font (std::optional<juce::Font> EmbeddedFaces::*slot, const ju
     return *held;
 }
 } // namespace
+
+bool hasGlyph (const juce::Typeface::Ptr& typeface, juce::juce_wchar character)
+{
+    const auto& maps = EmbeddedFaces::getInstance()->characterMaps;
+    const auto found = maps.find (typeface.get());
+    return found == maps.end() || std::binary_search (found->second.begin(), found->second.end(), character);
+}
 
 namespace Makers
 {
@@ -144,6 +189,11 @@ const juce::Typeface::Ptr& shapiroSuperExtd()
 const juce::Typeface::Ptr& mPlusRounded()
 {
     return typeface (&EmbeddedFaces::mPlusRounded, BinaryData::MTLmr3m_ttf, BinaryData::MTLmr3m_ttfSize, "Motoya L Maruberi");
+}
+
+const juce::Typeface::Ptr& dejaVuSans()
+{
+    return typeface (&EmbeddedFaces::dejaVuSans, BinaryData::DejaVuSans_ttf, BinaryData::DejaVuSans_ttfSize, "DejaVu Sans");
 }
 
 // Every style gets the same extra letter spacing: kerning factor x point height = 0.2.

@@ -97,6 +97,11 @@ namespace Fonts
         sans-serif typeface instead, and one line is logged naming the face. Never null. */
     juce::Typeface::Ptr createTypefaceOrDefault (const void* data, size_t numBytes, const juce::String& faceName);
 
+    /** Message thread. Whether the typeface, made from embedded font bytes, maps the character to a glyph
+        of its own; false for a character it would draw as its empty box. Typefaces not made from
+        embedded bytes are not known here: true for every character. */
+    bool hasGlyph (const juce::Typeface::Ptr& typeface, juce::juce_wchar character);
+
     /** Message thread. The font of the typeface at the point height, with the extra kerning factor. */
     juce::Font makeFont (const juce::Typeface::Ptr& typeface, float pointHeight, float kerningFactor);
 
@@ -105,6 +110,7 @@ namespace Fonts
         const juce::Typeface::Ptr& interSemiBold();
         const juce::Typeface::Ptr& shapiroSuperExtd();
         const juce::Typeface::Ptr& mPlusRounded();
+        const juce::Typeface::Ptr& dejaVuSans();
         const juce::Font& intertextXsm();
         const juce::Font& intertextSm();
         const juce::Font& intertextBase();
@@ -120,6 +126,8 @@ namespace Fonts
     inline constexpr EmbeddedTypeface SHAPIRO_SUPER_EXTD { &Makers::shapiroSuperExtd };
     /** The rounded face that has the sharp and flat signs: Motoya L Maruberi. */
     inline constexpr EmbeddedTypeface MPLUS_ROUNDED { &Makers::mPlusRounded };
+    /** The face for the symbols the interface face lacks: DejaVu Sans. */
+    inline constexpr EmbeddedTypeface SYMBOL_FALLBACK { &Makers::dejaVuSans };
 
     inline constexpr EmbeddedFont INTERTEXT_XSM { &Makers::intertextXsm };      // 8 pt
     inline constexpr EmbeddedFont INTERTEXT_SM { &Makers::intertextSm };        // 10 pt

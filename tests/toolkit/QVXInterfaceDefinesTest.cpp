@@ -76,6 +76,8 @@ TEST_F (QVXInterfaceFontsTest, EveryEmbeddedFaceLoadsFromItsBytesAndDrawsGlyphs)
             { QVXInterfaceDefines::Brisel::A2RGMono, "League Mono", "Ag" },
             // The rounded face exists for the signs the interface face lacks.
             { Fonts::MPLUS_ROUNDED, "Motoya", QVXSpecialCharacters::SharpSymbol + QVXSpecialCharacters::FlatSymbol },
+            // The tooltips' fallback face exists for the symbols Inter lacks.
+            { Fonts::SYMBOL_FALLBACK, "DejaVu Sans", QVXSpecialCharacters::SharpSymbol + QVXSpecialCharacters::FlatSymbol },
         };
 
         for (const auto& c : cases)
@@ -97,6 +99,33 @@ TEST_F (QVXInterfaceFontsTest, EveryEmbeddedFaceLoadsFromItsBytesAndDrawsGlyphs)
                 EXPECT_TRUE (c.typeface->getOutlineForGlyph (glyphs[0], outline));
                 EXPECT_FALSE (outline.getBounds().isEmpty());
             }
+        }
+    });
+}
+
+TEST_F (QVXInterfaceFontsTest, HasGlyphReadsTheCharacterMapOfEmbeddedFaces)
+{
+    onMessageThread ([]
+    {
+        const juce::Typeface::Ptr defaultSans = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain));
+
+        struct Case { const char* name; juce::Typeface::Ptr typeface; juce::juce_wchar character; bool has; };
+        const Case cases[] = {
+            { "Inter A", Fonts::INTER_SEMIBOLD.get(), 'A', true },
+            { "Inter bullet", Fonts::INTER_SEMIBOLD.get(), 0x2022, true },
+            { "Inter warning sign", Fonts::INTER_SEMIBOLD.get(), 0x26A0, true },
+            { "Inter sharp", Fonts::INTER_SEMIBOLD.get(), 0x266F, false },
+            { "Inter line break", Fonts::INTER_SEMIBOLD.get(), '\n', false },
+            { "DejaVu sharp", Fonts::SYMBOL_FALLBACK.get(), 0x266F, true },
+            { "DejaVu last code point", Fonts::SYMBOL_FALLBACK.get(), 0x10FFFF, false },
+            // A typeface not made from embedded bytes is not known: every character counts as present.
+            { "default sans", defaultSans, 0x266F, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_EQ (Fonts::hasGlyph (c.typeface, c.character), c.has);
         }
     });
 }

@@ -25,6 +25,44 @@ namespace
         const auto x = static_cast<float> (width / 2);
         return { top, x, 0.0f, bottom, x, static_cast<float> (height), false };
     }
+
+    // The private-use warning sign of the tooltip texts has no glyph in any free typeface; it is drawn as
+    // the standard warning sign. The texts themselves keep the private-use code point.
+    constexpr juce::juce_wchar privateWarningSign = 0xE131;
+    constexpr juce::juce_wchar warningSign = 0x26A0;
+
+    /** Appends the text in the font, except the characters the font's typeface lacks and the symbol
+        fallback face has: those go in runs of the fallback face at the same point height. Line breaks
+        and other control characters always stay in the font. */
+    void appendWithSymbolFallback (juce::AttributedString& string, const juce::String& text, const juce::Font& font, juce::Colour colour)
+    {
+        const auto fallbackFace = Fonts::SYMBOL_FALLBACK.get();
+        const auto fallback = juce::Font (fallbackFace).withPointHeight (font.getHeightInPoints());
+        const auto mainFace = font.getTypefacePtr();
+
+        juce::String run;
+        auto runUsesFallback = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            auto c = p.getAndAdvance();
+            if (c == privateWarningSign)
+                c = warningSign;
+
+            const auto usesFallback = c >= 0x20 && ! Fonts::hasGlyph (mainFace, c) && Fonts::hasGlyph (fallbackFace, c);
+            if (usesFallback != runUsesFallback && run.isNotEmpty())
+            {
+                string.append (run, runUsesFallback ? fallback : font, colour);
+                run.clear();
+            }
+
+            runUsesFallback = usesFallback;
+            run += c;
+        }
+
+        if (run.isNotEmpty())
+            string.append (run, runUsesFallback ? fallback : font, colour);
+    }
 } // namespace
 
 QVXLookAndFeel::QVXLookAndFeel()
@@ -264,7 +302,7 @@ juce::TextLayout QVXLookAndFeel::layoutTooltipText (const juce::String& text) co
     string.setJustification (juce::Justification::left);
     string.setWordWrap (juce::AttributedString::byWord);
     string.setLineSpacing (3.0f);
-    string.append (text, Fonts::INTERTEXT_SM, Colors::MONO_100);
+    appendWithSymbolFallback (string, text, Fonts::INTERTEXT_SM, Colors::MONO_100);
 
     juce::TextLayout layout;
     layout.createLayout (string, 350.0f);

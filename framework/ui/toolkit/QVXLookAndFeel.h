@@ -48,7 +48,9 @@ public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
     void drawCornerResizer (juce::Graphics&, int, int, bool, bool) override {}
 
-    /** The tooltip text in INTERTEXT_SM and MONO_100, line spacing 3, wrapped by word at most 350 wide. */
+    /** The tooltip text in INTERTEXT_SM and MONO_100, line spacing 3, wrapped by word at most 350 wide.
+        Characters Inter lacks are drawn from the symbol fallback face (DejaVu Sans), and the private-use
+        warning sign U+E131 as U+26A0; the text itself is not changed. Message thread. */
     juce::TextLayout layoutTooltipText (const juce::String& text) const;
 
     /** Where a popup-menu item draws its parts, for an item area (drawPopupMenuItem's steps 1, 5 to 7). */
