@@ -172,11 +172,12 @@ SampleOsc::~SampleOsc()
     releaseTable (c, instances);
 }
 
-ChambFilter::ChambFilter (float, float)
+ChambFilter::ChambFilter (float fs, float fmin)
 {
     const Guard guard (csChambFilter);
     retainTable (tab, noiseLength, buildNoiseTable);
     noiseOffset = noiseOffsetFor (instances);
+    _setRange (fs, fmin);
     ++instances;
 }
 
@@ -186,11 +187,12 @@ ChambFilter::~ChambFilter()
     releaseTable (tab, instances);
 }
 
-MoogFilter::MoogFilter (float, float)
+MoogFilter::MoogFilter (float fs, float fmin)
 {
     const Guard guard (csMoogFilter);
     retainTable (tab, noiseLength, buildNoiseTable);
     noiseOffset = noiseOffsetFor (instances);
+    _setRange (fs, fmin);
     ++instances;
 }
 
