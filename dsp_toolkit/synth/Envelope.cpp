@@ -240,6 +240,12 @@ void Envelope::Update (float* out, int n, float tmod, float vel)
                 }
                 break;
             default:
+                // A sustained or finished approach sits at its fixed point: the same value follows.
+                if (a1 * value + a0 == value)
+                {
+                    std::fill (out, out + k, value);
+                    break;
+                }
                 for (int i = 0; i < k; ++i)
                 {
                     value = a1 * value + a0;
