@@ -52,6 +52,22 @@ void deleteLines (DattorroVerb* verb)
 
 } // namespace
 
+// The output of one side (0 left, 1 right): three taps of the other side's tank added, then the
+// own side's taps, summed in this order with the last term added.
+double outputOf (const DattorroVerb* verb, int side) noexcept
+{
+    const int other = 1 - side;
+    const std::uint32_t t = verb->time;
+    double y = DelayBuffer_read (&verb->preDampingDelay[other], 1, t);
+    y += DelayBuffer_read (&verb->preDampingDelay[other], 2, t);
+    y -= DelayBuffer_read (&verb->decayDiffuser2[other], 2, t);
+    y += DelayBuffer_read (&verb->postDampingDelay[other], 2, t);
+    y -= DelayBuffer_read (&verb->preDampingDelay[side], 3, t);
+    y -= DelayBuffer_read (&verb->decayDiffuser2[side], 1, t);
+    y += DelayBuffer_read (&verb->postDampingDelay[side], 1, t);
+    return y;
+}
+
 Allocator allocate = std::calloc;
 Releaser release = std::free;
 
@@ -172,28 +188,12 @@ void DattorroVerb_process (DattorroVerb* verb, double input)
 
 double DattorroVerb_getLeft (DattorroVerb* verb)
 {
-    const std::uint32_t t = verb->time;
-    double y = DelayBuffer_read (&verb->preDampingDelay[1], 1, t);
-    y += DelayBuffer_read (&verb->preDampingDelay[1], 2, t);
-    y -= DelayBuffer_read (&verb->decayDiffuser2[1], 2, t);
-    y += DelayBuffer_read (&verb->postDampingDelay[1], 2, t);
-    y -= DelayBuffer_read (&verb->preDampingDelay[0], 3, t);
-    y -= DelayBuffer_read (&verb->decayDiffuser2[0], 1, t);
-    y += DelayBuffer_read (&verb->postDampingDelay[0], 1, t);
-    return y;
+    return outputOf (verb, 0);
 }
 
 double DattorroVerb_getRight (DattorroVerb* verb)
 {
-    const std::uint32_t t = verb->time;
-    double y = DelayBuffer_read (&verb->preDampingDelay[0], 1, t);
-    y += DelayBuffer_read (&verb->preDampingDelay[0], 2, t);
-    y -= DelayBuffer_read (&verb->decayDiffuser2[0], 2, t);
-    y += DelayBuffer_read (&verb->postDampingDelay[0], 2, t);
-    y -= DelayBuffer_read (&verb->preDampingDelay[1], 3, t);
-    y -= DelayBuffer_read (&verb->decayDiffuser2[1], 1, t);
-    y += DelayBuffer_read (&verb->postDampingDelay[1], 1, t);
-    return y;
+    return outputOf (verb, 1);
 }
 
 void DattorroVerb_setInputDiffusion1 (DattorroVerb* verb, double value) { verb->inputDiffusion1 = value; }

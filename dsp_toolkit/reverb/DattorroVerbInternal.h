@@ -109,4 +109,7 @@ namespace icstdsp::dattorro
     allocated (the lines that were allocated stay for the caller to free). */
 bool initialize (DattorroVerb* verb, double sampleRate);
 
+/** The left (side 0) or right (side 1) output of the last processed sample. */
+double outputOf (const DattorroVerb* verb, int side) noexcept;
+
 } // namespace icstdsp::dattorro

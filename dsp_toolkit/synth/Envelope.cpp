@@ -86,30 +86,25 @@ void Envelope::Event (int e) noexcept
 
 void Envelope::Preset (int p)
 {
-    if (p == 0)
+    struct Step
     {
-        SetParam (5, 1.0f, 0);
-        SetParam (4, 2.0f, 0);
-        SetParam (2, 1.0f, 0);
-        SetParam (5, 2.0f, 1);
-        SetParam (4, 5.0f, 1);
-        SetParam (6, 2.0f, 0);
-        SetParam (5, 2.0f, 2);
-        SetParam (4, 5.0f, 2);
-        SetParam (2, 0.0f, 2);
-    }
-    else if (p == 1)
-    {
-        SetParam (5, 1.0f, 0);
-        SetParam (4, 2.0f, 0);
-        SetParam (5, 2.0f, 1);
-        SetParam (4, 3.0f, 1);
-        SetParam (5, 3.0f, 2);
-        SetParam (4, 5.0f, 2);
-        SetParam (6, 3.0f, 0);
-        SetParam (5, 3.0f, 3);
-        SetParam (4, 5.0f, 3);
-    }
+        int param;
+        float value;
+        int segment;
+    };
+    // Preset 0: attack (type 2 to full level), decay/sustain (type 5 toward level 1), release
+    // (type 5 to 0, repeating). Preset 1: attack (type 2 to level 0), linear decay (type 3 to
+    // level 1), sustain (type 5 toward level 2), release at segment 3 (type 5 toward level 3).
+    static constexpr Step presets[2][9] = {
+        { { 5, 1.0f, 0 }, { 4, 2.0f, 0 }, { 2, 1.0f, 0 }, { 5, 2.0f, 1 }, { 4, 5.0f, 1 }, { 6, 2.0f, 0 },
+          { 5, 2.0f, 2 }, { 4, 5.0f, 2 }, { 2, 0.0f, 2 } },
+        { { 5, 1.0f, 0 }, { 4, 2.0f, 0 }, { 5, 2.0f, 1 }, { 4, 3.0f, 1 }, { 5, 3.0f, 2 }, { 4, 5.0f, 2 },
+          { 6, 3.0f, 0 }, { 5, 3.0f, 3 }, { 4, 5.0f, 3 } },
+    };
+    if (p != 0 && p != 1)
+        return;
+    for (const auto& step : presets[p])
+        SetParam (step.param, step.value, step.segment);   // range checks and event postings apply
 }
 
 void Envelope::SetSegment (int segment, float start, float tmod, float vel)
