@@ -14,18 +14,9 @@ constexpr float chainACoefficients[8] = { 0.999533594f, 0.997023106f, 0.99118405
 constexpr float chainBCoefficients[8] = { 0.998478413f, 0.994786084f, 0.985287189f, 0.95971632f,
                                           0.892466605f, 0.729672432f, 0.413200825f, 0.0619900785f };
 
-inline float runChain (float u, float* state, const float* coefficients) noexcept
-{
-    for (int k = 0; k < 8; ++k)
-    {
-        const float c = coefficients[k];
-        const float y = -c * u + state[2 * k + 1];
-        state[2 * k + 1] = state[2 * k];
-        state[2 * k] = u + c * y;
-        u = y;
-    }
-    return u;
-}
+// Both chains side by side: lane 0 chain A, lane 1 chain B (lanes 2 and 3 idle). Each lane does
+// exactly the scalar operations of its chain, so the results are those of two scalar loops.
+typedef float Lanes __attribute__ ((vector_size (16)));
 
 } // namespace
 
@@ -33,26 +24,37 @@ void Hilbert::Update (float* in, float* out1, float* out2, int n)
 {
     float offset[2];
     offsets.NextPair (offset[0], offset[1]);
-    float a[16], b[16];
-    for (int k = 0; k < 16; ++k)
+
+    Lanes c[8], newer[8], older[8];
+    for (int k = 0; k < 8; ++k)
     {
-        a[k] = chainA[k];
-        b[k] = chainB[k];
+        c[k] = Lanes { chainACoefficients[k], chainBCoefficients[k], 0.0f, 0.0f };
+        newer[k] = Lanes { chainA[2 * k], chainB[2 * k], 0.0f, 0.0f };
+        older[k] = Lanes { chainA[2 * k + 1], chainB[2 * k + 1], 0.0f, 0.0f };
     }
     float delayedA = previousA;
     for (int i = 0; i < n; ++i)
     {
         const float x = in[i] + offset[i & 1];
-        const float ya = runChain (x, a, chainACoefficients);
-        out2[i] = runChain (x, b, chainBCoefficients);
+        Lanes u = { x, x, 0.0f, 0.0f };
+        for (int k = 0; k < 8; ++k)
+        {
+            const Lanes y = -c[k] * u + older[k];
+            older[k] = newer[k];
+            newer[k] = u + c[k] * y;
+            u = y;
+        }
+        out2[i] = u[1];
         out1[i] = delayedA;
-        delayedA = ya;
+        delayedA = u[0];
     }
     previousA = delayedA;
-    for (int k = 0; k < 16; ++k)
+    for (int k = 0; k < 8; ++k)
     {
-        chainA[k] = a[k];
-        chainB[k] = b[k];
+        chainA[2 * k] = newer[k][0];
+        chainB[2 * k] = newer[k][1];
+        chainA[2 * k + 1] = older[k][0];
+        chainB[2 * k + 1] = older[k][1];
     }
 }
 
