@@ -83,7 +83,7 @@ void ChambFilter::_run (float* d, int n, float df, float dq)
         if (compressed)
         {
             x *= 0.5f;
-            energy = std::min (1.0f, 0.06f * band * band + 0.98f * energy);
+            energy = std::min (1.0f, 0.06f * (band * band) + 0.98f * energy);
             qs = (1.0f - energy) * dmp + energy;
         }
 

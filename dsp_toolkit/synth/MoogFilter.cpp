@@ -62,8 +62,8 @@ inline float limit (float x) noexcept
 inline void halfStep (Ladder& s, const Coefficients& c, float input) noexcept
 {
     float u = c.m * input - c.k * s.out;
-    s.sat = limit (0.062f * u * u + 0.993f * s.sat);
-    u = u * (1.0f - s.sat + 0.5f * s.sat * s.sat);
+    s.sat = limit (0.062f * (u * u) + 0.993f * s.sat);
+    u = u * (1.0f - s.sat + 0.5f * (s.sat * s.sat));
     const float y1 = c.g * u + c.h * s.t1;
     float p = y1 + 0.3f * s.t1;
     s.t1 = y1;
