@@ -82,8 +82,9 @@ inline void halfStep (Ladder& s, const Coefficients& c, float input) noexcept
 // gliding: the coefficients follow F and R sample by sample; otherwise both steps are 0 and the
 // coefficients of the first sample serve the whole block.
 template <bool gliding>
-int runLadder (Ladder& s, float* d, int n, const float* noise, int offset, float frequencyStep, float resonanceStep) noexcept
+int runLadder (Ladder& state, float* d, int n, const float* noise, int offset, float frequencyStep, float resonanceStep) noexcept
 {
+    Ladder s = state;   // a local copy the block's stores cannot alias, kept in registers
     Coefficients c = coefficientsFor (s.F, s.R);
     for (int i = 0; i < n; ++i)
     {
@@ -106,6 +107,7 @@ int runLadder (Ladder& s, float* d, int n, const float* noise, int offset, float
         s.lastA = A;
         s.lastB = B;
     }
+    state = s;
     return offset;
 }
 
