@@ -199,7 +199,7 @@ TEST (SynthProcessors, NoiseSpectraHaveTheirSlopes)
     const tovren_test::ReferenceFile reference ("synth_pink.txt");
     const auto& frequencies = reference.get ("frequency");
     const auto& power = reference.get ("power");
-    constexpr int frame = 1024, frames = 256;
+    constexpr int frame = 1024, frames = 1024;
 
     for (const int type : { 0, 1 })
     {
