@@ -169,15 +169,17 @@ int VAOsc::instances = 0;
 SampleOsc::SampleOsc() { retainTable (csSampleOsc, c, instances, kernelLength, buildInterpolationKernel); }
 SampleOsc::~SampleOsc() { releaseTable (csSampleOsc, c, instances); }
 
-ChambFilter::ChambFilter (float, float)
+ChambFilter::ChambFilter (float fs, float fmin)
     : noiseOffset (noiseOffsetFor (retainTable (csChambFilter, tab, instances, noiseLength, buildNoiseTable)))
 {
+    _setRange (fs, fmin);
 }
 ChambFilter::~ChambFilter() { releaseTable (csChambFilter, tab, instances); }
 
-MoogFilter::MoogFilter (float, float)
+MoogFilter::MoogFilter (float fs, float fmin)
     : noiseOffset (noiseOffsetFor (retainTable (csMoogFilter, tab, instances, noiseLength, buildNoiseTable)))
 {
+    _setRange (fs, fmin);
 }
 MoogFilter::~MoogFilter() { releaseTable (csMoogFilter, tab, instances); }
 

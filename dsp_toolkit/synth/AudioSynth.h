@@ -138,12 +138,33 @@ public:
     /** Where this instance reads the noise table next (0 ... 4,095). */
     int GetNoiseOffset() const noexcept { return noiseOffset; }
 
+    /** 0 low-pass, 1 band-pass, 2 high-pass, 3 peak, 4 notch; any other value makes both updates
+        leave the block and the state untouched. Stored unchecked. */
+    void SetType (int newType) noexcept { type = newType; }
+    /** Filters n samples of d in place (linear). fc in [0, 1]: normalised log cut-off from fmin to
+        about fs / 4.4 (two half-steps per sample); res in [0, 1]; a the glide factor. */
+    void Update (float* d, int n, float a, float fc, float res);
+    /** As Update, with the input halved and a damping that rises with the band energy, which keeps
+        the highest resonances bounded. */
+    void UpdateCmp (float* d, int n, float a, float fc, float res);
+
     /** 4,096 pink noise values of about 1e-15, read cyclically. */
     static float* tab;
     static int instances;
 
 private:
+    void _setRange (float fs, float fmin) noexcept;
+    template <bool compressed>
+    void _update (float* d, int n, float a, float fc, float res);
+    template <bool compressed, int filterType>
+    void _run (float* d, int n, float df, float dq);
+
     int noiseOffset = 0;
+    float b = 0.0f, l = 0.0f;   // band and low states
+    float e = 0.0f;             // band energy (compressed update only)
+    float q = 1.0f, f = 1.0f;   // gliding damping and frequency coefficient (g = f^2)
+    float sqrtC = 1.0f, negLogSqrtC = 0.0f;
+    int type = 0;
 };
 
 /** Ladder filter: the shared noise table it adds to its input. */
@@ -160,12 +181,29 @@ public:
     /** Where this instance reads the noise table next (0 ... 4,095). */
     int GetNoiseOffset() const noexcept { return noiseOffset; }
 
+    /** Filters n samples of d in place: a four-stage low-pass ladder with an input saturator and a
+        soft clipper, two half-steps per sample. fc in [0, 1]: normalised log cut-off from fmin;
+        res in [0, 1]; a the glide factor. Unity gain at 0 Hz without resonance, before the
+        saturator's level dependence. */
+    void Update (float* d, int n, float a, float fc, float res);
+
     /** 4,096 pink noise values of about 1e-15, read cyclically. */
     static float* tab;
     static int instances;
 
 private:
+    void _setRange (float fs, float fmin) noexcept;
+
     int noiseOffset = 0;
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;   // stage states
+    float o = 0.0f;                                      // the ladder's last half-step output
+    float v = 0.0f;                                      // the input saturator's state
+    float y = 0.0f;                                      // the output filter's state
+    float previousB = 0.0f, previousA = 0.0f;           // the previous sample's half-step outputs
+    float sqrtC = 1.0f, negLogSqrtC = 0.0f;
+    float frequency = 1.0f, frequencyStep = 0.0f;
+    float resonance = 0.0f, resonanceStep = 0.0f;
+    float previousInput = 0.0f;
 };
 
 //==================================================================================================
@@ -346,6 +384,229 @@ private:
     double waveMax = 1073741823.0;
     synth::PhaseHandshake handshake;
     float silentTable[10] {};   // the tables when the real ones cannot be allocated
+};
+
+//==================================================================================================
+// Simple processors, delay lines and the segment envelope
+//
+// RingMod, Amp, Lowpass1, Highpass1, Hilbert and VarDelay add the tiny anti-denormal offsets inside
+// their recursions, one pair per Update call (also when n <= 0).
+
+/** Ring modulator: the product of two signals, smoothed (a zero at half the sample rate and a pole
+    at -2/3, unity gain at 0 Hz), minus its DC offset tracked by a one-pole of about 5 Hz. */
+class ICSTDSP_API RingMod
+{
+public:
+    explicit RingMod (float fs);
+    /** out = smoothed a x b minus its DC estimate, n samples; out may be a or b. */
+    void Update (float* a, float* b, float* out, int n);
+
+private:
+    float previousA = 0.0f, previousB = 0.0f;
+    float s = 0.0f;    // smoothed product
+    float m = 0.0f;    // DC estimate
+    float k;           // DC tracker coefficient, 31.4 / max (62.8, fs)
+    synth::AntiDenormalPairs offsets;
+};
+
+/** White or pink noise from the toolkit's uniform generator (values of about [-1, 1)). */
+class ICSTDSP_API Noise
+{
+public:
+    /** Values > 0 select pink, others white. Pink continues from the filter's stored state. */
+    void SetType (int newType) noexcept { type = newType > 0 ? 1 : 0; }
+    /** Writes n samples. Draws from the shared generator, which locks inside each call. */
+    void Update (float* d, int n);
+
+private:
+    int type = 0;
+    float w1 = 0.0f, w2 = 0.0f, w3 = 0.0f;   // pink filter states, newest first
+};
+
+/** Gliding gain with a linear, quadratic or quartic control curve. */
+class ICSTDSP_API Amp
+{
+public:
+    /** 0 linear, 1 quadratic, 2 quartic (clamped); takes effect at the next Update, which converts
+        the running gain so the effective gain carries on unchanged. */
+    void SetType (int curve) noexcept { requestedCurve = curve < 0 ? 0 : (curve > 2 ? 2 : curve); }
+    /** d *= effective gain, in place; gain in [0, 1] is the control value before the curve (the
+        effective gain never falls below 1e-8); a the glide factor. */
+    void Update (float* d, int n, float a, float gain);
+
+private:
+    int appliedCurve = 0;
+    int requestedCurve = 0;
+    float g = 0.0f;
+    synth::AntiDenormalPairs offsets;
+};
+
+/** First-order low-pass in trapezoidal form with a gliding normalised log cut-off: fc 0 is about
+    fmin, fc 1 about 0.495 fs. */
+class ICSTDSP_API Lowpass1
+{
+public:
+    Lowpass1 (float fs, float fmin);
+    /** Filters n samples of d in place; fc in [0, 1]; a the glide factor. */
+    void Update (float* d, int n, float a, float fc);
+
+private:
+    float s = 0.0f;    // state
+    float g = 0.0f;    // gliding coefficient (G = g^2)
+    float sqrtC, h;
+    synth::AntiDenormalPairs offsets;
+};
+
+/** First-order high-pass, the complement of Lowpass1 (input minus the low-pass output). */
+class ICSTDSP_API Highpass1
+{
+public:
+    Highpass1 (float fs, float fmin);
+    /** Filters n samples of d in place; fc in [0, 1]; a the glide factor. */
+    void Update (float* d, int n, float a, float fc);
+
+private:
+    float s = 0.0f;
+    float g = 0.0f;
+    float sqrtC, h;
+    synth::AntiDenormalPairs offsets;
+};
+
+/** Wideband quadrature pair: two chains of eight all-pass sections whose outputs stay 90 degrees
+    apart (out1 lagging) within 0.02 degrees from 0.0002 fs to 0.499 fs, both at unit gain. */
+class ICSTDSP_API Hilbert
+{
+public:
+    /** n samples from in to out1 and out2 (neither may overlap in). */
+    void Update (float* in, float* out1, float* out2, int n);
+
+private:
+    float chainA[16] {};   // two states per section, newer first
+    float chainB[16] {};
+    float previousA = 0.0f;
+    synth::AntiDenormalPairs offsets;
+};
+
+/** Integer delay that changes its length without clicks: it fades the delayed signal out to the
+    input times y, switches while the line refills, and fades back in (20 ms fades). */
+class ICSTDSP_API Delay
+{
+public:
+    /** size: the longest delay in samples (at least 1); fs in Hz sets the fade length; y the
+        input's weight during a change. If the line cannot be allocated every delay is 0. */
+    Delay (int size, float fs, float y);
+    ~Delay();
+    Delay (const Delay&) = delete;
+    Delay& operator= (const Delay&) = delete;
+
+    /** Target delay in samples, clamped to [0, size]; taken up at the next Update once any change
+        under way has completed. */
+    void SetType (int delay) noexcept;
+    /** out = in delayed, n samples; out must not overlap in. */
+    void Update (float* in, float* out, int n);
+
+private:
+    float* line = nullptr;
+    float g = 1.0f;            // the delayed signal's weight during a change
+    float fadeStep;
+    float directGain;
+    int position = 0;
+    int active = 0;
+    int capacity = 0;
+    int target = 0;
+    int pending = 0;
+    int state = 0;             // 0 idle, 1 fading out, 2 direct, 3 fading in
+    int counter = 0;
+    int fadeLength;
+};
+
+/** Fractional delay through a first-order all-pass interpolator, gliding within each block; for
+    chorus, vibrato and flanging. Delays from 0.3 samples to the maximum. */
+class ICSTDSP_API VarDelay
+{
+public:
+    /** maxdelay in samples (at least 1). If the line cannot be allocated the delay is 0.3 samples
+        through a cleared line of two floats. */
+    explicit VarDelay (float maxdelay);
+    ~VarDelay();
+    VarDelay (const VarDelay&) = delete;
+    VarDelay& operator= (const VarDelay&) = delete;
+
+    /** out = in delayed by delay samples (fractional, clamped to [0.3, maximum]), n samples; a the
+        glide factor. out may be in. */
+    void Update (float* in, float* out, int n, float a, float delay);
+
+    /** Samples in the line (a power of two, strictly more than the maximum delay rounded up). */
+    int GetLineSize() const noexcept { return indexMask + 1; }
+
+private:
+    float* line;
+    float y = 0.0f;
+    float scale, inverseScale;
+    float maxDelay;
+    int indexMask;
+    int writeIndex = 0;
+    std::int32_t delayValue = 0;   // samples with 31 - K fractional bits
+    int shift;
+    std::int32_t fractionMask;
+    float fallbackLine[2] {};
+    synth::AntiDenormalPairs offsets;
+};
+
+/** Envelope generator: numbered segments, each moving the output from where it is to a level
+    along one of six curves in a time on a log scale, then handing over to its successor. Events
+    (start, release, end) jump to a segment at the next Update; Event may be called from any thread. */
+class ICSTDSP_API Envelope
+{
+public:
+    /** T1, T2: durations in samples at time values 1 and 0 (each clamped to [1, 500,000]); count:
+        settable segments 0 ... E - 1 with E = max (3, count); segment E is the final one (decays to
+        0 and holds). */
+    Envelope (float T1, float T2, int count);
+    ~Envelope();
+    Envelope (const Envelope&) = delete;
+    Envelope& operator= (const Envelope&) = delete;
+
+    /** Update's thread. param 0 time [0, 1], 1 time-modulation depth [-1, 1], 2 level [-1, 1],
+        3 velocity sensitivity [0, 1], 4 type [0, 5], 5 successor [0, E] (posts event 2), 6 release
+        segment [0, E] (posts event 2). Values are clamped; a segment outside 0 ... E - 1 (where one
+        is needed) or another param changes nothing. Takes effect at the next segment entry. */
+    void SetParam (int param, float value, int segment);
+    /** Any thread. 0 start (segment 0), 1 release (the release segment), 2 end (segment E); other
+        values are counted and do nothing. Applied at the next Update. */
+    void Event (int e) noexcept;
+    /** Update's thread. 0: attack, decay/sustain, release; 1: attack, linear decay, sustain,
+        release (needs E >= 4 for its release). Others do nothing. */
+    void Preset (int p);
+    /** Update's thread. Enters segment with start value start. */
+    void SetSegment (int segment, float start, float tmod, float vel);
+    /** Writes n >= 1 values (n < 1 does nothing); tmod in [-1, 1] and vel in [0, 1] are read when a
+        segment is entered. */
+    void Update (float* out, int n, float tmod, float vel);
+
+    /** The segment running now, and the samples it has left. */
+    int GetSegment() const noexcept { return active; }
+    int GetRemaining() const noexcept { return remaining; }
+
+private:
+    float sqrtT2;
+    float H;
+    int releaseIndex;
+    int E;
+    int* types;
+    int* successors;
+    float* levels;
+    float* times;
+    float* depths;
+    float sensitivity = 0.0f;
+    std::atomic<int> event { 0 };
+    std::atomic<std::uint32_t> eventCount { 0 };
+    std::uint32_t acknowledged = 0;
+    int active;
+    int activeType = 5;   // the running segment's curve, fixed at its entry like its coefficients
+    int remaining = 0x7fffffff;
+    float last = 0.0f;
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, x = 0.0f, dx = 0.0f;
 };
 
 } // namespace icstdsp
