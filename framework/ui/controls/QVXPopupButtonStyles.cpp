@@ -129,10 +129,10 @@ void QVXBSVantor_ContentPopupRow::paint (juce::Graphics& g, bool highlighted, bo
     if (primaryIcon.getDrawable() != nullptr)
     {
         drawIconCentred (g, primaryIcon, 12.5f, h * 0.5f);
-        g.drawText (button->getButtonText(), 25, 0, w - 45, h, juce::Justification::centredLeft, true);
+        g.drawText (button->getButtonText(), 25, 0, juce::jmax (0, w - 45), h, juce::Justification::centredLeft, true);
     }
     else
-        g.drawText (button->getButtonText(), 7, 0, w - 26, h, juce::Justification::centredLeft, true);
+        g.drawText (button->getButtonText(), 7, 0, juce::jmax (0, w - 26), h, juce::Justification::centredLeft, true);
 }
 
 QVXBSVantor_TagChoicePresetPopup::QVXBSVantor_TagChoicePresetPopup (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -171,7 +171,7 @@ void QVXBS_BriselTab::paint (juce::Graphics& g, bool highlighted, bool down)
     g.strokePath (body, juce::PathStrokeType (1.0f));
     g.setFont (font);
     g.setColour (juce::Colour (lit ? 0xffd9d9d9u : 0x4cd9d9d9u));
-    g.drawText (button->getButtonText().toUpperCase(), 9, 0, getWidth() - 18, getHeight(), juce::Justification::left, true);
+    g.drawText (button->getButtonText().toUpperCase(), 9, 0, juce::jmax (0, getWidth() - 18), getHeight(), juce::Justification::left, true);
 }
 
 QVXBS_BriselText::QVXBS_BriselText (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -186,7 +186,7 @@ void QVXBS_BriselText::paint (juce::Graphics& g, bool highlighted, bool down)
                             : C::MONO_000.withAlpha (static_cast<juce::uint8> (highlighted ? 0x80 : 0x4c));
     g.setFont (font);
     g.setColour (colour);
-    g.drawText (button->getButtonText().toUpperCase(), 9, 0, getWidth() - 18, getHeight(), juce::Justification::left, true);
+    g.drawText (button->getButtonText().toUpperCase(), 9, 0, juce::jmax (0, getWidth() - 18), getHeight(), juce::Justification::left, true);
 }
 
 QVXBS_BriselPrimary::QVXBS_BriselPrimary (QVXButton* owner) : QVXButtonStyleBase (owner)

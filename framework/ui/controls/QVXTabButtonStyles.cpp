@@ -127,7 +127,7 @@ void QVXBSVantor_LeftBarNavButton::paint (juce::Graphics& g, bool highlighted, b
     if (isOn())
     {
         g.setColour (C::PURPS_200);
-        g.fillRoundedRectangle (-5.0f, 1.0f, 10.0f, static_cast<float> (h - 2), 5.0f);
+        g.fillRoundedRectangle (-5.0f, 1.0f, 10.0f, static_cast<float> (juce::jmax (0, h - 2)), 5.0f);
     }
     const auto colour = colours.getToggleColour (isOn(), highlighted);
     g.setColour (colour);
