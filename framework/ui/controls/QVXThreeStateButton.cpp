@@ -83,8 +83,12 @@ void QVXThreeStateButton::mouseDown (const juce::MouseEvent&)
 
 void QVXThreeStateButton::paint (juce::Graphics& g)
 {
+    paintValue (g, isMouseOver (false));
+}
+
+void QVXThreeStateButton::paintValue (juce::Graphics& g, bool hovered)
+{
     const int value = getCurrentValue();
-    const bool hovered = isMouseOver (false);
     const auto drawIcon = [this, &g]
     {
         if (icon.getDrawable() == nullptr)

@@ -24,7 +24,10 @@ public:
     int getCurrentValue() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    /** Paints with the hover read at paint time (the mouse over the button itself). */
     void paint (juce::Graphics& g) override;
+    /** The look of the present value, hovered or not. */
+    void paintValue (juce::Graphics& g, bool hovered);
     void resized() override;
 
     void updateFromParameter (float normalisedValue, float mappedValue) override;
