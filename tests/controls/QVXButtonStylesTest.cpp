@@ -64,7 +64,7 @@ TEST_F (QVXButtonStylesTest, EveryStyleConstructsAndPaintsInEveryStateWithoutAnA
                 EXPECT_EQ (static_cast<int> (button->getButtonStyle()), value);
 
                 for (const bool on : { false, true })
-                    for (const auto [highlighted, down] : { std::pair { false, false }, { true, false }, { true, true } })
+                    for (const auto& [highlighted, down] : { std::pair { false, false }, { true, false }, { true, true } })
                     {
                         button->setToggleState (on, juce::dontSendNotification);
                         paintStyle (*button, highlighted, down);

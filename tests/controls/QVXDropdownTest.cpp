@@ -48,6 +48,7 @@ namespace
             return taken;
         }
 
+        using QVXProcessorNodeBase::processBlock;
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
         void prepareStateInformation() override {}
         void stateInformationUpdated (bool) override {}

@@ -176,13 +176,9 @@ void QVXButton::clicked()
 
     const bool value = getToggleState() != inverted;
 
-    if (auto* bound = isConnected() ? getParameter() : nullptr)
+    if (isConnected() && getParameter() != nullptr)
     {
-        const float normalised = value ? 1.0f : 0.0f;
-        bound->beginChangeGesture();
-        bound->setValue (normalised);
-        bound->sendValueChangedMessageToListeners (normalised);
-        bound->endChangeGesture();
+        writeNormalisedInGesture (value ? 1.0f : 0.0f);
     }
     else if (! getPropertyID().isNull())
     {

@@ -48,6 +48,10 @@ public:
     virtual juce::Rectangle<int> getButtonSize() const { return {}; }
     virtual void setLabel (const juce::String& text, juce::Colour colour) { juce::ignoreUnused (text, colour); }
 
+    /** Draws the icon at its own size with its centre at (x, y), turned by its rotation; nothing
+        without data. Any control's icon. */
+    static void drawIconCentred (juce::Graphics& g, const QVXSvg& icon, float x, float y);
+
     QVXButtonColors colours;
     QVXSvg primaryIcon;
     QVXSvg secondIcon;
@@ -70,9 +74,6 @@ protected:
     /** Hands a changed outline to the shadow; an equal one leaves its cached render alone. */
     void setShadowOutline (const juce::Path& outline);
 
-    /** Draws the icon at its own size with its centre at (x, y), turned by its rotation; nothing
-        without data. */
-    static void drawIconCentred (juce::Graphics& g, const QVXSvg& icon, float x, float y);
     /** Width of the icon's drawing, 0 without data. */
     static float getIconWidth (const QVXSvg& icon);
     /** Width of the text laid out on one line in the font (JUCE 7 has no getStringBounds). */

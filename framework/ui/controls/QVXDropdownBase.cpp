@@ -79,11 +79,8 @@ void QVXDropdownBase::comboBoxChanged (juce::ComboBox*)
 
     if (auto* bound = isConnected() ? getParameter() : nullptr)
     {
-        const auto normalised = static_cast<float> (bound->getCurrentMapping().range.convertTo0to1 (value));
-        bound->beginChangeGesture();
-        bound->setValue (normalised);
-        bound->sendValueChangedMessageToListeners (normalised);
-        bound->endChangeGesture();
+        // The range's own conversion: a custom curve, else the clamped position with the skew.
+        writeNormalisedInGesture (static_cast<float> (bound->getCurrentMapping().range.convertTo0to1 (value)));
     }
 
     if (propertyBound)

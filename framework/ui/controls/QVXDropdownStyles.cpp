@@ -1,5 +1,6 @@
 #include "framework/ui/controls/QVXDropdownStyles.h"
 
+#include "framework/ui/controls/QVXButtonStyleBase.h"
 #include "framework/ui/controls/QVXDropdownBase.h"
 #include "framework/ui/toolkit/QVXLabel.h"
 
@@ -32,14 +33,8 @@ void QVXDropdownStyleBase::paintDividersAndDownArrow (juce::Graphics& g, int w, 
     {
         icon.setData (downArrowIcon, static_cast<size_t> (downArrowIconSize));
         icon.setColour (arrowColourOff);
-        if (icon.getDrawable() != nullptr)
-        {
-            const auto box = icon.getViewBox();
-            const int x = w - 1 - (downArrowWidth + 2 * arrowWidth) + downArrowWidth / 2;
-            icon.paintSVG (g, juce::Rectangle<float> (box.getWidth(), box.getHeight())
-                                  .withCentre ({ static_cast<float> (x), static_cast<float> (h / 2) }),
-                           juce::Justification::centred, 1.0f);
-        }
+        const int x = w - 1 - (downArrowWidth + 2 * arrowWidth) + downArrowWidth / 2;
+        QVXButtonStyleBase::drawIconCentred (g, icon, static_cast<float> (x), static_cast<float> (h / 2));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/ui/controls/QVXButtonStyleBase.h"
 
 namespace C = QVXInterfaceDefines::Colors;
 
@@ -58,11 +59,7 @@ void QVXThreeStateButton::mouseDown (const juce::MouseEvent&)
 
     if (auto* bound = isConnected() ? getParameter() : nullptr)
     {
-        const auto normalised = static_cast<float> (bound->getCurrentMapping().range.convertTo0to1 (next));
-        bound->beginChangeGesture();
-        bound->setValue (normalised);
-        bound->sendValueChangedMessageToListeners (normalised);
-        bound->endChangeGesture();
+        writeNormalisedInGesture (static_cast<float> (bound->getCurrentMapping().range.convertTo0to1 (next)));
     }
     else if (! getPropertyID().isNull())
     {
@@ -91,11 +88,8 @@ void QVXThreeStateButton::paintValue (juce::Graphics& g, bool hovered)
     const int value = getCurrentValue();
     const auto drawIcon = [this, &g]
     {
-        if (icon.getDrawable() == nullptr)
-            return;
-        const auto box = icon.getViewBox();
-        icon.paintSVG (g, juce::Rectangle<float> (box.getWidth(), box.getHeight()).withCentre (getLocalBounds().toFloat().getCentre()),
-                       juce::Justification::centred, 1.0f);
+        const auto centre = getLocalBounds().toFloat().getCentre();
+        QVXButtonStyleBase::drawIconCentred (g, icon, centre.x, centre.y);
     };
 
     if (value < 0 || value > 2)
