@@ -1,5 +1,6 @@
 #include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
+#include "framework/ui/controls/QVXPopupButtonStyles.h"
 #include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
@@ -201,5 +202,28 @@ TEST_F (QVXButtonStylesTest, NoticeCardButtonStaysMomentaryAndFillsByHover)
             SCOPED_TRACE (c.name);
             EXPECT_TRUE (closeColour (paintStyle (*button, c.highlighted, c.down).getPixelAt (2, 2), c.fill));
         }
+    });
+}
+
+TEST_F (QVXButtonStylesTest, IconAndTextGroupsPlaceTheTextByItsMeasuredWidth)
+{
+    // Text widths differ between builds, so the expected left edge comes from the measured width.
+    onMessageThread ([this]
+    {
+        const juce::String text ("Depth");
+        auto flat = makeButton (QVXButtonStyle::FlatSVGText, 200, 30);
+        flat->setButtonText (text);
+        dynamic_cast<QVXBS_FlatSVGText*> (flat->getStyle())->iconWidth = 0;
+        juce::GlyphArrangement flatGlyphs;
+        flatGlyphs.addLineOfText (QVXInterfaceDefines::Fonts::INTERTEXT_BASE, text, 0.0f, 0.0f);
+        const float flatWidth = std::ceil (flatGlyphs.getBoundingBox (0, -1, true).getWidth());
+        EXPECT_NEAR (inkBounds (paintStyle (*flat, false, false)).getX(), (200.0f - 6.0f - flatWidth) / 2.0f + 6.0f, 2.0f);
+
+        auto centred = makeButton (QVXButtonStyle::VantorTextAndSVGCentered, 200, 30);
+        centred->setButtonText (text);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (QVXInterfaceDefines::Fonts::INTERTEXT_SM, text, 0.0f, 0.0f);
+        const float width = std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
+        EXPECT_NEAR (inkBounds (paintStyle (*centred, false, false)).getX(), (200.0f - (width + 7.0f)) / 2.0f + 7.0f, 2.0f);
     });
 }

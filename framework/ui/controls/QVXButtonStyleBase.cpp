@@ -43,11 +43,7 @@ void QVXButtonStyleBase::attachShadow (bool drawn, int mode)
 
 void QVXButtonStyleBase::setShadowOutline (const juce::Path& outline)
 {
-    if (outline == shadowOutline)
-        return;
-
-    shadowOutline = outline;
-    shadow->setCustomPath (outline);
+    shadow->setCustomPath (outline);   // an equal outline keeps the shadow's cached render
 }
 
 void QVXButtonStyleBase::drawIconCentred (juce::Graphics& g, const QVXSvg& icon, float x, float y)

@@ -80,7 +80,5 @@ protected:
     static float getTextWidth (const juce::Font& font, const juce::String& text);
 
 private:
-    juce::Path shadowOutline;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXButtonStyleBase)
 };

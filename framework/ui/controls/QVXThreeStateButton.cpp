@@ -134,11 +134,8 @@ void QVXThreeStateButton::resized()
 {
     juce::Path circle;
     circle.addEllipse (0.5f, 0.5f, static_cast<float> (juce::jmax (0, getWidth() - 1)), static_cast<float> (juce::jmax (0, getHeight() - 1)));
-    if (circle != outline)
-    {
-        outline = circle;
-        getShadow().setCustomPath (outline);
-    }
+    outline = circle;
+    getShadow().setCustomPath (outline);   // an equal outline keeps the shadow's cached render
 }
 
 void QVXThreeStateButton::updateFromParameter (float, float)
