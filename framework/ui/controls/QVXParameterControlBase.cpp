@@ -83,3 +83,14 @@ void QVXParameterControlBase::lockStateChanged (const juce::String& parameterID)
     if (_isOwnParameter (parameterID))
         updateLockedParameterDisplay();
 }
+
+void QVXParameterControlBase::writeNormalisedInGesture (float normalisedValue)
+{
+    if (! connected || parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValue (normalisedValue);
+    parameter->sendValueChangedMessageToListeners (normalisedValue);
+    parameter->endChangeGesture();
+}

@@ -33,6 +33,10 @@ public:
     virtual void updateDisplayedModulators() {}
     virtual void updateLockedParameterDisplay() {}
 
+    /** Message thread. Sets the bound parameter to a normalised value inside one change gesture and
+        tells JUCE's listeners (the host); nothing while unconnected. */
+    void writeNormalisedInGesture (float normalisedValue);
+
     int getParameterIndex() const noexcept { return parameterIndex; }
     /** The parameter's id text, the empty string while unbound or for an index outside the table. */
     juce::String getParameterIdString() const;
