@@ -186,8 +186,6 @@ struct Kernels
     // the results are the same bit for bit.
 
     typedef T Lanes __attribute__ ((vector_size (4 * sizeof (T))));
-    typedef std::conditional_t<sizeof (T) == 8, long long, int> LaneIndex;
-    typedef LaneIndex Indices __attribute__ ((vector_size (4 * sizeof (T))));
 
     // Lanes of the two points' twiddles: real parts and imaginary parts, each repeated per point.
     struct PairTwiddle
@@ -212,7 +210,7 @@ struct Kernels
     // i·v as (−im, re) per point.
     ICSTDSP_INLINE static Lanes timesI (Lanes v) noexcept
     {
-        return __builtin_shuffle (v, Indices { 1, 0, 3, 2 }) * Lanes { T (-1), T (1), T (-1), T (1) };
+        return __builtin_shufflevector (v, v, 1, 0, 3, 2) * Lanes { T (-1), T (1), T (-1), T (1) };
     }
 
     // (w.re·re − w.im·im, w.re·im + w.im·re) per point.
@@ -222,10 +220,10 @@ struct Kernels
     }
 
     ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return v * Lanes { T (1), T (-1), T (1), T (-1) }; }
-    ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 0, 1 }); }
+    ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 0, 1); }
 
-    ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 0, 1, 0, 1 }); }
-    ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shuffle (v, Indices { 2, 3, 2, 3 }); }
+    ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 0, 1); }
+    ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 2, 3); }
     ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
 
     // The first point as it is, the second twiddled: point k = 0 of a stage needs no twiddle.
@@ -233,7 +231,7 @@ struct Kernels
     ICSTDSP_INLINE static Lanes twiddled (Lanes v, PairTwiddle w) noexcept
     {
         const Lanes product = mulPair (v, w);
-        return firstPlain ? __builtin_shuffle (v, product, Indices { 0, 1, 6, 7 }) : product;
+        return firstPlain ? __builtin_shufflevector (v, product, 0, 1, 6, 7) : product;
     }
 
     // The recurrence of advance() on two interleaved sequences held as lanes: the first point's
@@ -241,25 +239,25 @@ struct Kernels
     ICSTDSP_INLINE static void advancePair (PairTwiddle& w, T g) noexcept
     {
         const Lanes gv { g, g, g, g };
-        const Lanes r1 = w.re - gv * __builtin_shuffle (w.im, Indices { 2, 3, 2, 3 });
-        const Lanes i1 = w.im + gv * __builtin_shuffle (w.re, Indices { 2, 3, 2, 3 });
-        const Lanes r2 = w.re - gv * __builtin_shuffle (i1, Indices { 0, 1, 0, 1 });
-        const Lanes i2 = w.im + gv * __builtin_shuffle (r1, Indices { 0, 1, 0, 1 });
-        w.re = __builtin_shuffle (r1, r2, Indices { 0, 1, 6, 7 });
-        w.im = __builtin_shuffle (i1, i2, Indices { 0, 1, 6, 7 });
+        const Lanes r1 = w.re - gv * __builtin_shufflevector (w.im, w.im, 2, 3, 2, 3);
+        const Lanes i1 = w.im + gv * __builtin_shufflevector (w.re, w.re, 2, 3, 2, 3);
+        const Lanes r2 = w.re - gv * __builtin_shufflevector (i1, i1, 0, 1, 0, 1);
+        const Lanes i2 = w.im + gv * __builtin_shufflevector (r1, r1, 0, 1, 0, 1);
+        w.re = __builtin_shufflevector (r1, r2, 0, 1, 6, 7);
+        w.im = __builtin_shufflevector (i1, i2, 0, 1, 6, 7);
     }
 
     // The mirror points' twiddles in memory order (N/4 − k − 1, N/4 − k): i·conj(w) for a plain
     // twiddle, −i·conj(w) for a triple one.
     ICSTDSP_INLINE static PairTwiddle mirrorPair (PairTwiddle w) noexcept
     {
-        return { __builtin_shuffle (w.im, Indices { 2, 3, 0, 1 }), __builtin_shuffle (w.re, Indices { 2, 3, 0, 1 }) };
+        return { __builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), __builtin_shufflevector (w.re, w.re, 2, 3, 0, 1) };
     }
 
     ICSTDSP_INLINE static PairTwiddle mirrorTriplePair (PairTwiddle w) noexcept
     {
         const Lanes minus { T (-1), T (-1), T (-1), T (-1) };
-        return { minus * __builtin_shuffle (w.im, Indices { 2, 3, 0, 1 }), minus * __builtin_shuffle (w.re, Indices { 2, 3, 0, 1 }) };
+        return { minus * __builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), minus * __builtin_shufflevector (w.re, w.re, 2, 3, 0, 1) };
     }
 
     ICSTDSP_INLINE static Cx firstOf (PairTwiddle w) noexcept { return { w.re[0], w.im[0] }; }
@@ -327,7 +325,6 @@ struct Kernels
     // that a 256-bit register holds as many points as in double precision. Lane by lane the same
     // operations as the pair butterflies.
     typedef T Oct __attribute__ ((vector_size (8 * sizeof (T))));
-    typedef LaneIndex OctIndices __attribute__ ((vector_size (8 * sizeof (T))));
 
     struct OctTwiddle
     {
@@ -353,19 +350,19 @@ struct Kernels
     // Rows of four points each, transposed in place (point = two neighbouring lanes).
     ICSTDSP_INLINE static void transposePoints (Oct (&rows)[4]) noexcept
     {
-        const Oct t0 = __builtin_shuffle (rows[0], rows[1], OctIndices { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Oct t1 = __builtin_shuffle (rows[0], rows[1], OctIndices { 2, 3, 10, 11, 6, 7, 14, 15 });
-        const Oct t2 = __builtin_shuffle (rows[2], rows[3], OctIndices { 0, 1, 8, 9, 4, 5, 12, 13 });
-        const Oct t3 = __builtin_shuffle (rows[2], rows[3], OctIndices { 2, 3, 10, 11, 6, 7, 14, 15 });
-        rows[0] = __builtin_shuffle (t0, t2, OctIndices { 0, 1, 2, 3, 8, 9, 10, 11 });
-        rows[1] = __builtin_shuffle (t1, t3, OctIndices { 0, 1, 2, 3, 8, 9, 10, 11 });
-        rows[2] = __builtin_shuffle (t0, t2, OctIndices { 4, 5, 6, 7, 12, 13, 14, 15 });
-        rows[3] = __builtin_shuffle (t1, t3, OctIndices { 4, 5, 6, 7, 12, 13, 14, 15 });
+        const Oct t0 = __builtin_shufflevector (rows[0], rows[1], 0, 1, 8, 9, 4, 5, 12, 13);
+        const Oct t1 = __builtin_shufflevector (rows[0], rows[1], 2, 3, 10, 11, 6, 7, 14, 15);
+        const Oct t2 = __builtin_shufflevector (rows[2], rows[3], 0, 1, 8, 9, 4, 5, 12, 13);
+        const Oct t3 = __builtin_shufflevector (rows[2], rows[3], 2, 3, 10, 11, 6, 7, 14, 15);
+        rows[0] = __builtin_shufflevector (t0, t2, 0, 1, 2, 3, 8, 9, 10, 11);
+        rows[1] = __builtin_shufflevector (t1, t3, 0, 1, 2, 3, 8, 9, 10, 11);
+        rows[2] = __builtin_shufflevector (t0, t2, 4, 5, 6, 7, 12, 13, 14, 15);
+        rows[3] = __builtin_shufflevector (t1, t3, 4, 5, 6, 7, 12, 13, 14, 15);
     }
 
     ICSTDSP_INLINE static Oct timesIOct (Oct v) noexcept
     {
-        return __builtin_shuffle (v, OctIndices { 1, 0, 3, 2, 5, 4, 7, 6 })
+        return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6)
                * Oct { T (-1), T (1), T (-1), T (1), T (-1), T (1), T (-1), T (1) };
     }
 

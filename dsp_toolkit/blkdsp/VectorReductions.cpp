@@ -53,8 +53,10 @@ int extremeIndex (const float* d, int n) noexcept
         }
         for (int lane = 0; lane < 4; ++lane)
         {
-            for (const auto& [value, index] : { std::pair { valueA[lane], indexA[lane] },
-                                                std::pair { valueB[lane], indexB[lane] } })
+            // Lanes are read into plain values first: a reference cannot bind to a vector element.
+            const float valueOfA = valueA[lane], valueOfB = valueB[lane];
+            const int indexOfA = indexA[lane], indexOfB = indexB[lane];
+            for (const auto& [value, index] : { std::pair { valueOfA, indexOfA }, std::pair { valueOfB, indexOfB } })
             {
                 if (better (value, best) || (value == best && index < bestIndex))
                 {
