@@ -392,6 +392,41 @@ namespace QVX_FFT_KERNEL_NAMESPACE
         return { vSet1 (tw[2 * index]), vSet1 (tw[2 * index + 1]) };
     }
 
+    // The DFT of P real vectors a[0 .. P - 1] stored as the outputs 0 <= m <= P / 2 of the k = 0
+    // column: m at q Ns (Ns = stride), real at 0 and, for even P, at n / 2 (position n - 1).
+    template <int P>
+    inline void realColumnZero (const v4* a, float* dst, int Ns) noexcept
+    {
+        const int n = P * Ns;
+
+        if constexpr (P == 2)
+        {
+            vStore (dst, vAdd (a[0], a[1]));
+            vStore (dst + 4 * (n - 1), vSub (a[0], a[1]));
+        }
+        else if constexpr (P == 4)
+        {
+            const v4 s02 = vAdd (a[0], a[2]), s13 = vAdd (a[1], a[3]);
+            vStore (dst, vAdd (s02, s13));
+            vStore (dst + 4 * (2 * Ns - 1), vSub (a[0], a[2]));
+            vStore (dst + 4 * 2 * Ns, vSub (a[3], a[1]));
+            vStore (dst + 4 * (n - 1), vSub (s02, s13));
+        }
+        else
+        {
+            cv c[(size_t) P];
+            for (int r = 0; r < P; ++r)
+                c[r] = { a[r], vZero() };
+            butterfly<P> (c);
+            vStore (dst, c[0].re);
+            for (int q = 1; 2 * q < P; ++q)
+            {
+                vStore (dst + 4 * (2 * q * Ns - 1), c[q].re);
+                vStore (dst + 4 * 2 * q * Ns, c[q].im);
+            }
+        }
+    }
+
     template <int P>
     void realForwardPass (const float* in, float* out, int L, int Ns, const float* tw) noexcept
     {
@@ -405,19 +440,12 @@ namespace QVX_FFT_KERNEL_NAMESPACE
                 src[r] = in + 4 * (t + r * M) * Ns;
             float* dst = out + 4 * t * n;
 
-            // k = 0 and, for even Ns, k = Ns / 2: real inputs, some outputs on real bins.
-            for (const int k : { 0, Ns % 2 == 0 ? Ns / 2 : 0 })
+            // k = 0: real inputs, no twiddles.
             {
+                v4 x[(size_t) P];
                 for (int r = 0; r < P; ++r)
-                    a[r] = loadHalfComplex (src[r], Ns, k);
-                if (k > 0)
-                    for (int r = 1; r < P; ++r)
-                        a[r] = cMul (a[r], twiddle (tw, k * (P - 1) + r - 1));
-                butterfly<P> (a);
-                for (int q = 0; q < P; ++q)
-                    storeHermitian (dst, n, k + q * Ns, a[q]);
-                if (Ns % 2 != 0)
-                    break;
+                    x[r] = vLoad (src[r]);
+                realColumnZero<P> (x, dst, Ns);
             }
 
             // 0 < k < Ns / 2: outputs k + q Ns lie below n / 2 for 2q + 1 <= P, above it otherwise.
@@ -442,6 +470,29 @@ namespace QVX_FFT_KERNEL_NAMESPACE
                         const int m = (P - q) * Ns - k;
                         vStore (dst + 4 * (2 * m - 1), a[q].re);
                         vStore (dst + 4 * 2 * m, vNeg (a[q].im));
+                    }
+                }
+            }
+
+            // k = Ns / 2 (even Ns): real inputs; outputs Ns (2q + 1) / 2, the upper half mirrors the lower.
+            if (Ns % 2 == 0)
+            {
+                const int k = Ns / 2;
+                for (int r = 0; r < P; ++r)
+                    a[r] = { vLoad (src[r] + 4 * (Ns - 1)), vZero() };
+                for (int r = 1; r < P; ++r)
+                    a[r] = cMul (a[r], twiddle (tw, k * (P - 1) + r - 1));
+                butterfly<P> (a);
+
+                for (int q = 0; 2 * q + 1 <= P; ++q)
+                {
+                    const int m = k + q * Ns;
+                    if (2 * m == n)
+                        vStore (dst + 4 * (n - 1), a[q].re);
+                    else
+                    {
+                        vStore (dst + 4 * (2 * m - 1), a[q].re);
+                        vStore (dst + 4 * 2 * m, a[q].im);
                     }
                 }
             }
@@ -589,9 +640,121 @@ namespace QVX_FFT_KERNEL_NAMESPACE
         h[3] = -2.0f * c * (dr + si);
     }
 
-    inline void realFinalize (const PFFFT_Setup& s, const float* lanes, float* out) noexcept
+    // One group of the internal order, z[q] = X[k + qL] for k = 4g .. 4g + 3, to and from the
+    // canonical order ([DC, Nyquist, X(1).re, X(1).im, ...]). In group 0 the lane of k = 0 is left
+    // to the callers (DC and Nyquist share bin 0's pair, the middle bins have their own places).
+    inline void storeGroupCanonical (float* out, int L, int g, const cv* z) noexcept
+    {
+        v4 lo, hi;
+
+        // X[k] and X[k + L]: four consecutive bins each.
+        vInterleave (z[0].re, z[0].im, lo, hi);
+        vStore (out + 8 * g, lo);
+        vStore (out + 8 * g + 4, hi);
+        vInterleave (z[1].re, z[1].im, lo, hi);
+        vStore (out + 2 * L + 8 * g, lo);
+        vStore (out + 2 * L + 8 * g + 4, hi);
+
+        // conj X[k + 2L] is X[2L - k], conj X[k + 3L] is X[L - k]: four bins downwards from top.
+        for (int q = 2; q < 4; ++q)
+        {
+            const int top = (q == 2 ? 2 * L : L) - 4 * g;
+            const v4 re = vReverse (z[q].re), im = vReverse (vNeg (z[q].im));
+
+            if (g > 0)
+            {
+                vInterleave (re, im, lo, hi);
+                vStoreU (out + 2 * (top - 3), lo);
+                vStoreU (out + 2 * (top - 3) + 4, hi);
+            }
+            else
+            {
+                alignas (16) float r[4], i[4];
+                vStore (r, re);
+                vStore (i, im);
+                for (int lane = 0; lane < 3; ++lane)   // bins top - 3 .. top - 1; lane 3 is k = 0
+                {
+                    out[2 * (top - 3 + lane)] = r[lane];
+                    out[2 * (top - 3 + lane) + 1] = i[lane];
+                }
+            }
+        }
+    }
+
+    inline void loadGroupCanonical (const float* in, int L, int g, cv* z) noexcept
+    {
+        vUninterleave (vLoad (in + 8 * g), vLoad (in + 8 * g + 4), z[0].re, z[0].im);
+        vUninterleave (vLoad (in + 2 * L + 8 * g), vLoad (in + 2 * L + 8 * g + 4), z[1].re, z[1].im);
+
+        for (int q = 2; q < 4; ++q)
+        {
+            const int top = (q == 2 ? 2 * L : L) - 4 * g;
+
+            if (g > 0)
+            {
+                v4 re, im;
+                vUninterleave (vLoadU (in + 2 * (top - 3)), vLoadU (in + 2 * (top - 3) + 4), re, im);
+                z[q] = { vReverse (re), vNeg (vReverse (im)) };
+            }
+            else
+            {
+                alignas (16) float r[4] {}, i[4] {};
+                for (int lane = 1; lane < 4; ++lane)   // k = lane is the bin top - lane
+                {
+                    r[lane] = in[2 * (top - lane)];
+                    i[lane] = -in[2 * (top - lane) + 1];
+                }
+                z[q] = { vLoad (r), vLoad (i) };
+            }
+        }
+    }
+
+    // The special values of group 0's lane 0 in internal order: DC at 0, Nyquist at 4, X[L / 2] at
+    // 16 and 20, X[3L / 2] at 24 and 28. In canonical order DC and Nyquist are floats 0 and 1 and
+    // the middle bins floats L, L + 1 and 3L, 3L + 1.
+    struct Specials
+    {
+        float dc, nyquist;
+        MiddleBins middle;
+    };
+
+    inline void putSpecials (float* out, int L, bool canonical, const Specials& x) noexcept
+    {
+        out[0] = x.dc;
+        out[canonical ? 1 : 4] = x.nyquist;
+        out[canonical ? L : 16] = x.middle.re0;
+        out[canonical ? L + 1 : 20] = x.middle.im0;
+        out[canonical ? 3 * L : 24] = x.middle.re1;
+        out[canonical ? 3 * L + 1 : 28] = x.middle.im1;
+    }
+
+    inline Specials getSpecials (const float* in, int L, bool canonical) noexcept
+    {
+        return { in[0], in[canonical ? 1 : 4],
+                 { in[canonical ? L : 16], in[canonical ? L + 1 : 20], in[canonical ? 3 * L : 24], in[canonical ? 3 * L + 1 : 28] } };
+    }
+
+    inline void storeGroupInternal (float* out, int g, const cv* z) noexcept
+    {
+        for (int q = 0; q < 4; ++q)
+        {
+            vStore (out + 32 * g + 8 * q, z[q].re);
+            vStore (out + 32 * g + 8 * q + 4, z[q].im);
+        }
+    }
+
+    inline void loadGroupInternal (const float* in, int g, cv* z) noexcept
+    {
+        for (int q = 0; q < 4; ++q)
+            z[q] = { vLoad (in + 32 * g + 8 * q), vLoad (in + 32 * g + 8 * q + 4) };
+    }
+
+    // Joins the four lane spectra into the real spectrum, in canonical or internal order.
+    inline void realFinalize (const PFFFT_Setup& s, const float* lanes, float* out, bool canonical) noexcept
     {
         const int L = s.laneLength;
+        alignas (16) float y0[4];
+        vStore (y0, vLoad (lanes));   // Y_j[0], real
 
         for (int g = 0; g < L / 8; ++g)
         {
@@ -606,46 +769,44 @@ namespace QVX_FFT_KERNEL_NAMESPACE
             const cv s13 = cAdd (t1, t3), d13 = cMulMinusI (cSub (t1, t3));
             const cv z[4] = { cAdd (s02, s13), cAdd (d02, d13), cSub (s02, s13), cSub (d02, d13) };
 
-            float* dst = out + 32 * g;
-            for (int q = 0; q < 4; ++q)
-            {
-                vStore (dst + 8 * q, z[q].re);
-                vStore (dst + 8 * q + 4, z[q].im);
-            }
+            if (canonical)
+                storeGroupCanonical (out, L, g, z);
+            else
+                storeGroupInternal (out, g, z);
         }
 
         alignas (16) float h[4];
         vStore (h, vLoad (lanes + 4 * (L - 1)));
-        const auto middle = middleBinsForward (h);
-        out[4] = out[16];   // Nyquist: X[2L] at k = 0 is real
-        out[16] = middle.re0;
-        out[20] = middle.im0;
-        out[24] = middle.re1;
-        out[28] = middle.im1;
+        putSpecials (out, L, canonical, { (y0[0] + y0[2]) + (y0[1] + y0[3]), (y0[0] + y0[2]) - (y0[1] + y0[3]),
+                                          middleBinsForward (h) });
     }
 
-    inline void realPreprocess (const PFFFT_Setup& s, const float* in, float* lanes) noexcept
+    // Splits the real spectrum (canonical or internal order) into the four lane spectra, times 4.
+    inline void realPreprocess (const PFFFT_Setup& s, const float* in, float* lanes, bool canonical) noexcept
     {
         const int L = s.laneLength;
+        const auto specials = getSpecials (in, L, canonical);
 
         for (int g = 0; g < L / 8; ++g)
         {
-            const float* src = in + 32 * g;
             cv z[4];
-            for (int q = 0; q < 4; ++q)
-                z[q] = { vLoad (src + 8 * q), vLoad (src + 8 * q + 4) };
+            if (canonical)
+                loadGroupCanonical (in, L, g, z);
+            else
+                loadGroupInternal (in, g, z);
 
             if (g == 0)
             {
+                // Lane 0 is k = 0: X[0] = DC, X[L], X[2L] = Nyquist, X[3L] = conj X[L].
                 alignas (16) float r[4][4], i[4][4];
                 for (int q = 0; q < 4; ++q)
                 {
                     vStore (r[q], z[q].re);
                     vStore (i[q], z[q].im);
                 }
-                const float nyquist = i[0][0];
+                r[0][0] = specials.dc;
                 i[0][0] = 0.0f;
-                r[2][0] = nyquist;
+                r[2][0] = specials.nyquist;
                 i[2][0] = 0.0f;
                 r[3][0] = r[1][0];
                 i[3][0] = -i[1][0];
@@ -667,106 +828,34 @@ namespace QVX_FFT_KERNEL_NAMESPACE
         }
 
         alignas (16) float h[4];
-        middleBinsBackward ({ in[16], in[20], in[24], in[28] }, h);
+        middleBinsBackward (specials.middle, h);
         vStore (lanes + 4 * (L - 1), vLoad (h));
     }
 
     //==============================================================================================
-    // Real spectrum between internal and canonical order ([DC, Nyquist, X(1).re, X(1).im, ...]).
+    // Real spectrum between internal and canonical order.
     inline void realToCanonical (const PFFFT_Setup& s, const float* in, float* out) noexcept
     {
         const int L = s.laneLength;
-
         for (int g = 0; g < L / 8; ++g)
         {
-            const float* src = in + 32 * g;
-            v4 lo, hi;
-
-            // X[k] and X[k + L]: four consecutive bins each.
-            vInterleave (vLoad (src), vLoad (src + 4), lo, hi);
-            vStore (out + 8 * g, lo);
-            vStore (out + 8 * g + 4, hi);
-            vInterleave (vLoad (src + 8), vLoad (src + 12), lo, hi);
-            vStore (out + 2 * L + 8 * g, lo);
-            vStore (out + 2 * L + 8 * g + 4, hi);
-
-            // conj X[k + 2L] is X[2L - k], conj X[k + 3L] is X[L - k]: four bins downwards.
-            for (int q = 2; q < 4; ++q)
-            {
-                const int top = (q == 2 ? 2 * L : L) - 4 * g;   // the bin of k = 4g
-                const v4 re = vReverse (vLoad (src + 8 * q)), im = vReverse (vNeg (vLoad (src + 8 * q + 4)));
-
-                if (g > 0)
-                {
-                    vInterleave (re, im, lo, hi);
-                    vStoreU (out + 2 * (top - 3), lo);
-                    vStoreU (out + 2 * (top - 3) + 4, hi);
-                }
-                else
-                {
-                    alignas (16) float r[4], i[4];
-                    vStore (r, re);
-                    vStore (i, im);
-                    for (int lane = 0; lane < 3; ++lane)   // bins top - 3 .. top - 1; lane 3 is k = 0
-                    {
-                        out[2 * (top - 3 + lane)] = r[lane];
-                        out[2 * (top - 3 + lane) + 1] = i[lane];
-                    }
-                }
-            }
+            cv z[4];
+            loadGroupInternal (in, g, z);
+            storeGroupCanonical (out, L, g, z);
         }
-
-        // Bin 0 holds DC and Nyquist already; the two middle bins come from lane 0 of group 0.
-        out[L] = in[16];
-        out[L + 1] = in[20];
-        out[3 * L] = in[24];
-        out[3 * L + 1] = in[28];
+        putSpecials (out, L, true, getSpecials (in, L, false));
     }
 
     inline void realFromCanonical (const PFFFT_Setup& s, const float* in, float* out) noexcept
     {
         const int L = s.laneLength;
-
         for (int g = 0; g < L / 8; ++g)
         {
-            float* dst = out + 32 * g;
-            v4 re, im;
-
-            vUninterleave (vLoad (in + 8 * g), vLoad (in + 8 * g + 4), re, im);
-            vStore (dst, re);
-            vStore (dst + 4, im);
-            vUninterleave (vLoad (in + 2 * L + 8 * g), vLoad (in + 2 * L + 8 * g + 4), re, im);
-            vStore (dst + 8, re);
-            vStore (dst + 12, im);
-
-            for (int q = 2; q < 4; ++q)
-            {
-                const int top = (q == 2 ? 2 * L : L) - 4 * g;
-
-                if (g > 0)
-                {
-                    vUninterleave (vLoadU (in + 2 * (top - 3)), vLoadU (in + 2 * (top - 3) + 4), re, im);
-                    vStore (dst + 8 * q, vReverse (re));
-                    vStore (dst + 8 * q + 4, vNeg (vReverse (im)));
-                }
-                else
-                {
-                    alignas (16) float r[4] {}, i[4] {};
-                    for (int lane = 1; lane < 4; ++lane)   // k = lane is the bin top - lane
-                    {
-                        r[lane] = in[2 * (top - lane)];
-                        i[lane] = -in[2 * (top - lane) + 1];
-                    }
-                    vStore (dst + 8 * q, vLoad (r));
-                    vStore (dst + 8 * q + 4, vLoad (i));
-                }
-            }
+            cv z[4];
+            loadGroupCanonical (in, L, g, z);
+            storeGroupInternal (out, g, z);
         }
-
-        out[16] = in[L];
-        out[20] = in[L + 1];
-        out[24] = in[3 * L];
-        out[28] = in[3 * L + 1];
+        putSpecials (out, L, false, getSpecials (in, L, true));
     }
 
     //==============================================================================================
@@ -785,37 +874,23 @@ namespace QVX_FFT_KERNEL_NAMESPACE
             Ns *= radix;
         }
 
-        realFinalize (s, from, dest[numPasses]);
-
-        if (! ordered)
-            return dest[numPasses];
-
-        realToCanonical (s, dest[numPasses], dest[numPasses + 1]);
-        return dest[numPasses + 1];
+        realFinalize (s, from, dest[numPasses], ordered);
+        return dest[numPasses];
     }
 
     inline const float* realBackward (const PFFFT_Setup& s, const float* input, float* const* dest, bool ordered) noexcept
     {
         const int L = s.laneLength, numPasses = s.ifac[1];
-        int step = 0;
-        const float* from = input;
-
-        if (ordered)
-        {
-            realFromCanonical (s, from, dest[step]);
-            from = dest[step++];
-        }
-
-        realPreprocess (s, from, dest[step]);
-        from = dest[step++];
-
+        realPreprocess (s, input, dest[0], ordered);
+        const float* from = dest[0];
         int Ns = L;
+
         for (int pass = numPasses - 1; pass >= 0; --pass)
         {
             const int radix = s.ifac[2 + pass];
             Ns /= radix;
-            runRealPass<false> (radix, from, dest[step], L, Ns, s.twiddle + s.passTwiddleOffset[pass]);
-            from = dest[step++];
+            runRealPass<false> (radix, from, dest[numPasses - pass], L, Ns, s.twiddle + s.passTwiddleOffset[pass]);
+            from = dest[numPasses - pass];
         }
 
         return from;
@@ -854,7 +929,7 @@ namespace QVX_FFT_KERNEL_NAMESPACE
         // last step lands there; when the first step would then overwrite an in-place input, start
         // in the work buffer and copy at the end.
         const int numPasses = s.ifac[1];
-        const int numSteps = numPasses + 1 + (isReal && ordered ? 1 : 0);
+        const int numSteps = numPasses + 1;
         float* dest[16];
         bool flip = false;
 
