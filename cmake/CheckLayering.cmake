@@ -2,9 +2,9 @@
 #   cmake -DTOVREN_SOURCE_DIR=<repository root> -P cmake/CheckLayering.cmake
 #
 # - framework/ never includes product/;
-# - a framework folder includes only its own and lower folders, lowest first:
-#   platform, constants, core, parameters, graph, dsp, online, processor, ui/toolkit, ui/controls,
-#   ui/views (a framework folder missing from this list is an error, so a new one gets a place);
+# - a framework folder includes only its own and lower folders, in the order of
+#   cmake/FrameworkLayers.cmake (a framework folder missing there is an error, so a new one gets
+#   a place);
 # - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE.
 # Every offending include is printed with its file; the script fails when there is any.
 
@@ -12,18 +12,8 @@ if(NOT TOVREN_SOURCE_DIR)
     message(FATAL_ERROR "Pass -DTOVREN_SOURCE_DIR=<repository root>")
 endif()
 
-set(layers
-    framework/platform
-    framework/constants
-    framework/core
-    framework/parameters
-    framework/graph
-    framework/dsp
-    framework/online
-    framework/processor
-    framework/ui/toolkit
-    framework/ui/controls
-    framework/ui/views)
+include(${CMAKE_CURRENT_LIST_DIR}/FrameworkLayers.cmake)
+set(layers ${TOVREN_FRAMEWORK_LAYERS})
 
 # The layer index of a repository path (-1 outside the framework's folders).
 function(layer_of path outIndex)
