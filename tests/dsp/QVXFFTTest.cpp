@@ -184,6 +184,13 @@ TEST_P (QVXFFTSizes, InternalOrderReordersToCanonicalAndBack)
 
     EXPECT_EQ (reordered, canonical);
     EXPECT_EQ (back, internal);
+
+    // Real spectra keep DC and Nyquist in the first float of the first and second vector.
+    if (kind == PFFFT_REAL)
+    {
+        EXPECT_EQ (internal[0], canonical[0]);
+        EXPECT_EQ (internal[4], canonical[1]);
+    }
 }
 
 TEST_P (QVXFFTSizes, ConvolveAccumulateGivesCircularConvolution)
