@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_product PRIVATE
     product/QVXTovren.cpp
     product/QVXTovrenNode.cpp
     product/QVXTovrenStageBank.cpp

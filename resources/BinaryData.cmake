@@ -1,5 +1,5 @@
 # Embedded resources: the project's own SVG icons and the interface fonts, compiled into one
-# binary-data library (namespace BinaryData, header <BinaryData.h>) that tovren_core links.
+# binary-data library (namespace BinaryData, header <BinaryData.h>) that tovren_framework links.
 # The fonts come from Debian's font packages (scripts/install-deps.sh installs them); their licences
 # (SIL Open Font License 1.1, Apache 2.0, Bitstream Vera) are listed in the README.
 
@@ -50,7 +50,7 @@ juce_add_binary_data(tovren_binary_data
     NAMESPACE BinaryData
     SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_FONT_SOURCES})
 set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(tovren_core PUBLIC tovren_binary_data)
+target_link_libraries(tovren_framework PUBLIC tovren_binary_data)
 
 # The fonts' licence texts, copied into a "Licences" folder of every bundle the plug-in target makes
 # (VST3: under Contents/Resources; beside the executable for the standalone application). Called with the plug-in's shared target.

@@ -20,12 +20,13 @@ cp -R "$artefacts/LV2/Tovren.lv2" "$lv2_dir/"
 cp -R "$artefacts/VST3/Tovren.vst3" "$vst3_dir/"
 
 # A demo render through the installed LV2, loaded by URI as any host would: a generated chord with
-# noise (four seconds) in, the phased result out.
+# noise (four seconds) in, the phased result out. ~/.lv2 is among the folders every LV2 host
+# searches; naming it again in LV2_PATH would make lilv load the bundle twice.
 host="$build/tools/TovrenHeadlessHost_artefacts/Release/TovrenHeadlessHost"
 lv2_uri="$(sed -n 's/^TOVREN_LV2_URI:STRING=//p' "$build/CMakeCache.txt")"
 demo="$build/demo/tovren-demo.wav"
 mkdir -p "$(dirname "$demo")"
-LV2_PATH="$lv2_dir" "$host" --format LV2 --plugin "$lv2_uri" --generate 4 --out "$demo"
+"$host" --format LV2 --plugin "$lv2_uri" --generate 4 --out "$demo"
 
 echo
 echo "Installed:"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the plug-in in Release (with the benchmarks and the headless host)
-# and the tests with AddressSanitizer and UndefinedBehaviorSanitizer, then runs every test under a
-# virtual display (the "tools" tests drive the Release LV2 and VST3 bundles through the headless
-# host), and fuzzes the state and preset loaders for a minute. Exits non-zero on any failure.
+# Installs what is needed and builds three trees, each adding checks the others cannot make:
+#   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks;
+#   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
+#                      instrumentation: every test (CTest) and the fuzz target, from one compile;
+#   build/ci-tsan      ThreadSanitizer (gcc): every suite's executable run once, whole.
+# Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
+# the Release LV2 and VST3 bundles through the headless host), and fuzzes the state and preset
+# loaders for a minute. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,17 +17,15 @@ cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$release" --parallel "$TOVREN_JOBS"
 
-tests="$TOVREN_ROOT/build/ci-asan"
-cmake -S "$TOVREN_ROOT" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=address,undefined -DTOVREN_BUILD_PLUGIN=OFF \
-    -DTOVREN_ALLOW_LOOPBACK_HTTP=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
-cmake --build "$tests" --parallel "$TOVREN_JOBS"
+sanitize="$TOVREN_ROOT/build/ci-sanitize"
+CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTOVREN_SANITIZE=address,undefined,fuzzer-no-link -DTOVREN_BUILD_FUZZERS=ON \
+    -DTOVREN_BUILD_PLUGIN=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
+cmake --build "$sanitize" --parallel "$TOVREN_JOBS"
 
-# Thread tests again under ThreadSanitizer: each suite's executable runs once, whole.
 threads="$TOVREN_ROOT/build/ci-tsan"
 cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF \
-    -DTOVREN_ALLOW_LOOPBACK_HTTP=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
@@ -50,21 +52,15 @@ done
 
 # Many tests wait on timers and sockets rather than the CPU: run more at once than there are cores.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cd "$tests"
-run_display ctest --output-on-failure --timeout 600 --parallel $((TOVREN_JOBS * 2))
+(cd "$sanitize" && run_display ctest --output-on-failure --timeout 600 --parallel $((TOVREN_JOBS * 2)))
 
-# The state and preset loaders under libFuzzer (clang), bounded to a minute, starting from the
-# committed seeds; new inputs go to a scratch folder so the committed corpus stays as it is. A
-# crashing input is kept as build/ci-fuzz/crash-*.
+# The state and preset loaders under libFuzzer, bounded to a minute, starting from the committed
+# seeds; new inputs go to a scratch folder so the committed corpus stays as it is. A crashing input
+# is kept as build/ci-sanitize/crash-*.
 echo "== libFuzzer: host state and preset loader"
-fuzz="$TOVREN_ROOT/build/ci-fuzz"
-CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=fuzzer-no-link,address -DTOVREN_BUILD_FUZZERS=ON -DTOVREN_BUILD_PLUGIN=OFF \
-    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_TOOLS=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
-cmake --build "$fuzz" --parallel "$TOVREN_JOBS" --target tovren_fuzz_state
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/corpus" "$scratch/support"
 QUORVEL_SUPPORT_DIR="$scratch/support" ASAN_OPTIONS="detect_leaks=1" \
-    "$fuzz/tests/fuzz/tovren_fuzz_state" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix="$fuzz/" "$scratch/corpus" "$TOVREN_ROOT/tests/fuzz/corpus"
+    "$sanitize/tests/fuzz/tovren_fuzz_state" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$sanitize/" "$scratch/corpus" "$TOVREN_ROOT/tests/fuzz/corpus"

@@ -1,7 +1,7 @@
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
-#include "framework/processor/QVXProcessorSettings.h"
 #include "product/TovrenAudioProcessor.h"
 
 #include <juce_events/juce_events.h>

@@ -6,7 +6,7 @@
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXVersion.h"
-#include "framework/online/QVXAnalyticsManager.h"
+#include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -327,7 +327,7 @@ juce::String QVXLogger::_makeStartBanner() const
 
     banner << "Tovren " << QVXVersion::getVersionWithRevision() << " " << formatName << "\n"
            << "Instance ID: " << instanceId << "\n"
-           << "Machine ID: " << QVXAnalyticsManager::getMachineID() << "\n"
+           << "Machine ID: " << QVXPlatform::getMachineID() << "\n"
            << QVXPlatform::getOperatingSystemName().trim() << "\n"
            << (QVXPlatform::getCpuVendor() + " " + QVXPlatform::getCpuModel()).trim() << "\n"
            << "Memory: " << static_cast<int> (QVXPlatform::getMemorySizeBytes() / 1048576) / 1024 << " GB" << "\n"

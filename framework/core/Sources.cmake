@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXMessageListener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXMessageManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXStringHelpers.cpp
@@ -15,4 +15,6 @@ target_sources(tovren_core PRIVATE
     framework/core/QVXIssues.cpp
     framework/core/QVXActionableIssueManager.cpp
     framework/core/QVXSafeText.cpp
+    framework/core/QVXJsonWrap.cpp
+    framework/core/QVXProcessorSettings.cpp
 )

@@ -159,8 +159,7 @@ PFFFT_Setup* pffft_new_setup (int N, pffft_transform_t transform)
     auto& s = *setup;
     s.N = N;
     s.transform = transform;
-    s.complexLength = isReal ? N / 2 : N;
-    s.laneLength = s.complexLength / 4;
+    s.laneLength = N / 4;
     s.Ncvec = (isReal ? N / 2 : N) / simdSize;
 
     static constexpr int realTrials[] { 4, 2, 3, 5 };
@@ -169,42 +168,33 @@ PFFFT_Setup* pffft_new_setup (int N, pffft_transform_t transform)
     if (! factorise (s.laneLength, isReal ? realTrials : complexTrials, 4, s.ifac))
         return nullptr;
 
-    const int L = s.laneLength;
-
-    // Table sizes in vectors: joining twiddles 6 per group of four, pass twiddles 2 (P - 1) per
-    // stride position, and for real transforms the split twiddles (M floats each part).
-    const int joinVectors = 6 * (L / 4);
-    int passVectors = 0, Ns = 1;
+    // Table sizes in floats: lane twiddles 24 per group of four k; pass twiddles per pass of radix P
+    // after Ns points: complex 2 (P - 1) vectors per k < Ns, real 2 (P - 1) floats per k <= Ns / 2.
+    const int laneTwiddleFloats = 6 * s.Ncvec;
+    int passFloats = 0, Ns = 1;
 
     for (int pass = 0; pass < s.ifac[1]; ++pass)
     {
-        s.passTwiddleOffset[pass] = passVectors;
-        passVectors += 2 * (s.ifac[2 + pass] - 1) * Ns;
-        Ns *= s.ifac[2 + pass];
+        const int P = s.ifac[2 + pass];
+        s.passTwiddleOffset[pass] = passFloats;
+        passFloats += isReal ? 2 * (P - 1) * (Ns / 2 + 1) : 8 * (P - 1) * Ns;
+        Ns *= P;
     }
 
-    const int splitVectors = isReal ? 2 * (s.complexLength / 4) : 0;
-    const size_t totalVectors = (size_t) (joinVectors + passVectors + splitVectors);
-
-    s.data = static_cast<float*> (pffft_aligned_malloc (totalVectors * sizeof (v4)));
+    s.data = static_cast<float*> (pffft_aligned_malloc (sizeof (float) * (size_t) (laneTwiddleFloats + passFloats)));
     if (s.data == nullptr)
         return nullptr;
 
-    auto* table = s.data;
-    s.e = table;
-    s.twiddle = table + 4 * joinVectors;
-    s.splitTwiddleRe = isReal ? s.twiddle + 4 * passVectors : nullptr;
-    s.splitTwiddleIm = isReal ? s.splitTwiddleRe + s.complexLength : nullptr;
+    s.e = s.data;
+    s.twiddle = s.data + laneTwiddleFloats;
 
-    const int complexLength = s.complexLength;
-
-    for (int k = 0; k < L; ++k)
+    for (int k = 0; k < s.Ncvec; ++k)
     {
         const int i = k / 4, j = k % 4;
 
         for (int m = 0; m < 3; ++m)
         {
-            const double angle = -twoPi * (m + 1) * k / complexLength;
+            const double angle = -twoPi * (m + 1) * k / N;
             s.e[(2 * (3 * i + m)) * 4 + j] = (float) std::cos (angle);
             s.e[(2 * (3 * i + m) + 1) * 4 + j] = (float) std::sin (angle);
         }
@@ -214,30 +204,35 @@ PFFFT_Setup* pffft_new_setup (int N, pffft_transform_t transform)
     for (int pass = 0; pass < s.ifac[1]; ++pass)
     {
         const int P = s.ifac[2 + pass];
-        float* tw = s.twiddle + 4 * s.passTwiddleOffset[pass];
+        float* tw = s.twiddle + s.passTwiddleOffset[pass];
 
-        for (int k = 0; k < Ns; ++k)
-            for (int r = 1; r < P; ++r)
-            {
-                const double angle = -twoPi * r * k / (Ns * P);
-                float* slot = tw + 8 * ((P - 1) * k + (r - 1));
-                for (int lane = 0; lane < 4; ++lane)
+        if (isReal)
+        {
+            for (int k = 0; k <= Ns / 2; ++k)
+                for (int r = 1; r < P; ++r)
                 {
-                    slot[lane] = (float) std::cos (angle);
-                    slot[4 + lane] = (float) std::sin (angle);
+                    const double angle = -twoPi * r * k / (Ns * P);
+                    tw[2 * (k * (P - 1) + r - 1)] = (float) std::cos (angle);
+                    tw[2 * (k * (P - 1) + r - 1) + 1] = (float) std::sin (angle);
                 }
-            }
+        }
+        else
+        {
+            for (int k = 0; k < Ns; ++k)
+                for (int r = 1; r < P; ++r)
+                {
+                    const double angle = -twoPi * r * k / (Ns * P);
+                    float* slot = tw + 8 * ((P - 1) * k + (r - 1));
+                    for (int lane = 0; lane < 4; ++lane)
+                    {
+                        slot[lane] = (float) std::cos (angle);
+                        slot[4 + lane] = (float) std::sin (angle);
+                    }
+                }
+        }
 
         Ns *= P;
     }
-
-    if (isReal)
-        for (int k = 0; k < complexLength; ++k)
-        {
-            const double angle = -twoPi * k / N;
-            s.splitTwiddleRe[k] = (float) std::cos (angle);
-            s.splitTwiddleIm[k] = (float) std::sin (angle);
-        }
 
     return setup.release();
 }
@@ -266,9 +261,16 @@ void pffft_zreorder (const PFFFT_Setup* setup, const float* input, float* output
     if (setup == nullptr)
         return;
 
-    const int numBlocks = setup->Ncvec;
+    if (setup->transform == PFFFT_REAL)
+    {
+        if (direction == PFFFT_FORWARD)
+            realToCanonical (*setup, input, output);
+        else
+            realFromCanonical (*setup, input, output);
+        return;
+    }
 
-    for (int b = 0; b < numBlocks; ++b)
+    for (int b = 0; b < setup->Ncvec; ++b)
     {
         const v4 x = vLoad (input + 8 * b), y = vLoad (input + 8 * b + 4);
         v4 first, second;

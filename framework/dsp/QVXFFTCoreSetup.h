@@ -10,11 +10,9 @@ struct PFFFT_Setup
     int ifac[15] {};        // [0] lane length, [1] number of passes, [2..] their radices
     int transform = PFFFT_REAL;
     float* data = nullptr;  // one 64-byte aligned block holding every table
-    float* e = nullptr;     // joining twiddles, 6 vectors per group of four frequencies
-    float* twiddle = nullptr;            // pass twiddles, broadcast, pass after pass
-    float* splitTwiddleRe = nullptr;     // real transforms: W_N^k, k = 0 .. N/2 - 1
-    float* splitTwiddleIm = nullptr;
-    int laneLength = 0;     // length of each lane's transform
-    int complexLength = 0;  // N (complex) or N / 2 (real): the complex transform actually run
-    int passTwiddleOffset[13] {};   // in vectors from twiddle, per pass
+    float* e = nullptr;     // lane twiddles W^k, W^2k, W^3k (W = exp(-2 pi i / N)), 6 vectors per 4 k
+    float* twiddle = nullptr;       // pass twiddles, pass after pass: complex transforms broadcast to
+                                    // vectors, real ones as (cos, sin) pairs of floats
+    int laneLength = 0;     // N / 4: the length each lane transforms
+    int passTwiddleOffset[13] {};   // in floats from twiddle, per pass
 };

@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     framework/dsp/QVXSmoothedValue.cpp
     framework/dsp/QVXMonoTPTFilter.cpp
     framework/dsp/QVXIIRCoefficients.cpp

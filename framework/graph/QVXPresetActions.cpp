@@ -4,9 +4,11 @@
 #include "framework/constants/QVXNodeDefines.h"
 #include "framework/constants/QVXPresetSectionDefines.h"
 #include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
@@ -14,10 +16,8 @@
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXPresetNames.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
-#include "framework/online/QVXAnalyticsManagerInterface.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/platform/QVXPlatform.h"
-#include "framework/processor/QVXProcessorSettings.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXNodeDefines.h"
 #include "framework/constants/QVXPresetSectionDefines.h"
+#include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
@@ -12,7 +13,6 @@
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetNames.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
-#include "framework/online/QVXAnalyticsManagerInterface.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 
 namespace

@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     framework/graph/QVXCurrentPresetInfo.cpp
     framework/graph/QVXDiskPresetFavorites.cpp
     framework/graph/QVXDiskPresetTags.cpp
@@ -16,9 +16,9 @@ target_sources(tovren_core PRIVATE
     framework/graph/QVXProcessorGroup.cpp
     framework/graph/QVXProcessorNodeBase.cpp
     framework/graph/QVXTreeValueParsing.cpp
-    framework/parameters/QVXModulationHighlightState.cpp
-    framework/parameters/QVXModulationManager.cpp
-    framework/parameters/QVXModulationMatrixState.cpp
-    framework/parameters/QVXModulationPanelState.cpp
-    framework/parameters/QVXParameterManager.cpp
+    framework/graph/QVXModulationHighlightState.cpp
+    framework/graph/QVXModulationManager.cpp
+    framework/graph/QVXModulationMatrixState.cpp
+    framework/graph/QVXModulationPanelState.cpp
+    framework/graph/QVXParameterManager.cpp
 )

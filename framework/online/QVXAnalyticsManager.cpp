@@ -5,6 +5,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXEventRequest.h"
@@ -14,7 +15,6 @@
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
-#include "framework/processor/QVXProcessorSettings.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -372,14 +372,7 @@ void QVXAnalyticsManager::_onMessageThread (std::function<void (QVXAnalyticsMana
 //==================================================================================================
 juce::String QVXAnalyticsManager::getMachineID()
 {
-    // The machine does not change while the process runs; the file is read once.
-    static const juce::String machineId = []
-    {
-        const auto text = QVXPlatform::getMachineUuid().removeCharacters ("-").toStdString();
-        return juce::SHA256 (text.data(), text.size()).toHexString().toLowerCase().substring (0, 12);
-    }();
-
-    return machineId;
+    return QVXPlatform::getMachineID();
 }
 
 juce::String QVXAnalyticsManager::getWrapperTypeName (int wrapperType)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/online/QVXAnalyticsClock.h"
-#include "framework/online/QVXAnalyticsManagerInterface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <nlohmann/json.hpp>
@@ -71,8 +71,9 @@ public:
     /** Any thread. As last reported by the editor. */
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
 
-    /** Any thread. The first 12 lower-case hexadecimal digits of the SHA-256 digest of the machine's
-        identifier text with its hyphens removed (of empty text when it cannot be read). */
+    /** Any thread. The machine identifier of the platform layer (QVXPlatform::getMachineID): the
+        first 12 lower-case hexadecimal digits of the SHA-256 digest of the machine's identifier
+        text with its hyphens removed (of empty text when it cannot be read). */
     static juce::String getMachineID();
 
     /** "Undefined", "VST", "VST3", "AU", "AUv3", "AAX", "Standalone", "Unity", "LV2" for JUCE's

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXProcessorAccess.h"
-#include "framework/online/QVXAnalyticsManagerInterface.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "framework/core/QVXJsonWrap.h"
 #include "framework/online/QVXFunnelBase.h"
-#include "framework/online/QVXJsonWrap.h"
 
 #include <juce_events/juce_events.h>
 

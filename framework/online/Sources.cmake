@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     framework/online/QVXAnalyticsClock.cpp
     framework/online/QVXAnalyticsManager.cpp
     framework/online/QVXCheckForUpdateJob.cpp
@@ -15,7 +15,6 @@ target_sources(tovren_core PRIVATE
     framework/online/QVXInstallNewVersion.cpp
     framework/online/QVXInstallNewVersionConfirm.cpp
     framework/online/QVXInstallerDownloadFailed.cpp
-    framework/online/QVXJsonWrap.cpp
     framework/online/QVXNewSessionFunnel.cpp
     framework/online/QVXPingTestRequest.cpp
     framework/online/QVXRequestBase.cpp

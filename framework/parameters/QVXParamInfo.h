@@ -33,8 +33,10 @@ struct Mapping
     and copied into each parameter. */
 struct QVXParamInfo
 {
-    /** The properties a modulation connection keeps on the target node's tree, in this order. */
-    enum ModulatorPropertyType
+    /** The properties a modulation connection keeps on the target node's tree, in this order. The
+        underlying type is fixed, so a value outside the list (which getModIdentifier accepts) is
+        still a value of the type. */
+    enum ModulatorPropertyType : int
     {
         Amount = 0,          // double
         Bypass,              // bool

@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXMappingHelpers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXParamInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXParameter.cpp

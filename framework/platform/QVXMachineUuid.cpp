@@ -1,5 +1,7 @@
 #include "framework/platform/QVXMachineUuid.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 namespace QVXPlatform
 {
 juce::String getMachineUuid()
@@ -13,5 +15,17 @@ juce::String getMachineUuid()
     }
 
     return {};
+}
+
+juce::String getMachineID()
+{
+    // The machine does not change while the process runs; the file is read once.
+    static const juce::String machineId = []
+    {
+        const auto text = getMachineUuid().removeCharacters ("-").toStdString();
+        return juce::SHA256 (text.data(), text.size()).toHexString().toLowerCase().substring (0, 12);
+    }();
+
+    return machineId;
 }
 } // namespace QVXPlatform

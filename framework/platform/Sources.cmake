@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXVectorOps.cpp

@@ -2,6 +2,8 @@
 
 #include "framework/constants/QVXPresetSectionDefines.h"
 #include "framework/constants/QVXSessionMetaDefines.h"
+#include "framework/core/QVXAnalyticsManagerInterface.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
 #include "framework/core/QVXVersionHelpers.h"
@@ -11,7 +13,6 @@
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
-#include "framework/online/QVXAnalyticsManagerInterface.h"
 #include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -20,9 +21,7 @@
 #include "framework/processor/QVXProcessorChannelHandler.h"
 #include "framework/processor/QVXProcessorOversampling.h"
 #include "framework/processor/QVXProcessorProfiling.h"
-#include "framework/processor/QVXProcessorSettings.h"
 #include "framework/processor/QVXProcessorTestAudio.h"
-#include "product/QVXTovrenNode.h"
 
 #include <cmath>
 
@@ -71,7 +70,7 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
 }
 } // namespace
 
-QVXProcessorBase::QVXProcessorBase()
+QVXProcessorBase::QVXProcessorBase (const ProductHooks& product)
     : profiling (std::make_unique<QVXProcessorProfiling>()),
       fadeUnit (std::make_unique<QVXFunctionalFadeOut> (0.04f)),
       oversampling (std::make_unique<QVXProcessorOversampling> (this)),
@@ -88,18 +87,12 @@ QVXProcessorBase::QVXProcessorBase()
     graph->clear();
     graph->addNode (std::make_unique<IO> (IO::audioInputNode), 1);
     graph->addNode (std::make_unique<IO> (IO::midiInputNode), 2);
-    auto* productNode = new QVXTovrenNode (this, productNodeId);
-    graph->addNode (std::unique_ptr<juce::AudioProcessor> (productNode), productNodeId);
+    auto productNode = product.createNode (*this, productNodeId);
+    auto& node = *productNode;
+    graph->addNode (std::move (productNode), productNodeId);
     graph->addNode (std::make_unique<IO> (IO::audioOutputNode), 4);
     graph->addNode (std::make_unique<IO> (IO::midiOutputNode), 5);
-
-    {
-        QVXNodeHandler_Parameters::ModulationIdentifierCaches caches;
-        auto* parameters = getParameterManagerInterface();
-
-        for (int i = 0; i < QVXTovrenNodeInfo::NumParameterSlots; ++i)
-            productNode->getParameterHandler().setParameterPointer (i, parameters->getParameterForID (i), caches);
-    }
+    product.bindParameters (node, *this);
 
     graph->setRebuildGraphOnChange (false);
     graph->createAndAddConnection (1, 0, productNodeId, 0, true);

@@ -37,7 +37,17 @@ class QVXProcessorBase : public QVXProcessorManagers,
                          private juce::Timer
 {
 public:
-    QVXProcessorBase();
+    /** What the product puts into the graph. The constructor calls both once, on the constructing
+        thread: createNode makes the product's node for the given id, which becomes node 3 between
+        the input nodes 1, 2 and the output nodes 4, 5; bindParameters binds that node's parameter
+        slots once all five nodes are in the graph, before they are connected. */
+    struct ProductHooks
+    {
+        std::unique_ptr<QVXProcessorNodeBase> (*createNode) (QVXProcessorInterface& instance, int nodeId);
+        void (*bindParameters) (QVXProcessorNodeBase& node, QVXProcessorInterface& instance);
+    };
+
+    explicit QVXProcessorBase (const ProductHooks& product);
     ~QVXProcessorBase() override;
 
     //==============================================================================
@@ -94,7 +104,7 @@ public:
 
     inline static const juce::String productName { "Tovren" };
     inline static const juce::String productId { "tovren" };
-    inline static const juce::String productVersion { "1.3.0" };
+    inline static const juce::String productVersion { TOVREN_VERSION_STRING };
 
 protected:
     /** Message thread. Stops every pool job; the most derived destructor calls it first, before any

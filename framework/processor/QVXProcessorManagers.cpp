@@ -7,19 +7,19 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManager.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXThreadPoolManager.h"
 #include "framework/graph/QVXAudioGraphManager.h"
-#include "framework/graph/QVXPresetManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXModulationManager.h"
+#include "framework/graph/QVXParameterManager.h"
+#include "framework/graph/QVXPresetManager.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXRequestManager.h"
-#include "framework/parameters/QVXModulationManager.h"
-#include "framework/parameters/QVXParameterManager.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXGlobalFormatManager.h"
-#include "framework/processor/QVXProcessorSettings.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     framework/processor/QVXFunctionalFadeOut.cpp
     framework/processor/QVXGlobalFormatManager.cpp
     framework/processor/QVXHostStateFrame.cpp
@@ -8,6 +8,5 @@ target_sources(tovren_core PRIVATE
     framework/processor/QVXProcessorManagers.cpp
     framework/processor/QVXProcessorOverrides.cpp
     framework/processor/QVXProcessorOversampling.cpp
-    framework/processor/QVXProcessorSettings.cpp
     framework/processor/QVXProcessorTestAudio.cpp
 )

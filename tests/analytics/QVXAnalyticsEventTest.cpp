@@ -1,7 +1,7 @@
 #include "tests/analytics/QVXAnalyticsFixture.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
-#include "framework/online/QVXJsonWrap.h"
+#include "framework/core/QVXJsonWrap.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
 #include "tests/support/QVXTestMessageThread.h"

@@ -8,13 +8,13 @@
 #include "framework/core/QVXGlobalInfo.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageManager.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXThreadPoolManager.h"
 #include "framework/online/QVXAnalyticsClock.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXNewSessionFunnel.h"
 #include "framework/online/QVXRequestManager.h"
 #include "framework/parameters/QVXSessionInfo.h"
-#include "framework/processor/QVXProcessorSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

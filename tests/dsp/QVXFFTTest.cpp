@@ -184,6 +184,13 @@ TEST_P (QVXFFTSizes, InternalOrderReordersToCanonicalAndBack)
 
     EXPECT_EQ (reordered, canonical);
     EXPECT_EQ (back, internal);
+
+    // Real spectra keep DC and Nyquist in the first float of the first and second vector.
+    if (kind == PFFFT_REAL)
+    {
+        EXPECT_EQ (internal[0], canonical[0]);
+        EXPECT_EQ (internal[4], canonical[1]);
+    }
 }
 
 TEST_P (QVXFFTSizes, ConvolveAccumulateGivesCircularConvolution)
@@ -234,6 +241,17 @@ TEST (QVXFFTCore, DescribesItsSetup)
     ASSERT_NE (real, nullptr);
     EXPECT_EQ (pffft_setup_size (real.get()), 4096);
     EXPECT_EQ (pffft_setup_ncvec (real.get()), 512);
+
+    // Real transforms run four lanes of N / 4 points: 4096 plans 4, 4, 4, 4, 4 and 2048 plans
+    // 2, 4, 4, 4, 4 (a 2 runs first).
+    const auto realPlan = [] (int n)
+    {
+        SetupPtr setup { pffft_new_setup (n, PFFFT_REAL) };
+        const int* factors = pffft_setup_factors (setup.get());
+        return std::vector<int> (factors, factors + pffft_setup_num_factors (setup.get()));
+    };
+    EXPECT_EQ (realPlan (4096), (std::vector<int> { 4, 4, 4, 4, 4 }));
+    EXPECT_EQ (realPlan (2048), (std::vector<int> { 2, 4, 4, 4, 4 }));
 
     SetupPtr complex { pffft_new_setup (4096, PFFFT_COMPLEX) };
     ASSERT_NE (complex, nullptr);

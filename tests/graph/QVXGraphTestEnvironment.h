@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/graph/QVXParameterManager.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/parameters/QVXParameter.h"
-#include "framework/parameters/QVXParameterManager.h"
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "tests/graph/QVXGraphTestNodes.h"

@@ -1,6 +1,6 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageManager.h"
-#include "framework/parameters/QVXModulationManager.h"
+#include "framework/graph/QVXModulationManager.h"
 #include "tests/graph/QVXGraphTestEnvironment.h"
 
 #include <gtest/gtest.h>

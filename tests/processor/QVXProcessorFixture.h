@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/QVXProcessorSettings.h"
+#include "framework/core/QVXProcessorSettings.h"
 #include "product/TovrenAudioProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"

@@ -5,7 +5,7 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/toolkit/QVXMouseClicks.h"
-#include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
+#include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 
 QVXDropdownBase::QVXDropdownBase (QVXProcessorInterface* processorInterfaceToUse)
     : QVXParameterControlBase (processorInterfaceToUse),

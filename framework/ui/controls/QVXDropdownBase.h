@@ -2,6 +2,7 @@
 
 #include "framework/ui/controls/QVXParameterControlBase.h"
 #include "framework/ui/controls/QVXValueTreeControlBase.h"
+#include "framework/ui/toolkit/QVXLockBracketSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,8 @@
 class QVXDropdownBase : public juce::ComboBox,
                         public juce::ComboBox::Listener,
                         public QVXParameterControlBase,
-                        public QVXValueTreeControlBase
+                        public QVXValueTreeControlBase,
+                        public QVXLockBracketSource
 {
 public:
     explicit QVXDropdownBase (QVXProcessorInterface* processorInterfaceToUse);
@@ -31,6 +33,9 @@ public:
     /** Whether the bound value is locked: the bound node property when a property is bound, else the
         bound parameter when connected; false otherwise. */
     bool isBoundValueLocked() const;
+
+    /** The label brackets its text while the options menu is on and the bound value is locked. */
+    bool shouldBracketLabelText() const override { return showsLockOption && isBoundValueLocked(); }
 
     /** Writes a notified selection change to the binding; see valueCallback and the fade flags. */
     void comboBoxChanged (juce::ComboBox* box) override;

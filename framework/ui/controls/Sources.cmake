@@ -1,8 +1,9 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXParameterControlBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXValueTreeControlBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXDropdownBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterOptionsPopupMenu.cpp
     # Buttons, their looks, the dropdown and the three-state button.
     ${CMAKE_CURRENT_LIST_DIR}/QVXButtonStyleBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXButton.cpp

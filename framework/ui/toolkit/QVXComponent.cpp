@@ -2,7 +2,7 @@
 
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/ui/views/QVXEditorBase.h"
+#include "framework/ui/toolkit/QVXEditorScale.h"
 
 namespace
 {
@@ -63,13 +63,14 @@ double QVXComponent::getCurrentTimeMilliseconds() const
 
 juce::Rectangle<float> QVXComponent::getBoundsRelativeToEditor() const
 {
-    auto* editor = findParentComponentOfClass<QVXEditorBase>();
+    auto* scale = findParentComponentOfClass<QVXEditorScale>();
+    auto* editor = dynamic_cast<juce::Component*> (scale);
     if (editor == nullptr)
         return {};
 
     const auto a = getLocalArea (editor, juce::Rectangle<int> (getWidth(), getHeight())).toFloat();
-    const auto scale = static_cast<float> (editor->getScaleFactor());
-    return { -a.getX(), -a.getY(), a.getWidth() * scale, a.getHeight() * scale };
+    const auto factor = static_cast<float> (scale->getScaleFactor());
+    return { -a.getX(), -a.getY(), a.getWidth() * factor, a.getHeight() * factor };
 }
 
 void QVXComponent::enablementChanged()

@@ -1,7 +1,7 @@
 #include "framework/ui/toolkit/QVXLabel.h"
 
 #include "framework/constants/QVXInterfaceDefines.h"
-#include "framework/ui/controls/QVXDropdownBase.h"
+#include "framework/ui/toolkit/QVXLockBracketSource.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
 
 namespace
@@ -70,8 +70,8 @@ juce::String QVXLabel::getDisplayText()
     for (const auto& strip : stripStrings)
         text = text.replace (strip, {}).trim();
 
-    if (auto* dropdown = dynamic_cast<QVXDropdownBase*> (getParentComponent()))
-        if (dropdown->showsLockOptionEnabled() && dropdown->isBoundValueLocked())
+    if (auto* source = dynamic_cast<const QVXLockBracketSource*> (getParentComponent()))
+        if (source->shouldBracketLabelText())
             text = "[" + text + "]";
 
     if (upperCase)

@@ -1,5 +1,5 @@
 # Every source file of this folder, listed by hand.
-target_sources(tovren_core PRIVATE
+target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXStackBlur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXNewShadows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXComponentShadow.cpp
@@ -12,7 +12,6 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXMouseClicks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLabel.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterOptionsPopupMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXGlobalSettingsPopupMenuBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXGlobalSettingsPopupMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTextEditor.cpp

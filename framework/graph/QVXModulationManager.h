@@ -3,9 +3,9 @@
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/core/QVXSafeListenerList.h"
-#include "framework/parameters/QVXModulationHighlightState.h"
-#include "framework/parameters/QVXModulationMatrixState.h"
-#include "framework/parameters/QVXModulationPanelState.h"
+#include "framework/graph/QVXModulationHighlightState.h"
+#include "framework/graph/QVXModulationMatrixState.h"
+#include "framework/graph/QVXModulationPanelState.h"
 #include "framework/parameters/QVXParamInfo.h"
 #include "framework/parameters/QVXRemovedModulationConnection.h"
 

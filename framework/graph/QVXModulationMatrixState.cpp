@@ -1,4 +1,4 @@
-#include "framework/parameters/QVXModulationMatrixState.h"
+#include "framework/graph/QVXModulationMatrixState.h"
 
 QVXModulationMatrixState::QVXModulationMatrixState (QVXProcessorInterface* processorInterface)
     : QVXProcessorAccess (processorInterface)

@@ -1,10 +1,10 @@
-#include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
+#include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXParameterIDs.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/parameters/QVXModulationManager.h"
+#include "framework/graph/QVXModulationManager.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"

@@ -1,4 +1,4 @@
-#include "framework/online/QVXJsonWrap.h"
+#include "framework/core/QVXJsonWrap.h"
 
 #include <stdexcept>
 

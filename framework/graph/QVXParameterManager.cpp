@@ -1,4 +1,4 @@
-#include "framework/parameters/QVXParameterManager.h"
+#include "framework/graph/QVXParameterManager.h"
 
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"

@@ -1,4 +1,4 @@
-#include "framework/processor/QVXProcessorSettings.h"
+#include "framework/core/QVXProcessorSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "framework/parameters/QVXModulationPanelState.h"
+#include "framework/graph/QVXModulationPanelState.h"
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageManagerInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/online/QVXJsonWrap.h"
+#include "framework/core/QVXJsonWrap.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>

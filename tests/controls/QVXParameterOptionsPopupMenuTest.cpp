@@ -1,7 +1,7 @@
-#include "framework/parameters/QVXModulationManager.h"
+#include "framework/graph/QVXModulationManager.h"
 #include "framework/ui/controls/QVXParameterControlBase.h"
 #include "framework/ui/toolkit/QVXComponent.h"
-#include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
+#include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 #include "tests/support/QVXTestSessionServices.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 

@@ -1,4 +1,4 @@
-#include "framework/parameters/QVXModulationManager.h"
+#include "framework/graph/QVXModulationManager.h"
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXProcessorInterface.h"

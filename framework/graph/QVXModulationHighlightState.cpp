@@ -1,7 +1,7 @@
-#include "framework/parameters/QVXModulationHighlightState.h"
+#include "framework/graph/QVXModulationHighlightState.h"
 
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/parameters/QVXModulationManager.h"
+#include "framework/graph/QVXModulationManager.h"
 
 QVXModulationHighlightState::Listener::Listener (QVXProcessorInterface* processorInterface)
     : listenerProcessorInterface (processorInterface)

@@ -1,0 +1,92 @@
+# Checks that the include directives follow the layering (run by CTest as "layering"):
+#   cmake -DTOVREN_SOURCE_DIR=<repository root> -P cmake/CheckLayering.cmake
+#
+# - framework/ never includes product/;
+# - a framework folder includes only its own and lower folders, in the order of
+#   cmake/FrameworkLayers.cmake (a framework folder missing there is an error, so a new one gets
+#   a place);
+# - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE.
+# Every offending include is printed with its file; the script fails when there is any.
+
+if(NOT TOVREN_SOURCE_DIR)
+    message(FATAL_ERROR "Pass -DTOVREN_SOURCE_DIR=<repository root>")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/FrameworkLayers.cmake)
+set(layers ${TOVREN_FRAMEWORK_LAYERS})
+
+# The layer index of a repository path (-1 outside the framework's folders).
+function(layer_of path outIndex)
+    set(found -1)
+    set(index 0)
+    foreach(layer ${layers})
+        if(path MATCHES "^${layer}/")
+            set(found ${index})
+        endif()
+        math(EXPR index "${index} + 1")
+    endforeach()
+    set(${outIndex} ${found} PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+
+function(read_includes file outList)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(${outList} "${lines}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE frameworkFiles RELATIVE "${TOVREN_SOURCE_DIR}"
+    "${TOVREN_SOURCE_DIR}/framework/*.h" "${TOVREN_SOURCE_DIR}/framework/*.cpp")
+
+foreach(file ${frameworkFiles})
+    layer_of("${file}" ownLayer)
+    if(ownLayer EQUAL -1)
+        list(APPEND faults "${file}: its folder has no place in the framework's layers (cmake/CheckLayering.cmake)")
+        continue()
+    endif()
+
+    read_includes("${TOVREN_SOURCE_DIR}/${file}" includes)
+    foreach(line ${includes})
+        if(NOT line MATCHES "\"([^\"]+)\"")
+            continue()
+        endif()
+        set(target "${CMAKE_MATCH_1}")
+
+        if(target MATCHES "^product/")
+            list(APPEND faults "${file}: ${line} (the framework does not know the product)")
+        elseif(target MATCHES "^framework/")
+            layer_of("${target}" targetLayer)
+            if(targetLayer GREATER ownLayer)
+                list(GET layers ${targetLayer} targetFolder)
+                list(APPEND faults "${file}: ${line} (a lower folder includes ${targetFolder})")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+
+file(GLOB_RECURSE toolkitFiles RELATIVE "${TOVREN_SOURCE_DIR}"
+    "${TOVREN_SOURCE_DIR}/dsp_toolkit/*.h" "${TOVREN_SOURCE_DIR}/dsp_toolkit/*.cpp")
+
+foreach(file ${toolkitFiles})
+    read_includes("${TOVREN_SOURCE_DIR}/${file}" includes)
+    foreach(line ${includes})
+        if(line MATCHES "[<\"](framework|product)/" OR line MATCHES "<juce_")
+            list(APPEND faults "${file}: ${line} (the DSP toolkit stands alone)")
+        endif()
+    endforeach()
+endforeach()
+
+list(LENGTH frameworkFiles numFramework)
+if(numFramework EQUAL 0)
+    message(FATAL_ERROR "No framework sources below ${TOVREN_SOURCE_DIR}")
+endif()
+
+if(faults)
+    foreach(fault ${faults})
+        message("${fault}")
+    endforeach()
+    list(LENGTH faults numFaults)
+    message(FATAL_ERROR "${numFaults} include(s) break the layering")
+endif()
+
+message("Layering kept: ${numFramework} framework files")
