@@ -56,15 +56,18 @@ void QVXTestMessageThread::_stop()
     if (stopped.exchange (true))
         return;
 
-    // JUCE's singletons (the timer thread among them) go on the message thread while its loop still
-    // runs, so no JUCE thread outlives the loop.
-    run ([] { juce::DeletedAtShutdown::deleteAll(); });
-
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
         manager->stopDispatchLoop();
     if (thread.joinable())
         thread.join();
 
+    // JUCE's singletons (the timer thread and the X display among them) go once the loop has
+    // stopped, on this thread, which takes the message thread's place for it. Deleted from inside the
+    // loop, the X display's event callback could still be called in the same pass of the event loop
+    // after its owner was gone.
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->setCurrentThreadAsMessageThread();
+    juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
 }
 
