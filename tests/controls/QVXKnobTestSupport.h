@@ -50,4 +50,17 @@ inline double brightness (const juce::Image& image, juce::Rectangle<int> area)
         }
     return sum;
 }
+/** The brightest opaque-weighted pixel of the area. */
+inline double peakBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double peak = 0.0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = juce::jmax (0, area.getY()); y < juce::jmin (image.getHeight(), area.getBottom()); ++y)
+        for (int x = juce::jmax (0, area.getX()); x < juce::jmin (image.getWidth(), area.getRight()); ++x)
+        {
+            const auto c = data.getPixelColour (x, y);
+            peak = juce::jmax (peak, (double) c.getBrightness() * c.getFloatAlpha());
+        }
+    return peak;
+}
 } // namespace QVXKnobTestSupport
