@@ -1,6 +1,8 @@
 #include "framework/parameters/QVXModulationManager.h"
+#include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXRotaryKnobLooks.h"
+#include "framework/ui/controls/QVXSliderModulationLines.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/controls/QVXKnobTestSupport.h"
 #include "tests/support/QVXTestConnectionGraph.h"
@@ -208,5 +210,57 @@ TEST_F (QVXModulationSliderTest, TheRingsDrawTheAmountArcFromTheValueOrCentredOn
             EXPECT_NEAR (pixelAt (c.insideArc).getBlue(), arc.getBlue(), 40);
             EXPECT_LT (pixelAt (c.outsideArc).getAlpha(), 60);
         }
+    });
+}
+
+TEST_F (QVXModulationSliderTest, SliderLinesDrawTheAmountBarUnlessBypassed)
+{
+    // Tiny slider, track (0, 5, 93, 5), bars 3 high above it (y 0 to 3): at value 0.5 a unipolar 0.25
+    // covers 0.5 to 0.75.
+    struct Case { bool bypassed; bool barShown; };
+    onMessageThread ([this]
+    {
+        container->setKnobStyle (SliderHorizontalTiny);
+        auto& knob = container->getKnob();
+        auto* lines = dynamic_cast<QVXSliderModulationLines*> (knob.getLayerGroup()->getLayers()[1].get());
+        ASSERT_NE (lines, nullptr);
+        parameters->getParameterForID (inputGain)->setValueIgnoringListener (0.5f, nullptr);
+        manager->setModulationAmount (inputGain, modulator, 0.25f);
+        manager->getHighlightState().setSelectedModulator (modulator);
+        for (auto c : { Case { false, true }, Case { true, false } })
+        {
+            SCOPED_TRACE (c.bypassed);
+            manager->setModulationAmount (inputGain, modulator, 0.25f);
+            parameters->getNodeValueTree (info().nodeId)
+                .setProperty (QVXModulationManager::getModulationPropertyIdentifier (info(), QVXParamInfo::Bypass, modulator), c.bypassed, nullptr);
+            const auto image = render (*lines);
+            const auto inBar = image.getPixelAt (juce::roundToInt (93.0f * 0.65f), 1);
+            const auto beforeBar = image.getPixelAt (juce::roundToInt (93.0f * 0.35f), 1);
+            EXPECT_EQ (inBar.getRed() > 200 && inBar.getBlue() < 100, c.barShown);   // the selected colour, yellow
+            EXPECT_EQ (beforeBar.getAlpha(), 0);
+        }
+    });
+}
+
+TEST_F (QVXModulationSliderTest, TheLabelShowsTheModulatedValueClampedAndWithoutBrackets)
+{
+    struct Case { float value, amount; QVXParameterLabel::DisplayValueType display; float factor; float shown; };
+    onMessageThread ([this]
+    {
+        auto& parameter = *parameters->getParameterForID (inputGain);
+        auto& label = container->getNameLabel();
+        session->tree.setProperty (QVXSessionInfo::getParameterLockKey (parameter.getParameterID()), true, nullptr);
+        for (auto c : { Case { 0.9f, 0.25f, QVXParameterLabel::ModulatedValue, 1.0f, 1.0f },
+                        Case { 0.1f, -0.25f, QVXParameterLabel::ModulatedValue, 1.0f, 0.0f },
+                        Case { 0.4f, 0.25f, QVXParameterLabel::ScaledModulatedValue, 0.0f, 0.4f },
+                        Case { 0.4f, 0.25f, QVXParameterLabel::ScaledModulatedValue, 0.5f, 0.525f } })
+        {
+            parameter.setValueIgnoringListener (c.value, nullptr);
+            manager->setModulationAmount (inputGain, modulator, c.amount);
+            label.update (c.display, modulator, c.factor);
+            EXPECT_EQ (label.getText(), parameter.getText (c.shown, 1));
+        }
+        label.update (QVXParameterLabel::ModulatedValue, -1, 1.0f);   // no connection: the name
+        EXPECT_EQ (label.getText(), "[Input]");
     });
 }
