@@ -1,3 +1,4 @@
+#include "framework/constants/QVXEffectPanelTooltips.h"
 #include "framework/parameters/QVXModulationManager.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
@@ -262,5 +263,38 @@ TEST_F (QVXModulationSliderTest, TheLabelShowsTheModulatedValueClampedAndWithout
         }
         label.update (QVXParameterLabel::ModulatedValue, -1, 1.0f);   // no connection: the name
         EXPECT_EQ (label.getText(), "[Input]");
+    });
+}
+
+TEST_F (QVXModulationSliderTest, TheAssignmentDropdownOffersTheMatrixOnlyWhenTheEditorHasOne)
+{
+    onMessageThread ([this]
+    {
+        auto& dropdown = container->getModulationDropdown();
+        EXPECT_EQ (dropdown.getTooltip(), QVXSharedModTooltips::ModConnectionDropdown);
+        EXPECT_EQ (dropdown.createMenu().getNumItems(), 0);
+
+        manager->modulationMatrixEnabled = true;
+        juce::StringArray items;
+        const auto menu = dropdown.createMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator)
+                items.add (juce::String (it.getItem().itemID) + ":" + it.getItem().text);
+        EXPECT_EQ (items, juce::StringArray ({ "-1:View in Mod Matrix" }));
+
+        int matrixCalls = 0;
+        dropdown.openMatrixCallback = [&matrixCalls] { ++matrixCalls; };
+        dropdown.handleMenuResult (-1);
+        dropdown.handleMenuResult (0);
+        EXPECT_EQ (matrixCalls, 1);
+        dropdown.handleMenuResult (3);   // modulator 2 becomes the selected one
+        EXPECT_EQ (manager->getHighlightState().getSelectedModulator(), 2);
+
+        // The triangle's corners: inset by a sixth of the width, pointing down.
+        dropdown.setSize (15, 15);
+        const auto bounds = dropdown.getTriangle().getBounds();
+        EXPECT_NEAR (bounds.getX(), 2.5f, 0.5f);
+        EXPECT_NEAR (bounds.getRight(), 12.5f, 0.5f);
+        EXPECT_LT (bounds.getBottom(), 11.0f);
     });
 }
