@@ -83,6 +83,8 @@ TEST_F (QVXValueReadoutSliderTest, PropertyBindingTakesTypedValuesClampedAndRese
         readout = makeNotchesReadout (&services, hookCalls);
         readout->defaultValue = 6.3f;   // snapped to the step on reset
         readout->resettable = true;
+        readout->addToDesktop (0);   // the inline editor takes the keyboard focus
+        readout->setVisible (true);
         EXPECT_EQ (readout->getSlider().getValue(), 8.0);
         EXPECT_EQ (readout->getLook().getTexts (8.0f).value, "8");
 
@@ -258,6 +260,8 @@ TEST_F (QVXValueReadoutSliderTest, ParameterBindingDragsInsideOneGestureAndDoubl
         readout.setBounds (0, 0, 60, 80);
         readout.getSlider().onValueChange = [&hookCalls] { ++hookCalls; };
         readout.setParameterID (feedback);
+        readout.addToDesktop (0);
+        readout.setVisible (true);
 
         // Every parameter of the product is modulatable: the container lies over the readout, bound.
         EXPECT_EQ (readout.getModulationContainer().getParameter(), parameter);
