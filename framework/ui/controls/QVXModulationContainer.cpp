@@ -51,6 +51,18 @@ int QVXModulationContainer::getDraggedModulator (const juce::var& description)
     return static_cast<int> ((*array)[1]);
 }
 
+void QVXModulationContainer::connectDroppedSource (QVXModulationManager& manager, int parameterIndex, int modulator)
+{
+    manager.createModulationConnection (parameterIndex, modulator);
+    manager.getPanelState().openModPanelFromConnectionIfPossible (parameterIndex, modulator);
+
+    const auto held = juce::ModifierKeys::currentModifiers.getRawFlags()
+                      & (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                         | juce::ModifierKeys::altModifier | juce::ModifierKeys::rightButtonModifier);
+    if (held == (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier))
+        manager.setModulationBipolar (parameterIndex, modulator, true);
+}
+
 bool QVXModulationContainer::isShownConnectionPresent() const
 {
     if (parameter == nullptr || modulationManager == nullptr || ! parameter->description.isModulatable)
@@ -127,14 +139,7 @@ void QVXModulationContainer::itemDropped (const SourceDetails& details)
     if (parameter == nullptr || modulationManager == nullptr || modulator < 0)
         return;
 
-    modulationManager->createModulationConnection (parameter->index, modulator);
-    modulationManager->getPanelState().openModPanelFromConnectionIfPossible (parameter->index, modulator);
-
-    const auto held = juce::ModifierKeys::currentModifiers.getRawFlags()
-                      & (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                         | juce::ModifierKeys::altModifier | juce::ModifierKeys::rightButtonModifier);
-    if (held == (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier))
-        modulationManager->setModulationBipolar (parameter->index, modulator, true);
+    connectDroppedSource (*modulationManager, parameter->index, modulator);
 
     if (openMatrixOnDrop)
         _selectInMatrixAndOpen();

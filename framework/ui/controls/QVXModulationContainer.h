@@ -57,6 +57,10 @@ public:
     /** The modulator index a drag description names: ["modulation source", index]; -1 for anything
         else. */
     static int getDraggedModulator (const juce::var& description);
+    /** A dropped modulation source: creates the connection, opens the modulator's panel when possible,
+        and makes the connection bipolar when, of Shift, Ctrl, Alt and the right button, exactly Shift
+        and Alt are held. */
+    static void connectDroppedSource (QVXModulationManager& manager, int parameterIndex, int modulator);
 
 private:
     void _selectInMatrixAndOpen();
