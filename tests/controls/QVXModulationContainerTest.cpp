@@ -1,4 +1,6 @@
 #include "framework/ui/controls/QVXModulationContainer.h"
+#include "framework/ui/controls/QVXModulationRenderer.h"
+#include "framework/ui/controls/QVXModulationSlider.h"
 #include "tests/controls/QVXModulationTestFixture.h"
 
 namespace
@@ -205,27 +207,41 @@ TEST_F (QVXModulationContainerTest, RendererFollowsTheShownConnectionOfItsOwnPar
     onMessageThread ([this]
     {
         QVXModulationContainer container (&services);
+        container.setBounds (0, 0, 60, 40);
+        container.setRenderer (std::make_unique<QVXModulationRenderer> (&services));
+        auto& renderer = *container.getRenderer();
+        EXPECT_EQ (renderer.getParameterIndex(), -1);
         container.setParameter (parameters->getParameterForID (feedback));
+        EXPECT_EQ (renderer.getParameterIndex(), feedback);
+        EXPECT_EQ (renderer.getDepthSlider().parameterIndex, feedback);
+        EXPECT_EQ (renderer.getDropdown().parameterIndex, feedback);
+        EXPECT_EQ (renderer.getBounds(), container.getLocalBounds());
         auto& highlight = modulation->getHighlightState();
+        const auto& info = parameters->getParameterForID (feedback)->description;
 
         // Every parameter of this product shares the node's modulation channels, so the connection is
         // put into the graph unannounced and only the notifications decide.
         highlight.setSelectedModulator (3);
-        EXPECT_FALSE (container.isRendererVisible());
-        const auto& info = parameters->getParameterForID (feedback)->description;
+        EXPECT_FALSE (renderer.isVisible());
         graph->createAndAddConnection (-1, 0, info.nodeId, info.modulationChannelBase + 3, false);
         parameters->getParameterForID (dryWet)->sendModulatorConnectionChangedMessage (3);
-        EXPECT_FALSE (container.isRendererVisible());
+        EXPECT_FALSE (renderer.isVisible());
+        EXPECT_EQ (renderer.getDepthSlider().modulatorIndex, -1);
         parameters->getParameterForID (feedback)->sendModulatorConnectionChangedMessage (3);
-        EXPECT_TRUE (container.isRendererVisible());
+        EXPECT_TRUE (renderer.isVisible());
+        EXPECT_EQ (renderer.getDepthSlider().modulatorIndex, 3);
+        EXPECT_EQ (renderer.getDepthSlider().getPropertyID(), info.getModIdentifier (QVXParamInfo::Amount, 3));
+        EXPECT_FALSE (renderer.getDropdown().isVisible());
 
         // The shown modulator is the selected one.
         highlight.setSelectedModulator (1);
-        EXPECT_FALSE (container.isRendererVisible());
+        EXPECT_FALSE (renderer.isVisible());
+        EXPECT_EQ (renderer.getDepthSlider().modulatorIndex, -1);
+        EXPECT_TRUE (renderer.getDepthSlider().getPropertyID().isNull());
         highlight.setSelectedModulator (3);
-        EXPECT_TRUE (container.isRendererVisible());
+        EXPECT_TRUE (renderer.isVisible());
 
         modulation->removeModulationConnection (feedback, 3);
-        EXPECT_FALSE (container.isRendererVisible());
+        EXPECT_FALSE (renderer.isVisible());
     });
 }

@@ -11,6 +11,7 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/ui/controls/QVXModulationContainer.h"
+#include "framework/ui/controls/QVXModulationRenderer.h"
 #include "framework/ui/toolkit/QVXMouseClicks.h"
 #include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
 #include "framework/ui/views/QVXEditorBase.h"
@@ -316,15 +317,7 @@ void QVXKnobContainer::updateDisplayedModulators()
     if (bound == nullptr || manager == nullptr)
         return;
 
-    const auto& highlight = manager->getHighlightState();
-    const auto shownModulator = highlight.getSelectedModulator() >= 0 ? highlight.getSelectedModulator() : highlight.getDefaultModulator();
-
-    auto shown = -1;
-    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
-    if (shownModulator >= 0 && bound->description.isModulatable && graph != nullptr
-        && graph->connectionExists (-1, 0, bound->description.nodeId, bound->description.modulationChannelBase + shownModulator))
-        shown = shownModulator;
-
+    const auto shown = QVXModulationRenderer::getShownConnection (mProcessorInterface, bound);
     modulationDropdown->setVisible (false);
     if (shown == modulationSlider->modulatorIndex)
         return;

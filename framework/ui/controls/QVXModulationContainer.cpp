@@ -5,14 +5,11 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/parameters/QVXModulationManager.h"
+#include "framework/ui/controls/QVXModulationRenderer.h"
 
 namespace
 {
 const juce::String modulationSourceTag { "modulation source" };
-
-// The modulation source node and its output channel every modulation connection starts from.
-constexpr int modulationSourceNode = -1;
-constexpr int modulationSourceChannel = 0;
 } // namespace
 
 QVXModulationContainer::QVXModulationContainer (QVXProcessorInterface* processorInterface)
@@ -27,6 +24,7 @@ QVXModulationContainer::~QVXModulationContainer()
 {
     if (parameter != nullptr)
         parameter->removeListener (this);
+    renderer.reset();
     onDragHover = nullptr;
 }
 
@@ -41,6 +39,27 @@ void QVXModulationContainer::setParameter (QVXParameter* parameterToUse)
     parameter = parameterToUse;
     if (parameter != nullptr)
         parameter->addListener (this);
+    if (renderer != nullptr)
+        renderer->setParameterIndex (parameter != nullptr ? parameter->index : -1);
+}
+
+void QVXModulationContainer::setRenderer (std::unique_ptr<QVXModulationRenderer> rendererToUse)
+{
+    if (renderer != nullptr)
+        removeChildComponent (renderer.get());
+    renderer = std::move (rendererToUse);
+    if (renderer == nullptr)
+        return;
+
+    addChildComponent (*renderer);
+    renderer->setParameterIndex (parameter != nullptr ? parameter->index : -1);
+    resized();
+}
+
+void QVXModulationContainer::resized()
+{
+    if (renderer != nullptr)
+        renderer->setBounds (getLocalBounds());
 }
 
 int QVXModulationContainer::getDraggedModulator (const juce::var& description)
@@ -65,18 +84,7 @@ void QVXModulationContainer::connectDroppedSource (QVXModulationManager& manager
 
 bool QVXModulationContainer::isShownConnectionPresent() const
 {
-    if (parameter == nullptr || modulationManager == nullptr || ! parameter->description.isModulatable)
-        return false;
-
-    const auto& highlight = modulationManager->getHighlightState();
-    const auto shown = highlight.getSelectedModulator() >= 0 ? highlight.getSelectedModulator() : highlight.getDefaultModulator();
-    if (shown < 0)
-        return false;
-
-    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
-    return graph != nullptr
-           && graph->connectionExists (modulationSourceNode, modulationSourceChannel, parameter->description.nodeId,
-                                       parameter->description.modulationChannelBase + shown);
+    return QVXModulationRenderer::getShownConnection (mProcessorInterface, parameter) >= 0;
 }
 
 bool QVXModulationContainer::hitTest (int x, int y)
@@ -122,7 +130,10 @@ void QVXModulationContainer::modulatorsHighlightStateChanged()
 
 void QVXModulationContainer::_updateShownConnection()
 {
-    rendererVisible = isShownConnectionPresent();
+    if (renderer == nullptr)
+        return;
+    renderer->setVisible (isShownConnectionPresent());
+    renderer->updateModulationState();
 }
 
 bool QVXModulationContainer::isInterestedInDragSource (const SourceDetails& details)

@@ -7,8 +7,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class QVXModulationManager;
+class QVXModulationRenderer;
 
 /** A transparent layer over a parameter control that is not a knob container. It makes the control a
     drop target for modulation sources (a drop creates a connection to the bound parameter), selects the
@@ -33,12 +35,15 @@ public:
     /** True when a modulator is shown at all, the parameter is modulatable and the graph holds the
         shown modulator's connection into the parameter's node. False while unbound. */
     bool isShownConnectionPresent() const;
-    /** What the last connection or highlight change decided for the renderer that would show the
-        connection over the control. */
-    bool isRendererVisible() const noexcept { return rendererVisible; }
+
+    /** Takes the renderer that shows the connection over the control (null removes it); it fills the
+        container and receives the bound parameter's index. */
+    void setRenderer (std::unique_ptr<QVXModulationRenderer> rendererToUse);
+    QVXModulationRenderer* getRenderer() const noexcept { return renderer.get(); }
 
     void mouseDown (const juce::MouseEvent& event) override;
     bool hitTest (int x, int y) override;
+    void resized() override;
 
     void parameterChanged (const juce::String&) override {}
     void modulatorConnectionChanged (const juce::String& parameterId, int modulatorIndex) override;
@@ -68,7 +73,7 @@ private:
 
     QVXModulationManager* modulationManager = nullptr;
     QVXParameter* parameter = nullptr;
-    bool rendererVisible = false;
+    std::unique_ptr<QVXModulationRenderer> renderer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXModulationContainer)
 };
