@@ -17,19 +17,6 @@ juce::MouseEvent eventFrom (juce::Component& container, juce::Component& origin,
              &container, &origin, now, at, now, 1, false };
 }
 
-juce::var sourceDescription (int modulator)
-{
-    return juce::Array<juce::var> { juce::var ("modulation source"), juce::var (modulator) };
-}
-
-/** Sets the modifier keys a drop reads for as long as it lives. */
-struct HeldKeys
-{
-    explicit HeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags); }
-    ~HeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
-    juce::ModifierKeys saved;
-};
-
 class TestEditor : public QVXEditorBase
 {
 public:
@@ -196,12 +183,12 @@ TEST_F (QVXKnobContainerModulationTest, DropsConnectAndShiftAltMakesThemBipolar)
         onMessageThread ([this, c]
         {
             auto container = makeContainer (feedback);
-            const juce::DragAndDropTarget::SourceDetails drop (sourceDescription (2), nullptr, { 1, 1 });
+            const juce::DragAndDropTarget::SourceDetails drop (qvxModulationSourceDescription (2), nullptr, { 1, 1 });
             EXPECT_FALSE (container->isInterestedInDragSource ({ "modulation source", nullptr, { 1, 1 } }));
             EXPECT_FALSE (container->isInterestedInDragSource ({ juce::Array<juce::var> { juce::var ("preset"), juce::var (2) }, nullptr, { 1, 1 } }));
             ASSERT_TRUE (container->isInterestedInDragSource (drop));
             {
-                HeldKeys keys (c.keys);
+                QVXHeldKeys keys (c.keys);
                 container->itemDropped (drop);
             }
             EXPECT_TRUE (connected (feedback, 2));

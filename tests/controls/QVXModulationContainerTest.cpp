@@ -8,22 +8,6 @@ namespace
 constexpr int feedback = 9;
 constexpr int dryWet = 2;
 
-/** Sets the modifier keys the container reads for as long as it lives. */
-struct HeldKeys
-{
-    explicit HeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers)
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
-    }
-    ~HeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
-    juce::ModifierKeys saved;
-};
-
-juce::var sourceDescription (int modulator)
-{
-    return juce::Array<juce::var> { juce::var ("modulation source"), juce::var (modulator) };
-}
-
 juce::DragAndDropTarget::SourceDetails details (const juce::var& description)
 {
     return { description, nullptr, { 5, 5 } };
@@ -69,7 +53,7 @@ TEST_F (QVXModulationContainerTest, HitOnlyWithCtrlOrDuringADragElseOnlyItsChild
                               Case { juce::ModifierKeys::shiftModifier, 20, false }, Case { juce::ModifierKeys::altModifier, 20, false } })
         {
             SCOPED_TRACE (testing::Message() << "keys " << c.keys << " x " << c.x);
-            HeldKeys keys (c.keys);
+            QVXHeldKeys keys (c.keys);
             EXPECT_EQ (container.hitTest (c.x, c.x), c.hit);
         }
     });
@@ -125,12 +109,12 @@ TEST_F (QVXModulationContainerTest, RefusesOtherDescriptionsAndAnUnboundParamete
     onMessageThread ([this]
     {
         QVXModulationContainer container (&services);
-        EXPECT_FALSE (container.isInterestedInDragSource (details (sourceDescription (1))));
+        EXPECT_FALSE (container.isInterestedInDragSource (details (qvxModulationSourceDescription (1))));
 
         container.setParameter (parameters->getParameterForID (feedback));
         struct Case { juce::var description; bool interested; };
         const Case cases[] = {
-            { sourceDescription (1), true },
+            { qvxModulationSourceDescription (1), true },
             { "modulation source", false },
             { juce::Array<juce::var> { juce::var ("preset"), juce::var (1) }, false },
             { juce::Array<juce::var> { juce::var ("modulation source") }, false },
@@ -144,7 +128,7 @@ TEST_F (QVXModulationContainerTest, RefusesOtherDescriptionsAndAnUnboundParamete
 
         // An existing connection is not offered twice.
         modulation->createModulationConnection (feedback, 1);
-        EXPECT_FALSE (container.isInterestedInDragSource (details (sourceDescription (1))));
+        EXPECT_FALSE (container.isInterestedInDragSource (details (qvxModulationSourceDescription (1))));
     });
 }
 
@@ -170,8 +154,8 @@ TEST_F (QVXModulationContainerTest, ADropConnectsBipolarOnlyWithExactlyShiftAndA
             container.setParameter (parameters->getParameterForID (dryWet));
             container.openMatrixOnDrop = c.openOnDrop;
             {
-                HeldKeys keys (c.keys);
-                container.itemDropped (details (sourceDescription (2)));
+                QVXHeldKeys keys (c.keys);
+                container.itemDropped (details (qvxModulationSourceDescription (2)));
             }
             EXPECT_TRUE (connected (dryWet, 2));
             EXPECT_EQ (modulation->isModulationBiPolar (dryWet, 2), c.bipolar);

@@ -3,50 +3,37 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManager.h"
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/parameters/QVXModulationManager.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXTestConnectionGraph.h"
 
-#include <set>
-#include <tuple>
-
-/** A graph that only keeps connections and holds a modulation source node (id -1), so the landed
-    modulation manager accepts, creates and finds modulation connections. Message thread. */
-class QVXTestModulationGraph : public QVXAudioGraphManagerInterface
+/** The connection-only test graph with a modulation source node (id -1), so the landed modulation
+    manager accepts, creates and finds modulation connections. Message thread. */
+class QVXTestModulationGraph : public QVXTestConnectionGraph
 {
 public:
     explicit QVXTestModulationGraph (QVXProcessorInterface* services) : source (services, -1) {}
 
     QVXProcessorNodeBase* getNodeProcessor (int nodeId) override { return nodeId == -1 ? &source : nullptr; }
     juce::Array<QVXProcessorNodeBase*> getNodeProcessors() override { return { &source }; }
-    void createAndAddConnection (int a, int b, int c, int d, bool) override { connections.insert ({ a, b, c, d }); }
-    void findAndRemoveConnection (int a, int b, int c, int d, bool) override { connections.erase ({ a, b, c, d }); }
-    bool connectionExists (int a, int b, int c, int d) override { return connections.count ({ a, b, c, d }) > 0; }
-    bool sourceHasConnectionToDestination (int, int) override { return false; }
-    bool destinationContainsAnyConnections (int, int) override { return false; }
-    void removeAllConnectionsToDestination (int, int) override {}
-    int getSourceNodeToDestination (int, int) override { return -1; }
-    void setNodeBypassed (int, bool) override {}
-    bool getNodeBypassed (int) override { return false; }
-    QVXProcessorGroup* getProcessorGroup (int) override { return nullptr; }
-    QVXProcessorGroupBank* getProcessorGroupBank (int) override { return nullptr; }
-    juce::ValueTree getConnectionsValueTree (juce::String) override { return {}; }
-    void setConnectionsValueTree (juce::ValueTree) override {}
-    void setRebuildGraphOnChange (bool) override {}
-    void resetGraph() override {}
-    void prepareNode (int) override {}
-    void releaseNode (int) override {}
-    bool isGraphPrepared() override { return false; }
-    void rebuildGraph() override {}
-    void notifyLatencyChangeInGraphNode() override {}
-    bool didAnyNodeLatencyChanged() override { return false; }
-    void addGraphListener (GraphListener*) override {}
-    void removeGraphListener (GraphListener*) override {}
 
     QVXTestPassThroughNode source;
-    std::set<std::tuple<int, int, int, int>> connections;
 };
+
+/** Sets the modifier keys the modulation controls read for as long as it lives. */
+struct QVXHeldKeys
+{
+    explicit QVXHeldKeys (int flags) : saved (juce::ModifierKeys::currentModifiers) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags); }
+    ~QVXHeldKeys() { juce::ModifierKeys::currentModifiers = saved; }
+    juce::ModifierKeys saved;
+};
+
+/** The description a modulation source's drag carries. */
+inline juce::var qvxModulationSourceDescription (int modulator)
+{
+    return juce::Array<juce::var> { juce::var ("modulation source"), juce::var (modulator) };
+}
 
 /** Counts the bus messages of the ids it is given. */
 struct QVXBusRecorder : public QVXMessageListener

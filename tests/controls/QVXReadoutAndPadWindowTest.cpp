@@ -3,6 +3,7 @@
 #include "framework/ui/controls/QVXXYPad.h"
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/controls/QVXModulationTestFixture.h"
+#include "tests/support/QVXScreenshotFile.h"
 
 namespace
 {
@@ -121,16 +122,7 @@ TEST_F (QVXReadoutAndPadWindowTest, SyntheticDragsTypingAndWheelReachTheBindings
         window->pad.repaint();
         shot = window->createComponentSnapshot (window->getLocalBounds());
     });
-    if (const auto* folder = std::getenv ("TOVREN_SCREENSHOT_DIR"))
-    {
-        juce::FileOutputStream stream (juce::File (folder).getChildFile ("readout-and-pad.png"));
-        if (stream.openedOk())
-        {
-            stream.setPosition (0);
-            stream.truncate();
-            juce::PNGImageFormat().writeImageToStream (shot, stream);
-        }
-    }
+    qvxKeepScreenshot (shot, "readout-and-pad.png");
     ASSERT_TRUE (shot.isValid());
     // The readout's background pill and the pad's value tab (the pointer is on the handle).
     EXPECT_EQ (shot.getPixelAt (30, 70), QVXInterfaceDefines::Colors::MONO_800);
