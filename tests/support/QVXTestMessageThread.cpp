@@ -56,14 +56,18 @@ void QVXTestMessageThread::_stop()
     if (stopped.exchange (true))
         return;
 
-    // JUCE's singletons (the timer thread among them) go on the message thread while its loop still
-    // runs, so no JUCE thread outlives the loop.
-    run ([] { juce::DeletedAtShutdown::deleteAll(); });
-
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
         manager->stopDispatchLoop();
     if (thread.joinable())
         thread.join();
+
+    // JUCE's singletons (the timer thread and the X11 connection among them) go once the loop has
+    // stopped, on this thread made the message thread: deleted from inside the loop, the X11 connection
+    // could still be polled in the same round after it was freed, as its file callback is only removed
+    // once that round ends.
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->setCurrentThreadAsMessageThread();
+    juce::DeletedAtShutdown::deleteAll();
 
     juce::MessageManager::deleteInstance();
 }
