@@ -1,5 +1,6 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
+#include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
 #include "framework/ui/views/QVXEditorBase.h"
 #include "tests/controls/QVXModulationTestFixture.h"
 #include "tests/support/QVXPlainTestProcessor.h"
@@ -234,6 +235,19 @@ TEST_F (QVXKnobContainerModulationTest, MatrixSelectionAreasFollowTheStyleAndThe
             const auto knob = editor.getLocalArea (&container->getKnob(), container->getKnob().getLocalBounds()).toFloat();
             EXPECT_EQ (matrix.getParameterRowBounds(),
                        juce::Rectangle<float> (knob.getX() + c.narrow, area.getY(), juce::jmax (0.0f, knob.getWidth() - 2.0f * c.narrow), area.getHeight()));
+            // The parameter menu's "View in Mod Matrix" selects the same areas and opens the matrix.
+            matrix.setSelectedParameter (-1, {}, {});
+            recorder->received.clear();
+            QVXParameterOptionsPopupMenu (container.get(), true).handleChoice (QVXParameterOptionsPopupMenu::viewInModMatrixId);
+            EXPECT_EQ (matrix.getSelectionBounds(), area);
+            EXPECT_EQ (matrix.getParameterRowBounds().getX(), knob.getX() + c.narrow);
+            EXPECT_EQ (recorder->received, juce::StringArray { QVXMessageIDs::OPEN_MOD_MATRIX });
+
+            // For a macro knob the item selects its modulator.
+            container->setMacroModulatorIndex (6);
+            QVXParameterOptionsPopupMenu (container.get(), true).handleChoice (QVXParameterOptionsPopupMenu::viewInModMatrixId);
+            EXPECT_EQ (matrix.getSelectedModulator(), 6);
+            EXPECT_EQ (matrix.getSelectedParameter(), -1);
             panel.removeAllChildren();
             editor.removeAllChildren();
         });

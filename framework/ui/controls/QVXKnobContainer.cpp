@@ -428,6 +428,15 @@ void QVXKnobContainer::setSelectedModMatrixParameter()
     manager->getMatrixState().setSelectedParameter (getParameterIndex(), area, knobArea);
 }
 
+bool QVXKnobContainer::selectInModulationMatrix()
+{
+    if (_isMacroKnob())
+        setSelectedMacro();
+    else
+        setSelectedModMatrixParameter();
+    return true;
+}
+
 void QVXKnobContainer::setSelectedMacro()
 {
     auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;

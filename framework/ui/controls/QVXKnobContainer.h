@@ -63,6 +63,9 @@ public:
     /** Selects the parameter in the modulation matrix with the container's and the knob's areas in
         editor coordinates, adjusted per style. */
     void setSelectedModMatrixParameter();
+    /** The parameter menu's "View in Mod Matrix": setSelectedMacro for a macro knob, else
+        setSelectedModMatrixParameter. */
+    bool selectInModulationMatrix() override;
 
     /** 0 or more makes the container a macro knob of that modulator; -1 (the default) does not. */
     void setMacroModulatorIndex (int index) noexcept { macroModulatorIndex = index; }
