@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/core/QVXSafeListenerList.h"
@@ -79,7 +80,9 @@ public:
     /** The parameter options menu offers its matrix item only when true. */
     bool modulationMatrixEnabled = false;
     /** Connection colours: selected modulator, -, other modulators, -, bypassed, -. */
-    std::array<juce::Colour, 6> modulationColours;
+    std::array<juce::Colour, 6> modulationColours { QVXInterfaceDefines::Colors::YELLOW_100, QVXInterfaceDefines::Colors::YELLOW_200,
+                                                    QVXInterfaceDefines::Colors::PURPS_200, QVXInterfaceDefines::Colors::BLUE_300,
+                                                    QVXInterfaceDefines::Colors::MONO_300, QVXInterfaceDefines::Colors::MONO_400 };
 
 private:
     struct Target

@@ -225,7 +225,9 @@ TEST_F (QVXMeterBallisticsTest, TheClipMarkerFadesToNothingWithinOneSecondAtEver
                 return;
             EXPECT_LE (b.clipAmount[0], previous);
             if (previous > 0.0f && frame > 1)
+            {
                 EXPECT_NEAR (previous - b.clipAmount[0], juce::jmin (previous, (float) (1.0 / hz)), 1.0e-4f);
+            }
             if (b.clipAmount[0] == 0.0f && firstZeroFrame < 0)
                 firstZeroFrame = frame;
             previous = b.clipAmount[0];

@@ -35,11 +35,11 @@ namespace
     }
 } // namespace
 
-QVXKnobContainer::QVXKnobContainer (QVXProcessorInterface* processorInterface)
-    : QVXComponent (processorInterface),
-      QVXParameterControlBase (processorInterface),
-      QVXModulationHighlightState::Listener (processorInterface),
-      knob (processorInterface)
+QVXKnobContainer::QVXKnobContainer (QVXProcessorInterface* processorInterfaceToUse)
+    : QVXComponent (processorInterfaceToUse),
+      QVXParameterControlBase (processorInterfaceToUse),
+      QVXModulationHighlightState::Listener (processorInterfaceToUse),
+      knob (processorInterfaceToUse)
 {
     knob.owner = this;
 
@@ -56,18 +56,18 @@ QVXKnobContainer::QVXKnobContainer (QVXProcessorInterface* processorInterface)
     addAndMakeVisible (knob);
     knob.toBack();
 
-    nameLabel = makeLabel<QVXParameterLabel> (processorInterface);
+    nameLabel = makeLabel<QVXParameterLabel> (processorInterfaceToUse);
     addChildComponent (*nameLabel);
     nameLabel->addMouseListener (this, true);
-    propertyLabel = makeLabel<QVXPropertyLabel> (processorInterface);
+    propertyLabel = makeLabel<QVXPropertyLabel> (processorInterfaceToUse);
     addChildComponent (*propertyLabel);
     propertyLabel->addMouseListener (this, true);
 
-    modulationSlider = std::make_unique<QVXModulationSlider> (processorInterface, this);
+    modulationSlider = std::make_unique<QVXModulationSlider> (processorInterfaceToUse, this);
     addChildComponent (*modulationSlider);
     modulationSlider->addMouseListener (this, true);
 
-    modulationDropdown = std::make_unique<QVXModulationAssignmentDropdown> (processorInterface);
+    modulationDropdown = std::make_unique<QVXModulationAssignmentDropdown> (processorInterfaceToUse);
     modulationDropdown->openMatrixCallback = [this] { setSelectedModMatrixParameter(); };
     addChildComponent (*modulationDropdown);
     modulationDropdown->addMouseListener (this, true);
@@ -450,10 +450,10 @@ void QVXKnobContainer::setSelectedMacro()
 
 void QVXKnobContainer::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    auto* parameter = isConnected() ? getParameter() : nullptr;
-    if (parameter == nullptr || e.originalComponent != &knob || anyModifier (e.mods))
+    auto* bound = isConnected() ? getParameter() : nullptr;
+    if (bound == nullptr || e.originalComponent != &knob || anyModifier (e.mods))
         return;
-    parameter->setMappedValueIgnoringListenerNotifyingHost (parameter->getCurrentMapping().defaultValue, nullptr);
+    bound->setMappedValueIgnoringListenerNotifyingHost (bound->getCurrentMapping().defaultValue, nullptr);
 }
 
 void QVXKnobContainer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -80,11 +80,9 @@ int QVXKnobModulation::getShownModulator (QVXProcessorInterface* processorInterf
 
 std::pair<juce::Colour, juce::Colour> QVXKnobModulation::getColourPair (QVXProcessorInterface* processorInterface, bool bypassed, bool selected)
 {
-    namespace Colors = QVXInterfaceDefines::Colors;
     auto* manager = processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr;
-    const std::array<juce::Colour, 6> fallback { Colors::YELLOW_100, Colors::YELLOW_200, Colors::PURPS_200,
-                                                 Colors::BLUE_300, Colors::MONO_300, Colors::MONO_400 };
-    const auto& colours = manager != nullptr ? manager->modulationColours : fallback;
+    if (manager == nullptr)
+        return {};
     const size_t first = bypassed ? 4 : (selected ? 0 : 2);
-    return { colours[first], colours[first + 1] };
+    return { manager->modulationColours[first], manager->modulationColours[first + 1] };
 }

@@ -32,8 +32,8 @@ namespace
     }
 } // namespace
 
-QVXParameterKnob::QVXParameterKnob (QVXProcessorInterface* processorInterface)
-    : QVXParameterControlBase (processorInterface)
+QVXParameterKnob::QVXParameterKnob (QVXProcessorInterface* processorInterfaceToUse)
+    : QVXParameterControlBase (processorInterfaceToUse)
 {
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setSliderSnapsToMousePosition (false);
@@ -68,12 +68,12 @@ void QVXParameterKnob::setKnobStyle (QVXParameterKnobStyle style)
 
 void QVXParameterKnob::repaintAnimatedComponents()
 {
-    auto* parameter = getParameter();
+    auto* bound = getParameter();
     auto* manager = getParameterProcessorInterface()->getParameterManagerInterface();
-    if (! isConnected() || parameter == nullptr || manager == nullptr)
+    if (! isConnected() || bound == nullptr || manager == nullptr)
         return;
 
-    const auto value = parameter->getValue();
+    const auto value = bound->getValue();
     const auto live = manager->getLiveParameterValue (getParameterIndex());
     if (value == paintableState.value && live == paintableState.liveValue)
         return;
@@ -105,15 +105,15 @@ void QVXParameterKnob::connectedParameterChanged()
 
 void QVXParameterKnob::updateParameterMapping()
 {
-    auto* parameter = getParameter();
-    if (! isConnected() || parameter == nullptr)
+    auto* bound = getParameter();
+    if (! isConnected() || bound == nullptr)
         return;
 
-    setName (parameter->getName (100));
-    const auto& mapping = parameter->getCurrentMapping();
+    setName (bound->getName (100));
+    const auto& mapping = bound->getCurrentMapping();
     setDoubleClickReturnValue (true, mapping.defaultValue, juce::ModifierKeys::altModifier);
     setNormalisableRange (mapping.range);
-    setValue (parameter->mappedValue.load(), juce::dontSendNotification);
+    setValue (bound->mappedValue.load(), juce::dontSendNotification);
     if (layerGroup != nullptr)
         layerGroup->repaintAllLayers();
 }
@@ -145,14 +145,14 @@ void QVXParameterKnob::updateDisplayedModulators()
 
 void QVXParameterKnob::sliderValueChanged (juce::Slider*)
 {
-    auto* parameter = getParameter();
-    if (isConnected() && parameter != nullptr)
+    auto* bound = getParameter();
+    if (isConnected() && bound != nullptr)
     {
         // The slider's range is a copy of the mapping's, so its conversion (custom curve, skew,
         // symmetric skew) is the mapping's own.
         const auto p = (float) juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()));
-        parameter->setValue (p);
-        parameter->sendValueChangedMessageToListeners (p);
+        bound->setValue (p);
+        bound->sendValueChangedMessageToListeners (p);
     }
     if (layerGroup != nullptr)
         layerGroup->repaintAllLayers();
@@ -160,15 +160,15 @@ void QVXParameterKnob::sliderValueChanged (juce::Slider*)
 
 void QVXParameterKnob::sliderDragStarted (juce::Slider*)
 {
-    if (auto* parameter = getParameter(); isConnected() && parameter != nullptr)
-        parameter->beginChangeGesture();
+    if (auto* bound = getParameter(); isConnected() && bound != nullptr)
+        bound->beginChangeGesture();
 }
 
 void QVXParameterKnob::sliderDragEnded (juce::Slider*)
 {
-    auto* parameter = getParameter();
-    if (! isConnected() || parameter == nullptr)
+    auto* bound = getParameter();
+    if (! isConnected() || bound == nullptr)
         return;
-    parameter->endChangeGesture();
-    updateFromParameter (parameter->getValue(), parameter->mappedValue.load());
+    bound->endChangeGesture();
+    updateFromParameter (bound->getValue(), bound->mappedValue.load());
 }

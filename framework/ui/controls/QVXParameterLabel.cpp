@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-QVXParameterLabel::QVXParameterLabel (QVXProcessorInterface* processorInterface)
-    : QVXLabel (processorInterface), QVXParameterControlBase (processorInterface)
+QVXParameterLabel::QVXParameterLabel (QVXProcessorInterface* processorInterfaceToUse)
+    : QVXLabel (processorInterfaceToUse), QVXParameterControlBase (processorInterfaceToUse)
 {
 }
 
@@ -20,8 +20,8 @@ juce::String QVXParameterLabel::_nameText() const
 {
     if (nameOverride.isNotEmpty())
         return nameOverride;
-    auto* parameter = getParameter();
-    return isConnected() && parameter != nullptr ? parameter->description.name : juce::String();
+    auto* bound = getParameter();
+    return isConnected() && bound != nullptr ? bound->description.name : juce::String();
 }
 
 bool QVXParameterLabel::_isLocked() const
@@ -36,11 +36,11 @@ void QVXParameterLabel::update (DisplayValueType display, int modulatorIndex, fl
         display = forcedDisplay;
     lastDisplay = display;
 
-    // Typing is never dropped by a refresh: the editor's label shows the display once it closes.
+    // Typing is never dropped by a refresh: the label shows the display once its editor closes.
     if (isBeingEdited())
         return;
 
-    auto* parameter = isConnected() ? getParameter() : nullptr;
+    auto* bound = isConnected() ? getParameter() : nullptr;
     juce::String text;
     auto bracketable = false;
 
@@ -51,21 +51,21 @@ void QVXParameterLabel::update (DisplayValueType display, int modulatorIndex, fl
         const auto percent = (int) std::floor ((double) randomSource() * 100.0 + 1.5e-8 + 0.5);
         text = juce::String (percent) + "% Random";
     }
-    else if (display == ParameterValue && parameter != nullptr)
+    else if (display == ParameterValue && bound != nullptr)
     {
-        text = parameter->getText (parameter->getValue(), 1);
+        text = bound->getText (bound->getValue(), 1);
         bracketable = true;
     }
-    else if ((display == ModulatedValue || display == ScaledModulatedValue) && parameter != nullptr && modulatorIndex >= 0
+    else if ((display == ModulatedValue || display == ScaledModulatedValue) && bound != nullptr && modulatorIndex >= 0
              && getParameterProcessorInterface()->getModulationManager() != nullptr)
     {
         auto* modulation = getParameterProcessorInterface()->getModulationManager();
-        const auto index = parameter->index;
-        const auto amount = QVXKnobModulation::isDepthModulated (getParameterProcessorInterface(), *parameter, modulatorIndex)
+        const auto index = bound->index;
+        const auto amount = QVXKnobModulation::isDepthModulated (getParameterProcessorInterface(), *bound, modulatorIndex)
                                 ? modulation->getDepthModulationRange (index, modulatorIndex)
                                 : modulation->getModulationAmount (index, modulatorIndex);
-        const auto shown = parameter->getValue() + (display == ModulatedValue ? amount : amount * factor);
-        text = parameter->getText (juce::jlimit (0.0f, 1.0f, shown), 1);
+        const auto shown = bound->getValue() + (display == ModulatedValue ? amount : amount * factor);
+        text = bound->getText (juce::jlimit (0.0f, 1.0f, shown), 1);
     }
     else
     {
@@ -94,18 +94,18 @@ void QVXParameterLabel::updateLockedParameterDisplay()
     update (lastDisplay, -1, 1.0f);
 }
 
-void QVXParameterLabel::editorShown (juce::TextEditor* editor)
+void QVXParameterLabel::editorShown (juce::TextEditor* textEditor)
 {
-    editor->setJustification (juce::Justification::centred);
-    editor->setFont (getFont());
-    editor->applyFontToAllText (getFont());
-    editor->setText (QVXGraphicHelpers::getEscapedMusicNoteString (editor->getText()), false);
-    juce::Label::editorShown (editor);
+    textEditor->setJustification (juce::Justification::centred);
+    textEditor->setFont (getFont());
+    textEditor->applyFontToAllText (getFont());
+    textEditor->setText (QVXGraphicHelpers::getEscapedMusicNoteString (textEditor->getText()), false);
+    juce::Label::editorShown (textEditor);
 }
 
-void QVXParameterLabel::editorAboutToBeHidden (juce::TextEditor* editor)
+void QVXParameterLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)
 {
-    juce::Label::editorAboutToBeHidden (editor);
+    juce::Label::editorAboutToBeHidden (textEditor);
     if (applyingTypedText)
         return;
     // Closed without applying (Escape): refreshes held back while typing show now, as the name. The
@@ -120,18 +120,18 @@ void QVXParameterLabel::textEditorReturnKeyPressed (juce::TextEditor&)
 
 void QVXParameterLabel::textWasChanged()
 {
-    auto* editor = getCurrentTextEditor();
-    if (editor == nullptr)
+    auto* textEditor = getCurrentTextEditor();
+    if (textEditor == nullptr)
         return;
 
-    const auto text = editor->getText();
-    if (auto* parameter = isConnected() ? getParameter() : nullptr)
+    const auto text = textEditor->getText();
+    if (auto* bound = isConnected() ? getParameter() : nullptr)
     {
-        const auto value = parameter->getValueForText (text);
-        parameter->beginChangeGesture();
-        parameter->setValue (value);
-        parameter->sendValueChangedMessageToListeners (value);
-        parameter->endChangeGesture();
+        const auto value = bound->getValueForText (text);
+        bound->beginChangeGesture();
+        bound->setValue (value);
+        bound->sendValueChangedMessageToListeners (value);
+        bound->endChangeGesture();
     }
 
     applyingTypedText = true;

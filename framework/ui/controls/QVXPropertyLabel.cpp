@@ -15,12 +15,12 @@ void QVXPropertyLabel::updateFromValueTree (const juce::Identifier&)
     setText (QVXStringHelpers::convertCase (getCurrentPropertyValue().toString(), textCase), juce::dontSendNotification);
 }
 
-void QVXPropertyLabel::editorShown (juce::TextEditor* editor)
+void QVXPropertyLabel::editorShown (juce::TextEditor* textEditor)
 {
-    editor->setJustification (getJustificationType());
-    editor->applyFontToAllText (QVXInterfaceDefines::Fonts::INTERTEXT_SM);
-    editor->setText (QVXGraphicHelpers::getEscapedMusicNoteString (editor->getText()), false);
-    juce::Label::editorShown (editor);
+    textEditor->setJustification (getJustificationType());
+    textEditor->applyFontToAllText (QVXInterfaceDefines::Fonts::INTERTEXT_SM);
+    textEditor->setText (QVXGraphicHelpers::getEscapedMusicNoteString (textEditor->getText()), false);
+    juce::Label::editorShown (textEditor);
 }
 
 void QVXPropertyLabel::textEditorReturnKeyPressed (juce::TextEditor&)
@@ -30,9 +30,9 @@ void QVXPropertyLabel::textEditorReturnKeyPressed (juce::TextEditor&)
 
 void QVXPropertyLabel::textWasChanged()
 {
-    auto* editor = getCurrentTextEditor();
-    if (editor == nullptr)
+    auto* textEditor = getCurrentTextEditor();
+    if (textEditor == nullptr)
         return;
-    setText (QVXStringHelpers::convertCase (editor->getText(), textCase), juce::dontSendNotification);
+    setText (QVXStringHelpers::convertCase (textEditor->getText(), textCase), juce::dontSendNotification);
     setCurrentPropertyValue (juce::var (getText()));
 }

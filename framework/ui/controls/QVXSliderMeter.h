@@ -12,7 +12,7 @@ class QVXProcessorNodeBase;
 class QVXMeterBallistics
 {
 public:
-    explicit QVXMeterBallistics (QVXProcessorInterface* processorInterface) noexcept : processorInterface (processorInterface) {}
+    explicit QVXMeterBallistics (QVXProcessorInterface* processorInterfaceToUse) noexcept : processorInterface (processorInterfaceToUse) {}
 
     /** The node and the names of its level values metered for each side. */
     void setNodeCache (QVXProcessorNodeBase* node, const juce::String& left, const juce::String& right);
