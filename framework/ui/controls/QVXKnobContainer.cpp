@@ -222,7 +222,7 @@ void QVXKnobContainer::mouseExit (const juce::MouseEvent& e)
     }
     if (_isMacroKnob() && _isFromKnobOrLabels (e))
     {
-        if (auto* manager = mProcessorInterface->getModulationManager())
+        if (auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr)
             manager->getHighlightState().unhighlightModulator (macroModulatorIndex);
         _post (QVXMessageIDs::END_CUSTOM_MOD_CHANGES);
     }
@@ -240,7 +240,7 @@ void QVXKnobContainer::mouseDown (const juce::MouseEvent& e)
     {
         if (manager != nullptr)
             manager->getHighlightState().setSelectedModulator (macroModulatorIndex);
-        if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
+        if (auto* analytics = mProcessorInterface != nullptr ? mProcessorInterface->getAnalyticsManagerInterface() : nullptr)
             analytics->pushEditEvent (QVXCreationEditTypes::MacroEdit);
     }
 
