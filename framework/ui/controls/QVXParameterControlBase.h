@@ -32,6 +32,10 @@ public:
     virtual void updateParameterMapping() {}
     virtual void updateDisplayedModulators() {}
     virtual void updateLockedParameterDisplay() {}
+    /** The parameter menu's "View in Mod Matrix": a control that selects itself in the modulation
+        matrix in its own way does so and answers true; the default answers false and the menu selects
+        the parameter with the control's area. */
+    virtual bool selectInModulationMatrix() { return false; }
 
     /** Message thread. Sets the bound parameter to a normalised value inside one change gesture and
         tells JUCE's listeners (the host); nothing while unconnected. */

@@ -134,12 +134,16 @@ void QVXParameterOptionsPopupMenu::_viewInModMatrix()
     if (modulation == nullptr)
         return;
 
-    // The knob container selects itself in its own way; it arrives with the knob container.
-    juce::Rectangle<float> bounds;
-    if (auto* component = dynamic_cast<QVXComponent*> (control))
-        bounds = component->getBoundsRelativeToEditor();
+    // A control with its own way of selecting itself (the knob container) does so; others hand over
+    // their area in the editor.
+    if (! control->selectInModulationMatrix())
+    {
+        juce::Rectangle<float> bounds;
+        if (auto* component = dynamic_cast<QVXComponent*> (control))
+            bounds = component->getBoundsRelativeToEditor();
 
-    modulation->getMatrixState().setSelectedParameter (parameterIndex, bounds, bounds);
+        modulation->getMatrixState().setSelectedParameter (parameterIndex, bounds, bounds);
+    }
 
     if (auto* bus = processorInterface->getMessageManagerInterface())
         bus->postMessage (QVXMessageIDs::OPEN_MOD_MATRIX);

@@ -26,4 +26,10 @@ target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXPropertyLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXModulationSlider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXKnobContainer.cpp
+    # Modulation container, value readout and XY pad.
+    ${CMAKE_CURRENT_LIST_DIR}/QVXModulationContainer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXModulationRenderer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXValueReadoutSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXXYPad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXXYPadHelpers.cpp
 )
