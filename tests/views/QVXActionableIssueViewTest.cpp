@@ -4,6 +4,7 @@
 #include "framework/constants/QVXIssueMessageIDs.h"
 #include "framework/constants/QVXOnlineMessageIDs.h"
 #include "framework/online/QVXDownloadNewVersion.h"
+#include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
 #include "tests/views/QVXViewsFixture.h"
 
@@ -221,6 +222,19 @@ TEST_F (QVXActionableIssueViewTest, NoticeButtonsShareTheBottomRow)
         // (332 - 6) / 3 = 108 wide, 2 apart, 39 high at y = 300.
         EXPECT_EQ (panel.getButtons()[0]->getBounds(), juce::Rectangle<int> (1, 300, 108, 39));
         EXPECT_EQ (panel.getButtons()[2]->getBounds(), juce::Rectangle<int> (221, 300, 108, 39));
+
+        // The notice-card look, rounded only at the row's outer corners.
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (panel.getButtons()[i]->getButtonStyle(), QVXButtonStyle::ActionableIssuePanelButton);
+            auto* look = dynamic_cast<QVXBS_ActionableIssuePanelButton*> (panel.getButtons()[i]->getStyle());
+            ASSERT_NE (look, nullptr);
+            EXPECT_EQ (look->roundedBottomLeft, i == 0);
+            EXPECT_EQ (look->roundedBottomRight, i == 2);
+        }
+        EXPECT_EQ (panel.getCloseButton().getButtonStyle(), QVXButtonStyle::FlatSVGAlt);
+        EXPECT_EQ (panel.getNavigator().getNextButton().getButtonStyle(), QVXButtonStyle::FlatSVG);
     });
 }
 

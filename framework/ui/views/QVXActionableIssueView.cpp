@@ -12,6 +12,7 @@
 #include "framework/online/QVXDownloadUpdateJob.h"
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
 
@@ -29,55 +30,31 @@ constexpr int BUTTON_ROW_HEIGHT = 39;
 constexpr int SUB_MESSAGE_MAX_LINES = 4;
 constexpr auto CARD_SHADOW_MODE = static_cast<QVXNewShadows::QVXNewShadowsMode> (21);
 
-/** A notice card's text button: the label on a flat fill, lighter while hovered or pressed, with
-    rounded outer corners at the ends of the row. */
-class CardTextButton : public juce::Button
+/** A button that clicks without toggling, in the look given. */
+std::unique_ptr<QVXButton> makeButton (QVXProcessorInterface* processorInterface, QVXButtonStyle look)
 {
-public:
-    explicit CardTextButton (const juce::String& label) : juce::Button (label) { setButtonText (label); }
+    auto button = std::make_unique<QVXButton> (processorInterface);
+    button->setButtonStyle (look);
+    button->setClickingTogglesState (false);
+    return button;
+}
 
-    void setRowPosition (bool first, bool last) noexcept
-    {
-        isFirst = first;
-        isLast = last;
-        repaint();
-    }
-
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override
-    {
-        const auto area = getLocalBounds().toFloat();
-        juce::Path shape;
-        shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), CARD_CORNER, CARD_CORNER,
-                                   false, false, isFirst, isLast);
-        g.setColour (down ? Colors::MONO_600 : highlighted ? Colors::MONO_700 : Colors::MONO_800);
-        g.fillPath (shape);
-        g.setColour (Colors::MONO_100);
-        g.setFont (Fonts::INTERTEXT_BASE);
-        g.drawFittedText (getButtonText(), getLocalBounds().reduced (6, 0), juce::Justification::centred, 1);
-    }
-
-private:
-    bool isFirst = false, isLast = false;
-};
-
-/** An icon button (close cross, navigator arrows): the SVG fitted into the bounds, dimmed at rest. */
-class CardIconButton : public juce::Button
+/** An icon button of the card: the close cross or a navigator arrow. */
+std::unique_ptr<QVXButton> makeIconButton (QVXProcessorInterface* processorInterface, QVXButtonStyle look,
+                                           const void* svgData, int numBytes)
 {
-public:
-    CardIconButton (const juce::String& name, const void* svgData, int numBytes) : juce::Button (name)
-    {
-        icon.setData (svgData, static_cast<size_t> (numBytes));
-    }
+    auto button = makeButton (processorInterface, look);
+    button->getStyle()->primaryIcon.setData (svgData, static_cast<size_t> (numBytes));
+    return button;
+}
 
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override
-    {
-        g.setOpacity (down || highlighted ? 1.0f : 0.7f);
-        icon.paintSVG (g, getLocalBounds().toFloat());
-    }
-
-private:
-    QVXSvg icon;
-};
+/** A notice button: the notice-card look with the label. */
+std::unique_ptr<QVXButton> makeNoticeButton (QVXProcessorInterface* processorInterface, const juce::String& label)
+{
+    auto button = makeButton (processorInterface, QVXButtonStyle::ActionableIssuePanelButton);
+    button->setButtonText (label);
+    return button;
+}
 
 QVXActionableIssueManagerInterface* issuesOf (QVXProcessorInterface* processorInterface)
 {
@@ -101,8 +78,8 @@ juce::String offeredVersionOf (const QVXIssues::IssueBase& notice)
 QVXActionableIssueView::Panel::IssueNavigator::IssueNavigator (QVXProcessorInterface* processorInterface)
     : QVXComponent (processorInterface)
 {
-    previousButton = std::make_unique<CardIconButton> ("previous", BinaryData::Arrow_Icon_Left_svg, BinaryData::Arrow_Icon_Left_svgSize);
-    nextButton = std::make_unique<CardIconButton> ("next", BinaryData::Arrow_Icon_Right_svg, BinaryData::Arrow_Icon_Right_svgSize);
+    previousButton = makeIconButton (processorInterface, QVXButtonStyle::FlatSVG, BinaryData::Arrow_Icon_Left_svg, BinaryData::Arrow_Icon_Left_svgSize);
+    nextButton = makeIconButton (processorInterface, QVXButtonStyle::FlatSVG, BinaryData::Arrow_Icon_Right_svg, BinaryData::Arrow_Icon_Right_svgSize);
 
     previousButton->onClick = [this]
     {
@@ -155,8 +132,8 @@ QVXActionableIssueView::Panel::Panel (QVXProcessorInterface* processorInterface,
     : QVXComponent (processorInterface),
       issue (std::move (notice))
 {
-    closeButton = std::make_unique<CardIconButton> ("close", BinaryData::Floating_Panel_Exit_Icon_svg,
-                                                    BinaryData::Floating_Panel_Exit_Icon_svgSize);
+    closeButton = makeIconButton (processorInterface, QVXButtonStyle::FlatSVGAlt, BinaryData::Floating_Panel_Exit_Icon_svg,
+                                  BinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton->onClick = [this]
     {
         if (auto* view = getParentComponent())
@@ -183,7 +160,7 @@ QVXActionableIssueView::Panel::Panel (QVXProcessorInterface* processorInterface,
     {
         for (const auto& description : issue->getButtonDescriptions())
         {
-            auto* button = buttons.add (std::make_unique<CardTextButton> (description.label));
+            auto* button = buttons.add (makeNoticeButton (processorInterface, description.label));
             button->onClick = [this, action = description.action] { _runAction (action); };
             addAndMakeVisible (button);
         }
@@ -196,7 +173,7 @@ QVXActionableIssueView::Panel::Panel (QVXProcessorInterface* processorInterface,
     }
     else
     {
-        auto* button = buttons.add (std::make_unique<CardTextButton> ("Close"));
+        auto* button = buttons.add (makeNoticeButton (processorInterface, "Close"));
         button->onClick = [this]
         {
             if (auto* view = getParentComponent())
@@ -269,7 +246,11 @@ void QVXActionableIssueView::Panel::resized()
         for (int i = 0; i < n; ++i)
         {
             buttons[i]->setBounds (1 + i * (buttonWidth + 2), h - 40, buttonWidth, BUTTON_ROW_HEIGHT);
-            static_cast<CardTextButton*> (buttons[i])->setRowPosition (i == 0, i == n - 1);
+            if (auto* look = dynamic_cast<QVXBS_ActionableIssuePanelButton*> (buttons[i]->getStyle()))
+            {
+                look->roundedBottomLeft = i == 0;
+                look->roundedBottomRight = i == n - 1;
+            }
         }
     }
 

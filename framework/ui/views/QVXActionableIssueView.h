@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/toolkit/QVXSvg.h"
 #include "framework/ui/views/QVXFloatingPanelBase.h"
 
@@ -35,11 +36,11 @@ public:
             void paint (juce::Graphics& g) override;
             void resized() override;
 
-            juce::Button& getPreviousButton() noexcept { return *previousButton; }
-            juce::Button& getNextButton() noexcept { return *nextButton; }
+            QVXButton& getPreviousButton() noexcept { return *previousButton; }
+            QVXButton& getNextButton() noexcept { return *nextButton; }
 
         private:
-            std::unique_ptr<juce::Button> previousButton, nextButton;
+            std::unique_ptr<QVXButton> previousButton, nextButton;
 
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IssueNavigator)
         };
@@ -54,8 +55,8 @@ public:
         bool isBusy() const noexcept { return busy; }
         bool hasChangelog() const;
 
-        const juce::OwnedArray<juce::Button>& getButtons() const noexcept { return buttons; }
-        juce::Button& getCloseButton() noexcept { return *closeButton; }
+        const juce::OwnedArray<QVXButton>& getButtons() const noexcept { return buttons; }
+        QVXButton& getCloseButton() noexcept { return *closeButton; }
         IssueNavigator& getNavigator() noexcept { return *navigator; }
         QVXChangelogViewport* getChangelog() noexcept { return changelog.get(); }
 
@@ -72,8 +73,8 @@ public:
 
         juce::Path cardOutline;
         QVXSvg icon;
-        juce::OwnedArray<juce::Button> buttons;
-        std::unique_ptr<juce::Button> closeButton;
+        juce::OwnedArray<QVXButton> buttons;
+        std::unique_ptr<QVXButton> closeButton;
         std::unique_ptr<IssueNavigator> navigator;
         std::unique_ptr<QVXChangelogViewport> changelog;
         std::shared_ptr<QVXIssues::IssueBase> issue;
