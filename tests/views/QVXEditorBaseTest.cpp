@@ -4,6 +4,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/ui/views/QVXMainView.h"
+#include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 #include "tests/views/QVXViewsFixture.h"
 
@@ -361,4 +362,29 @@ TEST_F (QVXEditorBaseTest, WithoutAPeerTheRenderEngineIsLeftAlone)
         instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
         EXPECT_EQ (editor.numAttaches, 0);
     });
+}
+
+TEST_F (QVXEditorBaseTest, ProcessorEditorOpensAtTheBaseSizeEvenWithoutASupportFolder)
+{
+    // The desktop's own display: 1920 x 1080 under the project's xvfb-run, or none, where 1.0 fits too.
+
+    const auto blocker = supportFolder.getRoot().getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    for (const auto& root : { supportFolder.getRoot(), blocker.getChildFile ("support") })
+    {
+        SCOPED_TRACE (root.getFullPathName());
+        setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
+
+        onMessageThread ([]
+        {
+            TovrenAudioProcessor processor;
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (dynamic_cast<TovrenAudioProcessorEditor*> (editor.get()), nullptr);
+            EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 746, 431));
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        });
+    }
+    setenv ("QUORVEL_SUPPORT_DIR", supportFolder.getRoot().getFullPathName().toRawUTF8(), 1);
 }
