@@ -1,5 +1,6 @@
 #include "framework/ui/views/QVXMainView.h"
 
+#include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXIssueMessageIDs.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/ui/views/QVXActionableIssueView.h"
@@ -137,6 +138,29 @@ TEST_F (QVXMainViewTest, TooltipsShowOnlyWhenEveryConditionHolds)
 
             if (! notBlocked)
                 modal.exitModalState (0);
+        }
+    });
+}
+
+TEST_F (QVXMainViewTest, AFloatingPanelWithoutCardPaintsOnlyTheHalfOpaqueScrim)
+{
+    onMessageThread ([this]
+    {
+        QVXFloatingPanelBase panel (&instance.services);
+        panel.setSize (40, 30);
+        juce::Image image (juce::Image::ARGB, 40, 30, true);
+        {
+            juce::Graphics g (image);
+            panel.paintFloatingPanelBase (g);
+        }
+
+        const auto expected = QVXInterfaceDefines::Colors::MONO_900.withAlpha (static_cast<juce::uint8> (0x80));
+        for (const auto& point : { juce::Point<int> (0, 0), juce::Point<int> (20, 15), juce::Point<int> (39, 29) })
+        {
+            const auto pixel = image.getPixelAt (point.x, point.y);
+            EXPECT_EQ (pixel.getAlpha(), expected.getAlpha());
+            EXPECT_NEAR (pixel.getRed(), expected.getRed(), 1);
+            EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 1);
         }
     });
 }
