@@ -147,6 +147,9 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAQueuedNoticeAtOnce)
 
 TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
 {
+    if (! juce::File ("/usr/bin/import").existsAsFile())
+        GTEST_SKIP() << "ImageMagick's import is not installed";
+
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (juce::StringArray { standalone().getFullPathName() }, 0));
 
