@@ -4,4 +4,5 @@ target_sources(tovren_product PRIVATE
     product/QVXTovrenNode.cpp
     product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
+    product/TovrenAudioProcessorEditor.cpp
 )

@@ -4,6 +4,7 @@
 #include "framework/graph/QVXNodeHandler_Parameters.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "product/QVXTovrenNode.h"
+#include "product/TovrenAudioProcessorEditor.h"
 
 namespace
 {
@@ -35,6 +36,5 @@ TovrenAudioProcessor::~TovrenAudioProcessor()
 
 juce::AudioProcessorEditor* TovrenAudioProcessor::createEditor()
 {
-    // TODO: the product's own editor replaces this once the interface exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TovrenAudioProcessorEditor (*this, this);
 }

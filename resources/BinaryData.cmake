@@ -33,6 +33,7 @@ set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Left.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Right.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Checkbox_Check.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Floating_Panel_Exit_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Tab.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Online_Button_Icon.svg"

@@ -6,6 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +30,9 @@ void printUsage()
         "  --no-audio             without --in: process no audio before --info (an LV2 plug-in still\n"
         "                         gets one run of zero samples, the only way LV2 carries its messages)\n"
         "  --generate <seconds>   instead of --in: a generated chord with noise, for demos\n"
+        "  --editor <seconds>     open the plug-in's editor in a top-level window for that long, then\n"
+        "                         print its size (\"editor: <width>x<height>\"); needs a display\n"
+        "  --editor-png <file>    with --editor: write the window's pixels, as on screen, as a PNG\n"
         "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
 }
 
@@ -34,7 +40,8 @@ struct Options
 {
     juce::String format, plugin, inFile, outFile, saveState, loadState;
     bool info = false, mono = false, noAudio = false;
-    double rate = 44100.0, generateSeconds = 0.0;
+    juce::String editorPng;
+    double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0;
     int block = 512;
     juce::StringArray sets;
 };
@@ -61,11 +68,14 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--in") options.inFile = next();
         else if (arg == "--out") options.outFile = next();
         else if (arg == "--generate") options.generateSeconds = next().getDoubleValue();
+        else if (arg == "--editor") options.editorSeconds = next().getDoubleValue();
+        else if (arg == "--editor-png") options.editorPng = next();
         else return std::nullopt;
     }
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
-        || options.block <= 0 || options.rate <= 0.0)
+        || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0
+        || (options.editorPng.isNotEmpty() && options.editorSeconds <= 0.0))
         return std::nullopt;
 
     return options;
@@ -89,6 +99,94 @@ juce::AudioBuffer<float> generateDemo (double seconds, double rate)
     }
 
     return buffer;
+}
+
+/** The screen's pixels in the area, read from the X server: a plug-in's editor is a window of its own
+    embedded in the host's, so only the screen shows what it drew. Invalid without a display. */
+juce::Image grabScreenArea (juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr || area.isEmpty())
+        return {};
+
+    juce::Image result;
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto value = XGetPixel (image, x, y);
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff),
+                                                           (juce::uint8) (value & 0xff)));
+            }
+
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
+
+/** Stops the message loop after a time. */
+class LoopStopper : private juce::Timer
+{
+public:
+    explicit LoopStopper (int milliseconds) { startTimer (milliseconds); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+};
+
+/** Shows the plug-in's editor in a top-level window for the time asked, then prints its size and
+    writes the window's pixels. 0 on success, 2 when the plug-in has no editor, 3 when the PNG fails. */
+int showEditor (juce::AudioPluginInstance& instance, const Options& options)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::fprintf (stderr, "the plug-in has no editor\n");
+        return 2;
+    }
+
+    // The editor is the top-level window itself, at the size it chose: a frame around it would hand
+    // it its own, still empty, content size first, and the plug-in would take that as a host resize.
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+
+    {
+        const LoopStopper stopper (juce::roundToInt (options.editorSeconds * 1000.0));
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    std::printf ("editor: %dx%d\n", editor->getWidth(), editor->getHeight());
+
+    auto result = 0;
+    if (options.editorPng.isNotEmpty())
+    {
+        const auto image = grabScreenArea (editor->getScreenBounds());
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.editorPng);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        if (! image.isValid() || ! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        {
+            std::fprintf (stderr, "cannot write %s\n", options.editorPng.toRawUTF8());
+            result = 3;
+        }
+    }
+
+    // Deleting the editor detaches the plug-in's view before its window goes with the editor's.
+    editor.reset();
+    return result;
 }
 
 int run (const Options& options)
@@ -267,6 +365,10 @@ int run (const Options& options)
         writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
         std::printf ("processed: %d samples at %g Hz\n", output.getNumSamples(), rate);
     }
+
+    if (options.editorSeconds > 0.0)
+        if (const auto editorResult = showEditor (*instance, options); editorResult != 0)
+            return editorResult;
 
     instance->releaseResources();
 

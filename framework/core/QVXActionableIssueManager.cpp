@@ -30,39 +30,48 @@ void QVXActionableIssueManager::addActionableIssue (IssuePtr issue, bool shouldS
         return;
 
     const bool newIsUnskippable = issue->isUnskippable();
-    const juce::ScopedLock lock (mQueueLock);
-    const auto hash = hashOf (*issue);
+    bool alreadyQueued = false;
 
-    if (_indexOfHash (hash) >= 0)
+    {
+        const juce::ScopedLock lock (mQueueLock);
+        const auto hash = hashOf (*issue);
+        alreadyQueued = _indexOfHash (hash) >= 0;
+
+        if (! alreadyQueued)
+        {
+            const bool wasEmpty = mIssueQueue.empty();
+            const auto previousActiveHash = mActiveHash;
+            const auto insertIndex = wasEmpty ? 0 : _indexOfActive() + 1;
+
+            issue->mUniqueHash.store (hash);
+            mIssueQueue.insert (mIssueQueue.begin() + insertIndex, issue);
+
+            if (shouldShow && (newIsUnskippable || ! hasAnyUnskippableIssues()))
+            {
+                mActiveHash = hash;
+
+                for (const auto& queued : mIssueQueue)
+                    if (dynamic_cast<const QVXIssues::NoDiskAccess*> (queued.get()) != nullptr)
+                    {
+                        mActiveHash = queued->mUniqueHash.load();
+                        break;
+                    }
+            }
+            else
+            {
+                mActiveHash = wasEmpty ? hash : previousActiveHash;
+            }
+        }
+    }
+
+    // Posted after the lock is released: listeners read the queue, and a delivery holds the bus's lock.
+    if (alreadyQueued)
     {
         if (shouldShow)
             if (auto* bus = mProcessorInterface != nullptr ? mProcessorInterface->getMessageManagerInterface() : nullptr)
                 bus->postMessage (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP);
 
         return;
-    }
-
-    const bool wasEmpty = mIssueQueue.empty();
-    const auto previousActiveHash = mActiveHash;
-    const auto insertIndex = wasEmpty ? 0 : _indexOfActive() + 1;
-
-    issue->mUniqueHash.store (hash);
-    mIssueQueue.insert (mIssueQueue.begin() + insertIndex, issue);
-
-    if (shouldShow && (newIsUnskippable || ! hasAnyUnskippableIssues()))
-    {
-        mActiveHash = hash;
-
-        for (const auto& queued : mIssueQueue)
-            if (dynamic_cast<const QVXIssues::NoDiskAccess*> (queued.get()) != nullptr)
-            {
-                mActiveHash = queued->mUniqueHash.load();
-                break;
-            }
-    }
-    else
-    {
-        mActiveHash = wasEmpty ? hash : previousActiveHash;
     }
 
     if (shouldNotify)
@@ -74,38 +83,47 @@ void QVXActionableIssueManager::popActionableIssue (std::shared_ptr<const QVXIss
     if (issue == nullptr)
         return;
 
-    const juce::ScopedLock lock (mQueueLock);
+    bool steppedActive = false;
 
-    if (mIssueQueue.empty())
-        return;
-
-    const auto hash = issue->mUniqueHash.load();
-    const auto index = _indexOfHash (hash);
-
-    if (hash == 0 || index < 0)
-        return;
-
-    if (hash == mActiveHash)
-        incrementActiveIssue (false);
-
-    const auto rememberedActiveHash = mActiveHash;
-    mIssueQueue.erase (mIssueQueue.begin() + index);
-
-    if (mIssueQueue.empty())
     {
-        mActiveHash = 0;
-    }
-    else
-    {
-        mActiveHash = rememberedActiveHash;
+        const juce::ScopedLock lock (mQueueLock);
 
-        for (auto it = mIssueQueue.rbegin(); it != mIssueQueue.rend(); ++it)
-            if ((*it)->isUnskippable())
-            {
-                mActiveHash = (*it)->mUniqueHash.load();
-                break;
-            }
+        if (mIssueQueue.empty())
+            return;
+
+        const auto hash = issue->mUniqueHash.load();
+        const auto index = _indexOfHash (hash);
+
+        if (hash == 0 || index < 0)
+            return;
+
+        steppedActive = hash == mActiveHash;
+        if (steppedActive)
+            _stepActiveIssue (false);
+
+        const auto rememberedActiveHash = mActiveHash;
+        mIssueQueue.erase (mIssueQueue.begin() + index);
+
+        if (mIssueQueue.empty())
+        {
+            mActiveHash = 0;
+        }
+        else
+        {
+            mActiveHash = rememberedActiveHash;
+
+            for (auto it = mIssueQueue.rbegin(); it != mIssueQueue.rend(); ++it)
+                if ((*it)->isUnskippable())
+                {
+                    mActiveHash = (*it)->mUniqueHash.load();
+                    break;
+                }
+        }
     }
+
+    // Removing the active notice first steps to the next one: that change is announced too.
+    if (steppedActive)
+        _postChangeMessage (false);
 
     _postChangeMessage (false);
 }
@@ -115,13 +133,16 @@ void QVXActionableIssueManager::setActiveIssue (IssuePtr issue)
     if (issue == nullptr)
         return;
 
-    const juce::ScopedLock lock (mQueueLock);
-    const auto hash = issue->mUniqueHash.load();
+    {
+        const juce::ScopedLock lock (mQueueLock);
+        const auto hash = issue->mUniqueHash.load();
 
-    if (hash == 0 || _indexOfHash (hash) < 0)
-        return;
+        if (hash == 0 || _indexOfHash (hash) < 0)
+            return;
 
-    mActiveHash = hash;
+        mActiveHash = hash;
+    }
+
     _postChangeMessage (false);
 }
 
@@ -133,13 +154,18 @@ void QVXActionableIssueManager::incrementActiveIssue (bool backwards)
         if (mIssueQueue.empty())
             return;
 
-        const auto size = static_cast<int> (mIssueQueue.size());
-        const auto active = juce::jmax (0, _indexOfActive());
-        const auto next = backwards ? (active + size - 1) % size : (active + 1) % size;
-        mActiveHash = mIssueQueue[static_cast<size_t> (next)]->mUniqueHash.load();
+        _stepActiveIssue (backwards);
     }
 
     _postChangeMessage (false);
+}
+
+void QVXActionableIssueManager::_stepActiveIssue (bool backwards)
+{
+    const auto size = static_cast<int> (mIssueQueue.size());
+    const auto active = juce::jmax (0, _indexOfActive());
+    const auto next = backwards ? (active + size - 1) % size : (active + 1) % size;
+    mActiveHash = mIssueQueue[static_cast<size_t> (next)]->mUniqueHash.load();
 }
 
 QVXActionableIssueManager::IssuePtr QVXActionableIssueManager::getActiveIssue()

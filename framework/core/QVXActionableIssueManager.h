@@ -12,8 +12,10 @@
     A new notice goes right after the active one; a skippable notice never becomes active while an
     unskippable one is queued, and a queued QVXIssues::NoDiskAccess takes the active place before any
     other unskippable notice. Every operation takes the queue's recursive lock, so notices may be added
-    and removed from pool threads while the editor reads the queue. Bus posts made on the message
-    thread are delivered at once, while the lock is held: listeners may call back into the queue. */
+    and removed from pool threads while the editor reads the queue. Changes are posted after the lock
+    is released (a delivery holds the bus's lock and listeners read the queue, so posting under the
+    queue's lock would take the two locks in both orders); posts made on the message thread are still
+    delivered before the call returns. */
 class QVXActionableIssueManager : public QVXActionableIssueManagerInterface,
                                   public QVXProcessorAccess
 {
@@ -37,6 +39,8 @@ public:
 
 private:
     void _postChangeMessage (bool showPopup);
+    /** Makes the next (or, backwards, the previous) notice active, wrapping; lock held, queue not empty. */
+    void _stepActiveIssue (bool backwards);
     /** Index of the queued notice with this hash; -1 when none. */
     int _indexOfHash (std::uint64_t hash) const;
     int _indexOfActive() const;

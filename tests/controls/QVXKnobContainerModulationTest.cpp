@@ -125,12 +125,13 @@ TEST_F (QVXKnobContainerModulationTest, MacroKnobPreviewsItsValueOnTheLabelsOfTh
 
 TEST_F (QVXKnobContainerModulationTest, MacroKnobSelectsItselfAndCtrlClicksOpenOrCloseTheMatrix)
 {
-    globalInfo.setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 2.0);
     onMessageThread ([this]
     {
         QVXPlainTestProcessor processor;
         TestEditor editor (processor, &services);
         editor.setSize (800, 600);
+        // Resizing stores width over base width; the factor under test is set after it.
+        globalInfo.setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 2.0);
         auto macro = makeContainer (dryWet);
         macro->setMacroModulatorIndex (4);
         macro->setTopLeftPosition (100, 50);
@@ -202,7 +203,6 @@ TEST_F (QVXKnobContainerModulationTest, DropsConnectAndShiftAltMakesThemBipolar)
 
 TEST_F (QVXKnobContainerModulationTest, MatrixSelectionAreasFollowTheStyleAndTheEditorScale)
 {
-    globalInfo.setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.5);
     struct Case { QVXParameterKnobStyle style; float grow; float narrow; };
     const Case cases[] = {
         { RotaryMacroSmall, 0.0f, 10.0f }, { RotaryGear, 0.0f, 24.0f }, { SliderHorizontalLarge, 2.0f, 6.0f },
@@ -216,6 +216,7 @@ TEST_F (QVXKnobContainerModulationTest, MatrixSelectionAreasFollowTheStyleAndThe
             QVXPlainTestProcessor processor;
             TestEditor editor (processor, &services);
             editor.setSize (800, 600);
+            globalInfo.setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.5);
             juce::Component panel;
             panel.setBounds (10, 20, 700, 500);
             editor.addAndMakeVisible (panel);

@@ -9,5 +9,5 @@ public:
     virtual ~QVXEditorScale() = default;
 
     /** 1 draws the design size. */
-    virtual double getScaleFactor() const noexcept = 0;
+    virtual double getScaleFactor() const = 0;
 };

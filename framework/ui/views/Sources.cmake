@@ -1,4 +1,10 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QVXActionableIssueView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXChangelogViewport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEditorBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXFloatingPanelBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXMainView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXMainViewBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTooltipWindow.cpp
 )

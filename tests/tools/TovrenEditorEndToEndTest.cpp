@@ -1,0 +1,173 @@
+#include "tests/support/QVXTemporarySupportFolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+// The plug-in's window in real top-level windows on a virtual display: the VST3 through the headless
+// host and the Standalone application. Needs the Release build of TOVREN_TOOLS_BUILD_DIR, a display
+// (xvfb-run), and for the VST3 Debian's openbox (its embedding needs a window manager's atoms).
+
+namespace
+{
+constexpr juce::uint32 EDITOR_BACKGROUND = 0xFF1C1F24;   // the editor's fill where nothing covers it
+
+juce::File buildDir()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TOVREN_TOOLS_BUILD_DIR", {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (TOVREN_TOOLS_BUILD_DIR));
+}
+
+juce::File hostExecutable() { return buildDir().getChildFile ("tools/TovrenHeadlessHost_artefacts/Release/TovrenHeadlessHost"); }
+juce::File vst3Bundle() { return buildDir().getChildFile ("Tovren_artefacts/Release/VST3/Tovren.vst3"); }
+juce::File standalone() { return buildDir().getChildFile ("Tovren_artefacts/Release/Standalone/Tovren"); }
+
+/** The bounds of the pixels of exactly this colour. */
+juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::uint32 argb)
+{
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getARGB() == argb)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+/** The stored per-machine scale factor; NaN when the settings file or the key is missing. */
+double storedScaleFactor (const juce::File& supportRoot)
+{
+    const auto xml = juce::XmlDocument::parse (supportRoot.getChildFile ("Tovren/global.settings"));
+    if (xml == nullptr || ! xml->hasAttribute ("EDITOR_SCALE_FACTOR"))
+        return std::numeric_limits<double>::quiet_NaN();
+    return xml->getDoubleAttribute ("EDITOR_SCALE_FACTOR");
+}
+
+/** Where the screenshots of a run are kept for people to look at (TOVREN_SCREENSHOT_DIR), if anywhere. */
+void keepScreenshot (const juce::File& png, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TOVREN_SCREENSHOT_DIR", {});
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+        png.copyFileTo (juce::File (folder).getChildFile (name));
+}
+} // namespace
+
+class TovrenEditorEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display: run under xvfb-run";
+        if (! hostExecutable().existsAsFile() || ! vst3Bundle().exists() || ! standalone().existsAsFile())
+            GTEST_SKIP() << "no Release host, VST3 bundle or Standalone in " << buildDir().getFullPathName();
+
+        supportFolder = std::make_unique<QVXTemporarySupportFolder>();
+        work = supportFolder->getRoot().getChildFile ("work");
+        ASSERT_TRUE (work.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        if (windowManager != nullptr)
+            windowManager->kill();
+        supportFolder.reset();
+    }
+
+    /** A window manager for the VST3's embedded window; false when openbox is not installed. */
+    bool startWindowManager()
+    {
+        if (! juce::File ("/usr/bin/openbox").existsAsFile())
+            return false;
+        windowManager = std::make_unique<juce::ChildProcess>();
+        if (! windowManager->start (juce::StringArray { "/usr/bin/openbox" }, 0))
+            return false;
+        juce::Thread::sleep (1000);   // openbox offers no readiness signal to wait on
+        return true;
+    }
+
+    /** Opens the VST3's editor through the host for a moment; its output and the window's PNG. */
+    std::pair<juce::String, juce::Image> openVst3Editor (const juce::String& pngName)
+    {
+        const auto png = work.getChildFile (pngName);
+        juce::ChildProcess host;
+        EXPECT_TRUE (host.start (juce::StringArray { hostExecutable().getFullPathName(), "--format", "VST3", "--plugin",
+                                                     vst3Bundle().getFullPathName(), "--no-audio", "--editor", "2",
+                                                     "--editor-png", png.getFullPathName() }));
+        const auto output = host.readAllProcessOutput();
+        host.waitForProcessToFinish (60000);
+        EXPECT_EQ (host.getExitCode(), 0u) << output;
+        keepScreenshot (png, pngName);
+        return { output, juce::ImageFileFormat::loadFrom (png) };
+    }
+
+    std::unique_ptr<QVXTemporarySupportFolder> supportFolder;
+    std::unique_ptr<juce::ChildProcess> windowManager;
+    juce::File work;
+};
+
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredFactor)
+{
+    if (! startWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+
+    const auto [output, image] = openVst3Editor ("vst3-editor.png");
+    EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
+    // An empty queue shows no card: the background reaches every corner but the resize corner's.
+    EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), EDITOR_BACKGROUND);
+    EXPECT_EQ (image.getPixelAt (373, 215).getARGB(), EDITOR_BACKGROUND);
+    EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
+}
+
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAQueuedNoticeAtOnce)
+{
+    if (! startWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+
+    // A support folder that cannot be made (its parent is a file) queues the no-disk-access notice.
+    const auto blocker = work.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    setenv ("QUORVEL_SUPPORT_DIR", blocker.getChildFile ("support").getFullPathName().toRawUTF8(), 1);
+
+    const auto [output, image] = openVst3Editor ("vst3-editor-notice.png");
+    EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
+    ASSERT_TRUE (image.isValid());
+    EXPECT_NE (image.getPixelAt (373, 215).getARGB(), EDITOR_BACKGROUND);   // the card covers the centre
+    EXPECT_NE (image.getPixelAt (1, 1).getARGB(), EDITOR_BACKGROUND);       // the scrim darkens the rest
+}
+
+TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
+{
+    if (! juce::File ("/usr/bin/import").existsAsFile())
+        GTEST_SKIP() << "ImageMagick's import is not installed";
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { standalone().getFullPathName() }, 0));
+
+    // Wait until the window shows the editor's background, then grab the screen.
+    const auto shot = work.getChildFile ("standalone.png");
+    juce::Rectangle<int> editorArea;
+    for (int attempt = 0; attempt < 40 && editorArea.getWidth() < 746; ++attempt)
+    {
+        juce::Thread::sleep (250);
+        juce::ChildProcess grab;
+        if (grab.start (juce::StringArray { "import", "-window", "root", shot.getFullPathName() }))
+            grab.waitForProcessToFinish (20000);
+        editorArea = boundsOfColour (juce::ImageFileFormat::loadFrom (shot), EDITOR_BACKGROUND);
+    }
+    app.kill();
+    keepScreenshot (shot, "standalone.png");
+
+    EXPECT_EQ (editorArea.getWidth(), 746);
+    EXPECT_EQ (editorArea.getHeight(), 431);
+    EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
+}
