@@ -104,8 +104,25 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
 void QVXTovrenNode::releaseResources()
 {
     QVXProcessorNodeBase::releaseResources();
-    analyzers->inputAnalyzer.reset();
-    analyzers->outputAnalyzer.reset();
+
+    // The notch display reads the analysers on the message thread; a host releasing from another
+    // thread hands their deletion there, so no frame paints with a deleted analyser.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        analyzers->inputAnalyzer.reset();
+        analyzers->outputAnalyzer.reset();
+        return;
+    }
+
+    auto released = std::make_shared<std::pair<std::unique_ptr<QVXFrequencyAnalyzer>, std::unique_ptr<QVXFrequencyAnalyzer>>> (
+        std::move (analyzers->inputAnalyzer), std::move (analyzers->outputAnalyzer));
+    if (! juce::MessageManager::callAsync ([released] { released->first.reset(); released->second.reset(); }))
+    {
+        // No message loop will run it (shutting down): delete here.
+        released->first.reset();
+        released->second.reset();
+    }
 }
 
 //==============================================================================

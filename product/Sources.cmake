@@ -1,7 +1,9 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
     product/QVXTovren.cpp
+    product/QVXTovrenBlendLines.cpp
     product/QVXTovrenNode.cpp
+    product/QVXTovrenNotchDisplay.cpp
     product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
 )

@@ -45,10 +45,14 @@ set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_urgent_icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_urgent_icon_small.svg")
 
+# The project's own bitmaps; scripts/draw-backplate.py draws the backplate.
+set(TOVREN_IMAGE_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/images/Tovren_Backplate.png")
+
 juce_add_binary_data(tovren_binary_data
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
-    SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_FONT_SOURCES})
+    SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_IMAGE_SOURCES} ${TOVREN_FONT_SOURCES})
 set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(tovren_core PUBLIC tovren_binary_data)
 
