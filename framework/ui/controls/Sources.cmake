@@ -3,4 +3,15 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXParameterControlBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXValueTreeControlBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXDropdownBase.cpp
+    # Parameter knobs: knob, looks, meters, modulation depth slider, container and labels.
+    ${CMAKE_CURRENT_LIST_DIR}/QVXKnobLayerGroupBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterKnob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXRotaryKnobLooks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXSliderLooks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXSliderMeter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXSliderModulationLines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXParameterLabel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXPropertyLabel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXModulationSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXKnobContainer.cpp
 )
