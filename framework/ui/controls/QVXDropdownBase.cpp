@@ -1,6 +1,8 @@
 #include "framework/ui/controls/QVXDropdownBase.h"
 
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/toolkit/QVXMouseClicks.h"
 #include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
@@ -9,13 +11,18 @@ QVXDropdownBase::QVXDropdownBase (QVXProcessorInterface* processorInterfaceToUse
     : QVXParameterControlBase (processorInterfaceToUse),
       QVXValueTreeControlBase (processorInterfaceToUse)
 {
+    addListener (this);
+    setWantsKeyboardFocus (false);
+    setOpaque (false);
     QVXParameterControlBase::lockable = true;
     QVXValueTreeControlBase::propertyLockable = true;
-    // Only the user's choices notify; the bound value is shown without notification.
-    onChange = [this] { _writeSelection(); };
 }
 
-QVXDropdownBase::~QVXDropdownBase() = default;
+QVXDropdownBase::~QVXDropdownBase()
+{
+    setLookAndFeel (nullptr);
+    removeListener (this);
+}
 
 bool QVXDropdownBase::isBoundValueLocked() const
 {
@@ -31,51 +38,177 @@ bool QVXDropdownBase::isBoundValueLocked() const
 
 void QVXDropdownBase::updateFromParameter (float, float mappedValue)
 {
-    setSelectedItemIndex (juce::roundToInt (mappedValue), juce::dontSendNotification);
+    _selectFromValue (juce::roundToInt (mappedValue));
 }
 
 void QVXDropdownBase::updateFromValueTree (const juce::Identifier&)
 {
-    setSelectedItemIndex (static_cast<int> (getCurrentPropertyValue()), juce::dontSendNotification);
+    _selectFromValue (static_cast<int> (getCurrentPropertyValue()));
+}
+
+void QVXDropdownBase::_selectFromValue (int value)
+{
+    // An index outside the items has id 0, which shows no item.
+    setSelectedId (useIds ? value : getItemId (value), juce::dontSendNotification);
+    _repaintAll();
 }
 
 void QVXDropdownBase::updateLockedParameterDisplay()
 {
-    repaint();
+    _repaintAll();
+}
+
+void QVXDropdownBase::_repaintAll()
+{
     for (auto* child : getChildren())
         child->repaint();
+    repaint();
+}
+
+void QVXDropdownBase::comboBoxChanged (juce::ComboBox*)
+{
+    if (getSelectedId() == 0)
+        return;   // cleared: nothing to write
+
+    const int value = useIds ? getSelectedId() : getSelectedItemIndex();
+    const bool propertyBound = ! getPropertyID().isNull();
+    const bool fade = (isConnected() || propertyBound) && fadeAroundChange && mProcessorInterface != nullptr;
+
+    if (fade)
+        mProcessorInterface->waitForFadeout();
+
+    if (auto* bound = isConnected() ? getParameter() : nullptr)
+    {
+        const auto normalised = static_cast<float> (bound->getCurrentMapping().range.convertTo0to1 (value));
+        bound->beginChangeGesture();
+        bound->setValue (normalised);
+        bound->sendValueChangedMessageToListeners (normalised);
+        bound->endChangeGesture();
+    }
+
+    if (propertyBound)
+        _writeProperty (value);
+
+    if (fade)
+        mProcessorInterface->fadeIn();
+}
+
+void QVXDropdownBase::_writeProperty (int value)
+{
+    if (valueCallback == nullptr)
+    {
+        setCurrentPropertyValue (value);
+        return;
+    }
+
+    // The binding's fade wraps the lock, never the other way round: the audio thread waits on the
+    // lock, so holding it through the fade wait would stall the very fade being waited for.
+    const bool fade = fadeOnWrite && mProcessorInterface != nullptr;
+    if (fade)
+        mProcessorInterface->waitForFadeout();
+
+    auto* graph = mProcessorInterface != nullptr ? mProcessorInterface->getAudioGraphManagerInterface() : nullptr;
+    const auto nodeID = getNodeID();
+    const bool graphNode = nodeID != SESSION_INFO_NODE_ID && nodeID != GLOBAL_INFO_NODE_ID;
+    auto* node = graph != nullptr && graphNode ? graph->getNodeProcessor (nodeID) : nullptr;
+
+    {
+        std::unique_ptr<juce::ScopedLock> lock;
+        if (node != nullptr)
+            lock = std::make_unique<juce::ScopedLock> (node->getCallbackLock());
+
+        writePropertyValueWithoutFade (value);
+        valueCallback();
+    }
+
+    if (fade)
+        mProcessorInterface->fadeIn();
 }
 
 void QVXDropdownBase::mouseDown (const juce::MouseEvent& event)
 {
     // A dropdown gives Command no action of its own, so Ctrl+click opens the menu as well.
-    if (QVXMouseClicks::classify (event.mods, false) == QVXMouseClicks::Kind::popupMenu)
+    if (QVXMouseClicks::classify (event.mods, false) != QVXMouseClicks::Kind::popupMenu || ! showsLockOption)
     {
-        if (showsLockOption && isConnected())
-        {
-            QVXParameterOptionsPopupMenu menu (this, false);
-            menu.showAt (this, event);
-        }
+        juce::ComboBox::mouseDown (event);
         return;
     }
 
-    juce::ComboBox::mouseDown (event);
+    if (! getPropertyID().isNull())
+    {
+        if (isPropertyLockable())
+            _showLockMenu (event);
+    }
+    else if (isConnected())
+    {
+        QVXParameterOptionsPopupMenu menu (this, false);
+        menu.showAt (this, event);
+    }
 }
 
-void QVXDropdownBase::_writeSelection()
+void QVXDropdownBase::_showLockMenu (const juce::MouseEvent& event)
 {
-    const auto index = getSelectedItemIndex();
-    if (index < 0)
+    auto* session = mProcessorInterface != nullptr ? mProcessorInterface->getSessionInfo() : nullptr;
+    if (session == nullptr)
         return;
 
-    if (! getNodeIDs().empty())
+    const auto nodeID = getNodeID();
+    const auto property = getPropertyID();
+    const bool locked = session->isPropertyLocked (nodeID, property);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, locked ? "Unlock" : "Lock");
+
+    // The menu hangs off an empty child at the click, so it opens where the user clicked.
+    lockMenuAnchor = std::make_unique<juce::Component>();
+    addAndMakeVisible (*lockMenuAnchor);
+    lockMenuAnchor->setBounds (event.getEventRelativeTo (this).getPosition().x, event.getEventRelativeTo (this).getPosition().y, 1, 1);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (lockMenuAnchor.get()),
+                        [safeThis = juce::Component::SafePointer<QVXDropdownBase> (this), nodeID, property, locked] (int result)
     {
-        if (getCurrentPropertyValue() != juce::var (index))
-            setCurrentPropertyValue (index);
-    }
-    else if (auto* bound = isConnected() ? getParameter() : nullptr)
+        if (safeThis == nullptr)
+            return;
+        safeThis->lockMenuAnchor.reset();
+        if (result != 1)
+            return;
+        if (auto* info = safeThis->mProcessorInterface != nullptr ? safeThis->mProcessorInterface->getSessionInfo() : nullptr)
+            info->setPropertyLocked (nodeID, property, ! locked);
+        safeThis->_repaintAll();
+    });
+}
+
+void QVXDropdownBase::showPopup()
+{
+    const int selected = getSelectedId();
+    if (tickParentMenu && selected != 0)
     {
-        if (juce::roundToInt (bound->mappedValue.load()) != index)
-            bound->setMappedValueIgnoringListenerNotifyingHost (static_cast<float> (index), this);
+        for (juce::PopupMenu::MenuItemIterator top (*getRootMenu()); top.next();)
+        {
+            auto& item = top.getItem();
+            if (item.subMenu == nullptr)
+                continue;
+
+            bool holdsSelection = false;
+            for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu, true); inner.next();)
+                holdsSelection = holdsSelection || inner.getItem().itemID == selected;
+            item.isTicked = holdsSelection;
+        }
     }
+
+    juce::ComboBox::showPopup();
+}
+
+std::vector<int> QVXDropdownBase::_disableExcludedIds()
+{
+    std::vector<int> disabled;
+    for (const int id : excludedIds)
+    {
+        if (isItemEnabled (id))
+        {
+            setItemEnabled (id, false);
+            disabled.push_back (id);
+        }
+    }
+    return disabled;
 }

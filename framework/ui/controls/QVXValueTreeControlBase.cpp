@@ -86,6 +86,16 @@ void QVXValueTreeControlBase::setCurrentPropertyValue (const juce::var& value)
     if (fadeOnWrite && mProcessorInterface != nullptr)
         mProcessorInterface->waitForFadeout();
 
+    writePropertyValueWithoutFade (value);
+
+    if (fadeOnWrite && mProcessorInterface != nullptr)
+        mProcessorInterface->fadeIn();
+}
+
+void QVXValueTreeControlBase::writePropertyValueWithoutFade (const juce::var& value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto nodeID = getNodeID();
 
     if (nodeID == GLOBAL_INFO_NODE_ID && propertyID.isValid())
@@ -100,9 +110,6 @@ void QVXValueTreeControlBase::setCurrentPropertyValue (const juce::var& value)
         if (tree.isValid())
             tree.setProperty (propertyID, value, nullptr);
     }
-
-    if (fadeOnWrite && mProcessorInterface != nullptr)
-        mProcessorInterface->fadeIn();
 }
 
 void QVXValueTreeControlBase::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -41,6 +41,8 @@ public:
         the settings tree goes through the settings service, which saves the settings file. Nothing
         happens while unbound or when the node has no tree. */
     void setCurrentPropertyValue (const juce::var& value);
+    /** The same write without any fade, for controls that fade around more than the write. */
+    void writePropertyValueWithoutFade (const juce::var& value);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 

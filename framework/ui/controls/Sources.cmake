@@ -14,4 +14,15 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXPropertyLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXModulationSlider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXKnobContainer.cpp
+    # Buttons, their looks, the dropdown and the three-state button.
+    ${CMAKE_CURRENT_LIST_DIR}/QVXButtonStyleBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXNeumorphicButtonStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXFlatButtonStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXBrowserButtonStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTabButtonStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXPopupButtonStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXDropdownStyles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXDropdown.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXThreeStateButton.cpp
 )
