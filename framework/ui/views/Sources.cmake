@@ -3,4 +3,5 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXEditorBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectMorphingLFODisplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBackplate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelMiniMeter.cpp
 )
