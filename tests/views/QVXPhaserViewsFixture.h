@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/QVXMessageManager.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "tests/product/QVXTovrenNodeFixture.h"
 #include "tests/support/QVXInMemoryGlobalInfo.h"
@@ -55,6 +56,7 @@ protected:
     {
         services.globalInfo = &globalInfo;
         services.audioGraphManager = &graph;
+        services.messageManager = &bus;
     }
 
     void SetUp() override
@@ -98,4 +100,5 @@ protected:
 
     QVXInMemoryGlobalInfo globalInfo;
     QVXStubGraph graph;
+    QVXMessageManager bus { &services };
 };

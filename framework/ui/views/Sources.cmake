@@ -1,5 +1,6 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QVXCoreEffectLfoPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEditorBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectMorphingLFODisplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBackplate.cpp
