@@ -1,11 +1,19 @@
 #include "framework/ui/controls/QVXKnobContainer.h"
 
 #include "framework/constants/QVXEffectPanelTooltips.h"
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/core/QVXMessage.h"
+#include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/online/QVXAnalyticsManagerInterface.h"
+#include "framework/parameters/QVXModulationManager.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
+#include "framework/ui/controls/QVXModulationContainer.h"
 #include "framework/ui/toolkit/QVXMouseClicks.h"
 #include "framework/ui/toolkit/QVXParameterOptionsPopupMenu.h"
+#include "framework/ui/views/QVXEditorBase.h"
 
 namespace
 {
@@ -187,16 +195,36 @@ bool QVXKnobContainer::_isEditingLabel() const
 
 void QVXKnobContainer::mouseEnter (const juce::MouseEvent& e)
 {
-    if (_isDisabled() || e.originalComponent == modulationSlider.get())
+    if (_isDisabled())
         return;
+    if (e.originalComponent == modulationSlider.get())
+    {
+        hoveredDepthSlider = modulationSlider.get();
+        nameLabel->update (QVXParameterLabel::ModulatedValue, modulationSlider->modulatorIndex, 1.0f);
+        return;
+    }
+    if (_isMacroKnob() && _isFromKnobOrLabels (e))
+        _postMacroMessage (QVXMessageIDs::BEGIN_CUSTOM_MOD_CHANGES);
     if (_pointerIsOver() && ! _isEditingLabel())
         nameLabel->update (QVXParameterLabel::ParameterValue, -1, 1.0f);
 }
 
 void QVXKnobContainer::mouseExit (const juce::MouseEvent& e)
 {
-    if (_isDisabled() || e.originalComponent == modulationSlider.get())
+    if (_isDisabled())
         return;
+    if (e.originalComponent == modulationSlider.get())
+    {
+        hoveredDepthSlider = nullptr;
+        nameLabel->update (QVXParameterLabel::ParameterName, -1, 1.0f);
+        return;
+    }
+    if (_isMacroKnob() && _isFromKnobOrLabels (e))
+    {
+        if (auto* manager = mProcessorInterface->getModulationManager())
+            manager->getHighlightState().unhighlightModulator (macroModulatorIndex);
+        _post (QVXMessageIDs::END_CUSTOM_MOD_CHANGES);
+    }
     if (! _pointerIsOver() && ! _isEditingLabel() && ! knob.isMouseOverOrDragging())
         nameLabel->update (QVXParameterLabel::ParameterName, -1, 1.0f);
 }
@@ -205,14 +233,217 @@ void QVXKnobContainer::mouseDown (const juce::MouseEvent& e)
 {
     if (_isDisabled())
         return;
-    if (QVXMouseClicks::classify (e.mods, false) != QVXMouseClicks::Kind::popupMenu)
+
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    if (_isMacroKnob() && _isFromKnobOrLabels (e))
+    {
+        if (manager != nullptr)
+            manager->getHighlightState().setSelectedModulator (macroModulatorIndex);
+        if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
+            analytics->pushEditEvent (QVXCreationEditTypes::MacroEdit);
+    }
+
+    // Ctrl+click is a Command click only where the matrix gives it an action.
+    const auto matrixOffered = manager != nullptr && manager->modulationMatrixEnabled;
+    if (QVXMouseClicks::classify (e.mods, matrixOffered) != QVXMouseClicks::Kind::popupMenu)
+    {
+        if (matrixOffered)
+            _handleModulationMatrixClick (e);
         return;
+    }
     if (e.originalComponent != nullptr && e.originalComponent->getName() == "ModSlider")
         return;
 
     QVXParameterOptionsPopupMenu menu (this, true);
     menu.showAt (this, e.getEventRelativeTo (this));
     repaint();
+}
+
+void QVXKnobContainer::_handleModulationMatrixClick (const juce::MouseEvent& e)
+{
+    auto& matrix = mProcessorInterface->getModulationManager()->getMatrixState();
+    const auto fromMacro = _isMacroKnob() && _isFromKnobOrLabels (e);
+
+    if (e.mods.isCommandDown())
+    {
+        if (fromMacro)
+        {
+            if (matrix.getSelectedModulator() == macroModulatorIndex)
+                return _post (QVXMessageIDs::CLOSE_MOD_MATRIX);
+            setSelectedMacro();
+            _post (QVXMessageIDs::OPEN_MOD_MATRIX);
+        }
+        else if (isConnected() && getParameter() != nullptr && getParameter()->description.isModulatable)
+        {
+            if (matrix.getSelectedParameter() == getParameterIndex())
+                return _post (QVXMessageIDs::CLOSE_MOD_MATRIX);
+            setSelectedModMatrixParameter();
+            _post (QVXMessageIDs::OPEN_MOD_MATRIX);
+        }
+    }
+    else if (fromMacro && (matrix.getSelectedModulator() >= 0 || matrix.getFlag()))
+    {
+        setSelectedMacro();
+    }
+}
+
+bool QVXKnobContainer::_isFromKnobOrLabels (const juce::MouseEvent& e) const
+{
+    for (const juce::Component* c : { static_cast<const juce::Component*> (&knob), static_cast<const juce::Component*> (nameLabel.get()),
+                                      static_cast<const juce::Component*> (propertyLabel.get()) })
+        if (e.originalComponent == c || c->isParentOf (e.originalComponent))
+            return true;
+    return false;
+}
+
+void QVXKnobContainer::_post (const juce::String& id)
+{
+    if (auto* bus = mProcessorInterface != nullptr ? mProcessorInterface->getMessageManagerInterface() : nullptr)
+        bus->postMessage (id);
+}
+
+void QVXKnobContainer::_postMacroMessage (const juce::String& id)
+{
+    if (auto* bus = mProcessorInterface != nullptr ? mProcessorInterface->getMessageManagerInterface() : nullptr)
+        bus->postMessage (id, macroModulatorIndex, knob.getValue(), static_cast<int> (QVXParameterLabel::ScaledModulatedValue));
+}
+
+//==============================================================================
+void QVXKnobContainer::updateDisplayedModulators()
+{
+    auto* bound = isConnected() ? getParameter() : nullptr;
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    if (bound == nullptr || manager == nullptr)
+        return;
+
+    const auto& highlight = manager->getHighlightState();
+    const auto shownModulator = highlight.getSelectedModulator() >= 0 ? highlight.getSelectedModulator() : highlight.getDefaultModulator();
+
+    auto shown = -1;
+    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+    if (shownModulator >= 0 && bound->description.isModulatable && graph != nullptr
+        && graph->connectionExists (-1, 0, bound->description.nodeId, bound->description.modulationChannelBase + shownModulator))
+        shown = shownModulator;
+
+    modulationDropdown->setVisible (false);
+    if (shown == modulationSlider->modulatorIndex)
+        return;
+
+    modulationSlider->disconnectFromNodes();
+    modulationSlider->modulatorIndex = shown;
+
+    if (shown < 0)
+    {
+        modulationSlider->setVisible (false);
+        return;
+    }
+
+    modulationSlider->addListener (this);
+    modulationSlider->parameterIndex = getParameterIndex();
+    modulationSlider->setNodePropertyID (bound->description.nodeId,
+                                         bound->description.getModIdentifier (QVXParamInfo::Amount, shown));
+    modulationSlider->setVisible (true);
+}
+
+bool QVXKnobContainer::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    const auto modulator = QVXModulationContainer::getDraggedModulator (details.description);
+    return manager != nullptr && isConnected() && modulator >= 0 && manager->isNewModConnectionAcceptable (getParameterIndex(), modulator);
+}
+
+void QVXKnobContainer::itemDropped (const SourceDetails& details)
+{
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    const auto modulator = QVXModulationContainer::getDraggedModulator (details.description);
+    if (manager != nullptr && isConnected() && modulator >= 0)
+        QVXModulationContainer::connectDroppedSource (*manager, getParameterIndex(), modulator);
+}
+
+void QVXKnobContainer::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == modulationSlider.get())
+        nameLabel->update (QVXParameterLabel::ModulatedValue, modulationSlider->modulatorIndex, 1.0f);
+}
+
+void QVXKnobContainer::sliderDragStarted (juce::Slider* slider)
+{
+    sliderValueChanged (slider);
+}
+
+void QVXKnobContainer::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == modulationSlider.get())
+        modulationPreview = false;
+}
+
+void QVXKnobContainer::messageReceived (const QVXMessage* message)
+{
+    if (message == nullptr)
+        return;
+
+    if (message->mId == QVXMessageIDs::PRESET_LOAD_FINISHED)
+    {
+        updateDisplayedModulators();
+    }
+    else if (message->mId == QVXMessageIDs::BEGIN_CUSTOM_MOD_CHANGES || message->mId == QVXMessageIDs::CUSTOM_MOD_CHANGED)
+    {
+        const auto macro = static_cast<int> (message->mValue1);
+        if (macro >= 0 && macro == modulationSlider->modulatorIndex && modulationSlider->isVisible()
+            && (message->mValue4.isVoid() || static_cast<int> (message->mValue4) == getParameterIndex()))
+        {
+            nameLabel->update (static_cast<QVXParameterLabel::DisplayValueType> (static_cast<int> (message->mValue3)), macro,
+                               static_cast<float> (static_cast<double> (message->mValue2)));
+            modulationPreview = true;
+        }
+    }
+    else if (message->mId == QVXMessageIDs::END_CUSTOM_MOD_CHANGES && modulationPreview)
+    {
+        modulationPreview = false;
+        nameLabel->update (QVXParameterLabel::ParameterName, -1, 1.0f);
+    }
+}
+
+//==============================================================================
+juce::Rectangle<float> QVXKnobContainer::_getKnobBoundsInEditor (bool scaled) const
+{
+    auto* editor = findParentComponentOfClass<QVXEditorBase>();
+    if (editor == nullptr)
+        return {};
+    const auto area = editor->getLocalArea (&knob, knob.getLocalBounds()).toFloat();
+    if (! scaled)
+        return area;
+    const auto scale = static_cast<float> (editor->getScaleFactor());
+    return { area.getX(), area.getY(), static_cast<float> (knob.getWidth()) * scale, static_cast<float> (knob.getHeight()) * scale };
+}
+
+void QVXKnobContainer::setSelectedModMatrixParameter()
+{
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    if (manager == nullptr)
+        return;
+
+    auto area = getBoundsRelativeToEditor();
+    const auto grow = knobStyle == SliderHorizontalLarge ? 2.0f : knobStyle == SliderVerticalMeterLarge ? 4.0f : knobStyle == SliderHorizontalDryWet ? 5.0f : 0.0f;
+    area = { area.getX(), area.getY() - grow, area.getWidth(), juce::jmax (0.0f, area.getHeight() + 2.0f * grow) };
+
+    auto knobArea = _getKnobBoundsInEditor (false);
+    const auto narrow = knobStyle == RotaryMacroSmall ? 10.0f : knobStyle == RotaryGear ? 24.0f
+                      : knobStyle == SliderHorizontalLarge ? 6.0f : knobStyle == SliderHorizontalDryWet ? 22.0f : 0.0f;
+    knobArea = { knobArea.getX() + narrow, knobArea.getY(), juce::jmax (0.0f, knobArea.getWidth() - 2.0f * narrow), knobArea.getHeight() };
+
+    manager->getMatrixState().setSelectedParameter (getParameterIndex(), area, knobArea);
+}
+
+void QVXKnobContainer::setSelectedMacro()
+{
+    auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getModulationManager() : nullptr;
+    if (manager == nullptr)
+        return;
+
+    juce::Path outline;
+    outline.addEllipse (_getKnobBoundsInEditor (true));
+    manager->getMatrixState().setSelectedModulator (macroModulatorIndex, getBoundsRelativeToEditor(), outline);
 }
 
 void QVXKnobContainer::mouseDoubleClick (const juce::MouseEvent& e)
@@ -257,6 +488,8 @@ void QVXKnobContainer::connectedParameterChanged()
 
 void QVXKnobContainer::updateFromParameter (float, float)
 {
+    if (_isMacroKnob())
+        _postMacroMessage (QVXMessageIDs::CUSTOM_MOD_CHANGED);
     knob.repaint();
     const auto overModulation = _isOverOrDragging (*modulationSlider) || _isOverOrDragging (*modulationDropdown);
     if (! _pointerIsOver() || overModulation || _isEditingLabel())

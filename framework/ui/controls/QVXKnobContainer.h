@@ -40,20 +40,35 @@ public:
     void onVBlankCallback() override;
     void updateParameterMapping() override {}
     void updateFromParameter (float, float) override;
-    /** Modulation display of the shown connection: nothing until modulators exist. */
-    void updateDisplayedModulators() override {}
+    /** Shows the depth slider of the connection from the shown modulator (the selected one, else the
+        default one) to the parameter, re-binding it only when that connection changes; hides it when
+        there is none. The assignment dropdown stays hidden. */
+    void updateDisplayedModulators() override;
     void connectedParameterChanged() override;
-    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
-    void itemDropped (const SourceDetails&) override {}
-    void sliderValueChanged (juce::Slider*) override {}
-    void sliderDragStarted (juce::Slider*) override {}
-    void sliderDragEnded (juce::Slider*) override {}
-    void messageReceived (const QVXMessage*) override {}
-    void modulatorsHighlightStateChanged() override {}
+    /** A ["modulation source", index] drag the modulation manager accepts for this parameter. */
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    /** Connects the dropped modulator (bipolar with exactly Shift and Alt held). */
+    void itemDropped (const SourceDetails&) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    /** Previews of a macro knob's value on this knob's label, and re-evaluation after a preset load. */
+    void messageReceived (const QVXMessage*) override;
+    void modulatorsHighlightStateChanged() override { updateDisplayedModulators(); }
 
-    /** Selection in the modulation matrix: nothing until modulators exist. */
-    void setSelectedMacro() {}
-    void setSelectedModMatrixParameter() {}
+    /** Selects this macro knob's modulator in the modulation matrix with the container's area in
+        editor coordinates and, as its outline, the ellipse inscribed in the knob's area (both scaled
+        by the editor's scale factor). */
+    void setSelectedMacro();
+    /** Selects the parameter in the modulation matrix with the container's and the knob's areas in
+        editor coordinates, adjusted per style. */
+    void setSelectedModMatrixParameter();
+
+    /** 0 or more makes the container a macro knob of that modulator; -1 (the default) does not. */
+    void setMacroModulatorIndex (int index) noexcept { macroModulatorIndex = index; }
+    int getMacroModulatorIndex() const noexcept { return macroModulatorIndex; }
+    /** True while the name label shows a value previewed by a macro knob. */
+    bool isShowingModulationPreview() const noexcept { return modulationPreview; }
 
     QVXParameterKnob& getKnob() noexcept { return knob; }
     QVXParameterLabel& getNameLabel() noexcept { return *nameLabel; }
@@ -72,6 +87,12 @@ private:
     bool _isEditingLabel() const;
     void _restoreBuffering();
     bool _isDisabled() const;
+    bool _isFromKnobOrLabels (const juce::MouseEvent& e) const;
+    bool _isMacroKnob() const noexcept { return macroModulatorIndex >= 0; }
+    void _postMacroMessage (const juce::String& id);
+    void _post (const juce::String& id);
+    void _handleModulationMatrixClick (const juce::MouseEvent& e);
+    juce::Rectangle<float> _getKnobBoundsInEditor (bool scaled) const;
 
     QVXParameterKnob knob;
     std::unique_ptr<QVXPropertyLabel> propertyLabel;

@@ -25,4 +25,9 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXDropdownStyles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXDropdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXThreeStateButton.cpp
+    # Modulation container, value readout and XY pad.
+    ${CMAKE_CURRENT_LIST_DIR}/QVXModulationContainer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXValueReadoutSlider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXXYPad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXXYPadHelpers.cpp
 )
