@@ -6,4 +6,5 @@ target_sources(tovren_core PRIVATE
     product/QVXTovrenNotchDisplay.cpp
     product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
+    product/TovrenAudioProcessorEditor.cpp
 )

@@ -1,5 +1,7 @@
 #include "product/TovrenAudioProcessor.h"
 
+#include "product/TovrenAudioProcessorEditor.h"
+
 TovrenAudioProcessor::TovrenAudioProcessor() = default;
 
 TovrenAudioProcessor::~TovrenAudioProcessor()
@@ -9,6 +11,5 @@ TovrenAudioProcessor::~TovrenAudioProcessor()
 
 juce::AudioProcessorEditor* TovrenAudioProcessor::createEditor()
 {
-    // TODO: the product's own editor replaces this once the interface exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TovrenAudioProcessorEditor (*this, this);
 }

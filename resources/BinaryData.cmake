@@ -35,6 +35,7 @@ set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/Broken_Link_Icon_24x24.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Checkbox_Check.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/FX_Power_Button.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Floating_Panel_Exit_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Tab.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Online_Button_Icon.svg"

@@ -139,7 +139,8 @@ TEST_F (QVXComponentTest, BoundsRelativeToEditorScaleOnlyTheSize)
         {
             TestEditor editor (processor, &services);
             EXPECT_DOUBLE_EQ (editor.getScaleFactor(), 1.5);
-            editor.setSize (400, 300);
+            editor.setSize (1119, 647);   // 1.5 x the design width: resizing stores width / design width
+            EXPECT_DOUBLE_EQ (editor.getScaleFactor(), 1.5);
             juce::Component panel;
             panel.setBounds (4, 6, 200, 200);
             editor.addAndMakeVisible (panel);

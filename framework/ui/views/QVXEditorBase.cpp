@@ -1,22 +1,396 @@
 #include "framework/ui/views/QVXEditorBase.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/online/QVXWebApi.h"
+#include "framework/platform/QVXPlatform.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int TOOLTIP_DELAY_MS = 750;
+constexpr std::size_t OPEN_GL_IMAGE_CACHE_BYTES = 64 * 1024 * 1024;
+constexpr double MIN_SIZE_FACTOR = 0.5;
+constexpr double MAX_SIZE_FACTOR = 4.0;
+
+/** The editors open in this process, oldest first; message thread only. */
+juce::Array<QVXEditorBase*>& openEditors()
+{
+    static juce::Array<QVXEditorBase*> editors;
+    return editors;
+}
+
+/** Where the display rules read the displays; empty: the desktop. Message thread only. */
+std::function<std::vector<QVXEditorBase::DisplayArea>()>& displaySource()
+{
+    static std::function<std::vector<QVXEditorBase::DisplayArea>()> source;
+    return source;
+}
+
+/** Nearest integer, exact halves up (the small offset lifts a half that binary arithmetic left just
+    below it). */
+int roundHalfUp (double value)
+{
+    return static_cast<int> (std::floor (value + 0.5 + 1.5e-8));
+}
+
+bool isUsableScaleFactor (double factor)
+{
+    return std::isfinite (factor) && factor > 0.0;
+}
+
+QVXGlobalInfoInterface* globalInfoOf (QVXProcessorInterface* processorInterface)
+{
+    return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+}
+} // namespace
 
 QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
     : juce::AudioProcessorEditor (processorToEdit),
-      QVXProcessorAccess (processorInterface)
+      QVXProcessorAccess (processorInterface),
+      QVXMessageListener (processorInterface),
+      tooltipWindow (this, TOOLTIP_DELAY_MS),
+      tooltipShadow (juce::DropShadow (juce::Colour (0x66000000), 10, { 0, 2 }))
 {
-    if (mProcessorInterface != nullptr)
-        if (auto* globalInfo = mProcessorInterface->getGlobalInfo())
-            setEditorScaleFactor (static_cast<double> (globalInfo->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.0)));
+    tooltipWindow.setOpaque (false);
+
+    if (auto* globalInfo = globalInfoOf (mProcessorInterface))
+        globalInfo->loadFromDisk();
+
+    setOpaque (true);
+    setResizable (true, true);
+
+    _shareLookAndFeel();
+
+    if (mProcessorInterface != nullptr && mProcessorInterface->getMessageManagerInterface() != nullptr)
+        for (const auto& id : { QVXMessageIDs::TOOLTIP_STATE_CHANGED, QVXMessageIDs::PRESET_LOAD_FINISHED,
+                                QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED, QVXMessageIDs::ENABLE_OPEN_GL_CHANGED,
+                                QVXMessageIDs::TAKE_UI_SCREENSHOT })
+            listenToMessage (id);
+
+    tooltipShadow.setOwner (&tooltipWindow);
+    _verifyTooltipState();
 }
 
-QVXEditorBase::~QVXEditorBase() = default;
-
-void QVXEditorBase::setEditorScaleFactor (double newScaleFactor) noexcept
+QVXEditorBase::~QVXEditorBase()
 {
-    if (newScaleFactor > 0.0)
-        scaleFactor = newScaleFactor;
+    if (mProcessorInterface != nullptr)
+        if (auto* issues = mProcessorInterface->getActionableIssueManager())
+            issues->editorDestroyed();
+
+    // Only the real context: a test's override must not run from here, its object is already gone.
+    openGLContext.detach();
+    _releaseLookAndFeel();
+}
+
+//==============================================================================
+void QVXEditorBase::_shareLookAndFeel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    openEditors().add (this);
+    lookAndFeel->setProcessorInterface (mProcessorInterface);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+}
+
+void QVXEditorBase::_releaseLookAndFeel()
+{
+    // The shared look keeps the instance of the editor opened last; when that editor goes it takes the
+    // instance of the newest editor still open, so it never keeps one whose processor may be gone.
+    auto& editors = openEditors();
+    editors.removeFirstMatchingValue (this);
+
+    if (lookAndFeel->getProcessorInterface() == mProcessorInterface)
+        lookAndFeel->setProcessorInterface (editors.isEmpty() ? nullptr : editors.getLast()->mProcessorInterface);
+
+    // The last holder: the look goes with this editor, so JUCE must stop handing it out as the default.
+    if (lookAndFeel.getReferenceCount() == 1 && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+double QVXEditorBase::getScaleFactor() const
+{
+    auto* globalInfo = globalInfoOf (mProcessorInterface);
+    if (globalInfo == nullptr)
+        return 1.0;
+
+    const auto stored = static_cast<double> (globalInfo->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, juce::String()));
+    if (isUsableScaleFactor (stored))
+        return stored;
+
+    // Absent, or unusable (0, negative, NaN): a window of that size would be empty or undefined.
+    const auto snapped = _snapToDefinedScaleFactorForDisplay (1.0);
+    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, snapped);
+    return snapped;
+}
+
+double QVXEditorBase::_snapToDefinedScaleFactorForDisplay (double requestedFactor) const
+{
+    return snapScaleFactor (requestedFactor, getScreenBounds().getCentre(), getDisplays(), baseWidth, baseHeight);
+}
+
+void QVXEditorBase::setBaseSize (int width, int height)
+{
+    baseWidth = width;
+    baseHeight = height;
+
+    auto* sizeConstrainer = getConstrainer();
+    sizeConstrainer->setFixedAspectRatio (static_cast<double> (width) / static_cast<double> (height));
+    sizeConstrainer->setSizeLimits (roundHalfUp (width * MIN_SIZE_FACTOR), roundHalfUp (height * MIN_SIZE_FACTOR),
+                                roundHalfUp (width * MAX_SIZE_FACTOR), roundHalfUp (height * MAX_SIZE_FACTOR));
+}
+
+void QVXEditorBase::_applyScaleFactorToSize()
+{
+    const auto scale = getScaleFactor();
+    setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+}
+
+void QVXEditorBase::ensureAcceptableDimensionsForScreen()
+{
+    const auto displays = getDisplays();
+    if (displays.empty())
+        return;
+
+    const auto bounds = localAreaToGlobal (getLocalBounds());
+    const juce::Point<int> centre (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2);
+    const auto& user = displays[static_cast<std::size_t> (findDisplayIndex (centre, displays))].userArea;
+
+    if (getWidth() > 0.99 * user.getWidth() || getHeight() > 0.95 * user.getHeight())
+    {
+        const auto scale = _snapToDefinedScaleFactorForDisplay (getScaleFactor());
+        setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+    }
+}
+
+//==============================================================================
+int QVXEditorBase::findDisplayIndex (juce::Point<int> point, const std::vector<DisplayArea>& displays)
+{
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        if (displays[i].totalArea.contains (point))
+            return static_cast<int> (i);
+
+    int best = -1;
+    auto bestDistance = std::numeric_limits<int>::max();
+
+    for (std::size_t i = 0; i < displays.size(); ++i)
+    {
+        const auto distance = static_cast<int> (displays[i].totalArea.getCentre().getDistanceFrom (point));
+        if (distance <= bestDistance)
+        {
+            best = static_cast<int> (i);
+            bestDistance = distance;
+        }
+    }
+
+    return best;
+}
+
+double QVXEditorBase::snapScaleFactor (double requestedFactor, juce::Point<int> centre,
+                                       const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight)
+{
+    const auto& factors = QVXGlobalInfoDefines::EDITOR_SCALE_FACTORS;
+    const auto index = findDisplayIndex (centre, displays);
+
+    const auto fits = [&] (double factor)
+    {
+        if (index < 0)
+            return factor <= 2.0;
+
+        const auto& user = displays[static_cast<std::size_t> (index)].userArea;
+        return factor <= user.getHeight() / static_cast<double> (baseHeight) * 0.95
+            && factor <= user.getWidth() / static_cast<double> (baseWidth) * 0.99;
+    };
+
+    std::size_t bestIndex = 0;
+    auto bestDistance = std::numeric_limits<double>::max();
+
+    for (std::size_t i = 0; i < factors.size(); ++i)
+    {
+        const auto distance = std::abs (requestedFactor - factors[i]);
+        if (distance < bestDistance && fits (factors[i]))
+        {
+            bestIndex = i;
+            bestDistance = distance;
+        }
+    }
+
+    return factors[bestIndex];
+}
+
+void QVXEditorBase::setDisplaySource (std::function<std::vector<DisplayArea>()> source)
+{
+    displaySource() = std::move (source);
+}
+
+std::vector<QVXEditorBase::DisplayArea> QVXEditorBase::getDisplays()
+{
+    if (displaySource() != nullptr)
+        return displaySource()();
+
+    std::vector<DisplayArea> result;
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        result.push_back ({ display.totalArea, display.userArea });
+
+    return result;
+}
+
+juce::String QVXEditorBase::getScreenshotFileName (juce::Time time)
+{
+    return juce::String (QVXWebApi::PRODUCT_NAME) + " "
+         + juce::String (time.getDayOfMonth()) + " " + time.getMonthName (true) + " " + juce::String (time.getYear()) + " "
+         + juce::String (time.getHoursInAmPmFormat()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2)
+         + ":" + juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.isAfternoon() ? "pm" : "am") + ".png";
+}
+
+//==============================================================================
+void QVXEditorBase::_verifyTooltipState()
+{
+    auto* globalInfo = globalInfoOf (mProcessorInterface);
+    const auto state = globalInfo != nullptr ? globalInfo->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, juce::String()) : juce::var();
+    tooltipWindow.setTooltipsEnabled (static_cast<bool> (state));
+}
+
+void QVXEditorBase::checkRenderEngine()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    // JUCE 7 on Linux offers the software renderer alone; index 1 exists only on other platforms.
+    if (peer->getAvailableRenderingEngines().size() > 1)
+        peer->setCurrentRenderingEngine (1);
+
+    auto* globalInfo = globalInfoOf (mProcessorInterface);
+    const auto openGLOn = globalInfo != nullptr && static_cast<bool> (globalInfo->getSetting (QVXGlobalInfoDefines::ENABLE_OPEN_GL, false));
+
+    if (openGLOn)
+    {
+        openGLContext.setImageCacheSize (OPEN_GL_IMAGE_CACHE_BYTES);
+        repaint();
+
+        if (! isOpenGLAttachedToEditor())
+            attachOpenGL();
+    }
+    else
+    {
+        detachOpenGL();
+    }
+}
+
+bool QVXEditorBase::isOpenGLAttachedToEditor() const
+{
+    return openGLContext.getTargetComponent() == this;
+}
+
+void QVXEditorBase::attachOpenGL()
+{
+    if (openGLContext.isAttached())
+        openGLContext.detach();
+
+    openGLContext.attachTo (*this);
+}
+
+void QVXEditorBase::detachOpenGL()
+{
+    openGLContext.detach();
+}
+
+//==============================================================================
+void QVXEditorBase::parentHierarchyChanged()
+{
+    checkRenderEngine();
+}
+
+void QVXEditorBase::paint (juce::Graphics& g)
+{
+    g.fillAll (QVXInterfaceDefines::Colors::MONO_900);
+}
+
+void QVXEditorBase::paintOverChildren (juce::Graphics&)
+{
+}
+
+void QVXEditorBase::resized()
+{
+    // A still empty editor (JUCE lays out its corner before the first size) has no factor to store.
+    if (getWidth() <= 0)
+        return;
+
+    if (auto* globalInfo = globalInfoOf (mProcessorInterface))
+        globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, getWidth() / static_cast<double> (baseWidth));
+}
+
+void QVXEditorBase::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    if (mProcessorInterface != nullptr)
+        if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+            bus->postMessage (QVXMessageIDs::GLOBAL_DRAG_STARTED, {}, {}, {}, {});
+}
+
+void QVXEditorBase::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    if (mProcessorInterface != nullptr)
+        if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+            bus->postMessage (QVXMessageIDs::GLOBAL_DRAG_FINISHED, {}, {}, {}, {});
+}
+
+void QVXEditorBase::messageReceived (const QVXMessage* message)
+{
+    if (message == nullptr)
+        return;
+
+    const auto& id = message->mId;
+
+    if (id == QVXMessageIDs::TOOLTIP_STATE_CHANGED)
+        _verifyTooltipState();
+
+    if (id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
+        _applyScaleFactorToSize();
+
+    if (id == QVXMessageIDs::ENABLE_OPEN_GL_CHANGED)
+        checkRenderEngine();
+
+    if (id == QVXMessageIDs::TAKE_UI_SCREENSHOT)
+        _takeScreenshot();
+}
+
+//==============================================================================
+juce::File QVXEditorBase::getDesktopFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+juce::File QVXEditorBase::_takeScreenshot()
+{
+    const auto image = createComponentSnapshot (getLocalBounds(), true, 2.0f);
+
+    auto folder = getDesktopFolder();
+    if (! folder.isDirectory())
+        folder = QVXFolderManager::getAppFolder();  // no desktop (a server, a bare session): the support folder
+
+    const auto file = folder.getChildFile (getScreenshotFileName (juce::Time::getCurrentTime()));
+    file.deleteFile();
+
+    if (auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (file))
+    {
+        juce::FileOutputStream stream (file, 16384);
+        if (stream.openedOk())
+            format->writeImageToStream (image, stream);
+    }
+
+    if (! file.existsAsFile())
+        return {};
+
+    QVXPlatform::revealInFileBrowser (file);
+    return file;
 }

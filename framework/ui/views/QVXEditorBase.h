@@ -1,29 +1,118 @@
 #pragma once
 
+#include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXProcessorAccess.h"
+#include "framework/ui/toolkit/QVXLookAndFeel.h"
+#include "framework/ui/views/QVXTooltipWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
 
-/** Base of the plug-in's editor window. Widgets find it among their ancestors to express positions
+#include <functional>
+#include <vector>
+
+/** Base of the plug-in's editor window: keeps the window's scale factor in the per-machine settings
+    and snaps it to the defined sizes that fit the display, owns the tooltip window with its shadow,
+    attaches an OpenGL context while the setting asks for it, announces drags on the bus and writes a
+    double-resolution screenshot on request. Widgets find it among their ancestors to express positions
     in editor coordinates. Message thread. */
 class QVXEditorBase : public juce::AudioProcessorEditor,
-                      public QVXProcessorAccess
+                      public QVXProcessorAccess,
+                      public juce::DragAndDropContainer,
+                      public QVXMessageListener
 {
 public:
-    /** Reads the scale factor from the per-machine setting EDITOR_SCALE_FACTOR (1 when absent or
-        when there is no settings service). */
+    /** One display as the scale rules see it: its whole area and the part windows may use. */
+    struct DisplayArea
+    {
+        juce::Rectangle<int> totalArea;
+        juce::Rectangle<int> userArea;
+    };
+
     QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface);
     ~QVXEditorBase() override;
 
-    /** The editor's scale factor: 1 draws the design size. */
-    double getScaleFactor() const noexcept { return scaleFactor; }
+    /** The stored per-machine factor (width over base width). When none is stored, or the stored one is
+        0, negative or not finite, the defined factor nearest 1.0 that fits the display is stored first
+        and returned. 1.0 without a settings service. */
+    double getScaleFactor() const;
+
+    /** Copies "TOOLTIP_STATE" (absent reads as off) into the tooltip window's switch. */
+    void _verifyTooltipState();
+    /** Without a peer nothing happens. Selects the second rendering engine when the peer offers more
+        than one (JUCE 7 on Linux offers only the software renderer), then attaches the OpenGL context
+        while "ENABLE_OPEN_GL" is on and detaches it while it is off. */
+    void checkRenderEngine();
+    /** Shrinks the window to the defined factor that fits when it is larger than 0.99 of its display's
+        user width or 0.95 of its user height; leaves the stored factor to resized(). */
+    void ensureAcceptableDimensionsForScreen();
+
+    /** The defined factor nearest the request that fits the display the editor is on. */
+    double _snapToDefinedScaleFactorForDisplay (double requestedFactor) const;
+
+    QVXTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    /** Stores width / base width as the per-machine factor. */
+    void resized() override;
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
+    void messageReceived (const QVXMessage* message) override;
+
+    // ---- The display rules, pure so that they hold over any list of displays. ----
+
+    /** The display whose total area contains the point (the first such); else the one whose total
+        area's centre is nearest (distance truncated to whole pixels; on a tie the later one); -1 for an
+        empty list. */
+    static int findDisplayIndex (juce::Point<int> point, const std::vector<DisplayArea>& displays);
+    /** The entry of the defined factors nearest the request that fits the display holding the point
+        (at most 0.95 x user height / base height and 0.99 x user width / base width); without displays
+        every factor up to 2.0 fits. Equal distances keep the smaller factor; 0.5 when none fits. */
+    static double snapScaleFactor (double requestedFactor, juce::Point<int> centre,
+                                   const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight);
+    /** The displays the rules use: the desktop's, unless a source was set. */
+    static std::vector<DisplayArea> getDisplays();
+    /** Replaces where getDisplays() reads the displays (tests describe screens the machine lacks); an
+        empty function restores the desktop. Message thread. */
+    static void setDisplaySource (std::function<std::vector<DisplayArea>()> source);
+    /** "Tovren 5 Mar 2024 3:07:09pm.png" for that local time. */
+    static juce::String getScreenshotFileName (juce::Time time);
 
 protected:
-    /** Stores a new scale factor; values that are not positive are ignored. */
-    void setEditorScaleFactor (double newScaleFactor) noexcept;
+    /** Stores the design size and constrains the window to its aspect ratio and to 0.5 to 4 times it
+        (on the constrainer: JUCE 7's setResizeLimits would resize the still empty editor). */
+    void setBaseSize (int width, int height);
+    int getBaseWidth() const noexcept { return baseWidth; }
+    int getBaseHeight() const noexcept { return baseHeight; }
+
+    /** Keeps the position and sets the size to the base size times getScaleFactor(), rounded. */
+    void _applyScaleFactorToSize();
+    /** Writes the screenshot PNG and reveals it; the file, or an invalid one when none was written. */
+    juce::File _takeScreenshot();
+    /** The user's desktop folder (may not exist). */
+    virtual juce::File getDesktopFolder() const;
+
+    /** The OpenGL steps, apart so that tests can follow them without a GL driver. */
+    virtual bool isOpenGLAttachedToEditor() const;
+    virtual void attachOpenGL();
+    virtual void detachOpenGL();
+
+    // Both bases keep the interface; this one names it for subclasses.
+    using QVXProcessorAccess::mProcessorInterface;
 
 private:
-    double scaleFactor = 1.0;
+    void _shareLookAndFeel();
+    void _releaseLookAndFeel();
+
+    int baseWidth = 746;
+    int baseHeight = 431;
+    juce::SharedResourcePointer<QVXLookAndFeel> lookAndFeel;
+    QVXTooltipWindow tooltipWindow;
+    juce::DropShadower tooltipShadow;
+    juce::OpenGLContext openGLContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXEditorBase)
 };

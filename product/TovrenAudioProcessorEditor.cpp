@@ -1,0 +1,45 @@
+#include "product/TovrenAudioProcessorEditor.h"
+
+#include "framework/ui/toolkit/QVXComponent.h"
+#include "framework/ui/views/QVXMainView.h"
+
+TovrenAudioProcessorEditor::TovrenAudioProcessorEditor (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
+    : QVXEditorBase (processorToEdit, processorInterface)
+{
+    mainView = std::make_unique<QVXMainView> (processorInterface);
+
+    // The phaser panel takes this place once it exists; until then an empty panel holds it.
+    mainView->setContentPanel (std::make_unique<QVXComponent> (processorInterface));
+
+    mainView->setBounds (0, 0, BASE_WIDTH, BASE_HEIGHT);
+    addAndMakeVisible (*mainView);
+
+    setBaseSize (BASE_WIDTH, BASE_HEIGHT);
+
+    // The first size truncates; later resizes round (the stored factor then reproduces this width).
+    const auto scale = getScaleFactor();
+    setSize (static_cast<int> (scale * BASE_WIDTH), static_cast<int> (scale * BASE_HEIGHT));
+
+    ensureAcceptableDimensionsForScreen();
+}
+
+TovrenAudioProcessorEditor::~TovrenAudioProcessorEditor()
+{
+    mainView.reset();
+}
+
+void TovrenAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    QVXEditorBase::paint (g);
+}
+
+void TovrenAudioProcessorEditor::resized()
+{
+    QVXEditorBase::resized();
+
+    if (mainView != nullptr)
+    {
+        const auto scale = getWidth() / static_cast<float> (getBaseWidth());
+        mainView->setTransform (juce::AffineTransform::scale (scale));
+    }
+}

@@ -1,0 +1,319 @@
+#include "framework/ui/views/QVXActionableIssueView.h"
+
+#include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/constants/QVXIssueMessageIDs.h"
+#include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/online/QVXDownloadNewVersion.h"
+#include "framework/ui/controls/QVXFlatButtonStyles.h"
+#include "framework/ui/views/QVXChangelogViewport.h"
+#include "tests/views/QVXViewsFixture.h"
+
+namespace
+{
+using Notice = QVXIssues::IssueBase;
+using Panel = QVXActionableIssueView::Panel;
+
+std::shared_ptr<QVXTestNotice> makeNotice (QVXViewsInstance& instance, const juce::String& message,
+                                           std::function<bool()> action = [] { return true; }, bool unskippable = false)
+{
+    return std::make_shared<QVXTestNotice> (&instance.services, message,
+                                            std::vector<Notice::ButtonDescription> { { "OK", std::move (action) } }, unskippable);
+}
+
+juce::String visibleMessage (const QVXActionableIssueView& view)
+{
+    auto* panel = view.getVisiblePanel();
+    if (panel == nullptr)
+        return "<none>";
+    return panel->getIssue() != nullptr ? panel->getIssue()->getMessageToUser() : "<default>";
+}
+
+/** Clicks the button as a user would, without waiting for JUCE's posted click. */
+void click (juce::Button& button)
+{
+    button.onClick();
+}
+
+/** The font height over the character at index; 0 when no attribute covers it. */
+float fontHeightAt (const juce::AttributedString& text, int index)
+{
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+        if (text.getAttribute (i).range.contains (index))
+            return text.getAttribute (i).font.getHeight();
+    return 0.0f;
+}
+} // namespace
+
+class QVXActionableIssueViewTest : public QVXViewsFixture {};
+
+TEST_F (QVXActionableIssueViewTest, NavigatorCountsAndWrapsAndTheCardFollowsIt)
+{
+    onMessageThread ([this]
+    {
+        for (const auto* message : { "first", "second", "third" })
+            instance.issues.addActionableIssue (makeNotice (instance, message), false, true);
+
+        QVXActionableIssueView view (&instance.services);
+        view.setBounds (0, 0, 746, 431);
+        instance.bus.postMessage (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP);
+        ASSERT_TRUE (view.isVisible());
+        ASSERT_NE (view.getVisiblePanel(), nullptr);
+        EXPECT_EQ (view.getVisiblePanel()->getNavigator().getText(), "1/3");
+        const auto firstShown = visibleMessage (view);
+
+        click (view.getVisiblePanel()->getNavigator().getNextButton());
+        EXPECT_EQ (view.getVisiblePanel()->getNavigator().getText(), "2/3");
+        EXPECT_NE (visibleMessage (view), firstShown);
+
+        click (view.getVisiblePanel()->getNavigator().getPreviousButton());
+        click (view.getVisiblePanel()->getNavigator().getPreviousButton());
+        EXPECT_EQ (view.getVisiblePanel()->getNavigator().getText(), "3/3");   // back from 1/3 wraps
+
+        // One notice alone: no navigator text, so nothing to step through.
+        while (instance.issues.getNumIssues() > 1)
+            instance.issues.popActionableIssue (instance.issues.getActiveIssue());
+        EXPECT_EQ (view.getVisiblePanel()->getNavigator().getText(), "");
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, ASucceedingActionRemovesItsNoticeAndShowsTheNextAFailingOneChangesNothing)
+{
+    onMessageThread ([this]
+    {
+        bool succeed = false;
+        instance.issues.addActionableIssue (makeNotice (instance, "first", [&succeed] { return succeed; }), false, true);
+        instance.issues.addActionableIssue (makeNotice (instance, "second"), false, true);
+
+        QVXActionableIssueView view (&instance.services);
+        view.setBounds (0, 0, 746, 431);
+        view.setVisible (true);
+        ASSERT_EQ (visibleMessage (view), "first");
+
+        click (*view.getVisiblePanel()->getButtons()[0]);
+        EXPECT_EQ (instance.issues.getNumIssues(), 2);
+        EXPECT_EQ (visibleMessage (view), "first");
+
+        succeed = true;
+        click (*view.getVisiblePanel()->getButtons()[0]);
+        EXPECT_EQ (instance.issues.getNumIssues(), 1);
+        EXPECT_EQ (visibleMessage (view), "second");
+        view.update();
+        EXPECT_EQ (view.getPanels().size(), 1);   // the finished card is gone at the next update
+
+        click (*view.getVisiblePanel()->getButtons()[0]);
+        EXPECT_FALSE (view.isVisible());           // after the last notice the view hides
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, ABusyCardSurvivesAQueueChangeDuringItsAction)
+{
+    onMessageThread ([this]
+    {
+        QVXActionableIssueView* viewPointer = nullptr;
+        std::shared_ptr<QVXTestNotice> notice;
+        bool wasKeptDuringAction = false;
+
+        // The action removes its own notice first (the queue announces it at once), then reports success.
+        notice = makeNotice (instance, "busy", [&]
+        {
+            instance.issues.popActionableIssue (notice);
+            wasKeptDuringAction = viewPointer->getPanels().size() == 1;
+            return true;
+        });
+        instance.issues.addActionableIssue (notice, false, true);
+
+        QVXActionableIssueView view (&instance.services);
+        viewPointer = &view;
+        view.setBounds (0, 0, 746, 431);
+        click (*view.getPanels()[0]->getButtons()[0]);   // ASan reports a card deleted under its button
+        EXPECT_TRUE (wasKeptDuringAction);
+
+        view.update();
+        EXPECT_EQ (view.getPanels().size(), 0);
+        notice.reset();
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, AnEmptyQueueShowsTheDefaultCardWithOneCloseButton)
+{
+    onMessageThread ([this]
+    {
+        QVXActionableIssueView view (&instance.services);
+        view.setBounds (0, 0, 746, 431);
+        EXPECT_FALSE (view.isVisible());
+
+        instance.bus.postMessage (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP);
+        ASSERT_TRUE (view.isVisible());
+        auto& card = view.getDefaultPanel();
+        EXPECT_EQ (view.getVisiblePanel(), &card);
+        EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (332, 340).withCentre ({ 373, 215 }));
+        EXPECT_EQ (card.getDefaultSubMessage(), "You're up to date!");
+        ASSERT_EQ (card.getButtons().size(), 1);
+        EXPECT_EQ (card.getButtons()[0]->getButtonText(), "Close");
+
+        click (*card.getButtons()[0]);
+        EXPECT_FALSE (view.isVisible());
+
+        view.setVisible (true);
+        instance.bus.postMessage (QVXOnlineMessageIDs::HIDE_ACTIONABLE_ISSUE_POPUP);
+        EXPECT_FALSE (view.isVisible());
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, UnskippableNoticesHaveNeitherCloseCrossNorNavigator)
+{
+    onMessageThread ([this]
+    {
+        instance.issues.addActionableIssue (makeNotice (instance, "ordinary"), false, true);
+        instance.issues.addActionableIssue (makeNotice (instance, "unskippable", [] { return true; }, true), false, true);
+
+        QVXActionableIssueView view (&instance.services);
+        view.setBounds (0, 0, 746, 431);
+        for (auto* panel : view.getPanels())
+        {
+            const auto unskippable = panel->getIssue()->isUnskippable();
+            SCOPED_TRACE (unskippable ? "unskippable" : "ordinary");
+            EXPECT_EQ (panel->getCloseButton().isVisible(), ! unskippable);
+            EXPECT_EQ (panel->getNavigator().isVisible(), ! unskippable);
+            EXPECT_EQ (panel->getButtons().size(), 1);   // the way out of an unskippable card
+        }
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, CardSizesDependOnTheChangelogAndTheViewHeight)
+{
+    onMessageThread ([this]
+    {
+        instance.issues.addActionableIssue (makeNotice (instance, "plain"), false, true);
+        instance.issues.addActionableIssue (std::make_shared<QVXIssues::DownloadNewVersion> (&instance.services, "1.4.0", false), false, true);
+
+        QVXActionableIssueView view (&instance.services);
+        struct Case { int viewHeight; juce::Point<int> changelogCard; juce::Rectangle<int> changelogArea; };
+        for (const auto& c : { Case { 431, { 420, 376 }, { 8, 164, 404, 165 } }, Case { 433, { 420, 440 }, { 8, 170, 404, 214 } } })
+        {
+            SCOPED_TRACE (c.viewHeight);
+            view.setBounds (0, 0, 746, c.viewHeight);
+            for (auto* panel : view.getPanels())
+            {
+                const auto expected = panel->hasChangelog() ? c.changelogCard : juce::Point<int> (332, 340);
+                EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (expected.x, expected.y).withCentre (view.getLocalBounds().getCentre()));
+                if (panel->hasChangelog())
+                {
+                    ASSERT_NE (panel->getChangelog(), nullptr);
+                    EXPECT_EQ (panel->getChangelog()->getBounds(), c.changelogArea);
+                }
+                else
+                {
+                    EXPECT_EQ (panel->getChangelog(), nullptr);
+                }
+            }
+        }
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, NoticeButtonsShareTheBottomRow)
+{
+    onMessageThread ([this]
+    {
+        std::vector<Notice::ButtonDescription> three { { "A", [] { return false; } }, { "B", [] { return false; } }, { "C", [] { return false; } } };
+        Panel panel (&instance.services, std::make_shared<QVXTestNotice> (&instance.services, "three", three));
+        panel.setSize (332, 340);
+        ASSERT_EQ (panel.getButtons().size(), 3);
+        // (332 - 6) / 3 = 108 wide, 2 apart, 39 high at y = 300.
+        EXPECT_EQ (panel.getButtons()[0]->getBounds(), juce::Rectangle<int> (1, 300, 108, 39));
+        EXPECT_EQ (panel.getButtons()[2]->getBounds(), juce::Rectangle<int> (221, 300, 108, 39));
+
+        // The notice-card look, rounded only at the row's outer corners.
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (panel.getButtons()[i]->getButtonStyle(), QVXButtonStyle::ActionableIssuePanelButton);
+            auto* look = dynamic_cast<QVXBS_ActionableIssuePanelButton*> (panel.getButtons()[i]->getStyle());
+            ASSERT_NE (look, nullptr);
+            EXPECT_EQ (look->roundedBottomLeft, i == 0);
+            EXPECT_EQ (look->roundedBottomRight, i == 2);
+        }
+        EXPECT_EQ (panel.getCloseButton().getButtonStyle(), QVXButtonStyle::FlatSVGAlt);
+        EXPECT_EQ (panel.getNavigator().getNextButton().getButtonStyle(), QVXButtonStyle::FlatSVG);
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, LongSubMessagesTakeSmallerFonts)
+{
+    onMessageThread ([]
+    {
+        const juce::Font& base = QVXInterfaceDefines::Fonts::INTERTEXT_BASE;
+        const juce::Font& small = QVXInterfaceDefines::Fonts::INTERTEXT_SM;
+        const juce::Font& smallest = QVXInterfaceDefines::Fonts::INTERTEXT_XSM;
+        const juce::String text ("A sub-message of some length");
+        const auto baseWidth = static_cast<int> (std::ceil (base.getStringWidthFloat (text)));
+        const auto smallWidth = static_cast<int> (std::ceil (small.getStringWidthFloat (text)));
+
+        EXPECT_EQ (Panel::chooseFont (text, baseWidth).getHeight(), base.getHeight());
+        EXPECT_EQ (Panel::chooseFont (text, baseWidth - 1).getHeight(), small.getHeight());
+        EXPECT_EQ (Panel::chooseFont (text, smallWidth - 1).getHeight(), smallest.getHeight());
+    });
+}
+
+//==============================================================================
+class QVXChangelogViewportTest : public QVXViewsFixture {};
+
+TEST_F (QVXChangelogViewportTest, HeadingsAreLargeWithOneEmptyLineAboveThem)
+{
+    onMessageThread ([]
+    {
+        const float large = juce::Font (QVXInterfaceDefines::Fonts::INTERTEXT_LG).getHeight();
+        const float small = juce::Font (QVXInterfaceDefines::Fonts::INTERTEXT_SM).getHeight();
+
+        const auto text = QVXChangelogViewport::buildChangelogText ("\n\n 1.3.1 \n  Fixed a thing\n\n1.3.0\nFirst\n\n");
+        EXPECT_EQ (text.getText(), "1.3.1\n  Fixed a thing\n\n\n1.3.0\nFirst\n");
+        EXPECT_EQ (fontHeightAt (text, 0), large);                                  // 1.3.1, trimmed
+        EXPECT_EQ (fontHeightAt (text, text.getText().indexOf ("Fixed")), small);   // body keeps its indent
+        EXPECT_EQ (fontHeightAt (text, text.getText().indexOf ("1.3.0")), large);
+        EXPECT_EQ (fontHeightAt (text, text.getText().indexOf ("First")), small);
+
+        for (const auto* line : { "1.3.0", " 2.0 ", "10.20.30" })
+            EXPECT_TRUE (QVXChangelogViewport::isHeading (line)) << line;
+        for (const auto* line : { "v1.3.0", "1.3.0 notes", "2024", "", "..x" })
+            EXPECT_FALSE (QVXChangelogViewport::isHeading (line)) << line;
+    });
+}
+
+TEST_F (QVXChangelogViewportTest, CarriageReturnLineEndsShowAnEmptyLineAfterEveryLine)
+{
+    onMessageThread ([]
+    {
+        const auto text = QVXChangelogViewport::buildChangelogText ("1.3.1\r\nNew\r\n1.3.0\r\nOld\r\n");
+        EXPECT_EQ (text.getText(), "1.3.1\n\nNew\n\n\n1.3.0\n\nOld\n");
+    });
+}
+
+TEST_F (QVXChangelogViewportTest, ReadsTheFileOnceItArrivesAndOnlyFromACheckedVersionFolder)
+{
+    onMessageThread ([this]
+    {
+        EXPECT_EQ (QVXChangelogViewport::getChangelogFile ("../../etc"), juce::File());
+        EXPECT_EQ (QVXChangelogViewport::getChangelogFile ("1.3.x"), juce::File());
+
+        QVXChangelogViewport changelog (&instance.services, "1.4.0");
+        changelog.setSize (404, 165);
+        juce::Image image (juce::Image::ARGB, 404, 165, true);
+        {
+            juce::Graphics g (image);
+            changelog.paintEntireComponent (g, false);
+        }
+        EXPECT_EQ (changelog.getContent().layout.getNumLines(), 0);   // no file yet: nothing, no error
+
+        const auto file = QVXChangelogViewport::getChangelogFile ("1.4.0");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("1.4.0\r\nA change that is long enough to need more than one line in the card\r\n"));
+        {
+            juce::Graphics g (image);
+            changelog.paintEntireComponent (g, false);
+        }
+        EXPECT_GT (changelog.getContent().layout.getNumLines(), 0);
+        EXPECT_EQ (changelog.getContent().getWidth(), 400);   // 404 less the 4-pixel scroll bar
+        EXPECT_EQ (changelog.getContent().getHeight(), juce::roundToInt (changelog.getContent().layout.getHeight()) + 16);
+        EXPECT_LE (changelog.getContent().layout.getWidth(), 365.0f);
+    });
+}

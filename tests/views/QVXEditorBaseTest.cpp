@@ -1,0 +1,364 @@
+#include "framework/ui/views/QVXEditorBase.h"
+
+#include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/platform/QVXPlatform.h"
+#include "framework/ui/views/QVXMainView.h"
+#include "product/TovrenAudioProcessorEditor.h"
+#include "tests/views/QVXViewsFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <regex>
+
+namespace
+{
+using Display = QVXEditorBase::DisplayArea;
+namespace Keys = QVXGlobalInfoDefines;
+
+Display displayWithUserArea (int width, int height)
+{
+    return { { 0, 0, width, height + 40 }, { 0, 0, width, height } };
+}
+
+/** The product editor with its desktop folder and OpenGL steps replaced by records. */
+class TestEditor : public TovrenAudioProcessorEditor
+{
+public:
+    explicit TestEditor (QVXViewsInstance& instance)
+        : TovrenAudioProcessorEditor (instance.processor, &instance.services)
+    {
+    }
+
+    juce::File desktopFolder;
+    int numAttaches = 0, numDetaches = 0;
+    bool attached = false;
+
+    using QVXEditorBase::getBaseWidth;
+
+protected:
+    juce::File getDesktopFolder() const override { return desktopFolder; }
+    bool isOpenGLAttachedToEditor() const override { return attached; }
+    void attachOpenGL() override { ++numAttaches; attached = true; }
+    void detachOpenGL() override { ++numDetaches; attached = false; }
+};
+
+/** Points the display rules at a list for the lifetime of the object. */
+struct ScopedDisplays
+{
+    explicit ScopedDisplays (std::vector<Display> displays)
+    {
+        QVXEditorBase::setDisplaySource ([displays] { return displays; });
+    }
+    ~ScopedDisplays() { QVXEditorBase::setDisplaySource (nullptr); }
+};
+} // namespace
+
+class QVXEditorBaseTest : public QVXViewsFixture {};
+
+TEST (QVXEditorBaseRules, SnapsToTheNearestDefinedFactorThatFits)
+{
+    struct Case { std::optional<Display> display; double request; double expected; };
+    const Case cases[] = {
+        { displayWithUserArea (1920, 1080), 1.0, 1.0 },
+        { displayWithUserArea (1920, 1080), 1.625, 1.5 },      // a tie keeps the smaller factor
+        { displayWithUserArea (1920, 1080), 3.0, 2.0 },
+        { displayWithUserArea (1920, 1080), 0.0, 0.5 },
+        { displayWithUserArea (600, 400), 1.0, 0.7 },          // 0.8 > 0.99 x 600 / 746
+        { displayWithUserArea (700, 400), 1.0, 0.8 },          // 0.9 > 0.95 x 400 / 431
+        { displayWithUserArea (1440, 900), 2.0, 1.75 },
+        { displayWithUserArea (300, 200), 1.0, 0.5 },          // nothing fits
+        { std::nullopt, 1.0, 1.0 },                            // no display: up to 2.0 fits
+        { std::nullopt, 5.0, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "request " << c.request << " on " << (c.display ? c.display->userArea.toString() : "no display"));
+        std::vector<Display> displays;
+        if (c.display)
+            displays.push_back (*c.display);
+        EXPECT_DOUBLE_EQ (QVXEditorBase::snapScaleFactor (c.request, { 10, 10 }, displays, 746, 431), c.expected);
+    }
+}
+
+TEST (QVXEditorBaseRules, FindsTheDisplayHoldingThePointElseTheNearestLaterOnATie)
+{
+    const std::vector<Display> displays {
+        { { 0, 0, 100, 100 }, { 0, 0, 100, 100 } },
+        { { 100, 0, 100, 100 }, { 100, 0, 100, 100 } },
+        { { 0, 0, 300, 300 }, { 0, 0, 300, 300 } },   // overlaps the first: the first still wins
+    };
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 50, 50 }, displays), 0);
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 150, 50 }, displays), 1);
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 250, 250 }, displays), 2);
+
+    const std::vector<Display> apart { { { 0, 0, 100, 100 }, {} }, { { 200, 0, 100, 100 }, {} } };
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 150, 50 }, apart), 1);     // equidistant: the later one
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 90, 500 }, apart), 0);
+    EXPECT_EQ (QVXEditorBase::findDisplayIndex ({ 0, 0 }, {}), -1);
+}
+
+TEST (QVXEditorBaseRules, NamesScreenshotsByTheTwelveHourLocalTime)
+{
+    EXPECT_EQ (QVXEditorBase::getScreenshotFileName (juce::Time (2024, 2, 5, 15, 7, 9)), "Tovren 5 Mar 2024 3:07:09pm.png");
+    EXPECT_EQ (QVXEditorBase::getScreenshotFileName (juce::Time (2024, 11, 25, 0, 30, 0)), "Tovren 25 Dec 2024 12:30:00am.png");
+}
+
+TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { std::optional<Display> display; std::optional<double> stored; int width, height; };
+    const Case cases[] = {
+        { displayWithUserArea (1920, 1080), std::nullopt, 746, 431 },
+        { displayWithUserArea (1920, 1080), 2.0, 1492, 862 },
+        { displayWithUserArea (1920, 1080), 0.5, 373, 215 },        // 215.5 truncated
+        { displayWithUserArea (1920, 1080), 1.1, 820, 474 },
+        { displayWithUserArea (1920, 1080), 0.0, 746, 431 },        // unusable factors: the snapped default
+        { displayWithUserArea (1920, 1080), -1.0, 746, 431 },
+        { displayWithUserArea (1920, 1080), nan, 746, 431 },
+        { displayWithUserArea (1280, 800), std::nullopt, 746, 431 },
+        { displayWithUserArea (700, 400), std::nullopt, 596, 344 },
+        { displayWithUserArea (700, 400), 0.0, 596, 344 },
+        { displayWithUserArea (300, 200), std::nullopt, 373, 216 }, // truncated, then shrunk and rounded
+        { displayWithUserArea (1440, 900), 2.0, 1306, 754 },
+        { displayWithUserArea (1508, 908), 2.0, 1492, 862 },
+        { std::nullopt, std::nullopt, 746, 431 },
+        { std::nullopt, 2.0, 1492, 862 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.display ? c.display->userArea.toString() : "no display")
+                                         << ", stored " << (c.stored ? juce::String (*c.stored) : "none"));
+        std::vector<Display> displays;
+        if (c.display)
+            displays.push_back (*c.display);
+        const ScopedDisplays scopedDisplays (displays);
+
+        instance.globalInfo.getGlobalValueTree().removeProperty (Keys::EDITOR_SCALE_FACTOR, nullptr);
+        if (c.stored)
+            instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, *c.stored);
+
+        onMessageThread ([&]
+        {
+            TestEditor editor (instance);
+            EXPECT_EQ (editor.getWidth(), c.width);
+            EXPECT_EQ (editor.getHeight(), c.height);
+
+            // resized() stored width / base width; never 0, negative or NaN.
+            const auto stored = static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0));
+            EXPECT_DOUBLE_EQ (stored, c.width / 746.0);
+        });
+    }
+}
+
+TEST_F (QVXEditorBaseTest, LaterResizesRoundHalvesUp)
+{
+    const ScopedDisplays displays ({ displayWithUserArea (1920, 1080) });
+    instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.1);
+
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        ASSERT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 820, 474));
+
+        instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.1);
+        instance.bus.postMessage (QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 821, 474));
+
+        instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25);
+        instance.bus.postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 933, 539));   // 932.5 up, 538.75 up
+    });
+}
+
+TEST_F (QVXEditorBaseTest, HostResizesStayWithinTheConstrainerAndScaleTheMainView)
+{
+    const ScopedDisplays displays ({ displayWithUserArea (1920, 1080) });
+
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        auto* constrainer = editor.getConstrainer();
+        EXPECT_EQ (constrainer->getMinimumWidth(), 373);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 216);
+        EXPECT_EQ (constrainer->getMaximumWidth(), 2984);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 1724);
+        EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 746.0 / 431.0);
+
+        editor.setBoundsConstrained ({ 0, 0, 100, 50 });
+        EXPECT_GE (editor.getWidth(), 373);
+        EXPECT_GE (editor.getHeight(), 215);
+        editor.setBoundsConstrained ({ 0, 0, 5000, 4000 });
+        EXPECT_LE (editor.getWidth(), 2984);
+        EXPECT_LE (editor.getHeight(), 1724);
+
+        editor.setSize (1119, 647);   // 1.5 x the base width
+        EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
+        EXPECT_DOUBLE_EQ (editor.getScaleFactor(), 1.5);
+
+        auto& mainView = editor.getMainView();
+        EXPECT_EQ (mainView.getBounds(), juce::Rectangle<int> (0, 0, 746, 431));
+        EXPECT_EQ (mainView.getBoundsInParent(), juce::Rectangle<int> (0, 0, 1119, 647));
+    });
+}
+
+TEST_F (QVXEditorBaseTest, FollowsTheTooltipSettingAndReadsAnAbsentOneAsOff)
+{
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        EXPECT_FALSE (editor.getTooltipWindow().areTooltipsEnabled());
+
+        instance.globalInfo.setSetting (Keys::TOOLTIP_STATE, true);
+        EXPECT_FALSE (editor.getTooltipWindow().areTooltipsEnabled());   // only the message re-reads it
+        instance.bus.postMessage (QVXMessageIDs::TOOLTIP_STATE_CHANGED);
+        EXPECT_TRUE (editor.getTooltipWindow().areTooltipsEnabled());
+
+        instance.globalInfo.setSetting (Keys::TOOLTIP_STATE, false);
+        instance.bus.postMessage (QVXMessageIDs::TOOLTIP_STATE_CHANGED);
+        EXPECT_FALSE (editor.getTooltipWindow().areTooltipsEnabled());
+    });
+}
+
+TEST_F (QVXEditorBaseTest, EditorsOfTwoInstancesShareOneLookAndFeelThatFollowsTheOpenOnes)
+{
+    QVXViewsInstance other;
+
+    // Every order of closing: the look keeps an open editor's instance, or none.
+    for (const bool closeFirstOpenedFirst : { true, false })
+    {
+        SCOPED_TRACE (closeFirstOpenedFirst ? "first opened closes first" : "last opened closes first");
+
+        onMessageThread ([&]
+        {
+            {
+                auto a = std::make_unique<TestEditor> (instance);
+                auto* look = dynamic_cast<QVXLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+                ASSERT_NE (look, nullptr);
+                EXPECT_EQ (look->getProcessorInterface(), &instance.services);
+
+                auto b = std::make_unique<TestEditor> (other);
+                EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), look);
+                EXPECT_EQ (look->getProcessorInterface(), &other.services);   // the editor opened last
+
+                if (closeFirstOpenedFirst)
+                {
+                    a.reset();
+                    EXPECT_EQ (look->getProcessorInterface(), &other.services);
+                }
+                else
+                {
+                    b.reset();
+                    EXPECT_EQ (look->getProcessorInterface(), &instance.services);
+                }
+            }
+            // Gone with the last editor: JUCE's default is its own again, never a deleted look.
+            EXPECT_EQ (dynamic_cast<QVXLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+            TestEditor later (instance);
+            auto* look = dynamic_cast<QVXLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+            ASSERT_NE (look, nullptr);
+            EXPECT_EQ (look->getProcessorInterface(), &instance.services);
+        });
+    }
+}
+
+TEST_F (QVXEditorBaseTest, ScreenshotIsATwiceSizedPngRevealedThroughTheOpener)
+{
+    const ScopedDisplays displays ({ displayWithUserArea (1920, 1080) });
+    juce::StringArray opened;
+    QVXPlatform::setExternalOpener ([&opened] (const juce::StringArray& command) { opened.add (command.joinIntoString ("|")); return true; });
+
+    const auto desktop = supportFolder.getRoot().getChildFile ("Desktop");
+    const std::vector<std::pair<bool, juce::File>> cases {
+        { true, desktop },
+        { false, supportFolder.getRoot().getChildFile ("Tovren") },   // no desktop: the support folder
+    };
+
+    for (const auto& [hasDesktop, expectedFolder] : cases)
+    {
+        SCOPED_TRACE (hasDesktop ? "with a desktop folder" : "without a desktop folder");
+        if (hasDesktop)
+            ASSERT_TRUE (desktop.createDirectory());
+        else
+            ASSERT_TRUE (desktop.deleteRecursively());
+        opened.clear();
+
+        onMessageThread ([&]
+        {
+            TestEditor editor (instance);
+            editor.desktopFolder = desktop;
+            instance.bus.postMessage (QVXMessageIDs::TAKE_UI_SCREENSHOT);
+        });
+
+        const auto shots = expectedFolder.findChildFiles (juce::File::findFiles, false, "Tovren *.png");
+        ASSERT_EQ (shots.size(), 1);
+        EXPECT_TRUE (std::regex_match (shots[0].getFileName().toStdString(),
+                                       std::regex (R"(Tovren \d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d{2}:\d{2}(am|pm)\.png)")));
+        const auto image = juce::ImageFileFormat::loadFrom (shots[0]);
+        EXPECT_EQ (image.getWidth(), 2 * 746);
+        EXPECT_EQ (image.getHeight(), 2 * 431);
+        EXPECT_EQ (opened, juce::StringArray ("xdg-open|" + expectedFolder.getFullPathName()));
+        shots[0].deleteFile();
+    }
+
+    QVXPlatform::setExternalOpener (nullptr);
+}
+
+TEST_F (QVXEditorBaseTest, DragsAreAnnouncedOnTheBus)
+{
+    QVXMessageCounter started (&instance.services, QVXMessageIDs::GLOBAL_DRAG_STARTED);
+    QVXMessageCounter finished (&instance.services, QVXMessageIDs::GLOBAL_DRAG_FINISHED);
+
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        juce::Component source;
+        const juce::DragAndDropTarget::SourceDetails details ("item", &source, {});
+        editor.dragOperationStarted (details);
+        editor.dragOperationEnded (details);
+    });
+
+    EXPECT_EQ (started.count, 1);
+    EXPECT_EQ (finished.count, 1);
+    EXPECT_TRUE (started.last.mValue1.isVoid());
+}
+
+TEST_F (QVXEditorBaseTest, OpenGLSettingAttachesOnceAndDetachesWhenOff)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        editor.addToDesktop (0);   // the render engine is chosen only with a peer
+        ASSERT_NE (editor.getPeer(), nullptr);
+
+        instance.globalInfo.setSetting (Keys::ENABLE_OPEN_GL, true);
+        instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
+        instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
+        EXPECT_EQ (editor.numAttaches, 1);
+        EXPECT_TRUE (editor.attached);
+
+        instance.globalInfo.setSetting (Keys::ENABLE_OPEN_GL, false);
+        instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
+        EXPECT_FALSE (editor.attached);
+        editor.removeFromDesktop();
+    });
+}
+
+TEST_F (QVXEditorBaseTest, WithoutAPeerTheRenderEngineIsLeftAlone)
+{
+    instance.globalInfo.setSetting (Keys::ENABLE_OPEN_GL, true);
+
+    onMessageThread ([this]
+    {
+        TestEditor editor (instance);
+        instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
+        EXPECT_EQ (editor.numAttaches, 0);
+    });
+}
