@@ -19,7 +19,7 @@ QVXTovrenBlendLines::Amounts QVXTovrenBlendLines::getAmounts (float balance) noe
 {
     const auto bipolar = 2.0f * balance - 1.0f;
     return { juce::jlimit (0.0f, 1.0f, 1.0f - 2.0f * balance),
-             1.0f - std::abs (bipolar),
+             std::max (0.0f, 1.0f - std::abs (bipolar)),
              bipolar < 0.0f ? 0.0f : std::min (1.0f, bipolar) };
 }
 

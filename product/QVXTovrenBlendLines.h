@@ -16,7 +16,8 @@ public:
     static inline const juce::Point<float> RIGHT_PATH_BEGIN { 517.84f, 351.91f };
     static inline const juce::Point<float> RIGHT_PATH_END { 538.0f, 323.0f };
 
-    /** How much each line is lit (0..1) for a normalised balance (0 all Bend, 0.5 all Center, 1 all Spread). */
+    /** How much each line is lit (0..1) for a normalised balance (0 all Bend, 0.5 all Center, 1 all Spread);
+        values outside 0..1 (no parameter yet) light the nearer side line only. */
     struct Amounts
     {
         float left = 0.0f, centre = 0.0f, right = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
+#include "framework/ui/controls/QVXXYPadHelpers.h"
 #include "product/QVXTovrenNode.h"
 
 #include <cmath>
@@ -18,11 +19,55 @@ juce::ColourGradient makeFade (juce::Colour colour, float top, float bottom)
 }
 } // namespace
 
+//==============================================================================
+float QVXTovrenNotchDisplay::XYPad::getAxisPosition (float frequency, float start, float end) noexcept
+{
+    if (frequency <= start)
+        return 0.0f;
+    if (frequency >= end)
+        return 1.0f;
+    return std::log10 ((frequency - start) / (end - start) * 999.0f + 1.0f) / 3.0f;
+}
+
+float QVXTovrenNotchDisplay::XYPad::getFrequencyAtPosition (float position, float start, float end) noexcept
+{
+    if (position <= 0.0f)
+        return start;
+    if (position >= 1.0f)
+        return end;
+    return start + (end - start) * (std::pow (1000.0f, position) - 1.0f) / 999.0f;
+}
+
+float QVXTovrenNotchDisplay::XYPad::_snap (float value) const
+{
+    if (xParameter == nullptr)
+        return value;
+    return (float) QVXXYPadHelpers::snapToRange (xParameter->getCurrentMapping().range, (double) value);
+}
+
+float QVXTovrenNotchDisplay::XYPad::getXFromMappedValue (float value) const
+{
+    return (float) getWidth() * getAxisPosition (_snap (value), xStart, xEnd);
+}
+
+float QVXTovrenNotchDisplay::XYPad::getMappedValueFromX (float x) const
+{
+    const auto width = (float) getWidth();
+    const auto position = width > 0.0f ? x / width : 0.0f;
+    return _snap (getFrequencyAtPosition (position, xStart, xEnd));
+}
+
+//==============================================================================
 QVXTovrenNotchDisplay::QVXTovrenNotchDisplay (QVXProcessorInterface* processorInterface)
-    : QVXComponent (processorInterface)
+    : QVXComponent (processorInterface), pad (processorInterface)
 {
     getShadow().setDrawShadow (false, false);
     setCallVBlankCallback (true);
+
+    pad.handleStyle = 2;
+    pad.labelWidth = 58.0f;
+    pad.setYRange (-0.05f, 1.05f);
+    addAndMakeVisible (pad);
 }
 
 QVXTovrenNotchDisplay::~QVXTovrenNotchDisplay()
@@ -77,6 +122,9 @@ void QVXTovrenNotchDisplay::resized()
         curve->clear();
         curve->preallocateSpace (3 * ((int) frequencyPoints.size() + 8));
     }
+
+    pad.setBounds (getLocalBounds());
+    pad.clipPath = outline;
 }
 
 void QVXTovrenNotchDisplay::onVBlankCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ui/controls/QVXXYPad.h"
 #include "framework/ui/toolkit/QVXComponent.h"
 
 #include <vector>
@@ -14,6 +15,24 @@ class QVXTovrenNode;
 class QVXTovrenNotchDisplay : public QVXComponent
 {
 public:
+    /** The pad over the display: Center on a three-decade logarithmic x axis, Feedback on y, Spread
+        with Ctrl held. */
+    class XYPad : public QVXXYPad
+    {
+    public:
+        using QVXXYPad::QVXXYPad;
+
+        float getXFromMappedValue (float value) const override;
+        float getMappedValueFromX (float x) const override;
+
+        /** The axis position (0..1) of a frequency within start..end, and its inverse. */
+        static float getAxisPosition (float frequency, float start, float end) noexcept;
+        static float getFrequencyAtPosition (float position, float start, float end) noexcept;
+
+    private:
+        float _snap (float value) const;
+    };
+
     /** One column of the response curves: its x in pixels and the frequency (Hz) at that x. */
     struct FrequencyPoint
     {
@@ -32,6 +51,7 @@ public:
 
     const std::vector<FrequencyPoint>& getFrequencyPoints() const noexcept { return frequencyPoints; }
     const juce::Path& getOutline() const noexcept { return outline; }
+    XYPad& getPad() noexcept { return pad; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -59,6 +79,7 @@ private:
     QVXTovrenNode* node = nullptr;
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
+    XYPad pad;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNotchDisplay)
 };

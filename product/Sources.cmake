@@ -7,4 +7,5 @@ target_sources(tovren_core PRIVATE
     product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
     product/TovrenAudioProcessorEditor.cpp
+    product/QVXTovrenView.cpp
 )

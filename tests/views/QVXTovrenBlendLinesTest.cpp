@@ -12,8 +12,9 @@ TEST (QVXTovrenBlendLinesPure, BalanceSharesTheLinesBetweenBendCenterAndSpread)
         { 0.5f, 0.0f, 1.0f, 0.0f },     // 0 %: Center only
         { 0.75f, 0.0f, 0.5f, 0.5f },    // +50 %
         { 1.0f, 0.0f, 0.0f, 1.0f },     // +100 %: Spread only
-        { -0.5f, 1.0f, -1.0f, 0.0f },   // outside the range: the side lines stay within 0..1
-        { 1.5f, 0.0f, -1.0f, 1.0f },
+        { -0.5f, 1.0f, 0.0f, 0.0f },    // outside the range every amount stays within 0..1
+        { -1.0f, 1.0f, 0.0f, 0.0f },    // the unset value of a widget without a parameter
+        { 1.5f, 0.0f, 0.0f, 1.0f },
     };
     for (const auto& c : cases)
     {

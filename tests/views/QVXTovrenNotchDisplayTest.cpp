@@ -9,6 +9,15 @@
 class QVXTovrenNotchDisplayTest : public QVXPhaserViewsFixture
 {
 protected:
+    /** The display's own drawing, without the pad over it. */
+    static juce::Image paintOwn (QVXTovrenNotchDisplay& display)
+    {
+        juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+        juce::Graphics g (image);
+        display.paint (g);
+        return image;
+    }
+
     /** A 458 x 158 display of the main node in a desktop window, so it counts as showing. */
     std::unique_ptr<QVXTovrenNotchDisplay> makeShownDisplay()
     {
@@ -106,7 +115,7 @@ TEST_F (QVXTovrenNotchDisplayTest, UnpreparedNodeShowsOnlyTheFrameAndStartsNoAna
         display.setNode (unprepared.node.get());
         display.setBounds (0, 0, 458, 158);
         display.onVBlankCallback();
-        EXPECT_EQ (countOpaque (paintImage (display)), 0);
+        EXPECT_EQ (countOpaque (paintOwn (display)), 0);   // the pad, a child, still draws its handle
     });
     EXPECT_EQ (unprepared.node->getAnalyzerRecord().inputAnalyzer, nullptr);
 }
@@ -177,7 +186,7 @@ TEST_F (QVXTovrenNotchDisplayTest, ReleaseOffTheMessageThreadAndRepreparingWhile
 
     EXPECT_FALSE (node().isPrepared());
     EXPECT_EQ (node().getAnalyzerRecord().inputAnalyzer, nullptr);
-    onMessageThread ([&] { display->onVBlankCallback(); EXPECT_EQ (countOpaque (paintImage (*display)), 0); });
+    onMessageThread ([&] { display->onVBlankCallback(); EXPECT_EQ (countOpaque (paintOwn (*display)), 0); });
 
     // Prepared again, the display takes the new analysers at its next frame.
     onMessageThread ([&] { node().prepareToPlay (sampleRate, blockSize); display->onVBlankCallback(); });

@@ -451,7 +451,10 @@ void QVXKnobContainer::mouseDoubleClick (const juce::MouseEvent& e)
     auto* parameter = isConnected() ? getParameter() : nullptr;
     if (parameter == nullptr || e.originalComponent != &knob || anyModifier (e.mods))
         return;
-    parameter->setMappedValueIgnoringListenerNotifyingHost (parameter->getCurrentMapping().defaultValue, nullptr);
+    // A panel may give the knob its own double-click value in place of the parameter's default.
+    const auto value = knob.isDoubleClickReturnEnabled() ? (float) knob.getDoubleClickReturnValue()
+                                                         : parameter->getCurrentMapping().defaultValue;
+    parameter->setMappedValueIgnoringListenerNotifyingHost (value, nullptr);
 }
 
 void QVXKnobContainer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

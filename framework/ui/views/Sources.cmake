@@ -5,6 +5,7 @@ target_sources(tovren_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXCoreEffectLfoPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEditorBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectMorphingLFODisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBackplate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelMiniMeter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXFloatingPanelBase.cpp
