@@ -1,17 +1,17 @@
 #pragma once
 
 #include "framework/core/QVXMessageManager.h"
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "tests/product/QVXTovrenNodeFixture.h"
 #include "tests/support/QVXInMemoryGlobalInfo.h"
+#include "tests/support/QVXTestConnectionGraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <map>
 
-/** A graph that only knows the nodes the test hands it, by id; everything else is inert. */
-class QVXStubGraph : public QVXAudioGraphManagerInterface
+/** The connection-only test graph that also hands out the nodes the test gives it, by id. */
+class QVXStubGraph : public QVXTestConnectionGraph
 {
 public:
     std::map<int, QVXProcessorNodeBase*> nodes;
@@ -21,30 +21,6 @@ public:
         const auto found = nodes.find (nodeId);
         return found != nodes.end() ? found->second : nullptr;
     }
-    juce::Array<QVXProcessorNodeBase*> getNodeProcessors() override { return {}; }
-    void createAndAddConnection (int, int, int, int, bool) override {}
-    void findAndRemoveConnection (int, int, int, int, bool) override {}
-    bool connectionExists (int, int, int, int) override { return false; }
-    bool sourceHasConnectionToDestination (int, int) override { return false; }
-    bool destinationContainsAnyConnections (int, int) override { return false; }
-    void removeAllConnectionsToDestination (int, int) override {}
-    int getSourceNodeToDestination (int, int) override { return -1; }
-    void setNodeBypassed (int, bool) override {}
-    bool getNodeBypassed (int) override { return false; }
-    QVXProcessorGroup* getProcessorGroup (int) override { return nullptr; }
-    QVXProcessorGroupBank* getProcessorGroupBank (int) override { return nullptr; }
-    juce::ValueTree getConnectionsValueTree (juce::String) override { return {}; }
-    void setConnectionsValueTree (juce::ValueTree) override {}
-    void setRebuildGraphOnChange (bool) override {}
-    void resetGraph() override {}
-    void prepareNode (int) override {}
-    void releaseNode (int) override {}
-    bool isGraphPrepared() override { return true; }
-    void rebuildGraph() override {}
-    void notifyLatencyChangeInGraphNode() override {}
-    bool didAnyNodeLatencyChanged() override { return false; }
-    void addGraphListener (GraphListener*) override {}
-    void removeGraphListener (GraphListener*) override {}
 };
 
 /** A prepared phaser node (id 3) reachable through the services' graph, in-memory settings, and the
