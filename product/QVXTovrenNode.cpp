@@ -105,8 +105,9 @@ void QVXTovrenNode::releaseResources()
 {
     QVXProcessorNodeBase::releaseResources();
 
-    // The notch display reads the analysers on the message thread; a host releasing from another
-    // thread hands their deletion there, so no frame paints with a deleted analyser.
+    // The notch display reads the analysers on the message thread (only while the node is prepared);
+    // a host releasing from another thread leaves them alone and has the message thread delete them,
+    // unless the node was prepared again (new analysers) or destroyed by then.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
@@ -115,14 +116,13 @@ void QVXTovrenNode::releaseResources()
         return;
     }
 
-    auto released = std::make_shared<std::pair<std::unique_ptr<QVXFrequencyAnalyzer>, std::unique_ptr<QVXFrequencyAnalyzer>>> (
-        std::move (analyzers->inputAnalyzer), std::move (analyzers->outputAnalyzer));
-    if (! juce::MessageManager::callAsync ([released] { released->first.reset(); released->second.reset(); }))
+    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<bool> (lifeToken)]
     {
-        // No message loop will run it (shutting down): delete here.
-        released->first.reset();
-        released->second.reset();
-    }
+        if (alive.lock() == nullptr || isPrepared())
+            return;
+        analyzers->inputAnalyzer.reset();
+        analyzers->outputAnalyzer.reset();
+    });
 }
 
 //==============================================================================
