@@ -251,3 +251,22 @@ TEST_F (QVXTovrenViewTest, ModeWritesTheItemIndexAndTypedNotchesAreClamped)
         EXPECT_EQ (look.valueToText (7.0f, true), "7");
     });
 }
+
+TEST_F (QVXTovrenViewTest, DoubleClickOnTheStereoOffsetSetsZeroNotTheDefault)
+{
+    onMessageThread ([this]
+    {
+        auto& v = makeView();
+        auto& container = v.getLfoPanel().getStereoOffset();
+        auto& parameter = *mainRig->parameters[(size_t) Slot::ModPhaseOffset];
+        EXPECT_NE (parameter.getCurrentMapping().defaultValue, 0.0f);
+        mainRig->set (Slot::ModPhaseOffset, 0.4f);
+
+        auto& knob = container.getKnob();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 1.0f,
+                                            0.0f, 0.0f, 0.0f, 0.0f, &container, &knob, now, {}, now, 2, false);
+        container.mouseDoubleClick (doubleClick);
+        EXPECT_NEAR (parameter.mappedValue.load(), 0.0f, 1.0e-6f);
+    });
+}
