@@ -30,14 +30,6 @@ namespace
 {
 using Slot = QVXTovrenNodeInfo::ParameterSlot;
 
-std::unique_ptr<QVXKnobContainer> makeKnob (QVXProcessorInterface* processorInterface, QVXParameterKnobStyle style, const juce::String& tooltip)
-{
-    auto knob = std::make_unique<QVXKnobContainer> (processorInterface);
-    knob->setKnobStyle (style);
-    knob->getKnob().setTooltip (tooltip);
-    return knob;
-}
-
 const juce::NormalisableRange<double> notchRange { 1.0, 24.0, 1.0, 1.0 };
 } // namespace
 
@@ -53,11 +45,11 @@ QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffe
     notchDisplay = std::make_unique<QVXTovrenNotchDisplay> (processorInterface);
     addAndMakeVisible (*notchDisplay);
 
-    center = makeKnob (processorInterface, RotaryMacroSmall, QVXTovrenTooltips::CenterFreq);
-    bend = makeKnob (processorInterface, RotaryGear, QVXTovrenTooltips::Bend);
-    spread = makeKnob (processorInterface, RotaryGear, QVXTovrenTooltips::CenterSpread);
-    modBalance = makeKnob (processorInterface, SliderHorizontalLarge, QVXTovrenTooltips::Balance);
-    stereo = makeKnob (processorInterface, RotaryLightSteelMini, QVXTovrenTooltips::StereoAmount);
+    center = makeKnobContainer (processorInterface, RotaryMacroSmall, QVXTovrenTooltips::CenterFreq);
+    bend = makeKnobContainer (processorInterface, RotaryGear, QVXTovrenTooltips::Bend);
+    spread = makeKnobContainer (processorInterface, RotaryGear, QVXTovrenTooltips::CenterSpread);
+    modBalance = makeKnobContainer (processorInterface, SliderHorizontalLarge, QVXTovrenTooltips::Balance);
+    stereo = makeKnobContainer (processorInterface, RotaryLightSteelMini, QVXTovrenTooltips::StereoAmount);
     feedback = std::make_unique<QVXKnobContainer> (processorInterface);   // keeps the container's default style
     feedback->getKnob().setTooltip (QVXTovrenTooltips::Feedback);
     for (auto* knob : { center.get(), bend.get(), spread.get(), modBalance.get(), stereo.get(), feedback.get() })

@@ -14,15 +14,16 @@ namespace
 {
 constexpr auto bottomStripShadowMode = static_cast<QVXNewShadows::QVXNewShadowsMode> (18);
 constexpr float panelCornerSize = 8.0f;
+} // namespace
 
-std::unique_ptr<QVXKnobContainer> makeKnob (QVXProcessorInterface* processorInterface, QVXParameterKnobStyle style, const juce::String& tooltip)
+std::unique_ptr<QVXKnobContainer> QVXEffectPanelBase::makeKnobContainer (QVXProcessorInterface* processorInterface, int knobStyle,
+                                                                         const juce::String& tooltip)
 {
     auto knob = std::make_unique<QVXKnobContainer> (processorInterface);
-    knob->setKnobStyle (style);
+    knob->setKnobStyle (static_cast<QVXParameterKnobStyle> (knobStyle));
     knob->getKnob().setTooltip (tooltip);
     return knob;
 }
-} // namespace
 
 QVXEffectPanelBase::QVXEffectPanelBase (QVXProcessorInterface* processorInterface, QVXEffectPanelType type,
                                         const void* backplateData, int backplateSize)
@@ -36,9 +37,9 @@ QVXEffectPanelBase::QVXEffectPanelBase (QVXProcessorInterface* processorInterfac
     outputMeter = std::make_unique<QVXEffectPanelMiniMeter> (processorInterface);
     addAndMakeVisible (*outputMeter);
 
-    inputGain = makeKnob (processorInterface, SliderHorizontalTiny, QVXSharedEffectTooltips::EffectInputGain);
-    outputGain = makeKnob (processorInterface, SliderHorizontalTiny, QVXSharedEffectTooltips::EffectOutputGain);
-    dryWet = makeKnob (processorInterface, SliderHorizontalDryWet, QVXSharedEffectTooltips::EffectDryWet);
+    inputGain = makeKnobContainer (processorInterface, SliderHorizontalTiny, QVXSharedEffectTooltips::EffectInputGain);
+    outputGain = makeKnobContainer (processorInterface, SliderHorizontalTiny, QVXSharedEffectTooltips::EffectOutputGain);
+    dryWet = makeKnobContainer (processorInterface, SliderHorizontalDryWet, QVXSharedEffectTooltips::EffectDryWet);
 
     inputSendButton = std::make_unique<QVXButton> (processorInterface);
     inputSendButton->setButtonStyle (QVXButtonStyle::NeumorphicSVG);

@@ -55,6 +55,11 @@ public:
     QVXKnobContainer& getOutputGain() noexcept { return *outputGain; }
     QVXKnobContainer& getDryWet() noexcept { return *dryWet; }
 
+protected:
+    /** A knob container of the style with the tooltip on its knob. */
+    static std::unique_ptr<QVXKnobContainer> makeKnobContainer (QVXProcessorInterface* processorInterface, int knobStyle,
+                                                                const juce::String& tooltip);
+
 private:
     // Destroyed in reverse order: dry/wet first, the input-send button last.
     std::unique_ptr<QVXButton> inputSendButton;
