@@ -104,8 +104,25 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
 void QVXTovrenNode::releaseResources()
 {
     QVXProcessorNodeBase::releaseResources();
-    analyzers->inputAnalyzer.reset();
-    analyzers->outputAnalyzer.reset();
+
+    // The notch display reads the analysers on the message thread (only while the node is prepared);
+    // a host releasing from another thread leaves them alone and has the message thread delete them,
+    // unless the node was prepared again (new analysers) or destroyed by then.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        analyzers->inputAnalyzer.reset();
+        analyzers->outputAnalyzer.reset();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<bool> (lifeToken)]
+    {
+        if (alive.lock() == nullptr || isPrepared())
+            return;
+        analyzers->inputAnalyzer.reset();
+        analyzers->outputAnalyzer.reset();
+    });
 }
 
 //==============================================================================

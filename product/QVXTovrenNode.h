@@ -31,7 +31,8 @@ public:
 
     /** Prepares every unit for the rate and largest block, and makes two new analysers. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    /** Not prepared any more; the analysers are deleted. */
+    /** Not prepared any more; the analysers are deleted, at once on the message thread, else by a
+        task posted there. */
     void releaseResources() override;
 
     //==============================================================================
@@ -108,6 +109,8 @@ private:
     double nodeSampleRate = 44100.0;
     // Mapped DryWet of the last block, for the notch display.
     std::atomic<float> lastDryWet { 1.0f };
+    // Lets a deletion posted by an off-thread release know the node still exists (message thread).
+    std::shared_ptr<bool> lifeToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNode)
 };

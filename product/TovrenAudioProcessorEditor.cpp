@@ -1,15 +1,24 @@
 #include "product/TovrenAudioProcessorEditor.h"
 
 #include "framework/ui/toolkit/QVXComponent.h"
+#include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "framework/ui/views/QVXMainView.h"
+#include "product/QVXTovrenView.h"
 
 TovrenAudioProcessorEditor::TovrenAudioProcessorEditor (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
     : QVXEditorBase (processorToEdit, processorInterface)
 {
     mainView = std::make_unique<QVXMainView> (processorInterface);
 
-    // The phaser panel takes this place once it exists; until then an empty panel holds it.
-    mainView->setContentPanel (std::make_unique<QVXComponent> (processorInterface));
+    // The phaser panel on node 3: its meters bound, then every control; it lies under the notice card.
+    // The preset bar's slot stays empty.
+    auto panel = std::make_unique<QVXTovrenView> (processorInterface, 0);
+    panel->setNodeId (3);
+    panel->getInputMeter().setNodeAndIO (3, QVXMiniMeterTarget::input);
+    panel->getOutputMeter().setNodeAndIO (3, QVXMiniMeterTarget::output);
+    panel->connectToNode();
+    view = panel.get();
+    mainView->setContentPanel (std::move (panel));
 
     mainView->setBounds (0, 0, BASE_WIDTH, BASE_HEIGHT);
     addAndMakeVisible (*mainView);

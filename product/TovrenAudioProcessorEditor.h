@@ -5,6 +5,7 @@
 #include <memory>
 
 class QVXMainView;
+class QVXTovrenView;
 
 /** The plug-in window: the editor base with the main view at the design size 746 x 431, scaled by one
     transform to the window's size. Message thread. */
@@ -24,9 +25,12 @@ public:
     void resized() override;
 
     QVXMainView& getMainView() noexcept { return *mainView; }
+    /** The phaser panel inside the main view. */
+    QVXTovrenView& getView() noexcept { return *view; }
 
 private:
     std::unique_ptr<QVXMainView> mainView;
+    QVXTovrenView* view = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovrenAudioProcessorEditor)
 };

@@ -32,13 +32,17 @@ set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Down.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Left.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Right.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Broken_Link_Icon_24x24.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Checkbox_Check.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/FX_Power_Button.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Floating_Panel_Exit_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Offline_Button_Tab.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Online_Button_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Online_Button_Tab.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Output_Clip_Small.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Phaser_Crossfeed_Icon.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Send_Icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Small_Knob_Gear.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_bell_icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_bell_icon_small.svg"
@@ -46,10 +50,14 @@ set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_urgent_icon.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/actionable_issue_panel_urgent_icon_small.svg")
 
+# The project's own bitmaps; scripts/draw-backplate.py draws the backplate.
+set(TOVREN_IMAGE_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/images/Tovren_Backplate.png")
+
 juce_add_binary_data(tovren_binary_data
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
-    SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_FONT_SOURCES})
+    SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_IMAGE_SOURCES} ${TOVREN_FONT_SOURCES})
 set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(tovren_framework PUBLIC tovren_binary_data)
 

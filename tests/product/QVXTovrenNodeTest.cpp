@@ -338,9 +338,12 @@ TEST_F (QVXTovrenNodeTest, ResponseStillWorksAfterReleaseAndPrepareMakesNewAnaly
     ASSERT_NE (record.inputAnalyzer, nullptr);
     ASSERT_NE (record.outputAnalyzer, nullptr);
 
+    // Released off the message thread, the node has the message thread delete its analysers.
     rig.node->releaseResources();
     EXPECT_FALSE (rig.node->isPrepared());
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (record.inputAnalyzer, nullptr);
+    EXPECT_EQ (record.outputAnalyzer, nullptr);
     float left = -1.0f, right = -1.0f;
     rig.node->getMagnitudeForFrequency (1000.0f, left, right);
     EXPECT_TRUE (std::isfinite (left) && left >= 0.0f);

@@ -454,7 +454,10 @@ void QVXKnobContainer::mouseDoubleClick (const juce::MouseEvent& e)
     auto* bound = isConnected() ? getParameter() : nullptr;
     if (bound == nullptr || e.originalComponent != &knob || anyModifier (e.mods))
         return;
-    bound->setMappedValueIgnoringListenerNotifyingHost (bound->getCurrentMapping().defaultValue, nullptr);
+    // A panel may give the knob its own double-click value in place of the parameter's default.
+    const auto value = knob.isDoubleClickReturnEnabled() ? (float) knob.getDoubleClickReturnValue()
+                                                         : bound->getCurrentMapping().defaultValue;
+    bound->setMappedValueIgnoringListenerNotifyingHost (value, nullptr);
 }
 
 void QVXKnobContainer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

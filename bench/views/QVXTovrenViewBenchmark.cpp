@@ -1,0 +1,184 @@
+// The phaser editor's frame, opening and audio-thread costs. Run under a display (xvfb-run): the
+// editor sits in a desktop window so its notch display counts as showing and its analysers run.
+
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/ui/views/QVXEffectPanelBackplate.h"
+#include "framework/ui/views/QVXEffectPanelMiniMeter.h"
+#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
+#include "framework/ui/views/QVXCoreEffectLfoPanel.h"
+#include "product/QVXTovrenNotchDisplay.h"
+#include "product/QVXTovrenView.h"
+#include "product/TovrenAudioProcessor.h"
+#include "product/TovrenAudioProcessorEditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <BinaryData.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+constexpr int blockSize = 256;
+
+/** A prepared processor with 24 notches in "Band Pass", and a noise block to feed it. */
+struct Rig
+{
+    Rig()
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        if (auto* node = processor.getAudioGraphManagerInterface()->getNodeProcessor (3))
+        {
+            node->getPropertyTree().setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24, nullptr);
+            node->getPropertyTree().setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5, nullptr);
+        }
+        juce::Random random (7);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                noise.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    void block()
+    {
+        buffer.makeCopyOf (noise, true);
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        processor.processBlock (buffer, midi);
+    }
+
+    TovrenAudioProcessor processor;
+    juce::AudioBuffer<float> noise { 2, blockSize }, buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+/** The product editor in a desktop window (so it counts as showing). */
+std::unique_ptr<TovrenAudioProcessorEditor> openEditor (Rig& rig)
+{
+    std::unique_ptr<TovrenAudioProcessorEditor> editor (dynamic_cast<TovrenAudioProcessorEditor*> (rig.processor.createEditor()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    return editor;
+}
+
+/** Every per-frame callback of the panel, then the full repaint, into the image at the scale. */
+void frame (TovrenAudioProcessorEditor& editor, juce::Image& image, float scale)
+{
+    auto& view = editor.getView();
+    view.onVBlankCallback();
+    view.getNotchDisplay().onVBlankCallback();
+    view.getInputMeter().onVBlankCallback();
+    view.getOutputMeter().onVBlankCallback();
+    view.getLfoPanel().getDisplay().onVBlankCallback();
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    editor.paintEntireComponent (g, false);
+}
+
+juce::Image makeImage (float scale)
+{
+    return juce::Image (juce::Image::ARGB, juce::roundToInt (746 * scale), juce::roundToInt (431 * scale), true, juce::SoftwareImageType());
+}
+} // namespace
+
+// Goal on one core: at most 4.2 ms at scale 1.0 and 8.3 ms at 2.0, audio blocks between frames.
+static void BM_EditorFrame (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 10.0f;
+    Rig rig;
+    auto editor = openEditor (rig);
+    auto image = makeImage (scale);
+    for (int i = 0; i < 8; ++i) { rig.block(); frame (*editor, image, scale); }   // caches warm
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)   // one 60 Hz frame of audio at 48 kHz is about 3 blocks
+            rig.block();
+        state.ResumeTiming();
+        frame (*editor, image, scale);
+    }
+    editor.reset();
+}
+BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+
+// Reference line: a frame that only fills the window and draws the backplate.
+static void BM_BackplateOnlyFrame (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0) / 10.0f;
+    QVXEffectPanelBackplate backplate (nullptr, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
+    backplate.setBounds (0, 0, 746, 431);
+    backplate.setVisible (true);
+    auto image = makeImage (scale);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.fillAll (juce::Colours::black);
+        backplate.paint (g);
+    }
+}
+BENCHMARK (BM_BackplateOnlyFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+
+// Goal at scale 1.0: the first open within 250 ms, later opens within 100 ms (createEditor to the
+// first complete frame, then closing). Reference: JUCE's generic editor for the same processor.
+static void BM_EditorOpen (benchmark::State& state)
+{
+    Rig rig;
+    auto image = makeImage (1.0f);
+    for (auto _ : state)
+    {
+        auto editor = openEditor (rig);
+        frame (*editor, image, 1.0f);
+        editor.reset();
+    }
+}
+BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+static void BM_GenericEditorOpen (benchmark::State& state)
+{
+    Rig rig;
+    auto image = makeImage (1.0f);
+    for (auto _ : state)
+    {
+        auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (rig.processor);
+        editor->setSize (746, 431);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+        editor.reset();
+    }
+}
+BENCHMARK (BM_GenericEditorOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// Goal: with an open editor whose notch display is active, the processing thread's CPU time per block
+// rises by at most 3 percent (pin the run to two cores).
+static void BM_ProcessBlock (benchmark::State& state)
+{
+    Rig rig;
+    std::unique_ptr<TovrenAudioProcessorEditor> editor;
+    auto image = makeImage (1.0f);
+    if (state.range (0) != 0)
+    {
+        editor = openEditor (rig);
+        frame (*editor, image, 1.0f);   // registers the display with both analysers
+    }
+    for (auto _ : state)
+        rig.block();
+    if (editor != nullptr)
+        state.counters["analysers"] = editor->getView().getNotchDisplay().getNode() != nullptr ? 1 : 0;
+    editor.reset();
+}
+BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/ui/toolkit/QVXComponent.h"
+
+#include <deque>
+
+/** The scrolling picture of the effect's two LFOs: the left and the right channel's output, one value
+    per audio block taken from the node's LFO queues, scrolling right to left one pixel per block.
+    While the node is missing or is not the effect node with LFO queues, only the outline shows.
+    Message thread. */
+class QVXEffectMorphingLFODisplay : public QVXComponent
+{
+public:
+    explicit QVXEffectMorphingLFODisplay (QVXProcessorInterface* processorInterface);
+    ~QVXEffectMorphingLFODisplay() override;
+
+    /** The graph node whose LFO queues are drawn; -1 (the start value) draws only the outline. */
+    void setNodeId (int newNodeId) noexcept { nodeId = newNodeId; }
+    int getNodeId() const noexcept { return nodeId; }
+
+    void paint (juce::Graphics& g) override;
+    /** Restarts both traces on the middle line. */
+    void resized() override;
+    void onVBlankCallback() override { repaint(); }
+
+    const std::deque<float>& getHistory (int channel) const noexcept { return channel == 0 ? leftHistory : rightHistory; }
+    float getMiddleLine() const noexcept { return middleLine; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+
+    /** The y of an LFO queue value (0..1, 0.5 the centre) in a drawing area: 1 at top + 5, 0 at
+        bottom - 5. */
+    static float getYForLfoValue (float value, juce::Rectangle<int> area) noexcept;
+
+    /** Scrolls a history by one column: drops the front value and appends y. */
+    static void shiftHistory (std::deque<float>& history, float y);
+
+private:
+    /** Moves the unread queue values into the histories; false when there is no effect node. */
+    bool _readQueues();
+    void _buildCurve (juce::Path& curve, const std::deque<float>& history) const;
+
+    int nodeId = -1;
+    juce::Path outline;
+    juce::Path leftCurve, rightCurve;
+    juce::ColourGradient leftGradient, rightGradient;
+    juce::Rectangle<int> area;
+    float middleLine = -1000.0f;
+    std::deque<float> leftHistory, rightHistory;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXEffectMorphingLFODisplay)
+};

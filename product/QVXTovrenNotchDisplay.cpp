@@ -1,0 +1,237 @@
+#include "product/QVXTovrenNotchDisplay.h"
+
+#include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/dsp/QVXFrequencyAnalyzer.h"
+#include "framework/ui/controls/QVXXYPadHelpers.h"
+#include "product/QVXTovrenNode.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float cornerSize = 10.0f;
+constexpr float curveOverhang = 5.0f;   // the curves start and end outside the clip
+
+juce::ColourGradient makeFade (juce::Colour colour, float top, float bottom)
+{
+    return juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x80), 0.0f, top,
+                                 colour.withAlpha ((juce::uint8) 0), 0.0f, bottom, false);
+}
+} // namespace
+
+//==============================================================================
+float QVXTovrenNotchDisplay::XYPad::getAxisPosition (float frequency, float start, float end) noexcept
+{
+    if (frequency <= start)
+        return 0.0f;
+    if (frequency >= end)
+        return 1.0f;
+    return std::log10 ((frequency - start) / (end - start) * 999.0f + 1.0f) / 3.0f;
+}
+
+float QVXTovrenNotchDisplay::XYPad::getFrequencyAtPosition (float position, float start, float end) noexcept
+{
+    if (position <= 0.0f)
+        return start;
+    if (position >= 1.0f)
+        return end;
+    return start + (end - start) * (std::pow (1000.0f, position) - 1.0f) / 999.0f;
+}
+
+float QVXTovrenNotchDisplay::XYPad::_snap (float value) const
+{
+    if (xParameter == nullptr)
+        return value;
+    return (float) QVXXYPadHelpers::snapToRange (xParameter->getCurrentMapping().range, (double) value);
+}
+
+float QVXTovrenNotchDisplay::XYPad::getXFromMappedValue (float value) const
+{
+    return (float) getWidth() * getAxisPosition (_snap (value), xStart, xEnd);
+}
+
+float QVXTovrenNotchDisplay::XYPad::getMappedValueFromX (float x) const
+{
+    const auto width = (float) getWidth();
+    const auto position = width > 0.0f ? x / width : 0.0f;
+    return _snap (getFrequencyAtPosition (position, xStart, xEnd));
+}
+
+//==============================================================================
+QVXTovrenNotchDisplay::QVXTovrenNotchDisplay (QVXProcessorInterface* processorInterface)
+    : QVXComponent (processorInterface), pad (processorInterface)
+{
+    getShadow().setDrawShadow (false, false);
+    setCallVBlankCallback (true);
+
+    pad.handleStyle = 2;
+    pad.labelWidth = 58.0f;
+    pad.setYRange (-0.05f, 1.05f);
+    addAndMakeVisible (pad);
+}
+
+QVXTovrenNotchDisplay::~QVXTovrenNotchDisplay()
+{
+    _setAnalysersActive (false);
+}
+
+//==============================================================================
+std::vector<QVXTovrenNotchDisplay::FrequencyPoint> QVXTovrenNotchDisplay::makeFrequencyPoints (float width, float minHz, float maxHz)
+{
+    std::vector<FrequencyPoint> points;
+    if (! (width > 0.0f))
+        return points;
+
+    points.reserve ((size_t) (width * 4.0f) + 2);
+    for (float t = 0.0f; t <= width;)
+    {
+        const auto l = (std::pow (1000.0f, t / width) - 1.0f) / 999.0f;
+        points.push_back ({ t, minHz + l * (maxHz - minHz) });
+        t += 1.0f / (2.0f * l + 2.0f);
+    }
+    return points;
+}
+
+float QVXTovrenNotchDisplay::getYForMagnitude (float magnitude, float height) noexcept
+{
+    const auto decibels = magnitude > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (magnitude)) : -100.0f;
+    const auto t = decibels < -36.0f ? 1.125f : (1.0f - (std::min (decibels, 36.0f) + 36.0f) / 72.0f) * 1.125f;
+    return juce::jlimit (-0.01f, 1.01f, t) * (height + 1.0f);
+}
+
+//==============================================================================
+void QVXTovrenNotchDisplay::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    outline.clear();
+    outline.addRoundedRectangle (0.0f, 0.0f, w, h, cornerSize, cornerSize, true, true, true, true);
+
+    // The node's display range; the standard one until a node is set.
+    float minHz = 20.0f, maxHz = 20000.0f;
+    if (node != nullptr)
+    {
+        minHz = node->getAnalyzerRecord().minimumHz;
+        maxHz = node->getAnalyzerRecord().maximumHz;
+    }
+    frequencyPoints = makeFrequencyPoints (w, minHz, maxHz);
+
+    for (auto* curve : { &leftCurve, &rightCurve })
+    {
+        curve->clear();
+        curve->preallocateSpace (3 * ((int) frequencyPoints.size() + 8));
+    }
+
+    pad.setBounds (getLocalBounds());
+    pad.clipPath = outline;
+}
+
+void QVXTovrenNotchDisplay::onVBlankCallback()
+{
+    if (isShowing())
+    {
+        _setAnalysersActive (true);
+        repaint();
+    }
+    else
+    {
+        _setAnalysersActive (false);
+    }
+}
+
+void QVXTovrenNotchDisplay::_setAnalysersActive (bool active)
+{
+    if (node == nullptr || ! node->isPrepared())
+        return;
+
+    auto& record = node->getAnalyzerRecord();
+    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+        if (analyser != nullptr)
+            analyser->setProcessActive (this, getLocalBounds(), active);
+}
+
+//==============================================================================
+void QVXTovrenNotchDisplay::paint (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (outline);
+
+    if (node == nullptr || ! node->isPrepared())
+        return;
+
+    _paintSpectra (g);
+    _paintResponse (g);
+}
+
+void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
+{
+    using namespace QVXInterfaceDefines::Colors;
+    auto& record = node->getAnalyzerRecord();
+
+    // The analysers draw into the display's own bounds (registered above).
+    const auto area = getLocalBounds().toFloat();
+    const auto fade = makeFade (MONO_400, area.getY(), area.getBottom());
+
+    if (auto* input = record.inputAnalyzer.get())
+    {
+        const juce::ScopedLock lock (input->getPathLock());
+        g.setGradientFill (fade);
+        g.fillPath (input->getOutline());
+        input->clearNewPathFlag();
+    }
+
+    if (auto* output = record.outputAnalyzer.get())
+    {
+        const juce::ScopedLock lock (output->getPathLock());
+        g.setColour (MONO_400);
+        g.strokePath (output->getOutline(), juce::PathStrokeType (1.0f));
+        g.setGradientFill (fade);
+        g.fillPath (output->getOutline());
+        output->clearNewPathFlag();
+    }
+}
+
+void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
+{
+    using namespace QVXInterfaceDefines::Colors;
+    if (frequencyPoints.empty())
+        return;
+
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    leftCurve.clear();
+    rightCurve.clear();
+    leftCurve.startNewSubPath (-curveOverhang, h + curveOverhang);
+    rightCurve.startNewSubPath (-curveOverhang, h + curveOverhang);
+
+    float left = 0.0f, right = 0.0f;
+    node->getMagnitudeForFrequency (frequencyPoints.front().frequency, left, right);
+    leftCurve.lineTo (-curveOverhang, getYForMagnitude (left, h));
+    rightCurve.lineTo (-curveOverhang, getYForMagnitude (right, h));
+
+    for (const auto& point : frequencyPoints)
+    {
+        node->getMagnitudeForFrequency (point.frequency, left, right);
+        leftCurve.lineTo (point.x, getYForMagnitude (left, h));
+        rightCurve.lineTo (point.x, getYForMagnitude (right, h));
+    }
+
+    leftCurve.lineTo (w + curveOverhang, getYForMagnitude (left, h));
+    rightCurve.lineTo (w + curveOverhang, getYForMagnitude (right, h));
+    for (auto* curve : { &leftCurve, &rightCurve })
+    {
+        curve->lineTo (w + curveOverhang, h + curveOverhang);
+        curve->closeSubPath();
+    }
+
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (auto [curve, colour] : { std::pair (&leftCurve, PINK_100), std::pair (&rightCurve, BLUE_100) })
+    {
+        g.setColour (colour);
+        g.strokePath (*curve, stroke);
+        g.setGradientFill (makeFade (colour, 0.0f, h));
+        g.fillPath (*curve);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "framework/ui/controls/QVXXYPad.h"
+#include "framework/ui/toolkit/QVXComponent.h"
+
+#include <vector>
+
+class QVXTovrenNode;
+
+/** The phaser panel's large window: the node's input and output spectra and the magnitude response of
+    its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame.
+
+    The analysers are taken from the node afresh at every use (they exist only while the node is
+    prepared and are replaced at every prepare), so no analyser pointer outlives a frame. Message thread. */
+class QVXTovrenNotchDisplay : public QVXComponent
+{
+public:
+    /** The pad over the display: Center on a three-decade logarithmic x axis, Feedback on y, Spread
+        with Ctrl held. */
+    class XYPad : public QVXXYPad
+    {
+    public:
+        using QVXXYPad::QVXXYPad;
+
+        float getXFromMappedValue (float value) const override;
+        float getMappedValueFromX (float x) const override;
+
+        /** The axis position (0..1) of a frequency within start..end, and its inverse. */
+        static float getAxisPosition (float frequency, float start, float end) noexcept;
+        static float getFrequencyAtPosition (float position, float start, float end) noexcept;
+
+    private:
+        float _snap (float value) const;
+    };
+
+    /** One column of the response curves: its x in pixels and the frequency (Hz) at that x. */
+    struct FrequencyPoint
+    {
+        float x = 0.0f;
+        float frequency = 0.0f;
+    };
+
+    explicit QVXTovrenNotchDisplay (QVXProcessorInterface* processorInterface);
+    /** Registers as inactive with both analysers when the node is prepared. */
+    ~QVXTovrenNotchDisplay() override;
+
+    /** The node whose spectra and response are drawn (not owned; null draws only the frame). The
+        node must outlive the display or be unset first. */
+    void setNode (QVXTovrenNode* nodeToShow) noexcept { node = nodeToShow; }
+    QVXTovrenNode* getNode() const noexcept { return node; }
+
+    const std::vector<FrequencyPoint>& getFrequencyPoints() const noexcept { return frequencyPoints; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+    XYPad& getPad() noexcept { return pad; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    /** Showing: registers as active with both analysers (prepared node only), then repaints. Hidden:
+        registers as inactive, no repaint. */
+    void onVBlankCallback() override;
+
+    //==============================================================================
+    // Pure functions of the drawing, public for the tests.
+
+    /** The points of a display `width` pixels wide over minHz..maxHz: about 2 (left) to 4 (right)
+        per pixel on a three-decade logarithmic axis. A width of 0 or less gives none. */
+    static std::vector<FrequencyPoint> makeFrequencyPoints (float width, float minHz, float maxHz);
+
+    /** The y of a linear magnitude in a display `height` pixels high: +36 dB at the top, 0 dB at
+        0.5625 of (height + 1), -28 dB and below just under the bottom edge. */
+    static float getYForMagnitude (float magnitude, float height) noexcept;
+
+private:
+    void _setAnalysersActive (bool active);
+    void _paintSpectra (juce::Graphics& g);
+    void _paintResponse (juce::Graphics& g);
+
+    juce::Path outline;
+    QVXTovrenNode* node = nullptr;
+    std::vector<FrequencyPoint> frequencyPoints;
+    juce::Path leftCurve, rightCurve;
+    XYPad pad;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNotchDisplay)
+};

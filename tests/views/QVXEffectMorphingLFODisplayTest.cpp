@@ -1,0 +1,110 @@
+#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
+
+#include "framework/graph/QVXCircularBuffer.h"
+#include "tests/views/QVXPhaserViewsFixture.h"
+
+class QVXEffectMorphingLFODisplayTest : public QVXPhaserViewsFixture {};
+
+TEST (QVXEffectMorphingLFODisplayPure, QueueValuesMapIntoTheAreaWithAFivePixelMargin)
+{
+    const juce::Rectangle<int> area (0, 1, 159, 55);
+    struct Case { float value; float expectedY; };
+    const Case cases[] = { { 1.0f, 6.0f }, { 0.0f, 51.0f }, { 0.5f, 28.5f }, { 0.25f, 39.75f } };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (QVXEffectMorphingLFODisplay::getYForLfoValue (c.value, area), c.expectedY) << c.value;
+}
+
+TEST (QVXEffectMorphingLFODisplayPure, ShiftDropsTheOldestAndKeepsTheLength)
+{
+    std::deque<float> history { 1.0f, 2.0f, 3.0f };
+    QVXEffectMorphingLFODisplay::shiftHistory (history, 4.0f);
+    EXPECT_EQ (history, (std::deque<float> { 2.0f, 3.0f, 4.0f }));
+
+    std::deque<float> empty;
+    QVXEffectMorphingLFODisplay::shiftHistory (empty, 4.0f);
+    EXPECT_EQ (empty.size(), 1u);
+}
+
+TEST_F (QVXEffectMorphingLFODisplayTest, ResizeRestartsBothTracesOnTheMiddleLine)
+{
+    onMessageThread ([&]
+    {
+        QVXEffectMorphingLFODisplay display (&services);
+        display.setBounds (0, 0, 159, 57);
+        EXPECT_FLOAT_EQ (display.getMiddleLine(), 1.0f + 5.0f + (55.0f - 10.0f) / 2.0f);
+        for (int channel : { 0, 1 })
+        {
+            ASSERT_EQ (display.getHistory (channel).size(), 159u);
+            for (auto y : display.getHistory (channel))
+                ASSERT_FLOAT_EQ (y, display.getMiddleLine());
+        }
+
+        display.setSize (0, 0);
+        EXPECT_TRUE (display.getHistory (0).empty());
+        juce::Image image (juce::Image::ARGB, 4, 4, true);
+        juce::Graphics g (image);
+        display.paint (g);
+        EXPECT_EQ (countOpaque (image), 0);
+    });
+}
+
+TEST_F (QVXEffectMorphingLFODisplayTest, EachQueuedBlockScrollsOnePixel)
+{
+    const float leftValues[] = { 1.0f, 0.0f, 0.75f };
+    const float rightValues[] = { 0.0f, 1.0f, 0.25f };
+    for (int i = 0; i < 3; ++i)
+    {
+        node().getRingBuffer (0)->push (leftValues[i]);
+        node().getRingBuffer (1)->push (rightValues[i]);
+    }
+
+    onMessageThread ([&]
+    {
+        QVXEffectMorphingLFODisplay display (&services);
+        EXPECT_EQ (display.getNodeId(), -1);
+        display.setBounds (0, 0, 159, 57);
+        display.setNodeId (3);
+        const auto image = paintImage (display);
+        EXPECT_GT (countOpaque (image), 0);
+
+        const juce::Rectangle<int> area (0, 1, 159, 55);
+        const auto& left = display.getHistory (0);
+        const auto& right = display.getHistory (1);
+        ASSERT_EQ (left.size(), 159u);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ (left[156u + (size_t) i], QVXEffectMorphingLFODisplay::getYForLfoValue (leftValues[i], area));
+            EXPECT_FLOAT_EQ (right[156u + (size_t) i], QVXEffectMorphingLFODisplay::getYForLfoValue (rightValues[i], area));
+        }
+        EXPECT_FLOAT_EQ (left[155], display.getMiddleLine());
+
+        // The queues are drained: another frame without audio keeps the picture.
+        paintImage (display);
+        EXPECT_FLOAT_EQ (display.getHistory (0).back(), QVXEffectMorphingLFODisplay::getYForLfoValue (0.75f, area));
+    });
+}
+
+TEST_F (QVXEffectMorphingLFODisplayTest, MissingOrForeignNodeDrawsNoTrace)
+{
+    node().getRingBuffer (0)->push (1.0f);
+    node().getRingBuffer (1)->push (1.0f);
+
+    for (const int id : { -1, 4 })
+        onMessageThread ([&]
+        {
+            QVXEffectMorphingLFODisplay display (&services);
+            display.setNodeId (id);
+            display.setBounds (0, 0, 159, 57);
+            EXPECT_EQ (countOpaque (paintImage (display)), 0) << id;
+        });
+
+    // A graph without a services object at all.
+    onMessageThread ([&]
+    {
+        QVXEffectMorphingLFODisplay display (nullptr);
+        display.setNodeId (3);
+        display.setBounds (0, 0, 159, 57);
+        EXPECT_EQ (countOpaque (paintImage (display)), 0);
+    });
+    EXPECT_EQ (node().getRingBuffer (0)->getNumFilled(), 1);
+}

@@ -1,0 +1,72 @@
+#include "framework/ui/views/QVXEffectPanelBackplate.h"
+
+#include "tests/views/QVXPhaserViewsFixture.h"
+
+#include <BinaryData.h>
+
+class QVXEffectPanelBackplateTest : public QVXPhaserViewsFixture
+{
+protected:
+    /** Paints the backplate itself (not its cached buffer) at the scale. */
+    static juce::Image paintAt (QVXEffectPanelBackplate& backplate, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) backplate.getWidth() * scale),
+                           juce::roundToInt ((float) backplate.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        backplate.paint (g);
+        return image;
+    }
+};
+
+TEST_F (QVXEffectPanelBackplateTest, ProductImageIsTheProjectsOwnAtTwiceTheBaseSize)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (BinaryData::Tovren_Backplate_png, (size_t) BinaryData::Tovren_Backplate_pngSize);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 2 * 746);
+    EXPECT_EQ (image.getHeight(), 2 * 431);
+}
+
+TEST_F (QVXEffectPanelBackplateTest, RendersOnlyWhenThePixelScaleChanges)
+{
+    onMessageThread ([&]
+    {
+        QVXEffectPanelBackplate backplate (&services, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
+        backplate.setBounds (0, 0, 746, 431);
+        backplate.setVisible (true);
+
+        paintAt (backplate, 1.0f);
+        const auto& scaled = backplate.getScaledImage();
+        ASSERT_TRUE (scaled.getImage().isValid());
+        EXPECT_EQ (scaled.getImage().getWidth(), 746);
+        const auto first = scaled.getImage();
+
+        const auto again = paintAt (backplate, 1.0f);
+        EXPECT_EQ (scaled.getImage(), first);                     // same pixel data: not re-rendered
+        EXPECT_EQ (again.getPixelAt (0, 0).getAlpha(), 0);        // outside the rounded corner
+        EXPECT_EQ (again.getPixelAt (373, 200).getAlpha(), 255);
+
+        paintAt (backplate, 2.0f);
+        EXPECT_EQ (scaled.getImage().getWidth(), 1492);
+        EXPECT_EQ (scaled.getImage().getHeight(), 862);
+        EXPECT_NE (scaled.getImage(), first);
+
+        paintAt (backplate, 1.5f);
+        EXPECT_EQ (scaled.getImage().getWidth(), 1119);
+    });
+}
+
+TEST_F (QVXEffectPanelBackplateTest, EmptyPanelDrawsNoImage)
+{
+    onMessageThread ([&]
+    {
+        QVXEffectPanelBackplate backplate (&services, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
+        backplate.setBounds (0, 0, 746, 0);
+        backplate.setVisible (true);
+        juce::Image image (juce::Image::ARGB, 10, 10, true);
+        juce::Graphics g (image);
+        backplate.paint (g);
+        EXPECT_FALSE (backplate.getScaledImage().getImage().isValid());
+        EXPECT_EQ (countOpaque (image), 0);
+    });
+}

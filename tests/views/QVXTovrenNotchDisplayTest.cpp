@@ -1,0 +1,195 @@
+#include "product/QVXTovrenNotchDisplay.h"
+
+#include "framework/dsp/QVXFrequencyAnalyzer.h"
+#include "tests/views/QVXPhaserViewsFixture.h"
+
+#include <cmath>
+#include <thread>
+
+class QVXTovrenNotchDisplayTest : public QVXPhaserViewsFixture
+{
+protected:
+    /** The display's own drawing, without the pad over it. */
+    static juce::Image paintOwn (QVXTovrenNotchDisplay& display)
+    {
+        juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+        juce::Graphics g (image);
+        display.paint (g);
+        return image;
+    }
+
+    /** A 458 x 158 display of the main node in a desktop window, so it counts as showing. */
+    std::unique_ptr<QVXTovrenNotchDisplay> makeShownDisplay()
+    {
+        std::unique_ptr<QVXTovrenNotchDisplay> display;
+        onMessageThread ([&]
+        {
+            display = std::make_unique<QVXTovrenNotchDisplay> (&services);
+            display->setNode (&node());
+            display->setBounds (0, 0, 458, 158);
+            display->addToDesktop (0);
+            display->setVisible (true);
+        });
+        return display;
+    }
+
+    static bool analysersRunning (QVXTovrenNode& target)
+    {
+        auto& record = target.getAnalyzerRecord();
+        return record.inputAnalyzer != nullptr && record.inputAnalyzer->isProcessActive()
+            && record.outputAnalyzer != nullptr && record.outputAnalyzer->isProcessActive();
+    }
+
+    static bool analysersStopped (QVXTovrenNode& target)
+    {
+        auto& record = target.getAnalyzerRecord();
+        return (record.inputAnalyzer == nullptr || ! record.inputAnalyzer->isProcessActive())
+            && (record.outputAnalyzer == nullptr || ! record.outputAnalyzer->isProcessActive());
+    }
+};
+
+TEST (QVXTovrenNotchDisplayPure, MagnitudeMapsToHeightFromPlus36ToMinus28Decibels)
+{
+    constexpr float h = 158.0f;
+    const auto fromDecibels = [] (float db) { return std::pow (10.0f, db / 20.0f); };
+    struct Case { float magnitude; float expectedY; };
+    const Case cases[] = {
+        { 1.0f, 0.5625f * (h + 1.0f) },                  // 0 dB
+        { fromDecibels (36.0f), 0.0f },                   // top edge
+        { fromDecibels (60.0f), 0.0f },                   // louder stays at the top
+        { fromDecibels (-28.0f), h + 1.0f },              // one pixel under the bottom
+        { fromDecibels (-36.0f), 1.01f * (h + 1.0f) },    // clamped
+        { fromDecibels (-60.0f), 1.01f * (h + 1.0f) },    // a deep notch lies below the bottom
+        { 0.0f, 1.01f * (h + 1.0f) },
+        { -1.0f, 1.01f * (h + 1.0f) },
+        { fromDecibels (18.0f), 0.25f * 1.125f * (h + 1.0f) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (QVXTovrenNotchDisplay::getYForMagnitude (c.magnitude, h), c.expectedY, 1.0e-3f) << c.magnitude;
+}
+
+TEST (QVXTovrenNotchDisplayPure, FrequencyPointsSpanTheLogAxisTwoToFourPerPixel)
+{
+    constexpr float w = 458.0f;
+    const auto points = QVXTovrenNotchDisplay::makeFrequencyPoints (w, 20.0f, 20000.0f);
+
+    ASSERT_GE (points.size(), (size_t) (2 * w));
+    EXPECT_LE (points.size(), (size_t) (4 * w + 1));
+    EXPECT_FLOAT_EQ (points.front().x, 0.0f);
+    EXPECT_FLOAT_EQ (points.front().frequency, 20.0f);
+    EXPECT_NEAR (points[1].x, 0.5f, 1.0e-6f);
+    EXPECT_LE (points.back().x, w);
+    EXPECT_GT (points.back().x, w - 0.3f);
+    EXPECT_NEAR (points.back().frequency, 20000.0f, 20000.0f * 0.003f);
+
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        ASSERT_GT (points[i].x, points[i - 1].x);
+        ASSERT_GT (points[i].frequency, points[i - 1].frequency);
+    }
+
+    // Each point's frequency is the axis' value at its x: the middle of the width is ~1 kHz.
+    for (const auto& p : points)
+    {
+        const auto l = (std::pow (1000.0f, p.x / w) - 1.0f) / 999.0f;
+        ASSERT_NEAR (p.frequency, 20.0f + l * 19980.0f, 0.01f);
+    }
+}
+
+TEST (QVXTovrenNotchDisplayPure, ZeroOrNegativeWidthBuildsNoPoints)
+{
+    for (const auto width : { 0.0f, -3.0f })
+        EXPECT_TRUE (QVXTovrenNotchDisplay::makeFrequencyPoints (width, 20.0f, 20000.0f).empty()) << width;
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, UnpreparedNodeShowsOnlyTheFrameAndStartsNoAnalyser)
+{
+    auto& unprepared = makeRig();
+    unprepared.node->releaseResources();   // on the test thread, no message loop involved: deleted at once
+    ASSERT_FALSE (unprepared.node->isPrepared());
+
+    onMessageThread ([&]
+    {
+        QVXTovrenNotchDisplay display (&services);
+        display.setNode (unprepared.node.get());
+        display.setBounds (0, 0, 458, 158);
+        display.onVBlankCallback();
+        EXPECT_EQ (countOpaque (paintOwn (display)), 0);   // the pad, a child, still draws its handle
+    });
+    EXPECT_EQ (unprepared.node->getAnalyzerRecord().inputAnalyzer, nullptr);
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, DrawsSpectraAndBothResponseCurvesWhilePrepared)
+{
+    onMessageThread ([&]
+    {
+        QVXTovrenNotchDisplay display (&services);
+        display.setNode (&node());
+        display.setBounds (0, 0, 458, 158);
+        EXPECT_EQ (display.getFrequencyPoints().size(), QVXTovrenNotchDisplay::makeFrequencyPoints (458.0f, 20.0f, 20000.0f).size());
+
+        auto audio = noise (48000 / 4, 7);
+        render (node(), audio);
+
+        const auto image = paintImage (display);
+        int pink = 0, blue = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                pink += (c.getAlpha() > 200 && c.getRed() > 200 && c.getBlue() > 200 && c.getGreen() < 190) ? 1 : 0;
+                blue += (c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 120) ? 1 : 0;
+            }
+        EXPECT_GT (pink + blue, 100);
+
+        // Nothing outside the rounded corners.
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (457, 157).getAlpha(), 0);
+    });
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, RegistersWhileShowingAndDeregistersWhenHiddenOrDestroyed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    auto display = makeShownDisplay();
+    onMessageThread ([&] { display->onVBlankCallback(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+
+    onMessageThread ([&] { display->setVisible (false); display->onVBlankCallback(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return analysersStopped (node()); }));
+
+    onMessageThread ([&] { display->setVisible (true); display->onVBlankCallback(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+
+    onMessageThread ([&] { display.reset(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return analysersStopped (node()); }));
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, ReleaseOffTheMessageThreadAndRepreparingWhileShown)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    auto display = makeShownDisplay();
+    onMessageThread ([&] { display->onVBlankCallback(); });
+    ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+
+    // A host thread releases while frames keep coming on the message thread.
+    std::thread host ([this] { node().releaseResources(); });
+    for (int frame = 0; frame < 5; ++frame)
+        onMessageThread ([&] { display->onVBlankCallback(); paintImage (*display); });
+    host.join();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    EXPECT_FALSE (node().isPrepared());
+    EXPECT_EQ (node().getAnalyzerRecord().inputAnalyzer, nullptr);
+    onMessageThread ([&] { display->onVBlankCallback(); EXPECT_EQ (countOpaque (paintOwn (*display)), 0); });
+
+    // Prepared again, the display takes the new analysers at its next frame.
+    onMessageThread ([&] { node().prepareToPlay (sampleRate, blockSize); display->onVBlankCallback(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+    onMessageThread ([&] { display.reset(); });
+}
