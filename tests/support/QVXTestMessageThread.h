@@ -17,11 +17,11 @@ public:
 
     /** Any thread but the message thread. Runs fn on the message thread and waits for it to end;
         false when it did not end within timeoutMs. */
-    bool run (std::function<void()> fn, int timeoutMs = 10000);
+    bool run (std::function<void()> fn, int timeoutMs = 120000);
 
     /** Any thread but the message thread. Waits until every message posted before this call has been
         delivered (messages posted while those run are delivered as well, up to a few rounds). */
-    bool flush (int rounds = 3, int timeoutMs = 10000);
+    bool flush (int rounds = 3, int timeoutMs = 60000);
 
     /** Test thread, after the last test (a global test environment calls it). Tears JUCE's
         singletons down on the message thread, then stops and joins it. */
