@@ -6,6 +6,7 @@
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
+#include "tests/support/QVXDoNothingGraphManager.h"
 
 #include <thread>
 #include <vector>
@@ -64,33 +65,10 @@ namespace
     };
 
     /** Hands out the one node and counts the look-ups. */
-    struct OneNodeGraph : public QVXAudioGraphManagerInterface
+    struct OneNodeGraph : public QVXDoNothingGraphManager
     {
         QVXProcessorNodeBase* getNodeProcessor (int nodeId) override { ++lookUps; return nodeId == phaserNode ? node : nullptr; }
         juce::Array<QVXProcessorNodeBase*> getNodeProcessors() override { return { node }; }
-        void createAndAddConnection (int, int, int, int, bool) override {}
-        void findAndRemoveConnection (int, int, int, int, bool) override {}
-        bool connectionExists (int, int, int, int) override { return false; }
-        bool sourceHasConnectionToDestination (int, int) override { return false; }
-        bool destinationContainsAnyConnections (int, int) override { return false; }
-        void removeAllConnectionsToDestination (int, int) override {}
-        int getSourceNodeToDestination (int, int) override { return 0; }
-        void setNodeBypassed (int, bool) override {}
-        bool getNodeBypassed (int) override { return false; }
-        QVXProcessorGroup* getProcessorGroup (int) override { return nullptr; }
-        QVXProcessorGroupBank* getProcessorGroupBank (int) override { return nullptr; }
-        juce::ValueTree getConnectionsValueTree (juce::String) override { return {}; }
-        void setConnectionsValueTree (juce::ValueTree) override {}
-        void setRebuildGraphOnChange (bool) override {}
-        void resetGraph() override {}
-        void prepareNode (int) override {}
-        void releaseNode (int) override {}
-        bool isGraphPrepared() override { return false; }
-        void rebuildGraph() override {}
-        void notifyLatencyChangeInGraphNode() override {}
-        bool didAnyNodeLatencyChanged() override { return false; }
-        void addGraphListener (GraphListener*) override {}
-        void removeGraphListener (GraphListener*) override {}
 
         QVXProcessorNodeBase* node = nullptr;
         int lookUps = 0;

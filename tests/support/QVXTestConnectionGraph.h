@@ -1,19 +1,17 @@
 #pragma once
 
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "tests/support/QVXDoNothingGraphManager.h"
 
 #include <set>
 #include <tuple>
 
 /** A graph without nodes that only holds connections, for controls that ask whether a modulation
     connection (or a depth modulation) exists. Message thread. */
-class QVXTestConnectionGraph : public QVXAudioGraphManagerInterface
+class QVXTestConnectionGraph : public QVXDoNothingGraphManager
 {
 public:
     using Connection = std::tuple<int, int, int, int>;
 
-    QVXProcessorNodeBase* getNodeProcessor (int) override { return nullptr; }
-    juce::Array<QVXProcessorNodeBase*> getNodeProcessors() override { return {}; }
     void createAndAddConnection (int sourceNode, int sourceChannel, int destinationNode, int destinationChannel, bool) override
     {
         connections.insert ({ sourceNode, sourceChannel, destinationNode, destinationChannel });
@@ -38,24 +36,6 @@ public:
     {
         return depthModulated.count ({ nodeId, channel }) > 0;
     }
-    void removeAllConnectionsToDestination (int, int) override {}
-    int getSourceNodeToDestination (int, int) override { return -1; }
-    void setNodeBypassed (int, bool) override {}
-    bool getNodeBypassed (int) override { return false; }
-    QVXProcessorGroup* getProcessorGroup (int) override { return nullptr; }
-    QVXProcessorGroupBank* getProcessorGroupBank (int) override { return nullptr; }
-    juce::ValueTree getConnectionsValueTree (juce::String) override { return {}; }
-    void setConnectionsValueTree (juce::ValueTree) override {}
-    void setRebuildGraphOnChange (bool) override {}
-    void resetGraph() override {}
-    void prepareNode (int) override {}
-    void releaseNode (int) override {}
-    bool isGraphPrepared() override { return false; }
-    void rebuildGraph() override {}
-    void notifyLatencyChangeInGraphNode() override {}
-    bool didAnyNodeLatencyChanged() override { return false; }
-    void addGraphListener (GraphListener*) override {}
-    void removeGraphListener (GraphListener*) override {}
 
     std::set<Connection> connections;
     std::set<std::pair<int, int>> depthModulated;
