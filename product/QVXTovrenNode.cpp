@@ -79,13 +79,18 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
     phaser.prepareToPlay (rate, block);
     limiter.prepareToPlay (rate, block);
 
-    for (auto* analyzer : { &analyzers->inputAnalyzer, &analyzers->outputAnalyzer })
     {
-        auto fresh = std::make_unique<QVXFrequencyAnalyzer> (mProcessorInterface);
-        fresh->setDecibelRange (analyzers->minimumDecibels, analyzers->maximumDecibels);
-        fresh->prepareToPlay (sampleRate);
-        fresh->setHzRange (analyzers->minimumHz, analyzers->maximumHz, 3.0f);
-        *analyzer = std::move (fresh);
+        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
+        ++analyzerGeneration;
+
+        for (auto* analyzer : { &analyzers->inputAnalyzer, &analyzers->outputAnalyzer })
+        {
+            auto fresh = std::make_unique<QVXFrequencyAnalyzer> (mProcessorInterface);
+            fresh->setDecibelRange (analyzers->minimumDecibels, analyzers->maximumDecibels);
+            fresh->prepareToPlay (sampleRate);
+            fresh->setHzRange (analyzers->minimumHz, analyzers->maximumHz, 3.0f);
+            *analyzer = std::move (fresh);
+        }
     }
 
     auto& voiced = getVoicedModsHandler();
@@ -111,15 +116,26 @@ void QVXTovrenNode::releaseResources()
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
+        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
         analyzers->inputAnalyzer.reset();
         analyzers->outputAnalyzer.reset();
         return;
     }
 
-    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<bool> (lifeToken)]
+    int generation = 0;
     {
-        if (alive.lock() == nullptr || isPrepared())
+        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
+        generation = analyzerGeneration;
+    }
+
+    juce::MessageManager::callAsync ([this, generation, alive = std::weak_ptr<bool> (lifeToken)]
+    {
+        const auto keepAlive = alive.lock();
+        if (keepAlive == nullptr)
             return;
+        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
+        if (analyzerGeneration != generation)
+            return;   // prepared again meanwhile: these are the new analysers
         analyzers->inputAnalyzer.reset();
         analyzers->outputAnalyzer.reset();
     });

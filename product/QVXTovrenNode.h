@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 /** The product's node in the processing graph (node 3, "QVXTovrenNode_Main"): the whole phaser with
@@ -98,6 +99,10 @@ private:
     QVXTovren phaser;
     QVXSoftClipLimiter limiter;
     std::unique_ptr<QVXNodeFrequencyAnalyzer> analyzers;
+    // Serialises replacing the analysers (prepare, any thread) with the deferred deletion a release
+    // off the message thread posts; the generation tells that deletion whether a prepare came since.
+    std::mutex analyzerSwapLock;
+    int analyzerGeneration = 0;
     std::array<float, QVXTovrenNodeInfo::NumParameterSlots> mappedValues {};
     QVXTovrenNodeInfo::LivePropertyCache liveProperties;
 

@@ -110,8 +110,8 @@ QVXProcessorBase::~QVXProcessorBase()
     {
         stopJobsBeforeDestruction();   // in case the derived class did not
 
-        stopTimer();
-        cancelPendingUpdate();
+        messageThreadWork.stopTimer();
+        messageThreadWork.cancelPendingUpdate();
         getProcessorSettings()->onSettingsChanged = nullptr;
 
         auto* graph = getAudioGraphManager();
@@ -176,7 +176,7 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (juce::MessageManager::existsAndIsCurrentThread())
         _startMessageThreadWork();
     else
-        triggerAsyncUpdate();
+        messageThreadWork.triggerAsyncUpdate();
 }
 
 template <typename Work>
@@ -330,7 +330,7 @@ void QVXProcessorBase::_applyGraphLatency()
     _tellHostTheLatency();
 }
 
-void QVXProcessorBase::timerCallback()
+void QVXProcessorBase::_onAudioMarksTimer()
 {
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
     // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
@@ -430,7 +430,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     settings->blockSizeChanged.store (false, std::memory_order_relaxed);
     settings->oversamplingChanged.store (false, std::memory_order_relaxed);
 
-    // Rebuilds and latency reports are the message thread's (see timerCallback).
+    // Rebuilds and latency reports are the message thread's (see _onAudioMarksTimer).
     fadeUnit->setLatency (reportedLatency.load (std::memory_order_relaxed));
 
     if (auto* session = getSessionInfo())
@@ -659,8 +659,8 @@ void QVXProcessorBase::_startMessageThreadWork()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! isTimerRunning())
-        startTimer (audioMarksIntervalMs);
+    if (! messageThreadWork.isTimerRunning())
+        messageThreadWork.startTimer (audioMarksIntervalMs);
 
     _startNetworkActivity();
 }
@@ -675,11 +675,6 @@ void QVXProcessorBase::_startNetworkActivity()
     networkStarted = true;
     sendConnectivityPing();
     performGlobalSessionStartActions();
-}
-
-void QVXProcessorBase::handleAsyncUpdate()
-{
-    _startMessageThreadWork();
 }
 
 //==============================================================================

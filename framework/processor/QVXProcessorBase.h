@@ -32,9 +32,7 @@ class QVXProcessorTestAudio;
     audio thread finds for the message thread (a node's latency changed, a node waits to be prepared)
     it marks in atomics, and a message-thread timer acts on the marks. */
 class QVXProcessorBase : public QVXProcessorManagers,
-                         private QVXAudioGraphManagerInterface::GraphListener,
-                         private juce::AsyncUpdater,
-                         private juce::Timer
+                         private QVXAudioGraphManagerInterface::GraphListener
 {
 public:
     /** What the product puts into the graph. The constructor calls both once, on the constructing
@@ -121,13 +119,28 @@ private:
     void _tellHostTheLatency();
     void _announceRestoredValuesToLV2Host();
     void _startMessageThreadWork();
-    void timerCallback() override;
+    void _onAudioMarksTimer();
     int _computeLatency() const noexcept;
     void _resizeBypassDelay (int latency) noexcept;
     void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset) noexcept;
     void _startNetworkActivity();
     void graphRenderingSequenceRebuilt() override;
-    void handleAsyncUpdate() override;
+
+    /** The message thread's timer for the audio thread's marks, and the start-up work of the first
+        prepare. A member rather than a base: its callbacks never dispatch through this object's
+        virtual table, which a host destroying the instance on a thread of its own rewrites while the
+        message thread may still be delivering a callback (the destructor stops both first thing on the
+        message thread). */
+    struct MessageThreadWork : public juce::Timer,
+                               public juce::AsyncUpdater
+    {
+        explicit MessageThreadWork (QVXProcessorBase& ownerToUse) noexcept : owner (ownerToUse) {}
+        ~MessageThreadWork() override { stopTimer(); cancelPendingUpdate(); }
+        void timerCallback() override { owner._onAudioMarksTimer(); }
+        void handleAsyncUpdate() override { owner._startMessageThreadWork(); }
+        QVXProcessorBase& owner;
+    };
+    MessageThreadWork messageThreadWork { *this };
 
     // Raised by the audio thread when a fade-out completes; read by the waiter, which never takes a
     // lock the audio thread waits for.

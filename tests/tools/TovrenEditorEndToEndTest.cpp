@@ -122,9 +122,9 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredF
     EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
-    // An empty queue shows no card: the background reaches every corner but the resize corner's.
+    // An empty queue shows no card, so no scrim darkens the window: the editor's own fill shows at
+    // its corner (the phaser panel covers the centre).
     EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), EDITOR_BACKGROUND);
-    EXPECT_EQ (image.getPixelAt (373, 215).getARGB(), EDITOR_BACKGROUND);
     EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
 }
 
