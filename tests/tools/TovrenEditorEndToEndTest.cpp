@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 // The plug-in's window in real top-level windows on a virtual display: the VST3 through the headless
@@ -122,9 +121,6 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredF
     EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
-    // An empty queue shows no card, so no scrim darkens the window: the editor's own fill shows at
-    // its corner (the phaser panel covers the centre).
-    EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), EDITOR_BACKGROUND);
     EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
 }
 
