@@ -2,6 +2,7 @@
 
 #include "framework/graph/QVXPresetPackData.h"
 #include "framework/ui/controls/QVXButton.h"
+#include "framework/ui/views/QVXTopBarPresetTarget.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,19 +12,12 @@
     of the group, never the one loaded in the node and never the user's Default; otherwise a press
     loads a random full preset of all preset packs, never the loaded one nor a "Default". Acts on the
     mouse press; a fresh randomly seeded generator on every press. Message thread. */
-class QVXTopBarRandomPresetButton : public QVXButton
+class QVXTopBarRandomPresetButton : public QVXButton,
+                                    public QVXTopBarPresetTarget
 {
 public:
     explicit QVXTopBarRandomPresetButton (QVXProcessorInterface* processorInterfaceToUse);
     ~QVXTopBarRandomPresetButton() override;
-
-    void setSubPresetMode (bool shouldUseSubPresets) noexcept { subPresetMode = shouldUseSubPresets; }
-    void setNodeId (int newNodeId) noexcept { nodeId = newNodeId; }
-    void setSubPresetGroupName (const juce::String& newGroupName) { groupName = newGroupName; }
-
-    bool isSubPresetMode() const noexcept { return subPresetMode; }
-    int getNodeId() const noexcept { return nodeId; }
-    const juce::String& getSubPresetGroupName() const noexcept { return groupName; }
 
     /** Message thread. Loads one random candidate (with a fade, through the preset services); nothing
         when there is no candidate. */
@@ -57,10 +51,6 @@ private:
     void _loadRandomSubPreset();
     void _loadRandomPreset();
     int _readPackType (const juce::File& folder);
-
-    bool subPresetMode = false;
-    int nodeId = -1;
-    juce::String groupName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTopBarRandomPresetButton)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/ui/controls/QVXButton.h"
+#include "framework/ui/views/QVXTopBarPresetTarget.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,19 +16,12 @@
     The dialog is asynchronous (the plug-in never runs a modal loop) and the file is written whole to
     a temporary file beside it before it replaces the old one, so a failed save leaves the old preset
     as it was. */
-class QVXTopBarSaveButton : public QVXButton
+class QVXTopBarSaveButton : public QVXButton,
+                            public QVXTopBarPresetTarget
 {
 public:
     explicit QVXTopBarSaveButton (QVXProcessorInterface* processorInterfaceToUse);
     ~QVXTopBarSaveButton() override;
-
-    void setSubPresetMode (bool shouldUseSubPresets) noexcept { subPresetMode = shouldUseSubPresets; }
-    void setNodeId (int newNodeId) noexcept { nodeId = newNodeId; }
-    void setSubPresetGroupName (const juce::String& newGroupName) { groupName = newGroupName; }
-
-    bool isSubPresetMode() const noexcept { return subPresetMode; }
-    int getNodeId() const noexcept { return nodeId; }
-    const juce::String& getSubPresetGroupName() const noexcept { return groupName; }
 
     /** Message thread. Not in sub-preset mode: posts "CLOSE_MOD_MATRIX" then "SHOW_SAVE_PRESET_VIEW".
         In sub-preset mode: opens the save dialog; its answer goes to saveToChosenFile. */
@@ -59,9 +53,6 @@ private:
     bool _isOneFolderBelowAGroupFolder (const juce::File& file) const;
     void _queueNotice (const juce::String& message, const juce::String& subMessage);
 
-    bool subPresetMode = false;
-    int nodeId = -1;
-    juce::String groupName;
     // Kept while the asynchronous dialog is open; a new press replaces it.
     std::unique_ptr<juce::FileChooser> chooser;
 
