@@ -262,3 +262,77 @@ TEST_F (QVXTopBarSaveButtonTest, OutsideSubPresetModeOnlyAsksForTheSaveView)
     EXPECT_TRUE (dialogFolders.isEmpty());
     EXPECT_EQ (env->log, (QVXEventLog { "post CLOSE_MOD_MATRIX", "post SHOW_SAVE_PRESET_VIEW" }));
 }
+
+namespace
+{
+/** The first component below parent (itself included) of type T for which accept is true. */
+template <typename T>
+T* findComponent (juce::Component& parent, const std::function<bool (T&)>& accept)
+{
+    if (auto* found = dynamic_cast<T*> (&parent); found != nullptr && accept (*found))
+        return found;
+    for (auto* child : parent.getChildren())
+        if (auto* found = findComponent<T> (*child, accept))
+            return found;
+    return nullptr;
+}
+
+/** Presses the button of the open save dialog that carries the text. */
+bool pressDialogButton (const juce::String& text)
+{
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr)
+        return false;
+    auto* button = findComponent<juce::TextButton> (*dialog, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
+    if (button == nullptr)
+        return false;
+    button->triggerClick();
+    return true;
+}
+} // namespace
+
+TEST_F (QVXTopBarSaveButtonTest, TheRealDialogOpensWithoutAModalLoopInTheUserFolder)
+{
+    bool canShowJuceDialog = false;
+    onMessageThread ([&]
+    {
+        // An external dialog program (zenity, kdialog) would wait for a person; JUCE's own dialog does not.
+        canShowJuceDialog = ! juce::Desktop::getInstance().getDisplays().displays.isEmpty()
+                            && ! juce::FileChooser::isPlatformDialogAvailable();
+    });
+    if (! canShowJuceDialog)
+        GTEST_SKIP() << "needs a display (xvfb-run) and no external dialog program";
+
+    const auto user = makeFolder (root.getChildFile ("Tovren/User"));
+    onMessageThread ([this] { button->chooseFileForTesting = nullptr; });
+
+    // Typed without the extension, saved with it.
+    bool typed = false;
+    onMessageThread ([&]
+    {
+        button->mouseDown (QVXButtonTestHelpers::press (*button));
+        if (auto* dialog = juce::Component::getCurrentlyModalComponent())
+            if (auto* browser = findComponent<juce::FileBrowserComponent> (*dialog, [] (auto&) { return true; }))
+            {
+                typed = browser->getRoot() == user;
+                browser->setFileName ("Typed Name");
+            }
+    });
+    ASSERT_TRUE (typed);
+    bool pressed = false;
+    onMessageThread ([&] { pressed = pressDialogButton ("Save"); });
+    ASSERT_TRUE (pressed);
+    EXPECT_TRUE (qvxWaitUntil ([&] { return user.getChildFile ("Typed Name.xml").existsAsFile(); }));
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (postedEvents(), savedEvents());
+
+    // Cancelled: nothing more.
+    onMessageThread ([&] { env->log.clear(); button->mouseDown (QVXButtonTestHelpers::press (*button)); pressed = pressDialogButton ("Cancel"); });
+    ASSERT_TRUE (pressed);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    bool closed = false;
+    onMessageThread ([&] { closed = juce::Component::getCurrentlyModalComponent() == nullptr; });
+    EXPECT_TRUE (closed);
+    EXPECT_TRUE (env->log.empty());
+    EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
