@@ -58,6 +58,29 @@ protected:
         return name;
     }
 
+    /** The queued notices as QVXIssues::Notification with their button labels and prompt, "Dismiss | "
+        for the button's own notices; "other" for any other kind. */
+    std::vector<std::string> noticeKinds()
+    {
+        std::vector<std::string> kinds;
+        onMessageThread ([&]
+        {
+            for (const auto& issue : env->issues->getAllIssues())
+            {
+                if (dynamic_cast<const QVXIssues::Notification*> (issue.get()) == nullptr)
+                {
+                    kinds.push_back ("other");
+                    continue;
+                }
+                juce::String labels;
+                for (const auto& button : issue->getButtonDescriptions())
+                    labels << button.label << " | ";
+                kinds.push_back ((labels + issue->getPromptToUser()).toStdString());
+            }
+        });
+        return kinds;
+    }
+
     std::vector<std::string> issueTexts()
     {
         std::vector<std::string> texts;
@@ -143,6 +166,7 @@ TEST_F (QVXTopBarSaveButtonTest, ReportsOnlyTheFirstFailingCheckAndWritesNothing
 
         ASSERT_EQ (notices.size(), 1u);
         EXPECT_EQ (notices[0].substr (0, testCase.notice.size()), testCase.notice);
+        EXPECT_EQ (noticeKinds(), std::vector<std::string> { testCase.notice.rfind ("Incorrect", 0) == 0 ? "other" : "Dismiss | " });
         EXPECT_FALSE (file.exists());
         EXPECT_TRUE (postedEvents().empty());
     }
@@ -199,6 +223,7 @@ TEST_F (QVXTopBarSaveButtonTest, ReplacesAnOldFileOnlyWithACompleteNewOne)
     const auto notices = issueTexts();
     ASSERT_EQ (notices.size(), 1u);
     EXPECT_EQ (notices[0].substr (0, 29), "Unable to save preset | \"Keep");
+    EXPECT_EQ (noticeKinds(), std::vector<std::string> { "Dismiss | " });
 
     // The real writer replaces the file whole and leaves no temporary file beside it.
     onMessageThread ([this] { button->writeFileForTesting = nullptr; env->log.clear(); });
