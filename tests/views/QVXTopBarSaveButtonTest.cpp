@@ -245,6 +245,33 @@ TEST_F (QVXTopBarSaveButtonTest, ReplacesAnOldFileOnlyWithACompleteNewOne)
     EXPECT_FALSE (folder.getChildFile ("Gone").exists());
 }
 
+TEST_F (QVXTopBarSaveButtonTest, AsksBeforeReplacingAFileTheDialogDidNotWarnAbout)
+{
+    const auto file = makeFolder (root.getChildFile ("Tovren/User")).getChildFile ("Twice.xml");
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    // Typed without ".xml": the dialog saw no file of that name, so the button asks.
+    for (const auto* answer : { "Cancel", "Replace" })
+    {
+        SCOPED_TRACE (answer);
+        onMessageThread ([this] { env->issues->popActionableIssue (env->issues->getActiveIssue()); env->log.clear(); });
+        pressAndChoose (file.withFileExtension (""));
+
+        EXPECT_EQ (file.loadFileAsString(), "old");
+        EXPECT_TRUE (postedEvents().empty());
+        ASSERT_EQ (issueTexts(), std::vector<std::string> { "Replace preset? | \"Twice\" already exists." });
+        onMessageThread ([answer, this]
+        {
+            for (const auto& choice : env->issues->getActiveIssue()->getButtonDescriptions())
+                if (choice.label == answer)
+                    choice.action();
+        });
+    }
+
+    EXPECT_TRUE (file.loadFileAsString().contains ("<Node_Properties"));
+    EXPECT_EQ (postedEvents(), savedEvents());
+}
+
 TEST_F (QVXTopBarSaveButtonTest, RefusesFoldersThatLinkOutOfTheSubPresetsAndFollowsLinksIntoThem)
 {
     const auto outside = makeFolder (env->supportFolder.getRoot().getChildFile ("Outside"));

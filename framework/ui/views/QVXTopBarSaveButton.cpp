@@ -94,12 +94,33 @@ void QVXTopBarSaveButton::saveToChosenFile (juce::File chosenFile)
     if (chosenFile == juce::File())
         return;
 
+    const auto file = withXmlExtension (chosenFile);
+
+    // The dialog asked before replacing the file it handed back, not the one with ".xml" added.
+    if (file != chosenFile && file.exists())
+    {
+        auto question = std::make_shared<QVXIssues::YesNo> (
+            mProcessorInterface, "Replace preset?", "\"" + file.getFileNameWithoutExtension() + "\" already exists.",
+            "Do you want to replace it?",
+            [safeThis = juce::Component::SafePointer<QVXTopBarSaveButton> (this), file]
+            {
+                if (safeThis != nullptr)
+                    safeThis->_checkAndSave (file);
+            },
+            nullptr, "Replace", "Cancel", QVXIssues::getUrgentIconData());
+        QVXPresetActions::queueNotice (mProcessorInterface, question);
+        return;
+    }
+
+    _checkAndSave (file);
+}
+
+void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
+{
     auto* presets = mProcessorInterface->getPresetManagerInterface();
     auto* actions = presets != nullptr ? presets->getSubPresetActions() : nullptr;
     if (actions == nullptr)
         return;
-
-    const auto file = withXmlExtension (chosenFile);
 
     // Also records the name as the node's sub-preset name, whether or not the checks below pass.
     auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());

@@ -28,7 +28,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
 
     /** Message thread. What follows the dialog. An empty file (the dialog was cancelled) does nothing.
-        A name without ".xml" gets it. Then the checks run in this order, and the first that fails
+        A name without ".xml" gets it; when that makes it the name of an existing file, which the dialog
+        did not warn about, a question ("Replace preset?") asks first and its "Replace" saves. Then the checks run in this order, and the first that fails
         queues its notice and stops: the file lies one folder below a group folder of the sub-presets
         root, with links resolved ("Invalid preset location"); the file can be read and written (the
         access check's own notice); the name is not empty ("Empty preset name"); the name holds no
@@ -50,6 +51,7 @@ public:
 
 private:
     void _showSaveDialog (const juce::File& startFolder);
+    void _checkAndSave (const juce::File& file);
     bool _isOneFolderBelowAGroupFolder (const juce::File& file) const;
     void _queueNotice (const juce::String& message, const juce::String& subMessage);
 
