@@ -144,13 +144,14 @@ TEST_F (QVXTopBarSaveButtonTest, ReportsOnlyTheFirstFailingCheckAndWritesNothing
         { "../Elsewhere/Deep/x.xml", locationNotice },           // outside the sub-presets entirely
         { "Tovren/Missing/ .xml", "Incorrect file permissions" },   // the access check before the name
         { "Tovren/User/Fine Name.xml", {} },
+        { "Tovren/User/LONG.xml", {} },                         // the longest name the system takes
         { "Other/Factory/In Another Group.xml", {} },             // any group folder passes the location check
     };
 
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.path);
-        const auto file = juce::File (root.getFullPathName() + "/" + testCase.path);
+        const auto file = juce::File (root.getFullPathName() + "/" + juce::String (testCase.path).replace ("LONG", juce::String::repeatedString ("n", 251)));
         onMessageThread ([this] { env->issues->popActionableIssue (env->issues->getActiveIssue()); env->log.clear(); });
 
         pressAndChoose (file);

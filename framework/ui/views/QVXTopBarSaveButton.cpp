@@ -190,8 +190,9 @@ bool QVXTopBarSaveButton::writeFileReplacing (const juce::File& target, const ju
     if (! folder.isDirectory())
         return false;
 
-    // Hidden and not ".xml": a temporary left by a crash is never listed as a preset.
-    const auto temporaryFile = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "-saving", ".tmp", false);
+    // Hidden, short (a long preset name still fits the name limit) and not ".xml": a temporary left
+    // by a crash is never listed as a preset.
+    const auto temporaryFile = folder.getNonexistentChildFile (".saving", ".tmp", false);
     const juce::TemporaryFile temporary (target, temporaryFile);   // deletes the temporary file when it goes
 
     {
