@@ -236,6 +236,18 @@ const char* QVXFolderManager::getReasonText (ReadWriteErrorReason reason) noexce
     return "UNKNOWN";
 }
 
+juce::String QVXFolderManager::findForbiddenCharacters (const juce::String& name)
+{
+    static const juce::String forbidden { "<>:\"/\\|?*" };
+
+    juce::String found;
+    for (const auto character : forbidden)
+        if (name.containsChar (character))
+            found += character;
+
+    return found;
+}
+
 int QVXFileNameComparator::compareElements (const juce::File& first, const juce::File& second)
 {
     return first.getFileName().compareNatural (second.getFileName());

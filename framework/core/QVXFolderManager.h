@@ -54,6 +54,10 @@ public:
         static writer. Never throws. */
     static bool verifyReadWriteAccess (const juce::File& file);
 
+    /** Any thread. The characters of name that file names may not hold on some platform, each once, in
+        the order < > : " / \ | ? * (so "My:Preset?" gives ":?"); empty when there are none. */
+    static juce::String findForbiddenCharacters (const juce::String& name);
+
     /** Writes one line: "PARENT " (when isParent), the reason's text, ": ", the path. */
     static void _logReadWriteError (const juce::File& file, ReadWriteErrorReason reason, bool isParent);
 

@@ -144,6 +144,19 @@ TEST_F (QVXFolderManagerTest, ALinkBackUpTheTreeListsEachPresetOnce)
     EXPECT_EQ (namesOf (QVXFolderManager::getPresetsForFolder (folder)), juce::StringArray ({ "Lead 1.xml" }));
 }
 
+TEST (QVXFolderManagerForbiddenCharacters, ReportsEachOnceInTheFixedOrder)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Warm Pad.xml", "" },
+        { "My:Preset?.xml", ":?" },
+        { "a<<b.xml", "<" },
+        { "*?|\\/\":><", "<>:\"/\\|?*" },   // all nine, given backwards
+        { "", "" },
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ (QVXFolderManager::findForbiddenCharacters (name), juce::String (expected)) << name;
+}
+
 TEST_F (QVXFolderManagerTest, AFileAboutToBeCreatedPassesOnItsFolderWithoutALogLine)
 {
     ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());

@@ -1,0 +1,227 @@
+#include "framework/ui/views/QVXTopBarSaveButton.h"
+
+#include "framework/constants/QVXMessageIDs.h"
+#include "framework/core/QVXAnalyticsManagerInterface.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/graph/QVXPresetNames.h"
+#include "framework/graph/QVXSubPresetActions.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+const juce::String extension { ".xml" };
+
+/** The path with every symbolic link resolved, also for a file or folders that do not exist yet (the
+    part that exists is resolved, the rest appended). The path itself when resolving fails. */
+juce::File withLinksResolved (const juce::File& file)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), error);
+    return error ? file : juce::File (juce::String (resolved.string()));
+}
+
+/** Linux save dialogs do not always add the pattern's extension; a file without ".xml" would never
+    be listed. A differently cased ".XML" is replaced, since listing matches the case. */
+juce::File withXmlExtension (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    if (name.endsWith (extension))
+        return file;
+    if (name.endsWithIgnoreCase (extension))
+        return file.getSiblingFile (name.dropLastCharacters (extension.length()) + extension);
+    return file.getSiblingFile (name + extension);
+}
+} // namespace
+
+QVXTopBarSaveButton::QVXTopBarSaveButton (QVXProcessorInterface* processorInterfaceToUse)
+    : QVXButton (processorInterfaceToUse)
+{
+}
+
+QVXTopBarSaveButton::~QVXTopBarSaveButton() = default;
+
+void QVXTopBarSaveButton::mouseDown (const juce::MouseEvent& e)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    QVXButton::mouseDown (e);
+
+    if (! subPresetMode)
+    {
+        if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+        {
+            bus->postMessage (QVXMessageIDs::CLOSE_MOD_MATRIX);
+            bus->postMessage (QVXMessageIDs::SHOW_SAVE_PRESET_VIEW);
+        }
+        return;
+    }
+
+    const auto folder = QVXFolderManager::getUserSubPresetsFolder (groupName);
+
+    if (chooseFileForTesting != nullptr)
+        saveToChosenFile (chooseFileForTesting (folder));
+    else
+        _showSaveDialog (folder);
+}
+
+void QVXTopBarSaveButton::_showSaveDialog (const juce::File& startFolder)
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save preset", startFolder, "*" + extension);
+
+    constexpr auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    chooser->launchAsync (dialogFlags, [safeThis = juce::Component::SafePointer<QVXTopBarSaveButton> (this)] (const juce::FileChooser& dialog)
+    {
+        if (safeThis != nullptr)
+            safeThis->saveToChosenFile (dialog.getResult());
+    });
+}
+
+void QVXTopBarSaveButton::saveToChosenFile (juce::File chosenFile)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (chosenFile == juce::File())
+        return;
+
+    const auto file = withXmlExtension (chosenFile);
+
+    // The dialog asked before replacing the file it handed back, not the one with ".xml" added.
+    if (file != chosenFile && file.exists())
+    {
+        auto question = std::make_shared<QVXIssues::YesNo> (
+            mProcessorInterface, "Replace preset?", "\"" + file.getFileNameWithoutExtension() + "\" already exists.",
+            "Do you want to replace it?",
+            [safeThis = juce::Component::SafePointer<QVXTopBarSaveButton> (this), file]
+            {
+                if (safeThis != nullptr)
+                    safeThis->_checkAndSave (file);
+            },
+            nullptr, "Replace", "Cancel", QVXIssues::getUrgentIconData());
+        QVXPresetActions::queueNotice (mProcessorInterface, question);
+        return;
+    }
+
+    _checkAndSave (file);
+}
+
+void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
+{
+    auto* presets = mProcessorInterface->getPresetManagerInterface();
+    auto* actions = presets != nullptr ? presets->getSubPresetActions() : nullptr;
+    if (actions == nullptr)
+        return;
+
+    // Also records the name as the node's sub-preset name, whether or not the checks below pass.
+    auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());
+
+    const auto name = file.getFileName().trim();
+    auto forbidden = QVXFolderManager::findForbiddenCharacters (name);
+
+    if (! _isOneFolderBelowAGroupFolder (file))
+    {
+        _queueNotice ("Invalid preset location", "Please select a valid location such as the \"User\" folder.");
+        return;
+    }
+
+    if (! QVXIssues::DiskPermissionsFailed::checkAccess (mProcessorInterface, file))
+        return;
+
+    if (name == extension)
+    {
+        _queueNotice ("Empty preset name", "Enter a name for your preset, and try again.");
+        return;
+    }
+
+    // A name that steps out of its folder is refused like a forbidden character.
+    if (forbidden.isEmpty() && ! QVXPresetNames::isSafeName (name))
+        forbidden = "..";
+
+    if (forbidden.isNotEmpty())
+    {
+        _queueNotice ("Incompatible preset name", "Preset names cannot contain \"" + forbidden + "\"");
+        return;
+    }
+
+    if (! tree.isValid())
+    {
+        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Cannot save sub-preset: no node " << nodeId;
+        return;
+    }
+
+    auto meta = tree.getOrCreateChildWithName ("Meta", nullptr);
+    meta.setProperty ("PRODUCT_ID", "tovren", nullptr);
+    meta.setProperty ("VERSION", QVXCurrentPresetInfo::getProductVersion(), nullptr);
+
+    const auto xml = tree.createXml();
+    // The default format: XML declaration, lines wrapped at 60 characters, CR LF line ends.
+    const auto xmlText = xml != nullptr ? xml->toString() : juce::String();
+    const auto written = xmlText.isNotEmpty()
+                         && (writeFileForTesting != nullptr ? writeFileForTesting (file, xmlText) : writeFileReplacing (file, xmlText));
+
+    if (! written)
+    {
+        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Could not write sub-preset: " << file.getFullPathName();
+        _queueNotice ("Unable to save preset", "\"" + file.getFileNameWithoutExtension()
+                                                   + "\" could not be written. Please check the free disk space and try again.");
+        return;
+    }
+
+    if (auto* bus = mProcessorInterface->getMessageManagerInterface())
+        bus->postMessage (QVXMessageIDs::SUB_PRESET_SAVED, groupName);
+
+    if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
+        analytics->pushSessionEvent (QVXEventTypes::SaveButtonPressed);
+}
+
+bool QVXTopBarSaveButton::writeFileReplacing (const juce::File& target, const juce::String& text)
+{
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory())
+        return false;
+
+    // Hidden, short (a long preset name still fits the name limit) and not ".xml": a temporary left
+    // by a crash is never listed as a preset.
+    const auto temporaryFile = folder.getNonexistentChildFile (".saving", ".tmp", false);
+    const juce::TemporaryFile temporary (target, temporaryFile);   // deletes the temporary file when it goes
+
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        if (! stream.openedOk())
+            return false;
+
+        if (! stream.writeText (text, false, false, nullptr))
+            return false;
+
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool QVXTopBarSaveButton::_isOneFolderBelowAGroupFolder (const juce::File& file) const
+{
+    // Links resolved on both sides: a linked folder must not carry a save outside the sub-presets.
+    const auto folder = withLinksResolved (file.getParentDirectory());
+    const auto root = withLinksResolved (QVXFolderManager::getSubPresetsRootFolder());
+
+    return folder.getParentDirectory().getParentDirectory().getFullPathName().equalsIgnoreCase (root.getFullPathName());
+}
+
+void QVXTopBarSaveButton::_queueNotice (const juce::String& message, const juce::String& subMessage)
+{
+    QVXPresetActions::queueNotice (mProcessorInterface, std::make_shared<QVXIssues::Notification> (mProcessorInterface, message, subMessage,
+                                                                                                   juce::String(), QVXIssues::getUrgentIconData()));
+}
