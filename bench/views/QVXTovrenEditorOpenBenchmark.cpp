@@ -107,15 +107,6 @@ void firstFrame (juce::AudioProcessorEditor& editor, juce::Image& image)
     editor.paintEntireComponent (g, false);
 }
 
-/** createEditor to the first complete frame, then closing; milliseconds. */
-double timeOneOpen (Rig& rig, juce::Image& image, bool generic)
-{
-    const auto start = std::chrono::steady_clock::now();
-    auto editor = openEditor (rig, generic);
-    firstFrame (*editor, image);
-    editor.reset();
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-}
 
 double median (std::vector<double> values)
 {
@@ -131,6 +122,25 @@ double threadCpuSeconds()
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+/** Wall-clock and this thread's CPU milliseconds of one open. */
+struct OpenTime
+{
+    double wallMs = 0.0, cpuMs = 0.0;
+};
+
+/** createEditor to the first complete frame, then closing. On a loaded machine the wall-clock time
+    includes waits for a core; the thread's CPU time does not. */
+OpenTime timeOneOpen (Rig& rig, juce::Image& image, bool generic)
+{
+    const auto cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    auto editor = openEditor (rig, generic);
+    firstFrame (*editor, image);
+    editor.reset();
+    return { std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(),
+             1000.0 * (threadCpuSeconds() - cpuStart) };
 }
 
 /** This thread's CPU time per block over a run of blocks; microseconds. */
@@ -162,7 +172,11 @@ static void BM_EditorFirstOpen (benchmark::State& state)
     constexpr int samples = 5;
     const auto generic = state.range (0) != 0;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
+    const auto figure = [] (const juce::String& output, const juce::String& key)
+    {
+        return output.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf (" ", false, false).trim();
+    };
 
     for (auto _ : state)
     {
@@ -174,9 +188,12 @@ static void BM_EditorFirstOpen (benchmark::State& state)
                 break;
             const auto output = child.readAllProcessOutput();
             child.waitForProcessToFinish (60000);
-            const auto line = output.fromFirstOccurrenceOf ("first open ms: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
-            if (line.isNotEmpty())
-                times.push_back (line.getDoubleValue());
+            const auto wall = figure (output, "first open ms: "), cpu = figure (output, "cpu ms: ");
+            if (wall.isNotEmpty() && cpu.isNotEmpty())
+            {
+                times.push_back (wall.getDoubleValue());
+                cpuTimes.push_back (cpu.getDoubleValue());
+            }
         }
         unsetenv (freshProcessVariable);
         state.SetIterationTime (median (times) / 1000.0);
@@ -186,6 +203,7 @@ static void BM_EditorFirstOpen (benchmark::State& state)
         state.SkipWithError ("a fresh process did not report its open");
     state.counters["medianMs"] = median (times);
     state.counters["maxMs"] = times.empty() ? 0.0 : *std::max_element (times.begin(), times.end());
+    state.counters["medianCpuMs"] = median (cpuTimes);
 }
 BENCHMARK (BM_EditorFirstOpen)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
@@ -195,13 +213,13 @@ static void BM_EditorOpenInFreshProcess (benchmark::State& state)
 {
     Rig rig;
     auto image = makeImage();
-    double milliseconds = 0.0;
+    OpenTime time;
     for (auto _ : state)
     {
-        milliseconds = timeOneOpen (rig, image, state.range (0) != 0);
-        state.SetIterationTime (milliseconds / 1000.0);
+        time = timeOneOpen (rig, image, state.range (0) != 0);
+        state.SetIterationTime (time.wallMs / 1000.0);
     }
-    std::printf ("first open ms: %.3f\n", milliseconds);
+    std::printf ("first open ms: %.3f cpu ms: %.3f \n", time.wallMs, time.cpuMs);
     std::fflush (stdout);
 }
 [[maybe_unused]] static auto* const freshProcessOpen = std::getenv (freshProcessVariable) == nullptr ? nullptr
@@ -216,7 +234,7 @@ static void BM_EditorOpen (benchmark::State& state)
     auto image = makeImage();
     timeOneOpen (rig, image, generic);
     for (auto _ : state)
-        state.SetIterationTime (timeOneOpen (rig, image, generic) / 1000.0);
+        state.SetIterationTime (timeOneOpen (rig, image, generic).wallMs / 1000.0);
 }
 BENCHMARK (BM_EditorOpen)->Arg (0)->Arg (1)->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
 
@@ -228,8 +246,8 @@ BENCHMARK (BM_EditorOpen)->Arg (0)->Arg (1)->Iterations (10)->UseManualTime()->U
 // are medians over rounds. The blocks run faster than real time, so the analysis threads work flat out.
 static void BM_ProcessBlockWithAndWithoutEditor (benchmark::State& state)
 {
-    constexpr int rounds = 12;
-    constexpr int blocksPerRun = 600;
+    constexpr int rounds = 16;
+    constexpr int blocksPerRun = 2000;
     Rig rig;
     auto image = makeImage();
     std::vector<double> without, with, rises;
