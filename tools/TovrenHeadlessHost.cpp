@@ -111,13 +111,25 @@ juce::AudioBuffer<float> generateDemo (double seconds, double rate)
     return buffer;
 }
 
-/** The screen's pixels in the area, read from the X server: a plug-in's editor is a window of its own
-    embedded in the host's, so only the screen shows what it drew. Invalid without a display. */
-juce::Image grabScreenArea (juce::Rectangle<int> area)
+/** The pixels of a top-level window as the screen shows them, read from the X server: a plug-in's
+    editor is a window of its own embedded in the host's, so only the screen shows what it drew. Its
+    place is asked of the X server, not of JUCE: a window manager moves a window when it puts its
+    frame around it, and JUCE may not have heard of the move yet. Invalid without a display. */
+juce::Image grabWindow (juce::Component& window)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr || area.isEmpty())
+    auto* peer = window.getPeer();
+    if (peer == nullptr || window.getWidth() <= 0 || window.getHeight() <= 0)
         return {};
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    const auto native = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    XTranslateCoordinates (display, native, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+    const juce::Rectangle<int> area (left, top, window.getWidth(), window.getHeight());
 
     juce::Image result;
     if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
@@ -278,7 +290,7 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options, dou
     auto result = 0;
     if (options.editorPng.isNotEmpty())
     {
-        const auto image = grabScreenArea (editor->getScreenBounds());
+        const auto image = grabWindow (*editor);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.editorPng);
         file.deleteFile();
         juce::FileOutputStream stream (file);
