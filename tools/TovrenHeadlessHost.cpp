@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,17 +36,22 @@ void printUsage()
         "  --editor <seconds>     open the plug-in's editor in a top-level window for that long, then\n"
         "                         print its size (\"editor: <width>x<height>\"); needs a display\n"
         "  --editor-png <file>    with --editor: write the window's pixels, as on screen, as a PNG\n"
+        "  --editor-audio         with --editor: play the generated chord with noise through the plug-in,\n"
+        "                         in real time on a thread of its own, while the editor shows\n"
+        "  --set-param <name>=<value>  with --editor: set a parameter (by name or index) to a normalised\n"
+        "                         value halfway through the editor's time, as a host's automation would\n"
+        "                         (repeatable)\n"
         "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
 }
 
 struct Options
 {
     juce::String format, plugin, inFile, outFile, saveState, loadState;
-    bool info = false, mono = false, noAudio = false;
+    bool info = false, mono = false, noAudio = false, editorAudio = false;
     juce::String editorPng;
     double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0;
     int block = 512;
-    juce::StringArray sets;
+    juce::StringArray sets, editorSets;
 };
 
 std::optional<Options> parse (const juce::StringArray& args)
@@ -70,12 +78,14 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--generate") options.generateSeconds = next().getDoubleValue();
         else if (arg == "--editor") options.editorSeconds = next().getDoubleValue();
         else if (arg == "--editor-png") options.editorPng = next();
+        else if (arg == "--editor-audio") options.editorAudio = true;
+        else if (arg == "--set-param") options.editorSets.add (next());
         else return std::nullopt;
     }
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
         || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0
-        || (options.editorPng.isNotEmpty() && options.editorSeconds <= 0.0))
+        || ((options.editorPng.isNotEmpty() || options.editorAudio || ! options.editorSets.isEmpty()) && options.editorSeconds <= 0.0))
         return std::nullopt;
 
     return options;
@@ -101,13 +111,25 @@ juce::AudioBuffer<float> generateDemo (double seconds, double rate)
     return buffer;
 }
 
-/** The screen's pixels in the area, read from the X server: a plug-in's editor is a window of its own
-    embedded in the host's, so only the screen shows what it drew. Invalid without a display. */
-juce::Image grabScreenArea (juce::Rectangle<int> area)
+/** The pixels of a top-level window as the screen shows them, read from the X server: a plug-in's
+    editor is a window of its own embedded in the host's, so only the screen shows what it drew. Its
+    place is asked of the X server, not of JUCE: a window manager moves a window when it puts its
+    frame around it, and JUCE may not have heard of the move yet. Invalid without a display. */
+juce::Image grabWindow (juce::Component& window)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr || area.isEmpty())
+    auto* peer = window.getPeer();
+    if (peer == nullptr || window.getWidth() <= 0 || window.getHeight() <= 0)
         return {};
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    const auto native = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    XTranslateCoordinates (display, native, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+    const juce::Rectangle<int> area (left, top, window.getWidth(), window.getHeight());
 
     juce::Image result;
     if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
@@ -145,9 +167,102 @@ private:
     }
 };
 
-/** Shows the plug-in's editor in a top-level window for the time asked, then prints its size and
-    writes the window's pixels. 0 on success, 2 when the plug-in has no editor, 3 when the PNG fails. */
-int showEditor (juce::AudioPluginInstance& instance, const Options& options)
+/** A parameter and the normalised value a command line asked for. */
+using Assignment = std::pair<juce::AudioProcessorParameter*, float>;
+
+/** "<name or index>=<value>" resolved against the instance's parameters: by name first (hosts order
+    parameters differently), then by index; nothing when neither names a parameter. */
+std::optional<Assignment> resolveAssignment (juce::AudioPluginInstance& instance, const juce::String& assignment)
+{
+    const auto& parameters = instance.getParameters();
+    const auto key = assignment.upToLastOccurrenceOf ("=", false, false);
+    const auto value = juce::jlimit (0.0f, 1.0f, assignment.fromLastOccurrenceOf ("=", false, false).getFloatValue());
+
+    for (auto* parameter : parameters)
+        if (parameter->getName (256) == key)
+            return Assignment { parameter, value };
+
+    if (key.containsOnly ("0123456789") && key.isNotEmpty() && juce::isPositiveAndBelow (key.getIntValue(), parameters.size()))
+        return Assignment { parameters[key.getIntValue()], value };
+
+    std::fprintf (stderr, "no parameter %s\n", key.toRawUTF8());
+    return std::nullopt;
+}
+
+/** Sets parameters once, after a time, on the message thread, as a host's automation would. */
+class DelayedAssignments : private juce::Timer
+{
+public:
+    DelayedAssignments (std::vector<Assignment> toApply, int milliseconds) : assignments (std::move (toApply))
+    {
+        if (! assignments.empty())
+            startTimer (juce::jmax (1, milliseconds));
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        for (const auto& [parameter, value] : assignments)
+            parameter->setValueNotifyingHost (value);
+    }
+
+    std::vector<Assignment> assignments;
+};
+
+/** Plays the generated chord with noise through the plug-in, looped, one block per block's duration,
+    on a thread of its own, as a host's audio thread would while its window shows. */
+class RealTimePlayer : private juce::Thread
+{
+public:
+    RealTimePlayer (juce::AudioPluginInstance& instanceToPlay, double rateToUse, int blockToUse)
+        : juce::Thread ("Host audio"), instance (instanceToPlay), rate (rateToUse), block (blockToUse),
+          source (generateDemo (4.0, rateToUse))
+    {
+        startThread (juce::Thread::Priority::high);
+    }
+
+    ~RealTimePlayer() override { stopThread (2000); }
+
+private:
+    void run() override
+    {
+        const auto inputs = juce::jmin (2, instance.getTotalNumInputChannels());
+        juce::AudioBuffer<float> buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), block);
+        juce::MidiBuffer midi;
+        const auto length = source.getNumSamples();
+        auto due = juce::Time::getMillisecondCounterHiRes();
+
+        for (int position = 0; ! threadShouldExit(); position = (position + block) % length)
+        {
+            buffer.clear();
+            for (int channel = 0; channel < inputs; ++channel)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (channel, i, source.getSample (channel, (position + i) % length));
+
+            {
+                const juce::ScopedLock lock (instance.getCallbackLock());
+                instance.processBlock (buffer, midi);
+            }
+            midi.clear();
+
+            due += 1000.0 * block / rate;
+            const auto ahead = due - juce::Time::getMillisecondCounterHiRes();
+            if (ahead > 1.0)
+                wait ((int) ahead);
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    const double rate;
+    const int block;
+    const juce::AudioBuffer<float> source;
+};
+
+/** Shows the plug-in's editor in a top-level window for the time asked (with audio playing and
+    parameters set halfway when asked), then prints its size and writes the window's pixels. 0 on
+    success, 2 when the plug-in has no editor, 3 when the PNG fails. */
+int showEditor (juce::AudioPluginInstance& instance, const Options& options, double rate, std::vector<Assignment> assignments)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
     if (editor == nullptr)
@@ -163,7 +278,10 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options)
     editor->setVisible (true);
 
     {
-        const LoopStopper stopper (juce::roundToInt (options.editorSeconds * 1000.0));
+        const auto milliseconds = juce::roundToInt (options.editorSeconds * 1000.0);
+        const auto player = options.editorAudio ? std::make_unique<RealTimePlayer> (instance, rate, options.block) : nullptr;
+        const DelayedAssignments automation (std::move (assignments), milliseconds / 2);
+        const LoopStopper stopper (milliseconds);
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
 
@@ -172,7 +290,7 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options)
     auto result = 0;
     if (options.editorPng.isNotEmpty())
     {
-        const auto image = grabScreenArea (editor->getScreenBounds());
+        const auto image = grabWindow (*editor);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.editorPng);
         file.deleteFile();
         juce::FileOutputStream stream (file);
@@ -261,27 +379,22 @@ int run (const Options& options)
 
     auto& parameters = instance->getParameters();
 
-    for (const auto& assignment : options.sets)
+    for (const auto& text : options.sets)
     {
-        // By name (hosts order parameters differently), or by index.
-        const auto key = assignment.upToLastOccurrenceOf ("=", false, false);
-        const auto value = assignment.fromLastOccurrenceOf ("=", false, false).getFloatValue();
-        juce::AudioProcessorParameter* target = nullptr;
-
-        for (auto* parameter : parameters)
-            if (parameter->getName (256) == key)
-                target = parameter;
-
-        if (target == nullptr && key.containsOnly ("0123456789") && key.isNotEmpty()
-            && juce::isPositiveAndBelow (key.getIntValue(), parameters.size()))
-            target = parameters[key.getIntValue()];
-
-        if (target == nullptr)
-        {
-            std::fprintf (stderr, "no parameter %s\n", key.toRawUTF8());
+        const auto assignment = resolveAssignment (*instance, text);
+        if (! assignment.has_value())
             return 1;
-        }
-        target->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+        assignment->first->setValueNotifyingHost (assignment->second);
+    }
+
+    // Checked now: a misspelt name fails before any window opens.
+    std::vector<Assignment> editorAssignments;
+    for (const auto& text : options.editorSets)
+    {
+        const auto assignment = resolveAssignment (*instance, text);
+        if (! assignment.has_value())
+            return 1;
+        editorAssignments.push_back (*assignment);
     }
 
     // After the parameters, so a state restore meets a running state, as in a host.
@@ -367,7 +480,7 @@ int run (const Options& options)
     }
 
     if (options.editorSeconds > 0.0)
-        if (const auto editorResult = showEditor (*instance, options); editorResult != 0)
+        if (const auto editorResult = showEditor (*instance, options, rate, std::move (editorAssignments)); editorResult != 0)
             return editorResult;
 
     instance->releaseResources();

@@ -1,5 +1,6 @@
-// The phaser editor's frame, opening and audio-thread costs. Run under a display (xvfb-run): the
-// editor sits in a desktop window so its notch display counts as showing and its analysers run.
+// The phaser editor's frame cost. Run under a display (xvfb-run): the editor sits in a desktop
+// window so its notch display counts as showing and its analysers run. The opening and audio-thread
+// costs are in QVXTovrenEditorOpenBenchmark.cpp, in the same executable.
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
@@ -121,56 +122,6 @@ static void BM_BackplateOnlyFrame (benchmark::State& state)
     }
 }
 BENCHMARK (BM_BackplateOnlyFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
-
-// Goal at scale 1.0: the first open within 250 ms, later opens within 100 ms (createEditor to the
-// first complete frame, then closing). Reference: JUCE's generic editor for the same processor.
-static void BM_EditorOpen (benchmark::State& state)
-{
-    Rig rig;
-    auto image = makeImage (1.0f);
-    for (auto _ : state)
-    {
-        auto editor = openEditor (rig);
-        frame (*editor, image, 1.0f);
-        editor.reset();
-    }
-}
-BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
-
-static void BM_GenericEditorOpen (benchmark::State& state)
-{
-    Rig rig;
-    auto image = makeImage (1.0f);
-    for (auto _ : state)
-    {
-        auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (rig.processor);
-        editor->setSize (746, 431);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        editor.reset();
-    }
-}
-BENCHMARK (BM_GenericEditorOpen)->Unit (benchmark::kMillisecond)->Iterations (10);
-
-// Goal: with an open editor whose notch display is active, the processing thread's CPU time per block
-// rises by at most 3 percent (pin the run to two cores).
-static void BM_ProcessBlock (benchmark::State& state)
-{
-    Rig rig;
-    std::unique_ptr<TovrenAudioProcessorEditor> editor;
-    auto image = makeImage (1.0f);
-    if (state.range (0) != 0)
-    {
-        editor = openEditor (rig);
-        frame (*editor, image, 1.0f);   // registers the display with both analysers
-    }
-    for (auto _ : state)
-        rig.block();
-    if (editor != nullptr)
-        state.counters["analysers"] = editor->getView().getNotchDisplay().getNode() != nullptr ? 1 : 0;
-    editor.reset();
-}
-BENCHMARK (BM_ProcessBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

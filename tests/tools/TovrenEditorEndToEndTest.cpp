@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // The plug-in's window in real top-level windows on a virtual display: the VST3 through the headless
@@ -38,6 +39,24 @@ juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::uint32 argb
                 bottom = std::max (bottom, y);
             }
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+/** The bounds of the pixels that differ between two images of one size by more than anti-aliasing
+    does: two windows drawn alike can differ by a few levels along the notch display's curves. */
+juce::Rectangle<int> boundsOfDifference (const juce::Image& a, const juce::Image& b)
+{
+    const auto differs = [] (juce::Colour p, juce::Colour q)
+    {
+        constexpr int tolerance = 16;
+        return std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+            || std::abs (p.getBlue() - q.getBlue()) > tolerance;
+    };
+    juce::Rectangle<int> result;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (differs (a.getPixelAt (x, y), b.getPixelAt (x, y)))
+                result = result.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : result.getUnion ({ x, y, 1, 1 });
+    return result;
 }
 
 /** The stored per-machine scale factor; NaN when the settings file or the key is missing. */
@@ -93,13 +112,15 @@ protected:
     }
 
     /** Opens the VST3's editor through the host for a moment; its output and the window's PNG. */
-    std::pair<juce::String, juce::Image> openVst3Editor (const juce::String& pngName)
+    std::pair<juce::String, juce::Image> openVst3Editor (const juce::String& pngName, const juce::StringArray& moreOptions = {})
     {
         const auto png = work.getChildFile (pngName);
         juce::ChildProcess host;
-        EXPECT_TRUE (host.start (juce::StringArray { hostExecutable().getFullPathName(), "--format", "VST3", "--plugin",
-                                                     vst3Bundle().getFullPathName(), "--no-audio", "--editor", "2",
-                                                     "--editor-png", png.getFullPathName() }));
+        juce::StringArray command { hostExecutable().getFullPathName(), "--format", "VST3", "--plugin",
+                                    vst3Bundle().getFullPathName(), "--no-audio", "--editor", "2",
+                                    "--editor-png", png.getFullPathName() };
+        command.addArray (moreOptions);
+        EXPECT_TRUE (host.start (command));
         const auto output = host.readAllProcessOutput();
         host.waitForProcessToFinish (60000);
         EXPECT_EQ (host.getExitCode(), 0u) << output;
@@ -122,6 +143,47 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredF
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
     EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
+}
+
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAParameterTheHostSetsWhileItIsOpen)
+{
+    if (! startWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+
+    // The same window twice without audio, the second time with the LFO rate set by the host halfway
+    // through: only the rate knob may change. It sits in the LFO column's left half, between the
+    // Sync button's row and the Randomize knob.
+    const auto [plainOutput, plain] = openVst3Editor ("vst3-editor-plain.png");
+    const auto [setOutput, set] = openVst3Editor ("vst3-editor-rate-set.png", { "--set-param", "Rate=0.9" });
+    ASSERT_TRUE (plain.isValid()) << plainOutput;
+    ASSERT_TRUE (set.isValid()) << setOutput;
+    ASSERT_EQ (plain.getBounds(), set.getBounds());
+
+    const auto changed = boundsOfDifference (plain, set);
+    EXPECT_FALSE (changed.isEmpty());
+    EXPECT_TRUE (juce::Rectangle<int> (10, 234, 88, 80).contains (changed)) << changed.toString();
+}
+
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsTheAudioTheHostPlays)
+{
+    if (! startWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+
+    // Silence against a chord played in real time while the window shows: both meters fill, the
+    // spectra join the notch curves and the LFO traces leave their resting line.
+    const auto [quietOutput, quiet] = openVst3Editor ("vst3-editor-quiet.png");
+    const auto [playingOutput, playing] = openVst3Editor ("vst3-editor-playing.png", { "--editor-audio" });
+    ASSERT_TRUE (quiet.isValid()) << quietOutput;
+    ASSERT_TRUE (playing.isValid()) << playingOutput;
+    ASSERT_EQ (quiet.getBounds(), playing.getBounds());
+
+    using R = juce::Rectangle<int>;
+    const std::pair<R, const char*> areas[] {
+        { R (174, 406, 29, 20), "input meter" }, { R (543, 406, 29, 20), "output meter" },
+        { R (196, 36, 458, 158), "notch display" }, { R (19, 67, 159, 57), "LFO display" },
+    };
+    for (const auto& [area, name] : areas)
+        EXPECT_FALSE (boundsOfDifference (quiet.getClippedImage (area), playing.getClippedImage (area)).isEmpty()) << name;
 }
 
 TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAQueuedNoticeAtOnce)

@@ -2,13 +2,18 @@
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
+#include "framework/ui/controls/QVXParameterKnob.h"
+#include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <thread>
+#include <vector>
 
 /** The real processor with a host audio thread running noise through it while the test opens,
     drives and closes the product editor on the message thread. */
@@ -155,4 +160,130 @@ TEST_F (QVXTovrenEditorTest, AParameterSetByTheHostShowsOnItsKnobAndTheLargerSca
         editor.reset();
     });
     stopAudio();
+}
+
+namespace
+{
+/** The host's side of the gestures and value changes an edit sends. Message thread (the knobs); read
+    by the test after the message thread finished the edit. */
+class RecordingHost : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.push_back (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.push_back (index); }
+
+    void clear()
+    {
+        begins.clear();
+        ends.clear();
+        changes.clear();
+    }
+
+    std::vector<int> begins, ends;
+    std::map<int, int> changes;
+};
+
+/** A left-button drag on the knob as a pointer makes it: press at the centre, two moves, release.
+    The move goes right and up (every drag type of the knob styles reads one of the two as "more"),
+    or left and down when the value sits in the upper half of its range. */
+void dragKnob (QVXParameterKnob& knob)
+{
+    const auto down = knob.getLocalBounds().getCentre().toFloat();
+    const auto direction = knob.valueToProportionOfLength (knob.getValue()) < 0.5 ? 1.0f : -1.0f;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto time = juce::Time::getCurrentTime();
+    const auto event = [&] (juce::Point<float> at, juce::ModifierKeys mods, bool dragged)
+    {
+        return juce::MouseEvent (source, at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, time, down, time, 1, dragged);
+    };
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    knob.mouseDown (event (down, held, false));
+    for (const auto pixels : { 20.0f, 40.0f })
+        knob.mouseDrag (event (down + juce::Point<float> (pixels, -pixels) * direction, held, true));
+    knob.mouseUp (event (down + juce::Point<float> (40.0f, -40.0f) * direction, juce::ModifierKeys(), true));
+}
+} // namespace
+
+TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesTheParameterAndTheOutput)
+{
+    using Panel = QVXTovrenView;
+    const std::pair<QVXKnobContainer& (*) (Panel&), const char*> knobs[] {
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getInputGain(); }, "input gain" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getOutputGain(); }, "output gain" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getDryWet(); }, "dry/wet" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getCenter(); }, "Center" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getBend(); }, "Bend" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getSpread(); }, "Spread" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getStereo(); }, "Stereo" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getModBalance(); }, "Mod Balance" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getFeedback(); }, "Feedback" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getDepth(); }, "LFO depth" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getRate(); }, "LFO rate" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getShape(); }, "LFO shape" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getRandomize(); }, "LFO randomize" },
+        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getStereoOffset(); }, "LFO stereo offset" },
+    };
+
+    // The edited processor runs in lockstep with an untouched one on the same input: at equal
+    // settings their outputs are equal sample for sample, so a difference after the drag is the edit's.
+    const auto input = makeNoise (256 * 8, 0.5f);
+    const auto sameSamples = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    for (const auto& [knobOf, name] : knobs)
+    {
+        SCOPED_TRACE (name);
+        auto edited = makeProcessor();
+        auto untouched = makeProcessor();
+        QVXTestMessageThread::get().run ([&]
+        {
+            edited->prepareToPlay (48000.0, 256);
+            untouched->prepareToPlay (48000.0, 256);
+        });
+        const auto renderBoth = [&]
+        {
+            return std::pair { render (*edited, input, { 256 }), render (*untouched, input, { 256 }) };
+        };
+        const auto [editedBefore, untouchedBefore] = renderBoth();
+        EXPECT_TRUE (sameSamples (editedBefore, untouchedBefore)) << "two processors at equal settings differ";
+
+        RecordingHost host;
+        edited->addListener (&host);
+        int index = -1;
+        float valueBefore = 0.0f, valueAfter = 0.0f;
+        QVXTestMessageThread::get().run ([&]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (edited->createEditor());
+            auto& knob = knobOf (dynamic_cast<TovrenAudioProcessorEditor&> (*editor).getView()).getKnob();
+            if (knob.isEnabled())
+            {
+                index = knob.getParameterIndex();
+                valueBefore = edited->getParameters()[index]->getValue();
+                dragKnob (knob);
+                valueAfter = edited->getParameters()[index]->getValue();
+            }
+        });
+        edited->removeListener (&host);
+        ASSERT_GE (index, 0) << "the knob is disabled at the defaults";
+
+        EXPECT_EQ (host.begins, std::vector<int> { index });
+        EXPECT_EQ (host.ends, std::vector<int> { index });
+        EXPECT_GT (host.changes[index], 0);
+        EXPECT_EQ (host.changes.size(), 1u);
+        EXPECT_GT (std::abs (valueAfter - valueBefore), 0.05f);
+
+        const auto [editedAfter, untouchedAfter] = renderBoth();
+        EXPECT_FALSE (sameSamples (editedAfter, untouchedAfter));
+
+        destroyOnMessageThread (edited);
+        destroyOnMessageThread (untouched);
+    }
 }
