@@ -74,6 +74,8 @@ QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffe
     mode = std::make_unique<QVXDropdown> (processorInterface);
     auto modeStyle = std::make_unique<QVXDD_FlatText>();
     modeStyle->showDownArrow = false;
+    // The arrows sit close to the mode names; dividers between them would cross the longer names.
+    modeStyle->showDividers = false;
     modeStyle->font = QVXInterfaceDefines::Fonts::INTERTEXT_SM;
     mode->setStyle (std::move (modeStyle));
     auto& box = mode->getComboBox();
