@@ -12,4 +12,6 @@ target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXMainView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXMainViewBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTooltipWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarRandomPresetButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarSaveButton.cpp
 )
