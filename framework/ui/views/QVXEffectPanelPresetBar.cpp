@@ -236,7 +236,7 @@ QVXEffectPanelPresetBar::BrowserMenu QVXEffectPanelPresetBar::buildBrowserMenu (
             anyTicked = addFile (folderMenu, file) || anyTicked;
 
         result.menu.addSubMenu (QVXStringHelpers::toCapitalizedCase (folder.getFileNameWithoutExtension(), true, true),
-                                folderMenu, true, nullptr, anyTicked);
+                                std::move (folderMenu), true, nullptr, anyTicked);
 
         if (isUserFolder (folder))
             result.userFolders.add (folder);
