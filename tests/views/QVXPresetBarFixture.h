@@ -3,15 +3,13 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXThreadPoolManager.h"
-#include "framework/graph/QVXPresetManagerInterface.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
-#include "framework/graph/QVXSubPresetActions.h"
-#include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/ui/views/QVXEffectPanelBase.h"
 #include "framework/ui/views/QVXEffectPanelPresetBar.h"
 #include "tests/support/QVXDoNothingGraphManager.h"
+#include "tests/support/QVXInertTestNode.h"
+#include "tests/support/QVXSubPresetsOnlyPresetManager.h"
 #include "tests/views/QVXViewsFixture.h"
 
 #include <BinaryData.h>
@@ -20,25 +18,10 @@
 #include <mutex>
 
 /** The node the bar shows: only its property tree ("SubPresetName") matters. */
-class QVXPresetBarTestNode : public QVXProcessorNodeBase
+class QVXPresetBarTestNode : public QVXInertTestNode
 {
 public:
-    explicit QVXPresetBarTestNode (QVXProcessorInterface* services)
-        : QVXProcessorNodeBase (services, getStereoBuses(), 3, 0, "QVXTovrenNode_Main", QVXParameters::NumParameters) {}
-
-    using QVXProcessorNodeBase::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    void prepareStateInformation() override {}
-    void stateInformationUpdated (bool) override {}
-    void playbackStartSync() override {}
-    void playbackEnded() override {}
-    void flushAndResync (bool) override {}
-    void initMappedParameters() override {}
-    void processMappedParameters (const juce::AudioBuffer<float>&) override {}
-    void initVoicedParameters (int) override {}
-    void processVoicedParameters (int) override {}
-    void initUserDefinedProperties() override {}
-    void assertUserPropertiesNotUsingDefault() override {}
+    using QVXInertTestNode::QVXInertTestNode;
 
     juce::String getSubPresetName() { return getPropertyTree()["SubPresetName"].toString(); }
 };
@@ -51,21 +34,6 @@ public:
     juce::Array<QVXProcessorNodeBase*> getNodeProcessors() override { return { node }; }
 
     QVXProcessorNodeBase* node = nullptr;
-};
-
-/** The real sub-preset actions and nothing else. */
-class QVXPresetBarTestPresets : public QVXPresetManagerInterface
-{
-public:
-    explicit QVXPresetBarTestPresets (QVXProcessorInterface* services) : actions (services) {}
-    QVXPresetActions* getPresetActions() override { return nullptr; }
-    QVXDiskPresetTags* getPresetTags() override { return nullptr; }
-    QVXDiskPresetFavorites* getPresetFavorites() override { return nullptr; }
-    QVXSubPresetActions* getSubPresetActions() override { return &actions; }
-    QVXPresetPacks* getPresetPacks() override { return nullptr; }
-    QVXCurrentPresetInfo* getCurrentPresetInfo() override { return nullptr; }
-
-    QVXSubPresetActions actions;
 };
 
 /** An effect panel of the given type on node 3 whose sub-presets are the group "Tovren". */
@@ -101,7 +69,7 @@ protected:
             node = std::make_unique<QVXPresetBarTestNode> (&services);
             graph.node = node.get();
             services.audioGraphManager = &graph;
-            presets = std::make_unique<QVXPresetBarTestPresets> (&services);
+            presets = std::make_unique<QVXSubPresetsOnlyPresetManager> (&services);
             services.presetManager = presets.get();
             session = std::make_unique<QVXSessionInfo> (&services);
             services.sessionInfo = session.get();
@@ -174,7 +142,7 @@ protected:
 
     QVXPresetBarTestGraph graph;
     std::unique_ptr<QVXPresetBarTestNode> node;
-    std::unique_ptr<QVXPresetBarTestPresets> presets;
+    std::unique_ptr<QVXSubPresetsOnlyPresetManager> presets;
     std::unique_ptr<QVXSessionInfo> session;
     std::unique_ptr<QVXThreadPoolManager> pools;
     std::unique_ptr<QVXPresetBarTestPanel> panel;
