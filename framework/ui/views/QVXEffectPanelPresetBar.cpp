@@ -57,6 +57,15 @@ void setUp (QVXButton& button, QVXButtonStyle style, const void* icon, int iconS
     button.setTooltip (tooltip);
 }
 
+/** The save and random buttons act on the panel's node and its sub-preset group. */
+template <typename PresetButton>
+void serveSubPresets (PresetButton& button, int nodeId, const juce::String& groupName)
+{
+    button.setSubPresetMode (true);
+    button.setNodeId (nodeId);
+    button.setSubPresetGroupName (groupName);
+}
+
 bool isUserFolder (const juce::File& folder)
 {
     return folder.getFileName().equalsIgnoreCase ("User");
@@ -76,9 +85,7 @@ QVXEffectPanelPresetBar::QVXEffectPanelPresetBar (QVXProcessorInterface* process
     saveButton = std::make_unique<QVXTopBarSaveButton> (processorInterface);
     setUp (*saveButton, QVXButtonStyle::FlatSVG, BinaryData::Save_Effect_Topbar_svg, BinaryData::Save_Effect_Topbar_svgSize,
            panelType == 1 ? QVXGlobalTooltips::SaveSubPreset : QVXGlobalTooltips::SavePreset);
-    saveButton->setSubPresetMode (true);
-    saveButton->setNodeId (nodeId);
-    saveButton->setSubPresetGroupName (groupName);
+    serveSubPresets (*saveButton, nodeId, groupName);
     addAndMakeVisible (*saveButton);
 
     nameButton = std::make_unique<QVXButton> (processorInterface);
@@ -92,9 +99,7 @@ QVXEffectPanelPresetBar::QVXEffectPanelPresetBar (QVXProcessorInterface* process
     randomButton = std::make_unique<QVXTopBarRandomPresetButton> (processorInterface);
     setUp (*randomButton, QVXButtonStyle::FlatSVG, BinaryData::Randomize_Effect_Topbar_svg, BinaryData::Randomize_Effect_Topbar_svgSize,
            panelType == 1 ? QVXGlobalTooltips::RandomSubPreset : QVXGlobalTooltips::RandomPreset);
-    randomButton->setSubPresetMode (true);
-    randomButton->setNodeId (nodeId);
-    randomButton->setSubPresetGroupName (groupName);
+    serveSubPresets (*randomButton, nodeId, groupName);
     addAndMakeVisible (*randomButton);
 
     previousButton = std::make_unique<QVXButton> (processorInterface);
