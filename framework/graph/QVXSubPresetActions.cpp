@@ -55,20 +55,8 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
     if (withFade)
         mProcessorInterface->waitForFadeout();
 
-    const auto document = QVXSafeText::parseXmlFile (file);
-    if (document == nullptr)
-    {
-        _refuse (file, withFade);
-        return;
-    }
-
-    auto tree = juce::ValueTree::fromXml (*document);
-    const auto properties = tree.getChildWithName (nodePropertiesType());
-
-    // Without "Node_Properties" the node would lose every property; a name with a path in it would
-    // later let a save write outside the sub-preset folders.
-    if (! properties.isValid() || ! QVXPresetNames::isSafeName (name)
-        || ! QVXPresetNames::isSafeName (properties.getProperty (subPresetNameProperty()).toString()))
+    auto tree = readSubPresetFile (file, name);
+    if (! tree.isValid())
     {
         _refuse (file, withFade);
         return;
@@ -85,6 +73,24 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
 
     if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
         analytics->pushSessionEvent (QVXEventTypes::SubPresetLoaded);
+}
+
+juce::ValueTree QVXSubPresetActions::readSubPresetFile (const juce::File& file, const juce::String& name)
+{
+    const auto document = QVXSafeText::parseXmlFile (file);
+    if (document == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*document);
+    const auto properties = tree.getChildWithName (nodePropertiesType());
+
+    // Without "Node_Properties" the node would lose every property; a name with a path in it would
+    // later let a save write outside the sub-preset folders.
+    if (! properties.isValid() || ! QVXPresetNames::isSafeName (name)
+        || ! QVXPresetNames::isSafeName (properties.getProperty (subPresetNameProperty()).toString()))
+        return {};
+
+    return tree;
 }
 
 juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String groupName)

@@ -418,6 +418,12 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, InitializePresetHandlesMissingFolderMalf
         { "folder", [&] { defaultFile.deleteRecursively(); defaultFile.createDirectory(); }, {}, "Default Preset Not Found", false },
         { "malformed", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties"); },
           { "out", "in" }, "Error loading preset", false },
+        { "without node properties", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Meta/></Tovren>"); },
+          { "out", "in" }, "Error loading preset", false },
+        { "stored name with a path", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties SubPresetName=\"../../x\"/></Tovren>"); },
+          { "out", "in" }, "Error loading preset", false },
+        { "instruction inside text", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<a><?x?> b</a>"); },
+          { "out", "in" }, "Error loading preset", false },
         { "valid", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties Mode=\"2\"/></Tovren>"); },
           { "out", "in" }, nullptr, true },
     };
