@@ -280,30 +280,31 @@ TEST_F (QVXEffectPanelPresetBarTest, LayoutPlacesTheButtonsAndSeparatorsByPanelT
 {
     onMessageThread ([&]
     {
-        const auto x = [] (juce::Component* c) { return c != nullptr ? c->getBounds() : juce::Rectangle<int> (-1, -1, 0, 0); };
+        // A missing child shows as an impossible rectangle.
+        const auto bounds = [] (juce::Component* c) { return c != nullptr ? c->getBounds() : juce::Rectangle<int> (-1, -1, 0, 0); };
 
         {
             SCOPED_TRACE ("type 0");
             auto& b = makeBar (0);
             EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (0, 1, 746, 26));
-            EXPECT_EQ (x (b.getTooltipButton()), juce::Rectangle<int> (174, 1, 24, 24));
-            EXPECT_EQ (x (&b.getNotificationButton()), juce::Rectangle<int> (230, 1, 24, 24));
-            EXPECT_EQ (x (&b.getPreviousButton()), juce::Rectangle<int> (258, 1, 24, 24));
-            EXPECT_EQ (x (&b.getNameButton()), juce::Rectangle<int> (282, 1, 182, 24));
-            EXPECT_EQ (x (&b.getNextButton()), juce::Rectangle<int> (464, 1, 24, 24));
-            EXPECT_EQ (x (&b.getSaveButton()), juce::Rectangle<int> (492, 1, 24, 24));
-            EXPECT_EQ (x (&b.getRandomButton()), juce::Rectangle<int> (520, 1, 24, 24));
-            EXPECT_EQ (x (b.getSettingsButton()), juce::Rectangle<int> (548, 1, 24, 24));
-            EXPECT_EQ (x (b.getCPUMeter()), juce::Rectangle<int> (588, 6, 64, 16));
+            EXPECT_EQ (bounds (b.getTooltipButton()), juce::Rectangle<int> (174, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getNotificationButton()), juce::Rectangle<int> (230, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getPreviousButton()), juce::Rectangle<int> (258, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getNameButton()), juce::Rectangle<int> (282, 1, 182, 24));
+            EXPECT_EQ (bounds (&b.getNextButton()), juce::Rectangle<int> (464, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getSaveButton()), juce::Rectangle<int> (492, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getRandomButton()), juce::Rectangle<int> (520, 1, 24, 24));
+            EXPECT_EQ (bounds (b.getSettingsButton()), juce::Rectangle<int> (548, 1, 24, 24));
+            EXPECT_EQ (bounds (b.getCPUMeter()), juce::Rectangle<int> (588, 6, 64, 16));
             EXPECT_EQ (b.getSeparatorPositions(), juce::Array<float> ({ 200.0f, 228.0f, 256.0f, 490.0f, 518.0f, 546.0f }));
             EXPECT_NE (b.getSettingsMenu(), nullptr);
         }
         {
             SCOPED_TRACE ("type 1");
             auto& b = makeBar (1);
-            EXPECT_EQ (x (&b.getRandomButton()), juce::Rectangle<int> (230, 1, 24, 24));
-            EXPECT_EQ (x (&b.getSaveButton()), juce::Rectangle<int> (492, 1, 24, 24));
-            EXPECT_EQ (x (&b.getNameButton()), juce::Rectangle<int> (282, 1, 182, 24));
+            EXPECT_EQ (bounds (&b.getRandomButton()), juce::Rectangle<int> (230, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getSaveButton()), juce::Rectangle<int> (492, 1, 24, 24));
+            EXPECT_EQ (bounds (&b.getNameButton()), juce::Rectangle<int> (282, 1, 182, 24));
             EXPECT_TRUE (b.getNotificationButton().getBounds().isEmpty());
             EXPECT_EQ (b.getSeparatorPositions(), juce::Array<float> ({ 228.0f, 256.0f, 490.0f, 518.0f }));
             EXPECT_EQ (b.getTooltipButton(), nullptr);
