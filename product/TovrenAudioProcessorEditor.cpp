@@ -2,6 +2,7 @@
 
 #include "framework/ui/toolkit/QVXComponent.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
+#include "framework/ui/views/QVXEffectPanelPresetBar.h"
 #include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenView.h"
 
@@ -10,10 +11,11 @@ TovrenAudioProcessorEditor::TovrenAudioProcessorEditor (juce::AudioProcessor& pr
 {
     mainView = std::make_unique<QVXMainView> (processorInterface);
 
-    // The phaser panel on node 3: its meters bound, then every control; it lies under the notice card.
-    // The preset bar's slot stays empty.
+    // The phaser panel on node 3: its preset bar, its meters bound, then every control; it lies under
+    // the notice card.
     auto panel = std::make_unique<QVXTovrenView> (processorInterface, 0);
     panel->setNodeId (3);
+    panel->setPresetBar (std::make_unique<QVXEffectPanelPresetBar> (processorInterface, panel.get(), panel->getOptionsConfig()));
     panel->getInputMeter().setNodeAndIO (3, QVXMiniMeterTarget::input);
     panel->getOutputMeter().setNodeAndIO (3, QVXMiniMeterTarget::output);
     panel->connectToNode();

@@ -16,7 +16,7 @@ packages=(
     libfftw3-dev libsoxr-dev
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
-    xvfb xauth openbox imagemagick
+    xvfb xauth openbox imagemagick xdotool
     fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core
 )
 

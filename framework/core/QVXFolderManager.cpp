@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 const char* const productName = "Tovren";
@@ -71,11 +75,7 @@ juce::Array<juce::File> listSubFolders (const juce::File& folder)
         if (entry.isDirectory())
             folders.add (entry.getFile());
 
-    if (folders.size() > 1)
-    {
-        QVXFileNameComparator comparator;
-        folders.sort (comparator);
-    }
+    QVXFileNameComparator::sort (folders);
 
     return folders;
 }
@@ -148,11 +148,7 @@ juce::Array<juce::File> QVXFolderManager::getPresetsForFolder (juce::File folder
                                                             juce::File::FollowSymlinks::noCycles))
         presets.add (entry.getFile());
 
-    if (presets.size() > 1)
-    {
-        QVXFileNameComparator comparator;
-        presets.sort (comparator);
-    }
+    QVXFileNameComparator::sort (presets);
 
     return presets;
 }
@@ -251,4 +247,23 @@ juce::String QVXFolderManager::findForbiddenCharacters (const juce::String& name
 int QVXFileNameComparator::compareElements (const juce::File& first, const juce::File& second)
 {
     return first.getFileName().compareNatural (second.getFileName());
+}
+
+void QVXFileNameComparator::sort (juce::Array<juce::File>& files)
+{
+    if (files.size() < 2)
+        return;
+
+    std::vector<std::pair<juce::String, int>> names;
+    names.reserve (static_cast<size_t> (files.size()));
+    for (int i = 0; i < files.size(); ++i)
+        names.emplace_back (files.getReference (i).getFileName(), i);
+
+    std::stable_sort (names.begin(), names.end(), [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+
+    juce::Array<juce::File> sorted;
+    sorted.ensureStorageAllocated (files.size());
+    for (const auto& name : names)
+        sorted.add (files.getReference (name.second));
+    files.swapWith (sorted);
 }

@@ -71,4 +71,7 @@ class QVXFileNameComparator
 {
 public:
     static int compareElements (const juce::File& first, const juce::File& second);
+    /** Puts the files in that order, each name taken once (a browser menu sorts thousands); files of
+        equal names keep their order. */
+    static void sort (juce::Array<juce::File>& files);
 };

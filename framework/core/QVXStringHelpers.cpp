@@ -17,13 +17,12 @@ bool isAlpha (juce::juce_wchar c) noexcept { return std::iswalpha (static_cast<w
 
 juce::String fromChars (const juce::Array<juce::juce_wchar>& chars)
 {
-    juce::String result;
-    result.preallocateBytes ((size_t) chars.size() * 4);
+    if (chars.isEmpty())
+        return {};
 
-    for (const auto c : chars)
-        result += juce::String::charToString (c);
-
-    return result;
+    // One conversion, not one string per character: menus caption thousands of file names.
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (chars.begin())),
+                         static_cast<size_t> (chars.size()));
 }
 
 juce::Array<juce::juce_wchar> toChars (const juce::String& text)
@@ -137,8 +136,19 @@ juce::String QVXStringHelpers::_restoreSpecialWords (const juce::String& text)
         start = space + 1;
     }
 
+    static const auto longestWord = []
+    {
+        int longest = 0;
+        for (const auto& word : QVXTextCaseSpecialWords)
+            longest = juce::jmax (longest, word.length());
+        return longest;
+    }();
+
     for (auto& piece : pieces)
     {
+        if (piece.length() > longestWord)
+            continue;
+
         for (const auto& word : QVXTextCaseSpecialWords)
         {
             if (piece.equalsIgnoreCase (word))

@@ -15,6 +15,8 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 
+#include <unordered_map>
+
 namespace
 {
 const juce::Identifier metaType { "Meta" };
@@ -53,20 +55,8 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
     if (withFade)
         mProcessorInterface->waitForFadeout();
 
-    const auto document = QVXSafeText::parseXmlFile (file);
-    if (document == nullptr)
-    {
-        _refuse (file, withFade);
-        return;
-    }
-
-    auto tree = juce::ValueTree::fromXml (*document);
-    const auto properties = tree.getChildWithName (nodePropertiesType());
-
-    // Without "Node_Properties" the node would lose every property; a name with a path in it would
-    // later let a save write outside the sub-preset folders.
-    if (! properties.isValid() || ! QVXPresetNames::isSafeName (name)
-        || ! QVXPresetNames::isSafeName (properties.getProperty (subPresetNameProperty()).toString()))
+    auto tree = readSubPresetFile (file, name);
+    if (! tree.isValid())
     {
         _refuse (file, withFade);
         return;
@@ -85,6 +75,24 @@ void QVXSubPresetActions::loadSubPreset (juce::File file, LoadFunction load, juc
         analytics->pushSessionEvent (QVXEventTypes::SubPresetLoaded);
 }
 
+juce::ValueTree QVXSubPresetActions::readSubPresetFile (const juce::File& file, const juce::String& name)
+{
+    const auto document = QVXSafeText::parseXmlFile (file);
+    if (document == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*document);
+    const auto properties = tree.getChildWithName (nodePropertiesType());
+
+    // Without "Node_Properties" the node would lose every property; a name with a path in it would
+    // later let a save write outside the sub-preset folders.
+    if (! properties.isValid() || ! QVXPresetNames::isSafeName (name)
+        || ! QVXPresetNames::isSafeName (properties.getProperty (subPresetNameProperty()).toString()))
+        return {};
+
+    return tree;
+}
+
 juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String groupName)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -94,17 +102,33 @@ juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String gr
 
     const auto groupFolder = QVXFolderManager::getSubPresetsFolder (groupName);
 
-    // A symbolic link back up the tree must not make the walk endless.
-    auto folders = groupFolder.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::noCycles);
-    QVXFileNameComparator comparator;
-    folders.sort (comparator, true);
+    // One walk over the tree (each entry is looked at once, a menu opens on it), collecting the
+    // folders and each folder's own "*.xml" files. A symbolic link back up the tree must not make
+    // the walk endless.
+    juce::Array<juce::File> folders;
+    std::unordered_map<juce::String, juce::Array<juce::File>> filesByFolder;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (groupFolder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& file = entry.getFile();
+        if (entry.isDirectory())
+            folders.add (file);
+        else if (file.getFileName().matchesWildcard ("*.xml", true))
+            filesByFolder[file.getParentDirectory().getFullPathName()].add (file);
+    }
+
+    QVXFileNameComparator::sort (folders);
 
     juce::Array<juce::File> files;
     for (const auto& folder : folders)
     {
-        auto own = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
-        own.sort (comparator, true);
-        files.addArray (own);
+        const auto own = filesByFolder.find (folder.getFullPathName());
+        if (own == filesByFolder.end())
+            continue;
+
+        QVXFileNameComparator::sort (own->second);
+        files.addArray (own->second);
     }
 
     return files;
@@ -178,7 +202,7 @@ juce::PopupMenu::Item QVXSubPresetActions::constructItemForPopupMenu (int itemId
 
     juce::PopupMenu::Item item (text);
     item.setID (itemId);
-    item.setTicked (loadedName.isNotEmpty() && loadedName.toUpperCase() == text.toUpperCase());
+    item.setTicked (loadedName.isNotEmpty() && loadedName.equalsIgnoreCase (text));
     return item;
 }
 

@@ -29,6 +29,11 @@ public:
         called, nothing is posted, and the output fades back in. */
     void loadSubPreset (juce::File file, LoadFunction load, juce::String name, bool withFade);
 
+    /** Message thread. The sub-preset tree of a file as loadSubPreset accepts it; an invalid tree when
+        the file cannot be read, is not XML (read without JUCE's unguarded parser), has no
+        "Node_Properties", or when name or the file's "SubPresetName" has a path in it. */
+    static juce::ValueTree readSubPresetFile (const juce::File& file, const juce::String& name);
+
     /** Message thread. Every sub-preset file of the group in browsing order: the folders below the
         group's folder at any depth, by folder name in natural order, each with its own "*.xml" files
         in natural order. Files lying directly in the group's folder are never listed. Empty for a group

@@ -7,6 +7,7 @@
 #include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/support/QVXDoNothingGraphManager.h"
+#include "tests/support/QVXInertTestNode.h"
 
 #include <thread>
 #include <vector>
@@ -30,10 +31,9 @@ namespace
     }
 
     /** A node whose only use is its callback lock. */
-    struct LockNode : public QVXProcessorNodeBase
+    struct LockNode : public QVXInertTestNode
     {
-        explicit LockNode (QVXProcessorInterface* services)
-            : QVXProcessorNodeBase (services, getStereoBuses(), phaserNode, 0, "QVXTovrenNode_Main", QVXParameters::NumParameters) {}
+        using QVXInertTestNode::QVXInertTestNode;
 
         /** Whether another thread finds the lock taken. */
         bool isLockedElsewhere()
@@ -48,20 +48,6 @@ namespace
             probe.join();
             return taken;
         }
-
-        using QVXProcessorNodeBase::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        void prepareStateInformation() override {}
-        void stateInformationUpdated (bool) override {}
-        void playbackStartSync() override {}
-        void playbackEnded() override {}
-        void flushAndResync (bool) override {}
-        void initMappedParameters() override {}
-        void processMappedParameters (const juce::AudioBuffer<float>&) override {}
-        void initVoicedParameters (int) override {}
-        void processVoicedParameters (int) override {}
-        void initUserDefinedProperties() override {}
-        void assertUserPropertiesNotUsingDefault() override {}
     };
 
     /** Hands out the one node and counts the look-ups. */

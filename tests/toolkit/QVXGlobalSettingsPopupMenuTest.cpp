@@ -15,6 +15,7 @@
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "tests/support/QVXPlainTestProcessor.h"
+#include "tests/support/QVXSubPresetsOnlyPresetManager.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 
@@ -42,18 +43,6 @@ namespace
 
         juce::StringArray posts;
         std::vector<std::array<juce::var, 4>> values;
-    };
-
-    struct SubPresetsOnly : public QVXPresetManagerInterface
-    {
-        explicit SubPresetsOnly (QVXProcessorInterface* services) : actions (services) {}
-        QVXPresetActions* getPresetActions() override { return nullptr; }
-        QVXDiskPresetTags* getPresetTags() override { return nullptr; }
-        QVXDiskPresetFavorites* getPresetFavorites() override { return nullptr; }
-        QVXSubPresetActions* getSubPresetActions() override { return &actions; }
-        QVXPresetPacks* getPresetPacks() override { return nullptr; }
-        QVXCurrentPresetInfo* getCurrentPresetInfo() override { return nullptr; }
-        QVXSubPresetActions actions;
     };
 
     /** Each entry as "id text" (ticked entries end in " *"), submenus as "text >" with their entries
@@ -125,7 +114,7 @@ protected:
         {
             session = std::make_unique<QVXSessionInfo> (&services);
             issues = std::make_unique<QVXActionableIssueManager> (&services);
-            presets = std::make_unique<SubPresetsOnly> (&services);
+            presets = std::make_unique<QVXSubPresetsOnlyPresetManager> (&services);
             services.sessionInfo = session.get();
             services.actionableIssueManager = issues.get();
             services.presetManager = presets.get();
@@ -179,7 +168,7 @@ protected:
     RecordingBus bus;
     std::unique_ptr<QVXSessionInfo> session;
     std::unique_ptr<QVXActionableIssueManager> issues;
-    std::unique_ptr<SubPresetsOnly> presets;
+    std::unique_ptr<QVXSubPresetsOnlyPresetManager> presets;
     std::unique_ptr<QVXLogger> logger;
     std::unique_ptr<QVXGlobalSettingsPopupMenu> menu;
     std::mutex launchMutex;
@@ -428,6 +417,12 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, InitializePresetHandlesMissingFolderMalf
         { "missing", [&] { defaultFile.deleteRecursively(); }, {}, "Default Preset Not Found", false },
         { "folder", [&] { defaultFile.deleteRecursively(); defaultFile.createDirectory(); }, {}, "Default Preset Not Found", false },
         { "malformed", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties"); },
+          { "out", "in" }, "Error loading preset", false },
+        { "without node properties", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Meta/></Tovren>"); },
+          { "out", "in" }, "Error loading preset", false },
+        { "stored name with a path", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties SubPresetName=\"../../x\"/></Tovren>"); },
+          { "out", "in" }, "Error loading preset", false },
+        { "instruction inside text", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<a><?x?> b</a>"); },
           { "out", "in" }, "Error loading preset", false },
         { "valid", [&] { defaultFile.deleteRecursively(); defaultFile.replaceWithText ("<Tovren><Node_Properties Mode=\"2\"/></Tovren>"); },
           { "out", "in" }, nullptr, true },

@@ -168,17 +168,18 @@ void QVXGlobalSettingsPopupMenu::initializeSubPreset (const juce::String& groupN
 
     mProcessorInterface->waitForFadeout();
 
-    const auto document = juce::parseXML (file);
-    if (document == nullptr)
+    // Read as any sub-preset is: damaged XML, a file without node properties or a stored name with a
+    // path in it is refused. The fade-out has begun: report the file, keep the node as it is and
+    // fade back in.
+    auto tree = QVXSubPresetActions::readSubPresetFile (file, groupName);
+    if (! tree.isValid())
     {
-        // The fade-out has begun: report the file, keep the node as it is and fade back in.
         QVXPresetActions::queueNotice (mProcessorInterface,
                                        QVXPresetActions::makePresetErrorNotice (mProcessorInterface, file.getFileName(), file));
         mProcessorInterface->fadeIn();
         return;
     }
 
-    auto tree = juce::ValueTree::fromXml (*document);
     if (load != nullptr)
         load (tree);
 

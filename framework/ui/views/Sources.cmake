@@ -8,10 +8,15 @@ target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelBackplate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelMiniMeter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXEffectPanelPresetBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXFloatingPanelBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXMainView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXMainViewBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTooltipWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarAnimatedButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarNotificationButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarRandomPresetButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarSaveButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarSettingsButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXTopBarTooltipButton.cpp
 )
