@@ -155,6 +155,19 @@ void QVXNewShadows::renderForPath (juce::Graphics& g, juce::Rectangle<int> area,
     if (! cacheValid)
         _rebuildCache (area.getWidth(), area.getHeight(), std::move (outline));
 
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        _drawCache (g, area);
+        return;
+    }
+
+    // Resampling the cache at every paint costs several times an ordinary image copy; the copy
+    // holds exactly the pixels that resampling gives, so drawing it looks the same.
+    scaledCopy.draw (g, area, (double) numCacheRebuilds, [this, area] (juce::Graphics& copy) { _drawCache (copy, area); });
+}
+
+void QVXNewShadows::_drawCache (juce::Graphics& g, juce::Rectangle<int> area) const
+{
     if (cache.getWidth() == area.getWidth() && cache.getHeight() == area.getHeight())
         g.drawImageAt (cache, area.getX(), area.getY());
     else
