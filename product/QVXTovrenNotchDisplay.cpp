@@ -122,6 +122,7 @@ void QVXTovrenNotchDisplay::resized()
         curve->clear();
         curve->preallocateSpace (3 * ((int) frequencyPoints.size() + 8));
     }
+    curvesValid = false;
 
     pad.setBounds (getLocalBounds());
     pad.clipPath = outline;
@@ -198,6 +199,32 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     if (frequencyPoints.empty())
         return;
 
+    // Read before computing: a response published meanwhile leaves the old count stored, so the
+    // next frame computes again.
+    const auto generation = node->getResponseGeneration();
+    const auto dryWet = node->getResponseDryWet();
+    if (! curvesValid || generation != curveGeneration || dryWet != curveDryWet)
+    {
+        _buildCurves();
+        curvesValid = true;
+        curveGeneration = generation;
+        curveDryWet = dryWet;
+        ++numCurveBuilds;
+    }
+
+    const auto h = (float) getHeight();
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (auto [curve, colour] : { std::pair (&leftCurve, PINK_100), std::pair (&rightCurve, BLUE_100) })
+    {
+        g.setColour (colour);
+        g.strokePath (*curve, stroke);
+        g.setGradientFill (makeFade (colour, 0.0f, h));
+        g.fillPath (*curve);
+    }
+}
+
+void QVXTovrenNotchDisplay::_buildCurves()
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -224,14 +251,5 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     {
         curve->lineTo (w + curveOverhang, h + curveOverhang);
         curve->closeSubPath();
-    }
-
-    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    for (auto [curve, colour] : { std::pair (&leftCurve, PINK_100), std::pair (&rightCurve, BLUE_100) })
-    {
-        g.setColour (colour);
-        g.strokePath (*curve, stroke);
-        g.setGradientFill (makeFade (colour, 0.0f, h));
-        g.fillPath (*curve);
     }
 }
