@@ -3,6 +3,7 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
 #include "framework/ui/controls/QVXXYPadHelpers.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "product/QVXTovrenNode.h"
 
 #include <cmath>
@@ -174,22 +175,31 @@ void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto fade = makeFade (MONO_400, area.getY(), area.getBottom());
 
+    // Each outline is copied under its lock with one point per device pixel (its rounded corners
+    // are sampled far more finely than that), then drawn: the same picture at a fraction of the
+    // edges, and the analysis thread waits only for the copy.
+    const auto scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const auto copy = [scale] (QVXFrequencyAnalyzer& analyser, juce::Path& target)
+    {
+        const juce::ScopedLock lock (analyser.getPathLock());
+        QVXGraphicHelpers::thinPath (analyser.getOutline(), 1.0f / scale, juce::Path::defaultToleranceForMeasurement / scale, target);
+        analyser.clearNewPathFlag();
+    };
+
     if (auto* input = record.inputAnalyzer.get())
     {
-        const juce::ScopedLock lock (input->getPathLock());
+        copy (*input, inputSpectrum);
         g.setGradientFill (fade);
-        g.fillPath (input->getOutline());
-        input->clearNewPathFlag();
+        g.fillPath (inputSpectrum);
     }
 
     if (auto* output = record.outputAnalyzer.get())
     {
-        const juce::ScopedLock lock (output->getPathLock());
+        copy (*output, outputSpectrum);
         g.setColour (MONO_400);
-        g.strokePath (output->getOutline(), juce::PathStrokeType (1.0f));
+        g.strokePath (outputSpectrum, juce::PathStrokeType (1.0f));
         g.setGradientFill (fade);
-        g.fillPath (output->getOutline());
-        output->clearNewPathFlag();
+        g.fillPath (outputSpectrum);
     }
 }
 
@@ -203,12 +213,14 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     // next frame computes again.
     const auto generation = node->getResponseGeneration();
     const auto dryWet = node->getResponseDryWet();
-    if (! curvesValid || generation != curveGeneration || dryWet != curveDryWet)
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! curvesValid || generation != curveGeneration || dryWet != curveDryWet || scale != curveScale)
     {
-        _buildCurves();
+        _buildCurves (scale);
         curvesValid = true;
         curveGeneration = generation;
         curveDryWet = dryWet;
+        curveScale = scale;
         ++numCurveBuilds;
     }
 
@@ -223,7 +235,7 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     }
 }
 
-void QVXTovrenNotchDisplay::_buildCurves()
+void QVXTovrenNotchDisplay::_buildCurves (float scale)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -238,8 +250,15 @@ void QVXTovrenNotchDisplay::_buildCurves()
     leftCurve.lineTo (-curveOverhang, getYForMagnitude (left, h));
     rightCurve.lineTo (-curveOverhang, getYForMagnitude (right, h));
 
+    // One point per device pixel: the points are two to four per pixel, which shows no more at
+    // scale 1 but costs the magnitudes and the edges of both curves.
+    const auto spacing = 1.0f / std::max (scale, 0.01f);
+    float lastX = -1.0e9f;
     for (const auto& point : frequencyPoints)
     {
+        if (point.x - lastX < spacing && &point != &frequencyPoints.back())
+            continue;
+        lastX = point.x;
         node->getMagnitudeForFrequency (point.frequency, left, right);
         leftCurve.lineTo (point.x, getYForMagnitude (left, h));
         rightCurve.lineTo (point.x, getYForMagnitude (right, h));

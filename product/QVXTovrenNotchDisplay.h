@@ -78,16 +78,19 @@ private:
     void _setAnalysersActive (bool active);
     void _paintSpectra (juce::Graphics& g);
     void _paintResponse (juce::Graphics& g);
-    void _buildCurves();
+    void _buildCurves (float scale);
 
     juce::Path outline;
     QVXTovrenNode* node = nullptr;
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
+    // The analysers' outlines as drawn this frame (storage kept between frames).
+    juce::Path inputSpectrum, outputSpectrum;
     // What the curves were computed from; they are kept while the node's response stays the same.
     bool curvesValid = false;
     uint32_t curveGeneration = 0;
     float curveDryWet = 0.0f;
+    float curveScale = 1.0f;
     int numCurveBuilds = 0;
     XYPad pad;
 
