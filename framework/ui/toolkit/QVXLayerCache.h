@@ -20,7 +20,11 @@ public:
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         if (_isStale (area, scale, key))
             if (auto context = _beginRender (area, scale, key))
+            {
                 paintContent (*context);
+                context.reset();
+                _findVisiblePart();
+            }
         _drawImage (g);
     }
 
@@ -30,13 +34,20 @@ public:
     /** How many times the image was rendered. */
     int getNumRenders() const noexcept { return numRenders; }
     const juce::Image& getImage() const noexcept { return image; }
+    /** The part of the image that is drawn, in its pixels. */
+    juce::Rectangle<int> getVisiblePart() const noexcept { return visiblePart; }
 
 private:
     bool _isStale (juce::Rectangle<int> area, float scale, double key) const noexcept;
     std::unique_ptr<juce::Graphics> _beginRender (juce::Rectangle<int> area, float scale, double key);
+    void _findVisiblePart();
     void _drawImage (juce::Graphics& g) const;
 
     juce::Image image;
+    // The pixels that are not fully transparent: only they are drawn (a knob's face fills a circle
+    // in its square, a shadow fades out before its margin ends).
+    juce::Rectangle<int> visiblePart;
+    juce::Image visibleImage;
     juce::Rectangle<int> imageArea;
     float imageScale = 1.0f;
     double imageKey = 0.0;

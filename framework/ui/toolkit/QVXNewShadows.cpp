@@ -155,14 +155,9 @@ void QVXNewShadows::renderForPath (juce::Graphics& g, juce::Rectangle<int> area,
     if (! cacheValid)
         _rebuildCache (area.getWidth(), area.getHeight(), std::move (outline));
 
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
-    {
-        _drawCache (g, area);
-        return;
-    }
-
-    // Resampling the cache at every paint costs several times an ordinary image copy; the copy
-    // holds exactly the pixels that resampling gives, so drawing it looks the same.
+    // Drawn through a copy at the context's pixel scale: resampling the cache at every paint costs
+    // several times an ordinary image copy, and the copy (exactly the pixels resampling gives)
+    // leaves out the transparent margin around the shadow.
     scaledCopy.draw (g, area, (double) numCacheRebuilds, [this, area] (juce::Graphics& copy) { _drawCache (copy, area); });
 }
 
