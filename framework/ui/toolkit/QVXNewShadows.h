@@ -36,9 +36,10 @@ public:
     QVXNewShadowsMode getShadowMode() const noexcept { return mode; }
 
     /** Draws the layers of the outline into the area, rendering them into the cache first when it is
-        not valid; a cache of another size than the area is drawn scaled to it. The cache is drawn
-        through a copy made once at the area's size in device pixels (a larger window or a dense
-        display scales it), so each paint only copies the shadow's pixels. */
+        not valid; a cache of another size than the area is drawn scaled to it. Only the part the
+        layers cover is drawn, and on a context that scales (a larger window, a dense display)
+        through a copy resampled once to the area's size in device pixels, so each paint only
+        copies the shadow's pixels. */
     void renderForPath (juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
 
     /** The next render rebuilds the cache (owners call it when their outline changed). */
@@ -57,7 +58,7 @@ public:
     const juce::Image& getCachedImage() const noexcept { return cache; }
     /** How many times the cache was rebuilt; each rebuild blurs every drawn layer once. */
     int getNumCacheRebuilds() const noexcept { return numCacheRebuilds; }
-    /** The device-pixel copy the cache is drawn through. */
+    /** The device-pixel copy the cache is drawn through on scaling contexts. */
     const QVXLayerCache& getScaledCopy() const noexcept { return scaledCopy; }
 
     /** The layers of a preset, in drawing order (first at the bottom); none above 31. */
@@ -69,6 +70,9 @@ private:
     void _drawCache (juce::Graphics& g, juce::Rectangle<int> area) const;
 
     juce::Image cache;
+    // The part of the cache the layers drew into, and the cache clipped to it.
+    juce::Rectangle<int> drawnArea;
+    juce::Image drawnPart;
     // The cache resampled to an area at a context's pixel scale, keyed by the rebuild count.
     QVXLayerCache scaledCopy;
     bool cacheValid = false;
