@@ -31,10 +31,10 @@ namespace
 
     constexpr float bandFilterQ = 0.70710677f;
 
-    // Response of a biquad record at w radians per sample, evaluated in double precision.
-    std::complex<float> biquadResponse (const QVXIIRCoefficients& c, double w) noexcept
+    // Response of a biquad record at z1 = e^-jw, evaluated in double precision. The caller computes
+    // z1 once for all four records of a frequency.
+    std::complex<float> biquadResponse (const QVXIIRCoefficients& c, std::complex<double> z1) noexcept
     {
-        const std::complex<double> z1 = std::polar (1.0, -w);
         std::complex<double> numerator (c.b0, 0.0), denominator (1.0, 0.0);
 
         if (c.order >= 1)
@@ -50,7 +50,11 @@ namespace
             denominator += c.a2 * z2;
         }
 
-        const auto h = numerator / denominator;
+        // numerator / denominator without the library's slow special-case division; a zero or
+        // non-finite denominator keeps the library's result.
+        const auto norm = std::norm (denominator);
+        const auto h = norm > 0.0 && std::isfinite (norm) ? numerator * std::conj (denominator) / norm
+                                                          : numerator / denominator;
         return { (float) h.real(), (float) h.imag() };
     }
 
@@ -506,7 +510,7 @@ void QVXTovren::_publishResponseState() noexcept
     if (! lock.isLocked())
         return;
 
-    auto& r = publishedResponse;
+    ResponseState r;
     r.sampleRate = sampleRate;
     r.feedback = feedbackTarget;
     r.polarity = polarity;
@@ -527,7 +531,35 @@ void QVXTovren::_publishResponseState() noexcept
     r.bandFilters = { lowPassLeft.getCoefficients (0), lowPassLeft.getCoefficients (1), lowPassRight.getCoefficients (1),
                       highPassLeft.getCoefficients (0), highPassLeft.getCoefficients (1), highPassRight.getCoefficients (1) };
 
+    // An unchanged response keeps its generation, so the display does not compute its curves again.
+    if (publishedGeneration.load (std::memory_order_relaxed) != 0 && _isSameResponse (r, publishedResponse))
+        return;
+
+    publishedResponse = r;
     publishedGeneration.fetch_add (1, std::memory_order_release);
+}
+
+bool QVXTovren::_isSameResponse (const ResponseState& a, const ResponseState& b) noexcept
+{
+    if (a.sampleRate != b.sampleRate || a.feedback != b.feedback || a.polarity != b.polarity || a.dryMix != b.dryMix
+        || a.crossFeedback != b.crossFeedback || a.modBypass != b.modBypass || a.numStages != b.numStages
+        || a.lowPlacement != b.lowPlacement || a.highPlacement != b.highPlacement)
+        return false;
+
+    // Only the stages in use are read.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < (size_t) a.numStages; ++i)
+            if (a.g[c][i] != b.g[c][i] || a.k[c][i] != b.k[c][i])
+                return false;
+
+    for (size_t i = 0; i < a.bandFilters.size(); ++i)
+    {
+        const auto& x = a.bandFilters[i];
+        const auto& y = b.bandFilters[i];
+        if (x.a1 != y.a1 || x.a2 != y.a2 || x.b0 != y.b0 || x.b1 != y.b1 || x.b2 != y.b2 || x.order != y.order)
+            return false;
+    }
+    return true;
 }
 
 void QVXTovren::getMagnitudeForFrequency (float frequencyHz, float dryWet, float& leftMagnitude, float& rightMagnitude) const noexcept
@@ -545,31 +577,28 @@ void QVXTovren::getMagnitudeForFrequency (float frequencyHz, float dryWet, float
 
     // Band filters, computed in double precision.
     const double wDouble = juce::MathConstants<double>::twoPi * (double) frequencyHz / (double) r.sampleRate;
+    const auto z1 = std::polar (1.0, -wDouble);
     Complex lowPass[2] { one, one }, highPass[2] { one, one };
 
     if (r.lowPlacement != none)
     {
-        lowPass[0] = biquadResponse (r.bandFilters[0], wDouble);
-        lowPass[1] = biquadResponse (r.bandFilters[r.modBypass ? 1 : 2], wDouble);
+        lowPass[0] = biquadResponse (r.bandFilters[0], z1);
+        lowPass[1] = biquadResponse (r.bandFilters[r.modBypass ? 1 : 2], z1);
     }
 
     if (r.highPlacement != none)
     {
-        highPass[0] = biquadResponse (r.bandFilters[3], wDouble);
-        highPass[1] = biquadResponse (r.bandFilters[r.modBypass ? 4 : 5], wDouble);
+        highPass[0] = biquadResponse (r.bandFilters[3], z1);
+        highPass[1] = biquadResponse (r.bandFilters[r.modBypass ? 4 : 5], z1);
     }
 
     // One sample of delay in the feedback path.
     const float w = 6.2831855f * frequencyHz / r.sampleRate;
     const Complex delayedFeedback = r.feedback * Complex (std::cos (w), -std::sin (w));
 
-    Complex chain[2] { one, one };
+    Complex chain[2];
     for (size_t c = 0; c < 2; ++c)
-    {
-        for (int i = 0; i < r.numStages; ++i)
-            chain[c] *= QVXTovrenStageBank::getAllPassResponse (r.g[c][(size_t) i], r.k[c][(size_t) i], w);
-        chain[c] = r.polarity * chain[c];
-    }
+        chain[c] = r.polarity * QVXTovrenStageBank::getChainResponse (r.g[c].data(), r.k[c].data(), r.numStages, w);
 
     const Complex forward = one + 0.875f * delayedFeedback;
     Complex response[2];

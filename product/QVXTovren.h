@@ -85,6 +85,11 @@ public:
         tries. dryWet is the mix (0..1) to model, usually the last block's mapped value. */
     void getMagnitudeForFrequency (float frequencyHz, float dryWet, float& leftMagnitude, float& rightMagnitude) const noexcept;
 
+    /** Any thread. Counts the published responses: it changes only when a block ends with another
+        response than the one published before, so a reader that saw the same count may keep what
+        it computed from that response. */
+    uint32_t getResponseGeneration() const noexcept { return publishedGeneration.load (std::memory_order_acquire); }
+
     QVXMorphingLFO& getLfo (int channel) noexcept { return channel == 0 ? leftLfo : rightLfo; }
     const QVXTovrenStageBank& getStageBank() const noexcept { return stageBank; }
 
@@ -113,6 +118,7 @@ private:
     void _setBandFilters (QVXMultiFilter& lowPass, QVXMultiFilter& highPass, float centreHz, float spread) noexcept;
     void _configureLfo (QVXMorphingLFO& lfo, const BlockSettings& settings, double phaseOffset) noexcept;
     void _publishResponseState() noexcept;
+    static bool _isSameResponse (const ResponseState& a, const ResponseState& b) noexcept;
 
     bool smoothingOn = true;
 

@@ -68,6 +68,10 @@ public:
     /** The linear magnitude of the phaser's modelled response at `frequencyHz` for each channel.
         Message thread (the notch display); never blocks the audio thread. */
     void getMagnitudeForFrequency (float frequencyHz, float& leftMagnitude, float& rightMagnitude);
+    /** Any thread. What the magnitudes depend on: the phaser's response generation (it changes only
+        when a block publishes another response) and the dry/wet mix of the last block. */
+    uint32_t getResponseGeneration() const noexcept { return phaser.getResponseGeneration(); }
+    float getResponseDryWet() const noexcept { return lastDryWet.load (std::memory_order_relaxed); }
 
     /** The analysers and their display ranges. The analysers exist only while prepared. */
     QVXNodeFrequencyAnalyzer& getAnalyzerRecord() noexcept { return *analyzers; }

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
 #include "framework/ui/controls/QVXXYPadHelpers.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "product/QVXTovrenNode.h"
 
 #include <cmath>
@@ -122,6 +123,7 @@ void QVXTovrenNotchDisplay::resized()
         curve->clear();
         curve->preallocateSpace (3 * ((int) frequencyPoints.size() + 8));
     }
+    curvesValid = false;
 
     pad.setBounds (getLocalBounds());
     pad.clipPath = outline;
@@ -173,22 +175,31 @@ void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto fade = makeFade (MONO_400, area.getY(), area.getBottom());
 
+    // Each outline is copied under its lock with one point per device pixel (its rounded corners
+    // are sampled far more finely than that), then drawn: the same picture at a fraction of the
+    // edges, and the analysis thread waits only for the copy.
+    const auto scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const auto copy = [scale] (QVXFrequencyAnalyzer& analyser, juce::Path& target)
+    {
+        const juce::ScopedLock lock (analyser.getPathLock());
+        QVXGraphicHelpers::thinPath (analyser.getOutline(), 1.0f / scale, juce::Path::defaultToleranceForMeasurement / scale, target);
+        analyser.clearNewPathFlag();
+    };
+
     if (auto* input = record.inputAnalyzer.get())
     {
-        const juce::ScopedLock lock (input->getPathLock());
+        copy (*input, inputSpectrum);
         g.setGradientFill (fade);
-        g.fillPath (input->getOutline());
-        input->clearNewPathFlag();
+        g.fillPath (inputSpectrum);
     }
 
     if (auto* output = record.outputAnalyzer.get())
     {
-        const juce::ScopedLock lock (output->getPathLock());
+        copy (*output, outputSpectrum);
         g.setColour (MONO_400);
-        g.strokePath (output->getOutline(), juce::PathStrokeType (1.0f));
+        g.strokePath (outputSpectrum, juce::PathStrokeType (1.0f));
         g.setGradientFill (fade);
-        g.fillPath (output->getOutline());
-        output->clearNewPathFlag();
+        g.fillPath (outputSpectrum);
     }
 }
 
@@ -198,6 +209,34 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     if (frequencyPoints.empty())
         return;
 
+    // Read before computing: a response published meanwhile leaves the old count stored, so the
+    // next frame computes again.
+    const auto generation = node->getResponseGeneration();
+    const auto dryWet = node->getResponseDryWet();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! curvesValid || generation != curveGeneration || dryWet != curveDryWet || scale != curveScale)
+    {
+        _buildCurves (scale);
+        curvesValid = true;
+        curveGeneration = generation;
+        curveDryWet = dryWet;
+        curveScale = scale;
+        ++numCurveBuilds;
+    }
+
+    const auto h = (float) getHeight();
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (auto [curve, colour] : { std::pair (&leftCurve, PINK_100), std::pair (&rightCurve, BLUE_100) })
+    {
+        g.setColour (colour);
+        g.strokePath (*curve, stroke);
+        g.setGradientFill (makeFade (colour, 0.0f, h));
+        g.fillPath (*curve);
+    }
+}
+
+void QVXTovrenNotchDisplay::_buildCurves (float scale)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -211,8 +250,15 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     leftCurve.lineTo (-curveOverhang, getYForMagnitude (left, h));
     rightCurve.lineTo (-curveOverhang, getYForMagnitude (right, h));
 
+    // One point per device pixel: the points are two to four per pixel, which shows no more at
+    // scale 1 but costs the magnitudes and the edges of both curves.
+    const auto spacing = 1.0f / std::max (scale, 0.01f);
+    float lastX = -1.0e9f;
     for (const auto& point : frequencyPoints)
     {
+        if (point.x - lastX < spacing && &point != &frequencyPoints.back())
+            continue;
+        lastX = point.x;
         node->getMagnitudeForFrequency (point.frequency, left, right);
         leftCurve.lineTo (point.x, getYForMagnitude (left, h));
         rightCurve.lineTo (point.x, getYForMagnitude (right, h));
@@ -224,14 +270,5 @@ void QVXTovrenNotchDisplay::_paintResponse (juce::Graphics& g)
     {
         curve->lineTo (w + curveOverhang, h + curveOverhang);
         curve->closeSubPath();
-    }
-
-    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    for (auto [curve, colour] : { std::pair (&leftCurve, PINK_100), std::pair (&rightCurve, BLUE_100) })
-    {
-        g.setColour (colour);
-        g.strokePath (*curve, stroke);
-        g.setGradientFill (makeFade (colour, 0.0f, h));
-        g.fillPath (*curve);
     }
 }

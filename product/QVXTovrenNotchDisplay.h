@@ -8,7 +8,8 @@
 class QVXTovrenNode;
 
 /** The phaser panel's large window: the node's input and output spectra and the magnitude response of
-    its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame.
+    its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame. The
+    response curves are computed again only when the node publishes another response.
 
     The analysers are taken from the node afresh at every use (they exist only while the node is
     prepared and are replaced at every prepare), so no analyser pointer outlives a frame. Message thread. */
@@ -46,12 +47,15 @@ public:
 
     /** The node whose spectra and response are drawn (not owned; null draws only the frame). The
         node must outlive the display or be unset first. */
-    void setNode (QVXTovrenNode* nodeToShow) noexcept { node = nodeToShow; }
+    void setNode (QVXTovrenNode* nodeToShow) noexcept { node = nodeToShow; curvesValid = false; }
     QVXTovrenNode* getNode() const noexcept { return node; }
 
     const std::vector<FrequencyPoint>& getFrequencyPoints() const noexcept { return frequencyPoints; }
     const juce::Path& getOutline() const noexcept { return outline; }
     XYPad& getPad() noexcept { return pad; }
+    /** How many times the response curves were computed: once per new response the node publishes
+        (or new size or node), not once per frame. */
+    int getNumCurveBuilds() const noexcept { return numCurveBuilds; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -74,11 +78,20 @@ private:
     void _setAnalysersActive (bool active);
     void _paintSpectra (juce::Graphics& g);
     void _paintResponse (juce::Graphics& g);
+    void _buildCurves (float scale);
 
     juce::Path outline;
     QVXTovrenNode* node = nullptr;
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
+    // The analysers' outlines as drawn this frame (storage kept between frames).
+    juce::Path inputSpectrum, outputSpectrum;
+    // What the curves were computed from; they are kept while the node's response stays the same.
+    bool curvesValid = false;
+    uint32_t curveGeneration = 0;
+    float curveDryWet = 0.0f;
+    float curveScale = 1.0f;
+    int numCurveBuilds = 0;
     XYPad pad;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNotchDisplay)

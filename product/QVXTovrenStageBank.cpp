@@ -171,6 +171,42 @@ std::complex<float> QVXTovrenStageBank::getAllPassResponse (float gValue, float 
     return one - (2.0f * kValue) * bandPass;
 }
 
+std::complex<float> QVXTovrenStageBank::getChainResponse (const float* g, const float* k, int numStages, float w) noexcept
+{
+    // With z = e^jw the integrator g (z + 1) / (z - 1) is j a, a = -g cot (w / 2), so each stage is
+    // conj (D) / D with D = 1 - a^2 + j k a, and the chain is conj (P) / P with P the product of the
+    // D: one complex product per stage instead of a sine, a cosine and two divisions. In double, P
+    // neither overflows nor vanishes for 24 stages (|a| stays below 1e6 up to Nyquist).
+    const auto halfSine = std::sin (0.5 * (double) w);
+    if (numStages <= 0 || halfSine == 0.0)
+        return { 1.0f, 0.0f };
+
+    const auto cotangent = std::cos (0.5 * (double) w) / halfSine;
+    double re = 1.0, im = 0.0;
+    for (int i = 0; i < numStages; ++i)
+    {
+        const auto a = -(double) g[i] * cotangent;
+        const auto dr = 1.0 - a * a, di = (double) k[i] * a;
+        const auto r = re * dr - im * di;
+        im = re * di + im * dr;
+        re = r;
+    }
+
+    // conj (P) / P is the square of conj (P) / |P|. A stage with D = 0 (no damping at its own
+    // frequency) has no defined response: the stages are then taken one by one, as they run.
+    const auto size = std::hypot (re, im);
+    if (! (size > 0.0) || ! std::isfinite (size))
+    {
+        std::complex<float> product (1.0f, 0.0f);
+        for (int i = 0; i < numStages; ++i)
+            product *= getAllPassResponse (g[i], k[i], w);
+        return product;
+    }
+
+    const auto ur = re / size, ui = -im / size;
+    return { (float) (ur * ur - ui * ui), (float) (2.0 * ur * ui) };
+}
+
 void QVXTovrenStageBank::_setLinearTarget (int lane, float target) noexcept
 {
     if (isSameTarget (target, resonanceTarget[lane]))

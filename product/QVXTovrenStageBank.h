@@ -118,6 +118,11 @@ public:
         frequency w (radians per sample), single precision. Any thread. */
     static std::complex<float> getAllPassResponse (float g, float k, float w) noexcept;
 
+    /** The response of a chain of all-pass stages (coefficient arrays of numStages entries) at w,
+        equal to the product of their getAllPassResponse values but a few times cheaper: a display
+        evaluates it for every point of its curves. Any thread. */
+    static std::complex<float> getChainResponse (const float* g, const float* k, int numStages, float w) noexcept;
+
     /** Audio thread. The present coefficients of one stage. */
     float getG (int channel, int stage) const noexcept { return present.g[2 * stage + channel]; }
     float getK (int channel, int stage) const noexcept { return present.k2[2 * stage + channel] * 0.5f; }

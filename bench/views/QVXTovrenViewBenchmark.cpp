@@ -19,6 +19,7 @@
 #include <BinaryData.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -78,6 +79,21 @@ void frame (TovrenAudioProcessorEditor& editor, juce::Image& image, float scale)
     editor.paintEntireComponent (g, false);
 }
 
+/** With TOVREN_BENCH_FRAME_DIR set, the last frame is written there as a PNG, to compare by eye
+    what the timed frames drew. */
+void saveFrame (const juce::Image& image, float scale)
+{
+    const auto* folder = std::getenv ("TOVREN_BENCH_FRAME_DIR");
+    if (folder == nullptr)
+        return;
+
+    const auto file = juce::File (folder).getChildFile ("editor_frame_" + juce::String (scale, 1) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (stream.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
 juce::Image makeImage (float scale)
 {
     return juce::Image (juce::Image::ARGB, juce::roundToInt (746 * scale), juce::roundToInt (431 * scale), true, juce::SoftwareImageType());
@@ -101,6 +117,7 @@ static void BM_EditorFrame (benchmark::State& state)
         state.ResumeTiming();
         frame (*editor, image, scale);
     }
+    saveFrame (image, scale);
     editor.reset();
 }
 BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);

@@ -269,3 +269,79 @@ TEST_F (QVXMeterBallisticsTest, TheSliderMeterTakesItsRangeFromTheParameter)
         EXPECT_FLOAT_EQ (meter.ballistics.fastLevel[0], -72.0f);
     });
 }
+
+TEST_F (QVXKnobLooksTest, RotaryFacesComeFromAnImageKeptForTheValueAndScale)
+{
+    // The face over an opaque backdrop: through the look's image, or drawn directly.
+    const auto paintAt = [] (QVXRotaryKnobLook& look, float scale, bool direct)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) look.getWidth() * scale),
+                           juce::roundToInt ((float) look.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.fillAll (QVXInterfaceDefines::Colors::MONO_700);
+        if (direct)
+            look.paintFace (g);
+        else
+            look.paint (g);
+        return image;
+    };
+    const auto largestDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                    largest = std::max (largest, std::abs (d));
+            }
+        return largest;
+    };
+
+    onMessageThread ([&]
+    {
+        for (const auto style : { RotaryGear, RotaryMacroSmall, RotaryMacroLarge, RotaryLightSteelMini })
+        {
+            QVXKnobContainer container (&services);
+            container.setKnobStyle (style);
+            auto& knob = container.getKnob();
+            auto* look = dynamic_cast<QVXRotaryKnobLayerGroup*> (knob.getLayerGroup())->getLook();
+            ASSERT_NE (look, nullptr);
+
+            int renders = 0;
+            for (const auto scale : { 1.0f, 2.0f })
+                for (const auto proportion : { 0.3f, 0.8f })
+                {
+                    SCOPED_TRACE (testing::Message() << "style " << (int) style << " at scale " << scale << ", value " << proportion);
+                    knob.setValue (knob.proportionOfLengthToValue (proportion), juce::dontSendNotification);
+                    const auto cached = paintAt (*look, scale, false);
+                    EXPECT_EQ (look->getFaceCache().getNumRenders(), ++renders);
+                    // A stale face (the previous value's or scale's) would differ by far more.
+                    EXPECT_LE (largestDifference (cached, paintAt (*look, scale, true)), 3);
+                    paintAt (*look, scale, false);
+                    EXPECT_EQ (look->getFaceCache().getNumRenders(), renders);
+                }
+        }
+    });
+}
+
+TEST_F (QVXKnobLooksTest, TheLargeTrackBlursItsShadowOnlyWhenItsOutlineChanges)
+{
+    onMessageThread ([this]
+    {
+        QVXKnobContainer container (&services);
+        container.setKnobStyle (SliderHorizontalLarge);
+        QVXSliderHorizontalLargeTrack* track = nullptr;
+        for (auto& layer : container.getKnob().getLayerGroup()->getLayers())
+            if (auto* found = dynamic_cast<QVXSliderHorizontalLargeTrack*> (layer.get()))
+                track = found;
+        ASSERT_NE (track, nullptr);
+
+        const auto first = render (container);
+        for (int frame = 0; frame < 3; ++frame)
+            render (container);
+        EXPECT_EQ (track->getShadows().getNumCacheRebuilds(), 1);
+        EXPECT_GT (brightness (first, container.getLocalBounds()), 0.0);
+    });
+}

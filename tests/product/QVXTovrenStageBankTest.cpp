@@ -155,3 +155,34 @@ TEST (QVXTovrenStageBankTest, CutoffIsLimitedBeforeTheCoefficients)
                      std::arg (direct.getComplexResponse (0, 0, 3000.0f)), 1.0e-4f) << c.requested;
     }
 }
+
+TEST (QVXTovrenStageBankTest, ChainResponseIsTheProductOfTheStageResponses)
+{
+    // Coefficients from a low cutoff and high resonance to a cutoff near Nyquist (g up to a few
+    // hundred) and no damping at all; frequencies from 20 Hz to Nyquist at 44.1 kHz.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> cutoff (0.0005f, 0.499f), damping (0.005f, 2.0f);
+    for (const int numStages : { 0, 1, 7, 24 })
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            std::array<float, QVXTovrenStageBank::maxStages> g {}, k {};
+            for (int i = 0; i < numStages; ++i)
+            {
+                g[(size_t) i] = std::tan (3.14159265f * cutoff (random));
+                k[(size_t) i] = trial == 0 ? 0.0f : damping (random);
+            }
+
+            for (const float w : { 0.0026f, 0.01f, 0.1f, 0.7f, 1.5f, 3.0f, 3.1415925f })
+            {
+                SCOPED_TRACE (testing::Message() << numStages << " stages, trial " << trial << ", w " << w);
+                std::complex<float> expected (1.0f, 0.0f);
+                for (int i = 0; i < numStages; ++i)
+                    expected *= QVXTovrenStageBank::getAllPassResponse (g[(size_t) i], k[(size_t) i], w);
+
+                const auto chain = QVXTovrenStageBank::getChainResponse (g.data(), k.data(), numStages, w);
+                EXPECT_NEAR (std::abs (chain), 1.0f, 1.0e-4f);
+                EXPECT_NEAR (chain.real(), expected.real(), 2.0e-3f);
+                EXPECT_NEAR (chain.imag(), expected.imag(), 2.0e-3f);
+            }
+        }
+}

@@ -205,3 +205,53 @@ TEST (QVXTovrenTest, ModelledMagnitudeEdgeCases)
         EXPECT_NEAR (right, 1.0f, 1.0e-4f);
     }
 }
+
+TEST (QVXTovrenTest, ResponseGenerationChangesOnlyWithANewResponse)
+{
+    QVXTovren phaser;
+    phaser.prepareToPlay (48000.0f, 256.0f);
+    auto s = defaultSettings();
+    s.modBypass = true;   // a moving LFO changes the response at every block
+    std::vector<float> audio (512, 0.25f);
+    const auto block = [&]
+    {
+        phaser.prepareBlock (s, 256);
+        phaser.processBlock (audio.data(), audio.data() + 256, 256);
+    };
+
+    for (int b = 0; b < 200; ++b)   // parameter ramps settle
+        block();
+    const auto settled = phaser.getResponseGeneration();
+    for (int b = 0; b < 4; ++b)
+        block();
+    EXPECT_EQ (phaser.getResponseGeneration(), settled);
+
+    // Each kind of change the display draws publishes: stage frequencies, feedback, structure.
+    s.mapped[11] = 2000.0f;
+    block();
+    const auto moved = phaser.getResponseGeneration();
+    EXPECT_NE (moved, settled);
+    for (int b = 0; b < 200; ++b)
+        block();
+    const auto movedSettled = phaser.getResponseGeneration();
+    s.mapped[9] = 0.5f;
+    for (int b = 0; b < 200; ++b)
+        block();
+    EXPECT_NE (phaser.getResponseGeneration(), movedSettled);
+    const auto withFeedback = phaser.getResponseGeneration();
+    s.crossFeedback = ! s.crossFeedback;
+    block();
+    EXPECT_NE (phaser.getResponseGeneration(), withFeedback);
+
+    // Unchanged again: the count stays, and the modelled response is the one last published.
+    for (int b = 0; b < 200; ++b)
+        block();
+    const auto last = phaser.getResponseGeneration();
+    float before[2] {}, after[2] {};
+    phaser.getMagnitudeForFrequency (1000.0f, 1.0f, before[0], before[1]);
+    block();
+    phaser.getMagnitudeForFrequency (1000.0f, 1.0f, after[0], after[1]);
+    EXPECT_EQ (phaser.getResponseGeneration(), last);
+    EXPECT_EQ (before[0], after[0]);
+    EXPECT_EQ (before[1], after[1]);
+}

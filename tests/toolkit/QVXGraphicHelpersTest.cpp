@@ -198,3 +198,89 @@ TEST_F (QVXGraphicHelpersDrawingTest, SharpsAndFlatsTakeTheRoundedFaceAtTwoThird
         EXPECT_EQ (text.getText(), "C" + Symbols::SharpSymbol + "D" + Symbols::DoubleSharpSymbol);
     });
 }
+
+TEST (QVXGraphicHelpersTest, ThinnedPathKeepsItsShapeWithPointsAPixelApart)
+{
+    // A jagged spectrum-like outline with rounded corners (sampled far below a pixel by the
+    // flattening), closed along the bottom, and a second closed sub-path.
+    juce::Path jagged;
+    jagged.startNewSubPath (0.0f, 100.0f);
+    for (int i = 0; i <= 200; ++i)
+        jagged.lineTo ((float) i, 50.0f + 30.0f * std::sin ((float) i * 0.7f) * std::sin ((float) i * 0.05f));
+    jagged.lineTo (200.0f, 100.0f);
+    jagged.closeSubPath();
+    auto source = jagged.createPathWithRoundedCorners (10.0f);
+    source.addEllipse (20.0f, 60.0f, 30.0f, 20.0f);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto spacing = 1.0f / scale;
+        juce::Path thinned;
+        QVXGraphicHelpers::thinPath (source, spacing, juce::Path::defaultToleranceForMeasurement / scale, thinned);
+
+        int sourcePoints = 0, subPaths = 0, closes = 0;
+        juce::Rectangle<float> sourceBounds;
+        for (juce::PathFlatteningIterator it (source, {}, juce::Path::defaultToleranceForMeasurement / scale); it.next();)
+        {
+            ++sourcePoints;
+            sourceBounds = sourceBounds.getUnion (juce::Rectangle<float> (juce::Point<float> (it.x1, it.y1), juce::Point<float> (it.x2, it.y2)));
+        }
+
+        // Fewer points, all of them on the source.
+        int thinnedPoints = 0;
+        for (juce::Path::Iterator it (thinned); it.next();)
+        {
+            if (it.elementType == juce::Path::Iterator::startNewSubPath)
+                ++subPaths;
+            else if (it.elementType == juce::Path::Iterator::closePath)
+                ++closes;
+            const juce::Point<float> p (it.x1, it.y1);
+            if (it.elementType == juce::Path::Iterator::lineTo)
+            {
+                ++thinnedPoints;
+                juce::Point<float> nearest;
+                source.getNearestPoint (p, nearest);
+                EXPECT_LT (nearest.getDistanceFrom (p), 0.25f);   // the search flattens on its own
+            }
+        }
+        EXPECT_EQ (subPaths, 2);
+        EXPECT_EQ (closes, 2);
+        EXPECT_LT (thinnedPoints, sourcePoints * 3 / 4);
+        // A peak loses less than the spacing.
+        const auto bounds = thinned.getBounds();
+        EXPECT_LT (std::abs (bounds.getY() - sourceBounds.getY()), spacing);
+        EXPECT_LT (std::abs (bounds.getBottom() - sourceBounds.getBottom()), spacing);
+        EXPECT_LT (std::abs (bounds.getX() - sourceBounds.getX()), spacing);
+        EXPECT_LT (std::abs (bounds.getRight() - sourceBounds.getRight()), spacing);
+
+        // Filled at the scale, both cover the same pixels but at the edges.
+        const auto fill = [scale] (const juce::Path& path)
+        {
+            juce::Image image (juce::Image::SingleChannel, juce::roundToInt (210 * scale), juce::roundToInt (110 * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (juce::Colours::white);
+            g.fillPath (path);
+            return image;
+        };
+        const auto a = fill (source), b = fill (thinned);
+        int differing = 0, covered = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto pa = (int) a.getPixelAt (x, y).getAlpha(), pb = (int) b.getPixelAt (x, y).getAlpha();
+                covered += pa > 0 ? 1 : 0;
+                differing += std::abs (pa - pb) > 64 ? 1 : 0;
+            }
+        EXPECT_LT (differing, covered / 200);
+    }
+}
+
+TEST (QVXGraphicHelpersTest, ThinningAnEmptyPathGivesAnEmptyPath)
+{
+    juce::Path thinned;
+    thinned.addRectangle (0.0f, 0.0f, 5.0f, 5.0f);
+    QVXGraphicHelpers::thinPath ({}, 1.0f, 0.1f, thinned);
+    EXPECT_TRUE (thinned.isEmpty());
+}

@@ -303,3 +303,60 @@ TEST_F (QVXComponentShadowTest, ADifferentCustomPathMarksTheCacheStale)
         EXPECT_EQ (shadow.getRenderer().getNumCacheRebuilds(), 2);
     });
 }
+
+TEST (QVXNewShadowsTest, ScaledContextsDrawAResampledCopyMadeOncePerScale)
+{
+    // What a scaled paint showed before the copy existed: the cache resampled at every paint.
+    const auto resampledEveryTime = [] (const QVXNewShadows& shadows, float scale, juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (100 * scale), juce::roundToInt (70 * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.drawImage (shadows.getCachedImage(), area.toFloat());
+        return image;
+    };
+    const auto renderScaled = [] (QVXNewShadows& shadows, float scale, juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (100 * scale), juce::roundToInt (70 * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        shadows.renderForPath (g, area, roundedRectangle ({ 20.0f, 15.0f, 40.0f, 30.0f }));
+        return image;
+    };
+    // Premultiplied, as drawn: a transparent pixel's colour channels mean nothing.
+    const auto largestDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        int largest = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = *reinterpret_cast<const juce::PixelARGB*> (da.getPixelPointer (x, y));
+                const auto q = *reinterpret_cast<const juce::PixelARGB*> (db.getPixelPointer (x, y));
+                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
+                    largest = std::max (largest, std::abs (d));
+            }
+        return largest;
+    };
+
+    QVXNewShadows shadows;
+    shadows.setShadowMode ((Mode) 10);
+    const juce::Rectangle<int> area (4, 2, 80, 60);
+    int renders = 0;
+    for (const float scale : { 2.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const auto first = renderScaled (shadows, scale, area);
+        // At 1.5 the resampling positions round differently by a 256th of a pixel now and then.
+        EXPECT_LE (largestDifference (first, resampledEveryTime (shadows, scale, area)), scale == 2.0f ? 0 : 1);
+        EXPECT_EQ (largestDifference (renderScaled (shadows, scale, area), first), 0);
+        EXPECT_EQ (shadows.getScaledCopy().getNumRenders(), ++renders);
+    }
+
+    // A new mode blurs again and resamples the new cache.
+    shadows.setShadowMode ((Mode) 21);
+    const auto changed = renderScaled (shadows, 1.5f, area);
+    EXPECT_EQ (shadows.getNumCacheRebuilds(), 2);
+    EXPECT_EQ (shadows.getScaledCopy().getNumRenders(), renders + 1);
+    EXPECT_LE (largestDifference (changed, resampledEveryTime (shadows, 1.5f, area)), 1);
+}

@@ -70,3 +70,51 @@ TEST_F (QVXEffectPanelBackplateTest, EmptyPanelDrawsNoImage)
         EXPECT_EQ (countOpaque (image), 0);
     });
 }
+
+TEST_F (QVXEffectPanelBackplateTest, TheOpaqueCopyLooksLikeTheImageInsideTheRoundedClip)
+{
+    onMessageThread ([&]
+    {
+        QVXEffectPanelBackplate backplate (&services, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
+        backplate.setBounds (0, 0, 746, 431);
+        backplate.setVisible (true);
+        const auto source = juce::ImageFileFormat::loadFrom (BinaryData::Tovren_Backplate_png, (size_t) BinaryData::Tovren_Backplate_pngSize);
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            const auto drawn = paintAt (backplate, scale);
+            EXPECT_EQ (backplate.getScaledImage().getImage().getFormat(), juce::Image::RGB);
+
+            // The image with its own transparency, under the same clip, over the same nothing.
+            juce::Image expected (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                juce::Path clip;
+                clip.addRoundedRectangle (0.0f, 0.0f, 746.0f, 431.0f, 8.0f);
+                g.reduceClipRegion (clip);
+                g.drawImage (source.rescaled (drawn.getWidth(), drawn.getHeight(), juce::Graphics::highResamplingQuality),
+                             juce::Rectangle<float> (0.0f, 0.0f, 746.0f, 431.0f));
+            }
+
+            // Only edge pixels of the four corners may differ, and only a little.
+            int differing = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                {
+                    const auto a = drawn.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                    const auto difference = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                                        std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                    if (difference > 2)
+                    {
+                        ++differing;
+                        const auto nearCorner = (x < 12 * scale || x >= drawn.getWidth() - 12 * scale)
+                                             && (y < 12 * scale || y >= drawn.getHeight() - 12 * scale);
+                        EXPECT_TRUE (nearCorner) << x << ", " << y;
+                    }
+                }
+            EXPECT_LT (differing, 400 * scale);
+        }
+    });
+}

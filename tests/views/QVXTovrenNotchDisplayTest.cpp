@@ -33,6 +33,17 @@ protected:
         return display;
     }
 
+    /** Pixels that differ between two images of one size (the analysers stay idle here: the display
+        is never registered, so only the response curves can change). */
+    static int countDifferent (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+
     static bool analysersRunning (QVXTovrenNode& target)
     {
         auto& record = target.getAnalyzerRecord();
@@ -146,6 +157,45 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsSpectraAndBothResponseCurvesWhilePrepare
         // Nothing outside the rounded corners.
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
         EXPECT_EQ (image.getPixelAt (457, 157).getAlpha(), 0);
+    });
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, ComputesTheCurvesOnlyForANewResponseSizeOrNode)
+{
+    mainRig->makeStatic();
+    auto audio = noise (48000, 3);
+    render (node(), audio);   // the parameter ramps settle
+
+    onMessageThread ([&]
+    {
+        QVXTovrenNotchDisplay display (&services);
+        display.setNode (&node());
+        display.setBounds (0, 0, 458, 158);
+
+        // Frames without a new response draw the same curves without computing them again.
+        const auto first = paintOwn (display);
+        ASSERT_EQ (display.getNumCurveBuilds(), 1);
+        auto quiet = noise (4 * blockSize, 4);
+        render (node(), quiet);   // audio, but the same response
+        const auto again = paintOwn (display);
+        EXPECT_EQ (display.getNumCurveBuilds(), 1);
+        EXPECT_EQ (countDifferent (first, again), 0);
+
+        // A new centre: the next frame computes and shows the moved notches.
+        mainRig->set (Slot::CenterFreq, 3000.0f);
+        auto moving = noise (48000 / 4, 5);
+        render (node(), moving);
+        const auto moved = paintOwn (display);
+        EXPECT_EQ (display.getNumCurveBuilds(), 2);
+        EXPECT_GT (countDifferent (first, moved), 100);
+
+        // A new width or node always computes.
+        display.setBounds (0, 0, 300, 158);
+        paintOwn (display);
+        EXPECT_EQ (display.getNumCurveBuilds(), 3);
+        display.setNode (&node());
+        paintOwn (display);
+        EXPECT_EQ (display.getNumCurveBuilds(), 4);
     });
 }
 

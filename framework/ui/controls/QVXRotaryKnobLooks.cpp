@@ -131,6 +131,13 @@ juce::Point<float> QVXRotaryAngles::directionFor (float angle) noexcept
 }
 
 //==============================================================================
+void QVXRotaryKnobLook::paint (juce::Graphics& g)
+{
+    _updateAngle();
+    // The angle follows from the proportion, so the proportion alone tells a stale face.
+    faceCache.draw (g, getLocalBounds(), (double) proportion, [this] (juce::Graphics& face) { paintFace (face); });
+}
+
 void QVXRotaryKnobLook::_updateAngle()
 {
     proportion = getKnobProportion();
@@ -189,7 +196,7 @@ QVXRotaryGearKnob::QVXRotaryGearKnob (QVXParameterKnob* owner)
     }
 }
 
-void QVXRotaryGearKnob::paint (juce::Graphics& g)
+void QVXRotaryGearKnob::paintFace (juce::Graphics& g)
 {
     _updateAngle();
     diameter = 42.0f;
@@ -250,7 +257,7 @@ QVXRotaryFamilyKnob::QVXRotaryFamilyKnob (QVXParameterKnob* owner, QVXRotaryFami
     ringShadow.addShadowLayer (values.ringShadow);
 }
 
-void QVXRotaryFamilyKnob::paint (juce::Graphics& g)
+void QVXRotaryFamilyKnob::paintFace (juce::Graphics& g)
 {
     _updateAngle();
     const auto area = getLocalBounds();

@@ -3,6 +3,7 @@
 #include "framework/graph/QVXModulationHighlightState.h"
 #include "framework/graph/QVXModulationManager.h"
 #include "framework/ui/controls/QVXKnobLayerGroupBase.h"
+#include "framework/ui/toolkit/QVXLayerCache.h"
 #include "framework/ui/toolkit/QVXNewShadows.h"
 
 #include <memory>
@@ -17,11 +18,20 @@ float angleFor (float proportion, float start, float end) noexcept;
 juce::Point<float> directionFor (float angle) noexcept;
 } // namespace QVXRotaryAngles
 
-/** The body of a rotary knob look; subclasses paint it. Message thread. */
+/** The body of a rotary knob look; subclasses paint its face. The face changes only with the knob's
+    value, so it is drawn from an image kept at the context's pixel scale and rendered again when the
+    value, the size or the scale changes (the rings above it follow the live value every frame).
+    Message thread. */
 class QVXRotaryKnobLook : public QVXKnobLayerBase
 {
 public:
     using QVXKnobLayerBase::QVXKnobLayerBase;
+
+    void paint (juce::Graphics& g) final;
+    /** Draws the face directly, for the knob's present value. */
+    virtual void paintFace (juce::Graphics& g) = 0;
+
+    const QVXLayerCache& getFaceCache() const noexcept { return faceCache; }
 
     juce::Point<float> centre;
     float proportion = 0.0f;
@@ -37,6 +47,9 @@ protected:
     static void _paintBrushedDisc (juce::Graphics& g, juce::Rectangle<float> clip, juce::Rectangle<int> area,
                                    const juce::ColourGradient& gradient, float rotation);
     void _paintPointer (juce::Graphics& g, float from, float to, float width, juce::Colour colour) const;
+
+private:
+    QVXLayerCache faceCache;
 };
 
 /** The gear look (style 3): a metal base, a brushed disc, the notched gear turned with the value, a
@@ -45,7 +58,7 @@ class QVXRotaryGearKnob : public QVXRotaryKnobLook
 {
 public:
     explicit QVXRotaryGearKnob (QVXParameterKnob* owner);
-    void paint (juce::Graphics& g) override;
+    void paintFace (juce::Graphics& g) override;
 
     /** The gear's outline fitted to the 32-pixel square about the centre (empty without the icon). */
     const juce::Path& getGearOutline() const noexcept { return gearOutline; }
@@ -79,7 +92,7 @@ class QVXRotaryFamilyKnob : public QVXRotaryKnobLook
 {
 public:
     QVXRotaryFamilyKnob (QVXParameterKnob* owner, QVXRotaryFamilyValues values);
-    void paint (juce::Graphics& g) override;
+    void paintFace (juce::Graphics& g) override;
 
     const QVXRotaryFamilyValues& getValues() const noexcept { return values; }
 

@@ -80,12 +80,19 @@ class QVXSliderHorizontalTinyTrack : public QVXSliderRoundedTrack { public: expl
 class QVXSliderHorizontalTinyThumb : public QVXSliderBandThumb { public: explicit QVXSliderHorizontalTinyThumb (QVXParameterKnob*); };
 class QVXSliderHorizontalLargeThumb : public QVXSliderGripThumb { public: explicit QVXSliderHorizontalLargeThumb (QVXParameterKnob*); };
 
-/** The style-9 track: its shadow renderer is made afresh for each paint. */
+/** The style-9 track: a rounded track over its shadow, blurred once per outline. */
 class QVXSliderHorizontalLargeTrack : public QVXSliderLayerBase
 {
 public:
-    using QVXSliderLayerBase::QVXSliderLayerBase;
+    explicit QVXSliderHorizontalLargeTrack (QVXParameterKnob* owner);
     void paint (juce::Graphics& g) override;
+
+    const QVXNewShadows& getShadows() const noexcept { return shadows; }
+
+private:
+    // Kept between paints, so the blur runs only when the track's outline changes.
+    QVXNewShadows shadows;
+    juce::Path lastPath;
 };
 
 /** The dry/wet track: "Dry" at its left, then a rounded track. */

@@ -68,6 +68,50 @@ void fillAngleGradient (juce::Graphics& g, const juce::ColourGradient& gradient,
     g.drawImageAt (image, area.getX(), area.getY());
 }
 
+void thinPath (const juce::Path& source, float spacing, float tolerance, juce::Path& result)
+{
+    result.clear();
+    juce::PathFlatteningIterator segments (source, {}, tolerance);
+    juce::Point<float> last, pending;
+    bool hasPending = false;
+
+    while (segments.next())
+    {
+        if (segments.subPathIndex == 0)
+        {
+            if (hasPending)
+                result.lineTo (pending);
+            hasPending = false;
+            last = { segments.x1, segments.y1 };
+            result.startNewSubPath (last);
+        }
+
+        const juce::Point<float> end (segments.x2, segments.y2);
+        if (std::abs (end.x - last.x) >= spacing || std::abs (end.y - last.y) >= spacing)
+        {
+            result.lineTo (end);
+            last = end;
+            hasPending = false;
+        }
+        else
+        {
+            pending = end;
+            hasPending = true;
+        }
+
+        if (segments.closesSubPath)
+        {
+            if (hasPending)
+                result.lineTo (pending);
+            hasPending = false;
+            result.closeSubPath();
+        }
+    }
+
+    if (hasPending)
+        result.lineTo (pending);
+}
+
 juce::Path createCrescent (float centreX, float centreY, float outerRadius, float innerRadius, float angle)
 {
     constexpr auto step = juce::MathConstants<float>::twoPi / 100.0f;

@@ -17,6 +17,12 @@ namespace QVXGraphicHelpers
         Bulges to the right before turning; equal radii give a closed outline of zero area. */
     juce::Path createCrescent (float centreX, float centreY, float outerRadius, float innerRadius, float angle);
 
+    /** The path flattened as the renderer flattens it (tolerance in path units) and thinned to
+        points at least `spacing` apart in x or in y: a curve sampled more finely than the pixels it
+        covers draws the same with far fewer edges. Sub-paths, their first and last points and
+        their closing stay; the result replaces what `result` held (its storage is reused). */
+    void thinPath (const juce::Path& source, float spacing, float tolerance, juce::Path& result);
+
     /** The backplate of a floating panel: a vertical gradient fill and a gradient outline. The flag
         does not change the drawing. */
     void paintPopupPanelBackplate (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, bool isDark);

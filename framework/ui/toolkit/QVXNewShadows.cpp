@@ -155,10 +155,30 @@ void QVXNewShadows::renderForPath (juce::Graphics& g, juce::Rectangle<int> area,
     if (! cacheValid)
         _rebuildCache (area.getWidth(), area.getHeight(), std::move (outline));
 
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        _drawCache (g, area);
+        return;
+    }
+
+    // On a scaling context, drawn through a copy at its pixel scale: resampling the cache at every
+    // paint costs several times an ordinary image copy, and the copy holds exactly the pixels that
+    // resampling gives.
+    scaledCopy.draw (g, area, (double) numCacheRebuilds, [this, area] (juce::Graphics& copy) { _drawCache (copy, area); });
+}
+
+void QVXNewShadows::_drawCache (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    // Only the layers' areas hold pixels; the rest of the cache is transparent.
     if (cache.getWidth() == area.getWidth() && cache.getHeight() == area.getHeight())
-        g.drawImageAt (cache, area.getX(), area.getY());
+    {
+        if (drawnPart.isValid())
+            g.drawImageAt (drawnPart, area.getX() + drawnArea.getX(), area.getY() + drawnArea.getY());
+    }
     else
+    {
         g.drawImage (cache, area.toFloat());
+    }
 }
 
 void QVXNewShadows::_rebuildCache (int width, int height, juce::Path outline)
@@ -170,8 +190,10 @@ void QVXNewShadows::_rebuildCache (int width, int height, juce::Path outline)
 
     outline.applyTransform (juce::AffineTransform::translation (pathOffset.toFloat()));
 
+    drawnArea = {};
     for (const auto& layer : layers)
         _drawLayer (layer, outline);
+    drawnPart = drawnArea.isEmpty() ? juce::Image() : cache.getClippedImage (drawnArea);
 
     cacheValid = true;
     ++numCacheRebuilds;
@@ -186,6 +208,8 @@ void QVXNewShadows::_drawLayer (const QVXStackShadow& layer, const juce::Path& o
 
     if (area.getWidth() < 3 || area.getHeight() < 3)
         return;
+
+    drawnArea = drawnArea.getUnion (area.getIntersection (cache.getBounds()));
 
     auto shape = outline;
     if (layer.spread != 0)

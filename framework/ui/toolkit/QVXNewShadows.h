@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ui/toolkit/QVXLayerCache.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** One shadow layer: a blurred copy of an outline in one colour, outside (drop) or inside (inner). */
@@ -34,7 +36,10 @@ public:
     QVXNewShadowsMode getShadowMode() const noexcept { return mode; }
 
     /** Draws the layers of the outline into the area, rendering them into the cache first when it is
-        not valid; a cache of another size than the area is drawn scaled to it. */
+        not valid; a cache of another size than the area is drawn scaled to it. Only the part the
+        layers cover is drawn, and on a context that scales (a larger window, a dense display)
+        through a copy resampled once to the area's size in device pixels, so each paint only
+        copies the shadow's pixels. */
     void renderForPath (juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
 
     /** The next render rebuilds the cache (owners call it when their outline changed). */
@@ -53,6 +58,8 @@ public:
     const juce::Image& getCachedImage() const noexcept { return cache; }
     /** How many times the cache was rebuilt; each rebuild blurs every drawn layer once. */
     int getNumCacheRebuilds() const noexcept { return numCacheRebuilds; }
+    /** The device-pixel copy the cache is drawn through on scaling contexts. */
+    const QVXLayerCache& getScaledCopy() const noexcept { return scaledCopy; }
 
     /** The layers of a preset, in drawing order (first at the bottom); none above 31. */
     static juce::Array<QVXStackShadow> getPresetLayers (int mode);
@@ -60,8 +67,14 @@ public:
 private:
     void _rebuildCache (int width, int height, juce::Path outline);
     void _drawLayer (const QVXStackShadow& layer, const juce::Path& outline);
+    void _drawCache (juce::Graphics& g, juce::Rectangle<int> area) const;
 
     juce::Image cache;
+    // The part of the cache the layers drew into, and the cache clipped to it.
+    juce::Rectangle<int> drawnArea;
+    juce::Image drawnPart;
+    // The cache resampled to an area at a context's pixel scale, keyed by the rebuild count.
+    QVXLayerCache scaledCopy;
     bool cacheValid = false;
     QVXNewShadowsMode mode = NoShadow;
     juce::Array<QVXStackShadow> layers;

@@ -6,6 +6,16 @@ void QVXScaledImage::setImageData (const void* imageData, int numBytes) noexcept
     size = numBytes;
 }
 
+void QVXScaledImage::setOpaqueCopy (bool shouldBeOpaque)
+{
+    if (opaqueCopy == shouldBeOpaque)
+        return;
+
+    opaqueCopy = shouldBeOpaque;
+    if (image.isValid())
+        _updateImage();
+}
+
 void QVXScaledImage::setImageBounds (float width, float height)
 {
     if (bounds.getPosition().isOrigin() && bounds.getWidth() == width && bounds.getHeight() == height)
@@ -50,4 +60,7 @@ void QVXScaledImage::_updateImage()
                                                 juce::roundToInt (bounds.getHeight() * scale),
                                                 juce::Graphics::highResamplingQuality)
                              : juce::Image();
+
+    if (opaqueCopy && image.isValid() && image.getFormat() != juce::Image::RGB)
+        image = image.convertedToFormat (juce::Image::RGB);
 }

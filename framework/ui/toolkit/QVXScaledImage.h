@@ -13,6 +13,11 @@ public:
     /** The encoded image (a resource, not owned). */
     void setImageData (const void* imageData, int numBytes) noexcept;
 
+    /** Keeps the copy without an alpha channel (transparent pixels turn black), for owners that clip
+        the transparent parts away: an opaque copy is drawn by copying its pixels, several times
+        faster than blending them. Re-renders the copy when one was made. */
+    void setOpaqueCopy (bool shouldBeOpaque);
+
     /** New size in component coordinates, placed at (0, 0); re-renders the copy when one was made. */
     void setImageBounds (float width, float height);
     juce::Rectangle<float> getImageBounds() const noexcept { return bounds; }
@@ -31,6 +36,7 @@ private:
     juce::Image image;
     juce::Rectangle<float> bounds;
     float scale = 1.0f;
+    bool opaqueCopy = false;
     const void* data = nullptr;
     int size = 0;
 

@@ -1,6 +1,7 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXStackBlur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXLayerCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXNewShadows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXComponentShadow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXComponent.cpp

@@ -8,8 +8,10 @@ constexpr float cornerSize = 8.0f;
 QVXEffectPanelBackplate::QVXEffectPanelBackplate (QVXProcessorInterface* processorInterface, const void* imageData, int numBytes)
     : QVXComponent (processorInterface)
 {
+    // The copy at the display's density is the backplate's buffer. Opaque, it is copied into the
+    // frame rather than blended (its transparent corners lie outside the rounded clip anyway).
     scaledImage.setImageData (imageData, numBytes);
-    setBufferedToImage (true);
+    scaledImage.setOpaqueCopy (true);
 }
 
 QVXEffectPanelBackplate::~QVXEffectPanelBackplate() = default;
