@@ -95,9 +95,9 @@ struct Kernels
         T* p1 = a + m;
         T* p2 = p1 + m;
         T* p3 = p2 + m;
-        const T sign = conjugateInput ? T (-1) : T (1);
-        const T q0r = a[0], q0i = sign * a[1], q1r = p1[0], q1i = sign * p1[1];
-        const T q2r = p2[0], q2i = sign * p2[1], q3r = p3[0], q3i = sign * p3[1];
+        auto im = [] (const T* p) __attribute__ ((always_inline)) { return conjugateInput ? -p[1] : p[1]; };
+        const T q0r = a[0], q0i = im (a), q1r = p1[0], q1i = im (p1);
+        const T q2r = p2[0], q2i = im (p2), q3r = p3[0], q3i = im (p3);
         const T x0r = q0r + q2r, x0i = q0i + q2i, x1r = q0r - q2r, x1i = q0i - q2i;
         const T x2r = q1r + q3r, x2i = q1i + q3i, x3r = q1r - q3r, x3i = q1i - q3i;
         a[0] = x0r + x2r;
@@ -207,10 +207,21 @@ struct Kernels
 
     ICSTDSP_INLINE static void store (T* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+    // v with the sign of every lane flipped where mask holds −0 (an exact negation, as −x is): a
+    // bit operation, so it neither waits for nor occupies a multiplier.
+    template <typename V>
+    ICSTDSP_INLINE static V flipSigns (V v, V mask) noexcept
+    {
+        typedef std::conditional_t<sizeof (T) == 4, int, long long> Bits __attribute__ ((vector_size (sizeof (V))));
+        return reinterpret_cast<V> (reinterpret_cast<Bits> (v) ^ reinterpret_cast<Bits> (mask));
+    }
+
+    static constexpr T flip = T (-0.0);
+
     // i·v as (−im, re) per point.
     ICSTDSP_INLINE static Lanes timesI (Lanes v) noexcept
     {
-        return __builtin_shufflevector (v, v, 1, 0, 3, 2) * Lanes { T (-1), T (1), T (-1), T (1) };
+        return flipSigns (__builtin_shufflevector (v, v, 1, 0, 3, 2), Lanes { flip, T (0), flip, T (0) });
     }
 
     // (w.re·re − w.im·im, w.re·im + w.im·re) per point.
@@ -219,12 +230,13 @@ struct Kernels
         return w.re * v + w.im * timesI (v);
     }
 
-    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return v * Lanes { T (1), T (-1), T (1), T (-1) }; }
+    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return flipSigns (v, Lanes { T (0), flip, T (0), flip }); }
     ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 0, 1); }
 
     ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 0, 1); }
     ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 2, 3); }
-    ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
+    // v with its second point negated.
+    ICSTDSP_INLINE static Lanes secondNegated (Lanes v) noexcept { return flipSigns (v, Lanes { T (0), T (0), flip, flip }); }
 
     // The first point as it is, the second twiddled: point k = 0 of a stage needs no twiddle.
     template <bool firstPlain>
@@ -256,8 +268,8 @@ struct Kernels
 
     ICSTDSP_INLINE static PairTwiddle mirrorTriplePair (PairTwiddle w) noexcept
     {
-        const Lanes minus { T (-1), T (-1), T (-1), T (-1) };
-        return { minus * __builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), minus * __builtin_shufflevector (w.re, w.re, 2, 3, 0, 1) };
+        const Lanes all { flip, flip, flip, flip };
+        return { flipSigns (__builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), all), flipSigns (__builtin_shufflevector (w.re, w.re, 2, 3, 0, 1), all) };
     }
 
     ICSTDSP_INLINE static Cx firstOf (PairTwiddle w) noexcept { return { w.re[0], w.im[0] }; }
@@ -265,9 +277,8 @@ struct Kernels
     template <bool conjugateInput, bool firstPlain = false>
     ICSTDSP_INLINE static void stage1Pair (T* a, int m, PairTwiddle w1, PairTwiddle w3) noexcept
     {
-        const Lanes sign = conjugateInput ? Lanes { T (1), T (-1), T (1), T (-1) } : Lanes { T (1), T (1), T (1), T (1) };
-        const Lanes q0 = load (a) * sign, q1 = load (a + m) * sign;
-        const Lanes q2 = load (a + 2 * m) * sign, q3 = load (a + 3 * m) * sign;
+        auto read = [] (const T* p) __attribute__ ((always_inline)) { return conjugateInput ? conjugated (load (p)) : load (p); };
+        const Lanes q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
         const Lanes x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
         store (a, x0 + x2);
         store (a + m, x0 - x2);
@@ -282,8 +293,8 @@ struct Kernels
     {
         const Lanes low = load (a), high = load (a + 4);
         const Lanes sum = low + high, difference = low - high;      // (x0, x2), (x1, x3)
-        store (a, lowTwice (sum) + halfSign() * highTwice (sum));
-        store (a + 4, lowTwice (difference) + halfSign() * timesI (highTwice (difference)));
+        store (a, lowTwice (sum) + secondNegated (highTwice (sum)));
+        store (a + 4, lowTwice (difference) + secondNegated (timesI (highTwice (difference))));
     }
 
     ICSTDSP_INLINE static void fourPointOdd (T* a) noexcept
@@ -292,21 +303,21 @@ struct Kernels
         const Lanes plus = low + ihigh, minus = low - ihigh;          // (x0, x2), (x1, x3)
         const Lanes x2 = highTwice (plus), x3 = highTwice (minus);
         const Lanes half { sqrtHalf, sqrtHalf, sqrtHalf, sqrtHalf };
-        store (a, lowTwice (plus) + halfSign() * (half * (x2 + timesI (x2))));
-        store (a + 4, lowTwice (minus) + halfSign() * (half * (timesI (x3) - x3)));
+        store (a, lowTwice (plus) + secondNegated (half * (x2 + timesI (x2))));
+        store (a + 4, lowTwice (minus) + secondNegated (half * (timesI (x3) - x3)));
     }
 
     // Two-point blocks: (c0 + c1, c0 − c1) ordinary, (c0 + i·c1, c0 − i·c1) odd.
     ICSTDSP_INLINE static void twoPointPair (T* a) noexcept
     {
         const Lanes v = load (a);
-        store (a, lowTwice (v) + halfSign() * highTwice (v));
+        store (a, lowTwice (v) + secondNegated (highTwice (v)));
     }
 
     ICSTDSP_INLINE static void twoPointOddPair (T* a) noexcept
     {
         const Lanes v = load (a);
-        store (a, lowTwice (v) + halfSign() * timesI (highTwice (v)));
+        store (a, lowTwice (v) + secondNegated (timesI (highTwice (v))));
     }
 
     template <bool firstPlain = false>
@@ -362,8 +373,7 @@ struct Kernels
 
     ICSTDSP_INLINE static Oct timesIOct (Oct v) noexcept
     {
-        return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6)
-               * Oct { T (-1), T (1), T (-1), T (1), T (-1), T (1), T (-1), T (1) };
+        return flipSigns (__builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6), Oct { flip, T (0), flip, T (0), flip, T (0), flip, T (0) });
     }
 
     ICSTDSP_INLINE static Oct mulOct (Oct v, const OctTwiddle& w) noexcept { return w.re * v + w.im * timesIOct (v); }
@@ -371,10 +381,11 @@ struct Kernels
     template <bool conjugateInput>
     ICSTDSP_INLINE static void stage1Oct (T* a, int m, const OctTwiddle& w1, const OctTwiddle& w3) noexcept
     {
-        const T c = conjugateInput ? T (-1) : T (1);
-        const Oct sign { T (1), c, T (1), c, T (1), c, T (1), c };
-        const Oct q0 = loadOct (a) * sign, q1 = loadOct (a + m) * sign;
-        const Oct q2 = loadOct (a + 2 * m) * sign, q3 = loadOct (a + 3 * m) * sign;
+        auto read = [] (const T* p) __attribute__ ((always_inline))
+        {
+            return conjugateInput ? flipSigns (loadOct (p), Oct { T (0), flip, T (0), flip, T (0), flip, T (0), flip }) : loadOct (p);
+        };
+        const Oct q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
         const Oct x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
         storeOct (a, x0 + x2);
         storeOct (a + m, x0 - x2);
@@ -397,68 +408,201 @@ struct Kernels
 
     //==============================================================================================
     // Stages
+    //
+    // A stage's twiddles depend only on its length, not on the block it works on. They come from a
+    // source: the live recurrence of the stage (StageRecurrence), or the same recurrence run once
+    // ahead and replayed (RecordedStage), when one transform call runs many stages of the same short
+    // length. Both hand out the same values bit for bit, pass by pass, so every block gets exactly
+    // what its own recurrence would give it; only the work of generating them is shared.
 
-    template <bool conjugateInput>
-    static void stage1 (int n, T* a) noexcept
+    // One loop pass: points k and k + 1. Ordinary block: w = ω^k, t = ω^{3k}. Odd block: a = ψ^k,
+    // b = ψ^{k+N/4}, a3 = ψ^{3k}, b3 = ψ^{3(k+N/4)}.
+    struct OrdinaryPass
+    {
+        PairTwiddle w, t;
+    };
+
+    struct OddPass
+    {
+        PairTwiddle a, b, a3, b3;
+    };
+
+    // The twiddles of the single point k = N/8 − 1 when it is left over after the passes.
+    struct OrdinaryTail
+    {
+        Cx w, t;
+    };
+
+    struct OddTail
+    {
+        Cx a, b, a3, b3;
+    };
+
+    template <bool odd>
+    struct StageRecurrence
+    {
+        using Pass = std::conditional_t<odd, OddPass, OrdinaryPass>;
+        using Tail = std::conditional_t<odd, OddTail, OrdinaryTail>;
+
+        // Ordinary: 2π/N per point. Odd: π/N per point, for ψ = e^{iπ/N}.
+        explicit StageRecurrence (int n) noexcept
+            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), g (T (2) * unit.im),
+              g3 (T (2) * triple (unit).im)
+        {
+        }
+
+        // The twiddles of the pass at point k (k = 1, 3, 5, … in turn), restarting the recurrence
+        // every stageRestart passes.
+        ICSTDSP_INLINE Pass next (int k) noexcept
+        {
+            if (pass % stageRestart == 0)
+                restart (k);
+            const Pass now = current;
+            if constexpr (odd)
+            {
+                advancePair (current.a, g);
+                advancePair (current.b, g);
+                advancePair (current.a3, g3);
+                advancePair (current.b3, g3);
+            }
+            else
+            {
+                advancePair (current.w, g);
+                advancePair (current.t, g3);
+            }
+            ++pass;
+            return now;
+        }
+
+        ICSTDSP_INLINE Tail tail (int k) const noexcept
+        {
+            const bool fresh = pass % stageRestart == 0;
+            if constexpr (odd)
+            {
+                const Cx a0 = fresh ? seed (k) : firstOf (current.a);
+                const Cx b0 = fresh ? mul (a0, eighth()) : firstOf (current.b);
+                return { a0, b0, fresh ? triple (a0) : firstOf (current.a3), fresh ? triple (b0) : firstOf (current.b3) };
+            }
+            else
+            {
+                const Cx w0 = fresh ? seed (k) : firstOf (current.w);
+                return { w0, fresh ? triple (w0) : firstOf (current.t) };
+            }
+        }
+
+    private:
+        ICSTDSP_INLINE static Cx eighth() noexcept { return { sqrtHalf, sqrtHalf }; }    // ψ^{N/4} = e^{iπ/4}
+
+        // The restart angle's sine and cosine; the first restart (k = 1) is the step itself.
+        ICSTDSP_INLINE Cx seed (int k) const noexcept { return k == 1 ? unit : polar (step * T (k)); }
+
+        ICSTDSP_INLINE void restart (int k) noexcept
+        {
+            const Cx w0 = seed (k), w1 = mul (w0, unit);
+            if constexpr (odd)
+            {
+                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth());
+                current = { pairOf (w0, w1), pairOf (b0, b1), pairOf (triple (w0), triple (w1)), pairOf (triple (b0), triple (b1)) };
+            }
+            else
+            {
+                current = { pairOf (w0, w1), pairOf (triple (w0), triple (w1)) };
+            }
+        }
+
+        T step;
+        Cx unit;
+        T g, g3;
+        Pass current {};
+        int pass = 0;
+    };
+
+    // The twiddles of a stage of up to `longest` reals, generated once and handed out again for each
+    // block.
+    template <bool odd, int longest>
+    struct RecordedStage
+    {
+        using Pass = typename StageRecurrence<odd>::Pass;
+        using Tail = typename StageRecurrence<odd>::Tail;
+
+        explicit RecordedStage (int n) noexcept
+        {
+            assert (n <= longest);
+            StageRecurrence<odd> live (n);
+            const int middle = n >> 4;
+            int k = 1;
+            for (; k + 1 < middle; k += 2)
+            {
+                assert (count < longest / 32);
+                passes[count++] = copy (live.next (k));
+            }
+            if (k < middle)
+                last = live.tail (k);
+        }
+
+        // A reader from the first pass on, as the stage loop consumes them.
+        struct Replay
+        {
+            const RecordedStage& recorded;
+            int index = 0;
+            ICSTDSP_INLINE Pass next (int) noexcept { return copy (recorded.passes[index++]); }
+            ICSTDSP_INLINE Tail tail (int) const noexcept { return recorded.last; }
+        };
+
+        Replay replay() const noexcept { return { *this }; }
+
+        // Member by member: each twiddle vector moves as one whole register. (A plain copy of the
+        // record may move it in halves, and reading a vector just written in halves stalls.)
+        ICSTDSP_INLINE static Pass copy (const Pass& p) noexcept
+        {
+            auto twiddle = [] (const PairTwiddle& w) __attribute__ ((always_inline)) { return PairTwiddle { Lanes (w.re), Lanes (w.im) }; };
+            if constexpr (odd)
+                return { twiddle (p.a), twiddle (p.b), twiddle (p.a3), twiddle (p.b3) };
+            else
+                return { twiddle (p.w), twiddle (p.t) };
+        }
+
+        Pass passes[longest / 32];    // (N/8 − 1)/2 passes at most
+
+        Tail last {};
+        int count = 0;
+    };
+
+    // The source is taken by value: a local copy whose state the compiler keeps in registers.
+    template <bool conjugateInput, typename Source>
+    static void stage1 (int n, T* a, Source twiddles) noexcept
     {
         const int m = n >> 2;         // quarter, reals
         const int q = n >> 3;         // quarter, points
         const int middle = q >> 1;    // the point at angle π/4
         stage1First<conjugateInput> (a, m);
 
-        const T step = baseAngle (m) * T (2);    // 2π/N per point
-        const Cx unit = polar (step);
-        const T g = T (2) * unit.im;
-        const T g3 = T (2) * triple (unit).im;
-        PairTwiddle w {}, t {};
         int k = 1;
-        int pass = 0;
-        auto restart = [&] (int first) __attribute__ ((always_inline))
-        {
-            const Cx w0 = polar (step * T (first)), w1 = mul (w0, unit);
-            w = pairOf (w0, w1);
-            t = pairOf (triple (w0), triple (w1));
-        };
         if constexpr (sizeof (T) == 4)
         {
-            // Two passes at once (restarts fall on even passes only): k … k + 3, and their mirrors at
-            // N/4 − k − 3 … N/4 − k.
-            for (; k + 3 < middle; k += 4, pass += 2)
+            // Two passes at once: k … k + 3, and their mirrors at N/4 − k − 3 … N/4 − k.
+            for (; k + 3 < middle; k += 4)
             {
-                if (pass % stageRestart == 0)
-                    restart (k);
-                const PairTwiddle w01 = w, t01 = t;
-                advancePair (w, g);
-                advancePair (t, g3);
-                stage1Oct<conjugateInput> (a + 2 * k, m, octOf (w01, w), octOf (t01, t));
-                stage1Oct<conjugateInput> (a + 2 * (q - k - 3), m, octOf (mirrorPair (w), mirrorPair (w01)),
-                                           octOf (mirrorTriplePair (t), mirrorTriplePair (t01)));
-                advancePair (w, g);
-                advancePair (t, g3);
+                const OrdinaryPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
+                stage1Oct<conjugateInput> (a + 2 * k, m, octOf (p0.w, p1.w), octOf (p0.t, p1.t));
+                stage1Oct<conjugateInput> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.w), mirrorPair (p0.w)),
+                                           octOf (mirrorTriplePair (p1.t), mirrorTriplePair (p0.t)));
             }
         }
-        for (; k + 1 < middle; k += 2, ++pass)
+        for (; k + 1 < middle; k += 2)
         {
-            if (pass % stageRestart == 0)
-                restart (k);
             // The mirrors of k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
-            stage1Pair<conjugateInput> (a + 2 * k, m, w, t);
-            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (w), mirrorTriplePair (t));
-            advancePair (w, g);
-            advancePair (t, g3);
+            const OrdinaryPass p = twiddles.next (k);
+            stage1Pair<conjugateInput> (a + 2 * k, m, p.w, p.t);
+            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (p.w), mirrorTriplePair (p.t));
         }
         if (k < middle)
         {
-            Cx w0 = firstOf (w), t0 = firstOf (t);
-            if (pass % stageRestart == 0)
-            {
-                w0 = polar (step * T (k));
-                t0 = triple (w0);
-            }
             // k = N/8 − 1 and the point at π/4 next to it as one pair; then the mirror point
             // N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}).
-            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (w0, { sqrtHalf, sqrtHalf }), pairOf (t0, { -sqrtHalf, sqrtHalf }));
-            stage1Point<conjugateInput> (a + 2 * (q - k), m, { w0.im, w0.re }, { -t0.im, -t0.re });
+            const OrdinaryTail last = twiddles.tail (k);
+            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (last.w, { sqrtHalf, sqrtHalf }), pairOf (last.t, { -sqrtHalf, sqrtHalf }));
+            stage1Point<conjugateInput> (a + 2 * (q - k), m, { last.w.im, last.w.re }, { -last.t.im, -last.t.re });
         }
         else if (middle > 0)
         {
@@ -466,78 +610,41 @@ struct Kernels
         }
     }
 
-    static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a); }
-    static void cftb1st (int n, T* a) noexcept { stage1<true> (n, a); }
-
-    static void cftmdl2 (int n, T* a) noexcept
+    template <typename Source>
+    static void stage2 (int n, T* a, Source twiddles) noexcept
     {
         const int m = n >> 2;
         const int q = n >> 3;
         const int middle = q >> 1;
         stage2First (a, m);
 
-        const T step = baseAngle (m);           // π/N per point, for ψ = e^{iπ/N}
-        const Cx unit = polar (step);
-        const T g = T (2) * unit.im;
-        const T g3 = T (2) * triple (unit).im;
-        const Cx eighth { sqrtHalf, sqrtHalf }; // ψ^{N/4} = e^{iπ/4}
-        PairTwiddle wa {}, wb {}, wa3 {}, wb3 {};
         int k = 1;
-        int pass = 0;
-        auto restart = [&] (int first) __attribute__ ((always_inline))
-        {
-            const Cx a0 = polar (step * T (first)), a1 = mul (a0, unit);
-            const Cx b0 = mul (a0, eighth), b1 = mul (a1, eighth);
-            wa = pairOf (a0, a1);
-            wb = pairOf (b0, b1);
-            wa3 = pairOf (triple (a0), triple (a1));
-            wb3 = pairOf (triple (b0), triple (b1));
-        };
-        auto advanceAll = [&] () __attribute__ ((always_inline))
-        {
-            advancePair (wa, g);
-            advancePair (wb, g);
-            advancePair (wa3, g3);
-            advancePair (wb3, g3);
-        };
         if constexpr (sizeof (T) == 4)
         {
-            for (; k + 3 < middle; k += 4, pass += 2)
+            for (; k + 3 < middle; k += 4)
             {
-                if (pass % stageRestart == 0)
-                    restart (k);
-                const PairTwiddle a01 = wa, b01 = wb, a301 = wa3, b301 = wb3;
-                advanceAll();
-                stage2Oct (a + 2 * k, m, octOf (a01, wa), octOf (b01, wb), octOf (a301, wa3), octOf (b301, wb3));
-                stage2Oct (a + 2 * (q - k - 3), m, octOf (mirrorPair (wb), mirrorPair (b01)), octOf (mirrorPair (wa), mirrorPair (a01)),
-                           octOf (mirrorTriplePair (wb3), mirrorTriplePair (b301)),
-                           octOf (mirrorTriplePair (wa3), mirrorTriplePair (a301)));
-                advanceAll();
+                const OddPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
+                stage2Oct (a + 2 * k, m, octOf (p0.a, p1.a), octOf (p0.b, p1.b), octOf (p0.a3, p1.a3), octOf (p0.b3, p1.b3));
+                stage2Oct (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.b), mirrorPair (p0.b)), octOf (mirrorPair (p1.a), mirrorPair (p0.a)),
+                           octOf (mirrorTriplePair (p1.b3), mirrorTriplePair (p0.b3)),
+                           octOf (mirrorTriplePair (p1.a3), mirrorTriplePair (p0.a3)));
             }
         }
-        for (; k + 1 < middle; k += 2, ++pass)
+        for (; k + 1 < middle; k += 2)
         {
-            if (pass % stageRestart == 0)
-                restart (k);
             // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
-            stage2Pair (a + 2 * k, m, wa, wb, wa3, wb3);
-            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (wb), mirrorPair (wa), mirrorTriplePair (wb3), mirrorTriplePair (wa3));
-            advanceAll();
+            const OddPass p = twiddles.next (k);
+            stage2Pair (a + 2 * k, m, p.a, p.b, p.a3, p.b3);
+            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (p.b), mirrorPair (p.a), mirrorTriplePair (p.b3), mirrorTriplePair (p.a3));
         }
         if (k < middle)
         {
-            Cx a0 = firstOf (wa), b0 = firstOf (wb), a30 = firstOf (wa3), b30 = firstOf (wb3);
-            if (pass % stageRestart == 0)
-            {
-                a0 = polar (step * T (k));
-                b0 = mul (a0, eighth);
-                a30 = triple (a0);
-                b30 = triple (b0);
-            }
             // k = N/8 − 1 and the point at π/8 next to it as one pair; then the mirror of k.
-            stage2Pair (a + 2 * k, m, pairOf (a0, { cosPi8, sinPi8 }), pairOf (b0, { sinPi8, cosPi8 }),
-                        pairOf (a30, { sinPi8, cosPi8 }), pairOf (b30, { -cosPi8, -sinPi8 }));
-            stage2Point (a + 2 * (q - k), m, { b0.im, b0.re }, { a0.im, a0.re }, { -b30.im, -b30.re }, { -a30.im, -a30.re });
+            const OddTail last = twiddles.tail (k);
+            stage2Pair (a + 2 * k, m, pairOf (last.a, { cosPi8, sinPi8 }), pairOf (last.b, { sinPi8, cosPi8 }),
+                        pairOf (last.a3, { sinPi8, cosPi8 }), pairOf (last.b3, { -cosPi8, -sinPi8 }));
+            stage2Point (a + 2 * (q - k), m, { last.b.im, last.b.re }, { last.a.im, last.a.re }, { -last.b3.im, -last.b3.re },
+                         { -last.a3.im, -last.a3.re });
         }
         else if (middle > 0)
         {
@@ -546,6 +653,28 @@ struct Kernels
         }
     }
 
+    // Both kinds of stage of one length, recorded.
+    template <int longest>
+    struct RecordedStages
+    {
+        explicit RecordedStages (int n) noexcept : ordinary (n), odd (n) {}
+
+        // The stage of n reals on the block a: ordinary when split is 1, odd when 0.
+        ICSTDSP_INLINE void run (int n, int split, T* a) const noexcept
+        {
+            if (split != 0)
+                stage1<false> (n, a, ordinary.replay());
+            else
+                stage2 (n, a, odd.replay());
+        }
+
+        RecordedStage<false, longest> ordinary;
+        RecordedStage<true, longest> odd;
+    };
+
+    static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a, StageRecurrence<false> (n)); }
+    static void cftb1st (int n, T* a) noexcept { stage1<true> (n, a, StageRecurrence<false> (n)); }
+    static void cftmdl2 (int n, T* a) noexcept { stage2 (n, a, StageRecurrence<true> (n)); }
     //==============================================================================================
     // Fixed kernels (output in bit-reversed order)
 
@@ -650,48 +779,55 @@ struct Kernels
     }
 
     // A leaf of 512 (or 256) reals: each quarter gets its stage of 128 (64) reals and its kernels;
-    // the second quarter is odd, the fourth has the leaf's own type.
+    // the second quarter is odd, the fourth has the leaf's own type. The quarters' stages take their
+    // twiddles from quarterStages, recorded for that length.
+    using QuarterStages = RecordedStages<128>;
+
     template <int length>
-    static void leaf (int isplt, T* a) noexcept
+    static void leaf (int isplt, T* a, const QuarterStages& quarterStages) noexcept
     {
         constexpr int q = length / 4;
-        auto ordinaryQuarter = [] (T* b) __attribute__ ((always_inline))
+        auto quarter = [&quarterStages] (T* b, int split) __attribute__ ((always_inline))
         {
-            cftmdl1 (q, b);
-            quarterKernels<q, false> (b);
+            quarterStages.run (q, split, b);
+            if (split != 0)
+                quarterKernels<q, false> (b);
+            else
+                quarterKernels<q, true> (b);
         };
-        auto oddQuarter = [] (T* b) __attribute__ ((always_inline))
-        {
-            cftmdl2 (q, b);
-            quarterKernels<q, true> (b);
-        };
-        ordinaryQuarter (a);
-        oddQuarter (a + q);
-        ordinaryQuarter (a + 2 * q);
-        if (isplt != 0)
-            ordinaryQuarter (a + 3 * q);
-        else
-            oddQuarter (a + 3 * q);
+        quarter (a, 1);
+        quarter (a + q, 0);
+        quarter (a + 2 * q, 1);
+        quarter (a + 3 * q, isplt);
     }
 
-    static void cftleaf (int n, int isplt, T* a) noexcept
+    static void leafWith (int n, int isplt, T* a, const QuarterStages& quarterStages) noexcept
     {
         if (n == 512)
-            leaf<512> (isplt, a);
+            leaf<512> (isplt, a, quarterStages);
         else
-            leaf<256> (isplt, a);
+            leaf<256> (isplt, a, quarterStages);
     }
 
-    static int cfttree (int n, int j, int k, T* a) noexcept
+    static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, QuarterStages (n >> 2)); }
+
+    static void liveStage (int n, int split, T* a) noexcept
+    {
+        if (split != 0)
+            cftmdl1 (n, a);
+        else
+            cftmdl2 (n, a);
+    }
+
+    // The stages above the leaf ending at j; those of the leaf's own length n from leafStages.
+    template <typename LeafStages>
+    static int tree (int n, int j, int k, T* a, LeafStages&& leafStages) noexcept
     {
         int isplt;
         if ((k & 3) != 0)
         {
             isplt = k & 1;
-            if (isplt != 0)
-                cftmdl1 (n, a + j - n);
-            else
-                cftmdl2 (n, a + j - n);
+            leafStages (n, isplt, a + j - n);
         }
         else
         {
@@ -700,32 +836,42 @@ struct Kernels
             for (; (i & 3) == 0; i >>= 2)
                 m <<= 2;
             isplt = i & 1;
-            for (; m > 128; m >>= 2)
-            {
-                if (isplt != 0)
-                    cftmdl1 (m, a + j - m);
-                else
-                    cftmdl2 (m, a + j - m);
-            }
+            // Stages of length m, m/4, … while the length exceeds 128; the last of them is n.
+            for (; m > n && m > 128; m >>= 2)
+                liveStage (m, isplt, a + j - m);
+            if (m == n && m > 128)
+                leafStages (m, isplt, a + j - m);
         }
         return isplt;
     }
 
+    static int cfttree (int n, int j, int k, T* a) noexcept { return tree (n, j, k, a, liveStage); }
+
+    // The stages of the leaf length and a quarter of it recur for every leaf: their twiddles are
+    // generated once per call.
     static void cftrec4 (int n, T* a) noexcept
     {
         int m = n;
         while (m > 512)
         {
             m >>= 2;
-            cftmdl1 (m, a + n - m);
+            if (m > 512)
+                cftmdl1 (m, a + n - m);
         }
-        cftleaf (m, 1, a + n - m);
+        const RecordedStages<512> leafStages (m);
+        const QuarterStages quarterStages (m >> 2);
+        auto recorded = [&leafStages] (int length, int split, T* b) __attribute__ ((always_inline))
+        {
+            leafStages.run (length, split, b);
+        };
+        recorded (m, 1, a + n - m);
+        leafWith (m, 1, a + n - m, quarterStages);
         int k = 0;
         for (int j = n - m; j > 0; j -= m)
         {
             ++k;
-            const int isplt = cfttree (m, j, k, a);
-            cftleaf (m, isplt, a + j - m);
+            const int isplt = tree (m, j, k, a, recorded);
+            leafWith (m, isplt, a + j - m, quarterStages);
         }
     }
 
@@ -756,10 +902,9 @@ struct Kernels
             T* q = a + width * j;
             for (int r = 0; r < width; ++r)
             {
-                const T sign = conjugate && r == 1 ? T (-1) : T (1);
                 const T t = p[r];
-                p[r] = sign * q[r];
-                q[r] = sign * t;
+                p[r] = conjugate && r == 1 ? -q[r] : q[r];
+                q[r] = conjugate && r == 1 ? -t : t;
             }
         };
         auto negate = [a] (int i) __attribute__ ((always_inline))
@@ -788,11 +933,9 @@ struct Kernels
         const int high = bits - 2;
         constexpr int reversedTwo[4] = { 0, 2, 1, 3 };
         typedef T Element __attribute__ ((vector_size (width * sizeof (T))));
-        Element sign {};
+        Element sign {};    // −0 in the lanes to negate
         if constexpr (width == 2)
-            sign = Element { T (1), conjugate ? T (-1) : T (1) };
-        else
-            sign = Element { T (1) };
+            sign = Element { T (0), conjugate ? flip : T (0) };
         auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
@@ -809,13 +952,13 @@ struct Kernels
                     fromI[x] = loadOct (at ((reversedTwo[x] << high) | i0));
                     fromJ[x] = loadOct (at ((reversedTwo[x] << high) | j0));
                 }
-                const Oct octSign { T (1), sign[1], T (1), sign[1], T (1), sign[1], T (1), sign[1] };
+                const Oct octSign { T (0), sign[1], T (0), sign[1], T (0), sign[1], T (0), sign[1] };
                 transposePoints (fromI);
                 transposePoints (fromJ);
                 for (int x = 0; x < 4; ++x)
                 {
-                    storeOct (at ((reversedTwo[x] << high) | j0), fromI[x] * octSign);
-                    storeOct (at ((reversedTwo[x] << high) | i0), fromJ[x] * octSign);
+                    storeOct (at ((reversedTwo[x] << high) | j0), flipSigns (fromI[x], octSign));
+                    storeOct (at ((reversedTwo[x] << high) | i0), flipSigns (fromJ[x], octSign));
                 }
             }
             else
@@ -832,7 +975,7 @@ struct Kernels
                 for (int u = 0; u < 4; ++u)
                     for (int v = 0; v < 4; ++v)
                     {
-                        const Element toJ = fromI[u][v] * sign, toI = fromJ[u][v] * sign;
+                        const Element toJ = flipSigns (fromI[u][v], sign), toI = flipSigns (fromJ[u][v], sign);
                         std::memcpy (at ((reversedTwo[v] << high) | j0 | reversedTwo[u]), &toJ, sizeof (Element));
                         std::memcpy (at ((reversedTwo[v] << high) | i0 | reversedTwo[u]), &toI, sizeof (Element));
                     }
@@ -968,8 +1111,7 @@ struct Kernels
             }
             // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
             // round to match); the same operations as point() lane by lane.
-            const T sign = backward ? T (-1) : T (1);
-            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, sign * w1.re }, { T (0.5) - w0.im, sign * w0.re });
+            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, backward ? -w1.re : w1.re }, { T (0.5) - w0.im, backward ? -w0.re : w0.re });
             T* low = a + 2 * (r - 1);
             T* high = a + 2 * (points - r);
             const Lanes z = load (low), partner = swapPoints (load (high));
