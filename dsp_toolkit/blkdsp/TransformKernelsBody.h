@@ -12,6 +12,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -937,6 +938,10 @@ struct Kernels
         if constexpr (width == 2)
             sign = Element { T (0), conjugate ? flip : T (0) };
         auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
+        // Double precision: a tile row spans a whole cache line when the array is aligned to 32
+        // bytes; otherwise every other vector straddles two lines, which costs more than moving
+        // single points once the array no longer fits the first-level cache.
+        const bool wholeRows = sizeof (T) == 8 && (count <= 4096 || reinterpret_cast<std::uintptr_t> (a) % 32 == 0);
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
             const int i0 = m << 2, j0 = rm << 2;
@@ -960,6 +965,34 @@ struct Kernels
                     storeOct (at ((reversedTwo[x] << high) | j0), flipSigns (fromI[x], octSign));
                     storeOct (at ((reversedTwo[x] << high) | i0), flipSigns (fromJ[x], octSign));
                 }
+            }
+            else if (width == 2 && wholeRows)
+            {
+                // Double precision: the same with a tile row of four points in two 256-bit vectors
+                // of two points each.
+                Lanes fromI[4][2], fromJ[4][2];
+                for (int x = 0; x < 4; ++x)
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        fromI[x][h] = load (at (((reversedTwo[x] << high) | i0) + 2 * h));
+                        fromJ[x][h] = load (at (((reversedTwo[x] << high) | j0) + 2 * h));
+                    }
+                const T im = conjugate ? flip : T (0);
+                const Lanes pairSign { T (0), im, T (0), im };
+                auto transposed = [] (const Lanes (&rows)[4][2], int column, int h) __attribute__ ((always_inline))
+                {
+                    // Points `column` of rows 2h and 2h + 1.
+                    const Lanes& first = rows[2 * h][column >> 1];
+                    const Lanes& second = rows[2 * h + 1][column >> 1];
+                    return (column & 1) == 0 ? __builtin_shufflevector (first, second, 0, 1, 4, 5)
+                                             : __builtin_shufflevector (first, second, 2, 3, 6, 7);
+                };
+                for (int x = 0; x < 4; ++x)
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        store (at (((reversedTwo[x] << high) | j0) + 2 * h), flipSigns (transposed (fromI, x, h), pairSign));
+                        store (at (((reversedTwo[x] << high) | i0) + 2 * h), flipSigns (transposed (fromJ, x, h), pairSign));
+                    }
             }
             else
             {
