@@ -518,55 +518,239 @@ struct Kernels
         int pass = 0;
     };
 
-    // The twiddles of a stage of up to `longest` reals, generated once and handed out again for each
-    // block.
+    // Groups of neighbouring points in one 256-bit vector: four in single precision, two in double.
+    typedef T Group __attribute__ ((vector_size (32)));    // Oct in single precision, Lanes in double
+    static constexpr int groupPoints = sizeof (T) == 4 ? 4 : 2;
+
+    struct GroupTwiddle
+    {
+        Group re, im;
+    };
+
+    ICSTDSP_INLINE static Group loadGroup (const T* p) noexcept
+    {
+        Group v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    ICSTDSP_INLINE static void storeGroup (T* p, Group v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    ICSTDSP_INLINE static Group timesIGroup (Group v) noexcept
+    {
+        if constexpr (sizeof (T) == 4)
+            return timesIOct (v);
+        else
+            return timesI (v);
+    }
+
+    ICSTDSP_INLINE static Group mulGroup (Group v, const GroupTwiddle& w) noexcept { return w.re * v + w.im * timesIGroup (v); }
+
+    // Point 0 from first, the others from rest.
+    ICSTDSP_INLINE static Group firstPointFrom (Group first, Group rest) noexcept
+    {
+        if constexpr (sizeof (T) == 4)
+            return __builtin_shufflevector (first, rest, 0, 1, 10, 11, 12, 13, 14, 15);
+        else
+            return __builtin_shufflevector (first, rest, 0, 1, 6, 7);
+    }
+
+    // The ordinary and odd butterflies of stage1Pair and stage2Pair, on a group of points. With
+    // first, the group holds point 0 of the block, which takes the butterfly of stage1First or
+    // stage2First (no twiddle, or the constant ones of the odd block) lane for lane.
+    template <bool conjugateInput, bool first>
+    ICSTDSP_INLINE static void stage1Group (T* a, int m, const GroupTwiddle& w1, const GroupTwiddle& w3) noexcept
+    {
+        auto read = [] (const T* p) __attribute__ ((always_inline))
+        {
+            Group flips {};
+            for (int i = 1; i < 2 * groupPoints; i += 2)
+                flips[i] = conjugateInput ? flip : T (0);
+            return flipSigns (loadGroup (p), flips);
+        };
+        const Group q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
+        const Group x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
+        storeGroup (a, x0 + x2);
+        storeGroup (a + m, x0 - x2);
+        const Group ix3 = timesIGroup (x3);
+        const Group y = x1 + ix3, z = x1 - ix3;
+        storeGroup (a + 2 * m, first ? firstPointFrom (y, mulGroup (y, w1)) : mulGroup (y, w1));
+        storeGroup (a + 3 * m, first ? firstPointFrom (z, mulGroup (z, w3)) : mulGroup (z, w3));
+    }
+
+    template <bool first>
+    ICSTDSP_INLINE static void stage2Group (T* a, int m, const GroupTwiddle& wa, const GroupTwiddle& wb, const GroupTwiddle& wa3,
+                                            const GroupTwiddle& wb3) noexcept
+    {
+        const Group q0 = loadGroup (a), q1 = loadGroup (a + m), iq2 = timesIGroup (loadGroup (a + 2 * m)),
+                    iq3 = timesIGroup (loadGroup (a + 3 * m));
+        const Group x0 = q0 + iq2, x1 = q0 - iq2, x2 = q1 + iq3, x3 = q1 - iq3;
+        Group u = mulGroup (x0, wa), v = mulGroup (x2, wb), s = mulGroup (x1, wa3), t = mulGroup (x3, wb3);
+        if constexpr (first)
+        {
+            // A = A3 = 1, B = e^{iπ/4}, B3 = e^{3iπ/4} as stage2First computes them.
+            Group half {};
+            for (int i = 0; i < 2 * groupPoints; ++i)
+                half[i] = sqrtHalf;
+            u = firstPointFrom (x0, u);
+            v = firstPointFrom (half * (x2 + timesIGroup (x2)), v);
+            s = firstPointFrom (x1, s);
+            t = firstPointFrom (half * (timesIGroup (x3) - x3), t);
+        }
+        storeGroup (a, u + v);
+        storeGroup (a + m, u - v);
+        storeGroup (a + 2 * m, s + t);
+        storeGroup (a + 3 * m, s - t);
+    }
+
+    // The twiddles of a stage of 64 to `longest` reals, generated once by the stage's recurrence and
+    // laid out per group of points, so that every block of that length runs the stage as whole-group
+    // butterflies: the first half of each quarter (points 0 … N/8 − 1) and the second (the point at
+    // the middle and the mirrors N/4 − k of the first half). Each point gets the twiddle its own
+    // recurrence gives it and the same operations, so the results are the same bit for bit.
     template <bool odd, int longest>
     struct RecordedStage
     {
-        using Pass = typename StageRecurrence<odd>::Pass;
-        using Tail = typename StageRecurrence<odd>::Tail;
+        static constexpr int groupCount = longest / 16 / groupPoints;    // per half quarter, at most
 
-        explicit RecordedStage (int n) noexcept
+        explicit RecordedStage (int n) noexcept : middle (n >> 4)
         {
-            assert (n <= longest);
+            assert (n <= longest && middle >= groupPoints);
+            // Every point's twiddles in the layout of the group twiddles (each real and imaginary
+            // part twice, point after point), so that a group's twiddles are read whole.
+            constexpr int sequences = odd ? 4 : 2;    // w, t or a, b, a3, b3
+            constexpr int span = 2 * (longest / 16 + 1);
+            T re[sequences][span], im[sequences][span];
+            auto keepPair = [&re, &im] (int s, int k, const PairTwiddle& w) __attribute__ ((always_inline))
+            {
+                std::memcpy (&re[s][2 * k], &w.re, sizeof (Lanes));
+                std::memcpy (&im[s][2 * k], &w.im, sizeof (Lanes));
+            };
+            auto keepPoint = [&re, &im] (int s, int k, Cx w) __attribute__ ((always_inline))
+            {
+                re[s][2 * k] = re[s][2 * k + 1] = w.re;
+                im[s][2 * k] = im[s][2 * k + 1] = w.im;
+            };
             StageRecurrence<odd> live (n);
-            const int middle = n >> 4;
             int k = 1;
             for (; k + 1 < middle; k += 2)
             {
-                assert (count < longest / 32);
-                passes[count++] = copy (live.next (k));
+                const auto pass = live.next (k);
+                if constexpr (odd)
+                {
+                    keepPair (0, k, pass.a);
+                    keepPair (1, k, pass.b);
+                    keepPair (2, k, pass.a3);
+                    keepPair (3, k, pass.b3);
+                }
+                else
+                {
+                    keepPair (0, k, pass.w);
+                    keepPair (1, k, pass.t);
+                }
             }
-            if (k < middle)
-                last = live.tail (k);
-        }
-
-        // A reader from the first pass on, as the stage loop consumes them.
-        struct Replay
-        {
-            const RecordedStage& recorded;
-            int index = 0;
-            ICSTDSP_INLINE Pass next (int) noexcept { return copy (recorded.passes[index++]); }
-            ICSTDSP_INLINE Tail tail (int) const noexcept { return recorded.last; }
-        };
-
-        Replay replay() const noexcept { return { *this }; }
-
-        // Member by member: each twiddle vector moves as one whole register. (A plain copy of the
-        // record may move it in halves, and reading a vector just written in halves stalls.)
-        ICSTDSP_INLINE static Pass copy (const Pass& p) noexcept
-        {
-            auto twiddle = [] (const PairTwiddle& w) __attribute__ ((always_inline)) { return PairTwiddle { Lanes (w.re), Lanes (w.im) }; };
+            // The last point of the first half, the point 0 placeholder (its result is replaced) and
+            // the middle point, whose twiddles are constants.
+            const auto last = live.tail (k);
             if constexpr (odd)
-                return { twiddle (p.a), twiddle (p.b), twiddle (p.a3), twiddle (p.b3) };
+            {
+                const Cx values[4][3] = { { last.a, { T (1), T (0) }, { cosPi8, sinPi8 } },
+                                          { last.b, { T (1), T (0) }, { sinPi8, cosPi8 } },
+                                          { last.a3, { T (1), T (0) }, { sinPi8, cosPi8 } },
+                                          { last.b3, { T (1), T (0) }, { -cosPi8, -sinPi8 } } };
+                for (int s = 0; s < 4; ++s)
+                {
+                    keepPoint (s, k, values[s][0]);
+                    keepPoint (s, 0, values[s][1]);
+                    keepPoint (s, middle, values[s][2]);
+                }
+            }
             else
-                return { twiddle (p.w), twiddle (p.t) };
+            {
+                keepPoint (0, k, last.w);
+                keepPoint (1, k, last.t);
+                keepPoint (0, 0, { T (1), T (0) });
+                keepPoint (1, 0, { T (1), T (0) });
+                keepPoint (0, middle, { sqrtHalf, sqrtHalf });
+                keepPoint (1, middle, { -sqrtHalf, sqrtHalf });
+            }
+
+            // The second half holds the middle point and the mirrors N/4 − k of the first half, in
+            // descending k: ordinary ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}); odd
+            // (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)). The middle point's constants are
+            // stored above in the form these mirror formulas turn into its own twiddles.
+            auto reversed = [] (Group v) __attribute__ ((always_inline))
+            {
+                if constexpr (sizeof (T) == 4)
+                    return __builtin_shufflevector (v, v, 6, 7, 4, 5, 2, 3, 0, 1);
+                else
+                    return __builtin_shufflevector (v, v, 2, 3, 0, 1);
+            };
+            Group all {};
+            for (int i = 0; i < 2 * groupPoints; ++i)
+                all[i] = flip;
+            auto iConj = [&] (int s, int first) __attribute__ ((always_inline))
+            {
+                return GroupTwiddle { reversed (loadGroup (&im[s][2 * first])), reversed (loadGroup (&re[s][2 * first])) };
+            };
+            auto minusIConj = [&] (int s, int first) __attribute__ ((always_inline))
+            {
+                const GroupTwiddle w = iConj (s, first);
+                return GroupTwiddle { flipSigns (w.re, all), flipSigns (w.im, all) };
+            };
+            for (int j = 0; j < middle / groupPoints; ++j)
+            {
+                const int front = groupPoints * j;
+                const int mirrored = middle - front - (groupPoints - 1);    // the lowest point mirrored
+                for (int s = 0; s < sequences; ++s)
+                    firstHalf[j][s] = { loadGroup (&re[s][2 * front]), loadGroup (&im[s][2 * front]) };
+                if constexpr (odd)
+                {
+                    secondHalf[j][0] = iConj (1, mirrored);
+                    secondHalf[j][1] = iConj (0, mirrored);
+                    secondHalf[j][2] = minusIConj (3, mirrored);
+                    secondHalf[j][3] = minusIConj (2, mirrored);
+                }
+                else
+                {
+                    secondHalf[j][0] = iConj (0, mirrored);
+                    secondHalf[j][1] = minusIConj (1, mirrored);
+                }
+            }
         }
 
-        Pass passes[longest / 32];    // (N/8 − 1)/2 passes at most
+        // The stage on the block a of n reals, n the recorded length.
+        template <bool conjugateInput = false>
+        void run (T* a) const noexcept
+        {
+            const int m = middle << 2;    // quarter, reals
+            auto groupPair = [this, a, m] (int j, auto first) __attribute__ ((always_inline))
+            {
+                T* front = a + 2 * groupPoints * j;
+                T* back = a + 2 * (middle + groupPoints * j);
+                constexpr bool isFirst = decltype (first)::value;
+                if constexpr (odd)
+                {
+                    stage2Group<isFirst> (front, m, firstHalf[j][0], firstHalf[j][1], firstHalf[j][2], firstHalf[j][3]);
+                    stage2Group<false> (back, m, secondHalf[j][0], secondHalf[j][1], secondHalf[j][2], secondHalf[j][3]);
+                }
+                else
+                {
+                    stage1Group<conjugateInput, isFirst> (front, m, firstHalf[j][0], firstHalf[j][1]);
+                    stage1Group<conjugateInput, false> (back, m, secondHalf[j][0], secondHalf[j][1]);
+                }
+            };
+            groupPair (0, std::true_type {});
+            for (int j = 1; j < middle / groupPoints; ++j)
+                groupPair (j, std::false_type {});
+        }
 
-        Tail last {};
-        int count = 0;
+        int length() const noexcept { return middle << 4; }
+
+    private:
+        int middle;    // points in each half of a quarter
+        GroupTwiddle firstHalf[groupCount][odd ? 4 : 2];
+        GroupTwiddle secondHalf[groupCount][odd ? 4 : 2];
     };
 
     // The source is taken by value: a local copy whose state the compiler keeps in registers.
@@ -663,10 +847,11 @@ struct Kernels
         // The stage of n reals on the block a: ordinary when split is 1, odd when 0.
         ICSTDSP_INLINE void run (int n, int split, T* a) const noexcept
         {
+            assert (n == ordinary.length());
             if (split != 0)
-                stage1<false> (n, a, ordinary.replay());
+                ordinary.run (a);
             else
-                stage2 (n, a, odd.replay());
+                odd.run (a);
         }
 
         RecordedStage<false, longest> ordinary;
@@ -784,13 +969,22 @@ struct Kernels
     // twiddles from quarterStages, recorded for that length.
     using QuarterStages = RecordedStages<128>;
 
-    template <int length>
-    static void leaf (int isplt, T* a, const QuarterStages& quarterStages) noexcept
+    static void liveStage (int n, int split, T* a) noexcept
+    {
+        if (split != 0)
+            cftmdl1 (n, a);
+        else
+            cftmdl2 (n, a);
+    }
+
+    // quarterStage (length, split, block) runs the quarters' stages.
+    template <int length, typename QuarterStage>
+    static void leaf (int isplt, T* a, QuarterStage&& quarterStage) noexcept
     {
         constexpr int q = length / 4;
-        auto quarter = [&quarterStages] (T* b, int split) __attribute__ ((always_inline))
+        auto quarter = [&quarterStage] (T* b, int split) __attribute__ ((always_inline))
         {
-            quarterStages.run (q, split, b);
+            quarterStage (q, split, b);
             if (split != 0)
                 quarterKernels<q, false> (b);
             else
@@ -802,23 +996,18 @@ struct Kernels
         quarter (a + 3 * q, isplt);
     }
 
-    static void leafWith (int n, int isplt, T* a, const QuarterStages& quarterStages) noexcept
+    template <typename QuarterStage>
+    static void leafWith (int n, int isplt, T* a, QuarterStage&& quarterStage) noexcept
     {
         if (n == 512)
-            leaf<512> (isplt, a, quarterStages);
+            leaf<512> (isplt, a, quarterStage);
         else
-            leaf<256> (isplt, a, quarterStages);
+            leaf<256> (isplt, a, quarterStage);
     }
 
-    static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, QuarterStages (n >> 2)); }
-
-    static void liveStage (int n, int split, T* a) noexcept
-    {
-        if (split != 0)
-            cftmdl1 (n, a);
-        else
-            cftmdl2 (n, a);
-    }
+    // A single leaf runs its stages with their own recurrences: recording pays off only over many
+    // leaves (cftrec4).
+    static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, liveStage); }
 
     // The stages above the leaf ending at j; those of the leaf's own length n from leafStages.
     template <typename LeafStages>
@@ -865,14 +1054,18 @@ struct Kernels
         {
             leafStages.run (length, split, b);
         };
+        auto quarterStage = [&quarterStages] (int length, int split, T* b) __attribute__ ((always_inline))
+        {
+            quarterStages.run (length, split, b);
+        };
         recorded (m, 1, a + n - m);
-        leafWith (m, 1, a + n - m, quarterStages);
+        leafWith (m, 1, a + n - m, quarterStage);
         int k = 0;
         for (int j = n - m; j > 0; j -= m)
         {
             ++k;
             const int isplt = tree (m, j, k, a, recorded);
-            leafWith (m, isplt, a + j - m, quarterStages);
+            leafWith (m, isplt, a + j - m, quarterStage);
         }
     }
 
