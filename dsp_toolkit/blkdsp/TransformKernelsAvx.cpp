@@ -1,6 +1,7 @@
 // The AVX copy of the transform kernels: the same body as the portable copy, compiled with 256-bit
 // registers. The standard headers come first, so only the kernels themselves take the wider target.
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>

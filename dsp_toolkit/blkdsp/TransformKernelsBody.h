@@ -10,6 +10,7 @@
 
 #include "dsp_toolkit/blkdsp/TransformKernelsEntry.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -1324,17 +1325,18 @@ struct Kernels
             zs[0] += yr;
             zs[1] -= yi;
         };
-        Cx w0 {}, w1 {};
-        int r = (points >> 1) - 1;
-        int pass = 0;
-        for (; r - 1 >= 1; r -= 2, ++pass)
+        // Pass p covers the points r − 1 and r with r = first − 2p; a recurrence (w0 at r, w1 at
+        // r − 1) restarts every realRestart passes.
+        const int first = (points >> 1) - 1;
+        const int count = first >= 2 ? first / 2 : 0;
+        auto seed = [step, unit] (int r, Cx& w0, Cx& w1) __attribute__ ((always_inline))
         {
-            if (pass % realRestart == 0)
-            {
-                const T angle = step * T (r);
-                w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
-                w1 = mul (w0, { unit.re, -unit.im });
-            }
+            const T angle = step * T (r);
+            w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
+            w1 = mul (w0, { unit.re, -unit.im });
+        };
+        auto pass = [a, points, g] (int r, Cx& w0, Cx& w1) __attribute__ ((always_inline))
+        {
             // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
             // round to match); the same operations as point() lane by lane.
             const PairTwiddle w = pairOf ({ T (0.5) - w1.im, backward ? -w1.re : w1.re }, { T (0.5) - w0.im, backward ? -w0.re : w0.re });
@@ -1346,10 +1348,38 @@ struct Kernels
             store (low, z - y);
             store (high, swapPoints (partner + conjugated (y)));
             advance (w0, w1, g);
+        };
+        // Each recurrence is a chain of dependent steps that would leave the arithmetic units
+        // waiting: restart intervals go in pairs, two recurrences advancing in step. Every point
+        // gets the twiddle of one long run, so the results are the same bit for bit. w0, w1 end as
+        // the recurrence that ran the last pass.
+        Cx w0 {}, w1 {};
+        int p = 0;
+        for (; p + realRestart < count; p += 2 * realRestart)
+        {
+            Cx v0, v1;
+            seed (first - 2 * p, v0, v1);
+            seed (first - 2 * (p + realRestart), w0, w1);
+            const int secondLength = std::min (realRestart, count - p - realRestart);
+            int i = 0;
+            for (; i < secondLength; ++i)
+            {
+                pass (first - 2 * (p + i), v0, v1);
+                pass (first - 2 * (p + realRestart + i), w0, w1);
+            }
+            for (; i < realRestart; ++i)
+                pass (first - 2 * (p + i), v0, v1);
         }
+        if (p < count)
+        {
+            seed (first - 2 * p, w0, w1);
+            for (; p < count; ++p)
+                pass (first - 2 * p, w0, w1);
+        }
+        const int r = first - 2 * count;
         if (r >= 1)
         {
-            if (pass % realRestart == 0)
+            if (count % realRestart == 0)
             {
                 const T angle = step * T (r);
                 w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
