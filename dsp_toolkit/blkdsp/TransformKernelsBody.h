@@ -865,11 +865,105 @@ struct Kernels
     //==============================================================================================
     // Fixed kernels (output in bit-reversed order)
 
+    // Single precision: the fixed kernels hold four points per vector, lane for lane the operations
+    // of the two-point forms below them. Halves are the two points of one 128-bit half.
+    struct OctKernels
+    {
+        static constexpr T f = flip;
+
+        ICSTDSP_INLINE static Oct halvesLow (Oct v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3, 0, 1, 2, 3); }
+        ICSTDSP_INLINE static Oct halvesHigh (Oct v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7, 4, 5, 6, 7); }
+        ICSTDSP_INLINE static Oct highNegated (Oct v) noexcept { return flipSigns (v, Oct { 0, 0, 0, 0, f, f, f, f }); }
+        ICSTDSP_INLINE static Oct firstsTwice (Oct v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 0, 1, 4, 5, 4, 5); }
+        ICSTDSP_INLINE static Oct secondsTwice (Oct v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 2, 3, 6, 7, 6, 7); }
+        ICSTDSP_INLINE static Oct secondsNegated (Oct v) noexcept { return flipSigns (v, Oct { 0, 0, f, f, 0, 0, f, f }); }
+        ICSTDSP_INLINE static Oct highTimesI (Oct v) noexcept { return __builtin_shufflevector (v, timesIOct (v), 0, 1, 2, 3, 12, 13, 14, 15); }
+
+        // Point 0 of each half (plain) from v, the rest from the product.
+        ICSTDSP_INLINE static Oct twiddledButFirsts (Oct v, const OctTwiddle& w) noexcept
+        {
+            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 4, 5, 14, 15);
+        }
+
+        // Point 0 of the low half (plain) from v, the rest from the product.
+        ICSTDSP_INLINE static Oct twiddledButFirst (Oct v, const OctTwiddle& w) noexcept
+        {
+            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 12, 13, 14, 15);
+        }
+
+        // Two-point blocks in both halves: (c0 + c1, c0 − c1), the high half odd when highOdd
+        // (c0 + i·c1, c0 − i·c1).
+        template <bool highOdd>
+        ICSTDSP_INLINE static Oct twoPoints (Oct v) noexcept
+        {
+            const Oct second = secondsTwice (v);
+            return firstsTwice (v) + secondsNegated (highOdd ? highTimesI (second) : second);
+        }
+
+        // Four-point blocks (fourPoint, fourPointOdd) of one vector.
+        ICSTDSP_INLINE static Oct fourPoints (Oct v) noexcept
+        {
+            const Oct sumDifference = halvesLow (v) + highNegated (halvesHigh (v));    // (x0, x2 | x1, x3)
+            return firstsTwice (sumDifference) + secondsNegated (highTimesI (secondsTwice (sumDifference)));
+        }
+
+        ICSTDSP_INLINE static Oct fourPointsOdd (Oct v) noexcept
+        {
+            const Oct plusMinus = halvesLow (v) + highNegated (halvesHigh (timesIOct (v)));    // (x0, x2 | x1, x3)
+            const Oct x = secondsTwice (plusMinus), ix = timesIOct (x);
+            const Oct rotated = __builtin_shufflevector (x + ix, ix - x, 0, 1, 2, 3, 12, 13, 14, 15);
+            Oct half;
+            for (int i = 0; i < 8; ++i)
+                half[i] = sqrtHalf;
+            return firstsTwice (plusMinus) + secondsNegated (half * rotated);
+        }
+
+        // The eight-point kernels: a stage on quarters of two points, then the two-point blocks.
+        template <bool odd>
+        ICSTDSP_INLINE static void eight (T* a, const OctTwiddle& low, const OctTwiddle& high) noexcept
+        {
+            const Oct q01 = loadOct (a), q23 = loadOct (a + 8);
+            Oct first, second;
+            if constexpr (odd)
+            {
+                const Oct iq23 = timesIOct (q23);
+                const Oct uv = twiddledButFirst (q01 + iq23, low), st = twiddledButFirst (q01 - iq23, high);
+                first = halvesLow (uv) + highNegated (halvesHigh (uv));
+                second = halvesLow (st) + highNegated (halvesHigh (st));
+            }
+            else
+            {
+                const Oct x02 = q01 + q23, x13 = q01 - q23;
+                first = halvesLow (x02) + highNegated (halvesHigh (x02));
+                second = twiddledButFirsts (halvesLow (x13) + highNegated (halvesHigh (timesIOct (x13))), low);
+                (void) high;
+            }
+            storeOct (a, twoPoints<true> (first));
+            storeOct (a + 8, odd ? twoPoints<true> (second) : twoPoints<false> (second));
+        }
+    };
+
+    ICSTDSP_INLINE static OctTwiddle octTwiddle (Cx p0, Cx p1, Cx p2, Cx p3) noexcept
+    {
+        return { Oct { p0.re, p0.re, p1.re, p1.re, p2.re, p2.re, p3.re, p3.re }, Oct { p0.im, p0.im, p1.im, p1.im, p2.im, p2.im, p3.im, p3.im } };
+    }
+
     // The fixed kernels run two points per vector. Point 0 of each stage is left untwiddled; the
     // first lane of the twiddle pairs below is a placeholder for it.
     ICSTDSP_INLINE static void cftf161 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            const OctTwiddle w1 = octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 });
+            const OctTwiddle w3 = octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 });
+            stage1Group<false, true> (a, 8, { w1.re, w1.im }, { w3.re, w3.im });
+            storeOct (a, OctKernels::fourPoints (loadOct (a)));
+            storeOct (a + 8, OctKernels::fourPointsOdd (loadOct (a + 8)));
+            storeOct (a + 16, OctKernels::fourPoints (loadOct (a + 16)));
+            storeOct (a + 24, OctKernels::fourPoints (loadOct (a + 24)));
+            return;
+        }
         stage1Pair<false, true> (a, 8, pairOf (one, { cosPi8, sinPi8 }), pairOf (one, { sinPi8, cosPi8 }));
         stage1Pair<false> (a + 4, 8, pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
                            pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
@@ -883,6 +977,25 @@ struct Kernels
     {
         // ψ = e^{iπ/16}: point k takes ψ^k, ψ^{k+4}, ψ^{3k}, ψ^{3(k+4)}.
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Point 0 takes A = A3 = 1 (plain) and B, B3 by the general product.
+            const OctTwiddle wa = octTwiddle (one, { cosPi16, sinPi16 }, { cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 });
+            const OctTwiddle wb = octTwiddle ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }, { sinPi8, cosPi8 }, { sinPi16, cosPi16 });
+            const OctTwiddle wa3 = octTwiddle (one, { cos3Pi16, sin3Pi16 }, { sinPi8, cosPi8 }, { -sinPi16, cosPi16 });
+            const OctTwiddle wb3 = octTwiddle ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }, { -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 });
+            const Oct q0 = loadOct (a), q1 = loadOct (a + 8), iq2 = timesIOct (loadOct (a + 16)), iq3 = timesIOct (loadOct (a + 24));
+            const Oct x0 = q0 + iq2, x1 = q0 - iq2;
+            const Oct u = __builtin_shufflevector (x0, mulOct (x0, wa), 0, 1, 10, 11, 12, 13, 14, 15);
+            const Oct v = mulOct (q1 + iq3, wb);
+            const Oct s = __builtin_shufflevector (x1, mulOct (x1, wa3), 0, 1, 10, 11, 12, 13, 14, 15);
+            const Oct t = mulOct (q1 - iq3, wb3);
+            storeOct (a, OctKernels::fourPoints (u + v));
+            storeOct (a + 8, OctKernels::fourPointsOdd (u - v));
+            storeOct (a + 16, OctKernels::fourPoints (s + t));
+            storeOct (a + 24, OctKernels::fourPointsOdd (s - t));
+            return;
+        }
         stage2Pair<true> (a, 8, pairOf (one, { cosPi16, sinPi16 }), pairOf ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }),
                           pairOf (one, { cos3Pi16, sin3Pi16 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }));
         stage2Pair (a + 4, 8, pairOf ({ cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 }), pairOf ({ sinPi8, cosPi8 }, { sinPi16, cosPi16 }),
@@ -896,6 +1009,12 @@ struct Kernels
     ICSTDSP_INLINE static void cftf081 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Low half: the twiddles of y (x1 + i·x3), high half: those of z (x1 − i·x3).
+            OctKernels::template eight<false> (a, octTwiddle (one, { sqrtHalf, sqrtHalf }, one, { -sqrtHalf, sqrtHalf }), OctTwiddle {});
+            return;
+        }
         stage1Pair<false, true> (a, 4, pairOf (one, { sqrtHalf, sqrtHalf }), pairOf (one, { -sqrtHalf, sqrtHalf }));
         twoPointPair (a);
         twoPointOddPair (a + 4);
@@ -906,6 +1025,13 @@ struct Kernels
     ICSTDSP_INLINE static void cftf082 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Low: A then B (u, v); high: A3 then B3 (s, t). Point 0 takes A = A3 = 1 plain.
+            OctKernels::template eight<true> (a, octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                                              octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+            return;
+        }
         stage2Pair<true> (a, 4, pairOf (one, { cosPi8, sinPi8 }), pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
                           pairOf (one, { sinPi8, cosPi8 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
         twoPointPair (a);
