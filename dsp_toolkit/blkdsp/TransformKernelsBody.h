@@ -614,8 +614,11 @@ struct Kernels
     {
         static constexpr int groupCount = longest / 16 / groupPoints;    // per half quarter, at most
 
+        // n = 0 records nothing: the stage will not run.
         explicit RecordedStage (int n) noexcept : middle (n >> 4)
         {
+            if (n == 0)
+                return;
             assert (n <= longest && middle >= groupPoints);
             // Every point's twiddles in the layout of the group twiddles (each real and imaginary
             // part twice, point after point), so that a group's twiddles are read whole.
@@ -1136,15 +1139,15 @@ struct Kernels
     // leaves (cftrec4).
     static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, liveStage); }
 
-    // The stages above the leaf ending at j; those of the leaf's own length n from leafStages.
-    template <typename LeafStages>
-    static int tree (int n, int j, int k, T* a, LeafStages&& leafStages) noexcept
+    // The stages above the leaf of n reals ending at j, each run as stage (length, split, block).
+    template <typename Stage>
+    static int tree (int n, int j, int k, T* a, Stage&& stage) noexcept
     {
         int isplt;
         if ((k & 3) != 0)
         {
             isplt = k & 1;
-            leafStages (n, isplt, a + j - n);
+            stage (n, isplt, a + j - n);
         }
         else
         {
@@ -1153,16 +1156,24 @@ struct Kernels
             for (; (i & 3) == 0; i >>= 2)
                 m <<= 2;
             isplt = i & 1;
-            // Stages of length m, m/4, … while the length exceeds 128; the last of them is n.
-            for (; m > n && m > 128; m >>= 2)
-                liveStage (m, isplt, a + j - m);
-            if (m == n && m > 128)
-                leafStages (m, isplt, a + j - m);
+            for (; m > 128; m >>= 2)
+                stage (m, isplt, a + j - m);
         }
         return isplt;
     }
 
     static int cfttree (int n, int j, int k, T* a) noexcept { return tree (n, j, k, a, liveStage); }
+
+    // Single precision, leaves of 256 reals: the stages of 1024 reals run n/1024 times, and from
+    // 4096 reals on they are recorded too. (In double precision their record would take 24 kB of
+    // stack; there the live recurrence serves.)
+    static constexpr bool recordFourLeaves = sizeof (T) == 4;
+    struct NoStages
+    {
+        explicit NoStages (int) noexcept {}
+        void run (int, int, T*) const noexcept {}
+    };
+    using FourLeafStages = std::conditional_t<recordFourLeaves, RecordedStages<1024>, NoStages>;
 
     // The stages of the leaf length and a quarter of it recur for every leaf: their twiddles are
     // generated once per call.
@@ -1170,28 +1181,32 @@ struct Kernels
     {
         int m = n;
         while (m > 512)
-        {
             m >>= 2;
-            if (m > 512)
-                cftmdl1 (m, a + n - m);
-        }
+        const bool fourLeaves = recordFourLeaves && m == 256 && n >= 16 * m;
+        const FourLeafStages fourLeafStages (fourLeaves ? 4 * m : 0);
         const RecordedStages<512> leafStages (m);
         const QuarterStages quarterStages (m >> 2);
-        auto recorded = [&leafStages] (int length, int split, T* b) __attribute__ ((always_inline))
+        auto stage = [&, m, fourLeaves] (int length, int split, T* b) __attribute__ ((always_inline))
         {
-            leafStages.run (length, split, b);
+            if (length == m)
+                leafStages.run (length, split, b);
+            else if (fourLeaves && length == 4 * m)
+                fourLeafStages.run (length, split, b);
+            else
+                liveStage (length, split, b);
         };
         auto quarterStage = [&quarterStages] (int length, int split, T* b) __attribute__ ((always_inline))
         {
             quarterStages.run (length, split, b);
         };
-        recorded (m, 1, a + n - m);
+        for (int length = n >> 2; length >= m; length >>= 2)
+            stage (length, 1, a + n - length);
         leafWith (m, 1, a + n - m, quarterStage);
         int k = 0;
         for (int j = n - m; j > 0; j -= m)
         {
             ++k;
-            const int isplt = tree (m, j, k, a, recorded);
+            const int isplt = tree (m, j, k, a, stage);
             leafWith (m, isplt, a + j - m, quarterStage);
         }
     }
