@@ -614,75 +614,107 @@ struct Kernels
     {
         static constexpr int groupCount = longest / 16 / groupPoints;    // per half quarter, at most
 
+        static constexpr int sequences = odd ? 4 : 2;    // w, t or a, b, a3, b3
+
+        // Every point's twiddles in the layout of the group twiddles (each real and imaginary part
+        // twice, point after point), so that a group's twiddles are read whole.
+        struct Points
+        {
+            static constexpr int span = 2 * (longest / 16 + 1);
+            T re[sequences][span], im[sequences][span];
+
+            ICSTDSP_INLINE void keep (int s, int k, const PairTwiddle& w) noexcept
+            {
+                std::memcpy (&re[s][2 * k], &w.re, sizeof (Lanes));
+                std::memcpy (&im[s][2 * k], &w.im, sizeof (Lanes));
+            }
+
+            ICSTDSP_INLINE void keep (int s, int k, Cx w) noexcept
+            {
+                re[s][2 * k] = re[s][2 * k + 1] = w.re;
+                im[s][2 * k] = im[s][2 * k + 1] = w.im;
+            }
+
+            // The pass at point k.
+            ICSTDSP_INLINE void keep (int k, const typename StageRecurrence<odd>::Pass& pass) noexcept
+            {
+                if constexpr (odd)
+                {
+                    keep (0, k, pass.a);
+                    keep (1, k, pass.b);
+                    keep (2, k, pass.a3);
+                    keep (3, k, pass.b3);
+                }
+                else
+                {
+                    keep (0, k, pass.w);
+                    keep (1, k, pass.t);
+                }
+            }
+
+            // The last point k of the first half; the point 0 placeholder (its result is replaced)
+            // and the middle point, whose twiddles are constants.
+            ICSTDSP_INLINE void keepLast (int k, int middle, const typename StageRecurrence<odd>::Tail& last) noexcept
+            {
+                const Cx one { T (1), T (0) };
+                if constexpr (odd)
+                {
+                    const Cx values[4][2] = { { last.a, { cosPi8, sinPi8 } },
+                                              { last.b, { sinPi8, cosPi8 } },
+                                              { last.a3, { sinPi8, cosPi8 } },
+                                              { last.b3, { -cosPi8, -sinPi8 } } };
+                    for (int s = 0; s < 4; ++s)
+                    {
+                        keep (s, k, values[s][0]);
+                        keep (s, 0, one);
+                        keep (s, middle, values[s][1]);
+                    }
+                }
+                else
+                {
+                    keep (0, k, last.w);
+                    keep (1, k, last.t);
+                    keep (0, 0, one);
+                    keep (1, 0, one);
+                    keep (0, middle, { sqrtHalf, sqrtHalf });
+                    keep (1, middle, { -sqrtHalf, sqrtHalf });
+                }
+            }
+        };
+
         // n = 0 records nothing: the stage will not run.
         explicit RecordedStage (int n) noexcept : middle (n >> 4)
         {
             if (n == 0)
                 return;
-            assert (n <= longest && middle >= groupPoints);
-            // Every point's twiddles in the layout of the group twiddles (each real and imaginary
-            // part twice, point after point), so that a group's twiddles are read whole.
-            constexpr int sequences = odd ? 4 : 2;    // w, t or a, b, a3, b3
-            constexpr int span = 2 * (longest / 16 + 1);
-            T re[sequences][span], im[sequences][span];
-            auto keepPair = [&re, &im] (int s, int k, const PairTwiddle& w) __attribute__ ((always_inline))
-            {
-                std::memcpy (&re[s][2 * k], &w.re, sizeof (Lanes));
-                std::memcpy (&im[s][2 * k], &w.im, sizeof (Lanes));
-            };
-            auto keepPoint = [&re, &im] (int s, int k, Cx w) __attribute__ ((always_inline))
-            {
-                re[s][2 * k] = re[s][2 * k + 1] = w.re;
-                im[s][2 * k] = im[s][2 * k + 1] = w.im;
-            };
+            Points points;
             StageRecurrence<odd> live (n);
             int k = 1;
             for (; k + 1 < middle; k += 2)
-            {
-                const auto pass = live.next (k);
-                if constexpr (odd)
-                {
-                    keepPair (0, k, pass.a);
-                    keepPair (1, k, pass.b);
-                    keepPair (2, k, pass.a3);
-                    keepPair (3, k, pass.b3);
-                }
-                else
-                {
-                    keepPair (0, k, pass.w);
-                    keepPair (1, k, pass.t);
-                }
-            }
-            // The last point of the first half, the point 0 placeholder (its result is replaced) and
-            // the middle point, whose twiddles are constants.
-            const auto last = live.tail (k);
-            if constexpr (odd)
-            {
-                const Cx values[4][3] = { { last.a, { T (1), T (0) }, { cosPi8, sinPi8 } },
-                                          { last.b, { T (1), T (0) }, { sinPi8, cosPi8 } },
-                                          { last.a3, { T (1), T (0) }, { sinPi8, cosPi8 } },
-                                          { last.b3, { T (1), T (0) }, { -cosPi8, -sinPi8 } } };
-                for (int s = 0; s < 4; ++s)
-                {
-                    keepPoint (s, k, values[s][0]);
-                    keepPoint (s, 0, values[s][1]);
-                    keepPoint (s, middle, values[s][2]);
-                }
-            }
-            else
-            {
-                keepPoint (0, k, last.w);
-                keepPoint (1, k, last.t);
-                keepPoint (0, 0, { T (1), T (0) });
-                keepPoint (1, 0, { T (1), T (0) });
-                keepPoint (0, middle, { sqrtHalf, sqrtHalf });
-                keepPoint (1, middle, { -sqrtHalf, sqrtHalf });
-            }
+                points.keep (k, live.next (k));
+            points.keepLast (k, middle, live.tail (k));
+            layOut (points);
+        }
 
+        // Empty, for layOut.
+        RecordedStage() noexcept : middle (0) {}
+
+        // The group twiddles from every point's.
+        void layOut (const Points& points, int n) noexcept
+        {
+            middle = n >> 4;
+            layOut (points);
+        }
+
+        void layOut (const Points& points) noexcept
+        {
+            assert (middle * 16 <= longest && middle >= groupPoints);
+            const auto& re = points.re;
+            const auto& im = points.im;
             // The second half holds the middle point and the mirrors N/4 − k of the first half, in
             // descending k: ordinary ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}); odd
-            // (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)). The middle point's constants are
-            // stored above in the form these mirror formulas turn into its own twiddles.
+            // (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)). keepLast stores the middle point's
+            // constants in the form these mirror formulas turn into its own twiddles.
             auto reversed = [] (Group v) __attribute__ ((always_inline))
             {
                 if constexpr (sizeof (T) == 4)
@@ -846,7 +878,26 @@ struct Kernels
     template <int longest>
     struct RecordedStages
     {
-        explicit RecordedStages (int n) noexcept : ordinary (n), odd (n) {}
+        // Both recurrences run in one loop: each is a chain of dependent steps, and two chains
+        // side by side keep the arithmetic units busy.
+        explicit RecordedStages (int n) noexcept
+        {
+            typename RecordedStage<false, longest>::Points ordinaryPoints;
+            typename RecordedStage<true, longest>::Points oddPoints;
+            StageRecurrence<false> ordinaryLive (n);
+            StageRecurrence<true> oddLive (n);
+            const int middle = n >> 4;
+            int k = 1;
+            for (; k + 1 < middle; k += 2)
+            {
+                ordinaryPoints.keep (k, ordinaryLive.next (k));
+                oddPoints.keep (k, oddLive.next (k));
+            }
+            ordinaryPoints.keepLast (k, middle, ordinaryLive.tail (k));
+            oddPoints.keepLast (k, middle, oddLive.tail (k));
+            ordinary.layOut (ordinaryPoints, n);
+            odd.layOut (oddPoints, n);
+        }
 
         // The stage of n reals on the block a: ordinary when split is 1, odd when 0.
         ICSTDSP_INLINE void run (int n, int split, T* a) const noexcept
