@@ -880,8 +880,11 @@ struct Kernels
     {
         // Both recurrences run in one loop: each is a chain of dependent steps, and two chains
         // side by side keep the arithmetic units busy.
+        // n = 0 records nothing: the stages will not run.
         explicit RecordedStages (int n) noexcept
         {
+            if (n == 0)
+                return;
             typename RecordedStage<false, longest>::Points ordinaryPoints;
             typename RecordedStage<true, longest>::Points oddPoints;
             StageRecurrence<false> ordinaryLive (n);
