@@ -1340,19 +1340,31 @@ struct Kernels
             {
                 // Single precision: a tile row of four points is one 256-bit vector, and the tile's
                 // reordering is a 4 × 4 transpose between rows taken and put back in reversed order.
-                Oct fromI[4], fromJ[4];
-                for (int x = 0; x < 4; ++x)
-                {
-                    fromI[x] = loadOct (at ((reversedTwo[x] << high) | i0));
-                    fromJ[x] = loadOct (at ((reversedTwo[x] << high) | j0));
-                }
+                // A tile whose middle reads the same reversed (m = rm) maps onto itself: one round.
                 const Oct octSign { T (0), sign[1], T (0), sign[1], T (0), sign[1], T (0), sign[1] };
-                transposePoints (fromI);
-                transposePoints (fromJ);
-                for (int x = 0; x < 4; ++x)
+                auto move = [&] (int from, int to) __attribute__ ((always_inline))
                 {
-                    storeOct (at ((reversedTwo[x] << high) | j0), flipSigns (fromI[x], octSign));
-                    storeOct (at ((reversedTwo[x] << high) | i0), flipSigns (fromJ[x], octSign));
+                    Oct rows[4];
+                    for (int x = 0; x < 4; ++x)
+                        rows[x] = loadOct (at ((reversedTwo[x] << high) | from));
+                    transposePoints (rows);
+                    return [&, rows, to]() __attribute__ ((always_inline))
+                    {
+                        for (int x = 0; x < 4; ++x)
+                            storeOct (at ((reversedTwo[x] << high) | to), flipSigns (rows[x], octSign));
+                    };
+                };
+                if (m == rm)
+                {
+                    move (i0, i0)();
+                }
+                else
+                {
+                    // Both tiles are read before either is written.
+                    auto toJ = move (i0, j0);
+                    auto toI = move (j0, i0);
+                    toJ();
+                    toI();
                 }
             }
             else if (width == 2 && wholeRows)
@@ -1380,7 +1392,8 @@ struct Kernels
                     for (int h = 0; h < 2; ++h)
                     {
                         store (at (((reversedTwo[x] << high) | j0) + 2 * h), flipSigns (transposed (fromI, x, h), pairSign));
-                        store (at (((reversedTwo[x] << high) | i0) + 2 * h), flipSigns (transposed (fromJ, x, h), pairSign));
+                        if (m != rm)    // else the tile maps onto itself and the first store did it all
+                            store (at (((reversedTwo[x] << high) | i0) + 2 * h), flipSigns (transposed (fromJ, x, h), pairSign));
                     }
             }
             else
