@@ -459,18 +459,20 @@ struct Kernels
         {
             if (pass % stageRestart == 0)
                 restart (k);
-            const Pass now = current;
+            Pass now;
             if constexpr (odd)
             {
-                advancePair (current.a, g);
-                advancePair (current.b, g);
-                advancePair (current.a3, g3);
-                advancePair (current.b3, g3);
+                now = { current[0].pair(), current[1].pair(), current[2].pair(), current[3].pair() };
+                current[0].advance (g);
+                current[1].advance (g);
+                current[2].advance (g3);
+                current[3].advance (g3);
             }
             else
             {
-                advancePair (current.w, g);
-                advancePair (current.t, g3);
+                now = { current[0].pair(), current[1].pair() };
+                current[0].advance (g);
+                current[1].advance (g3);
             }
             ++pass;
             return now;
@@ -481,18 +483,63 @@ struct Kernels
             const bool fresh = pass % stageRestart == 0;
             if constexpr (odd)
             {
-                const Cx a0 = fresh ? seed (k) : firstOf (current.a);
-                const Cx b0 = fresh ? mul (a0, eighth()) : firstOf (current.b);
-                return { a0, b0, fresh ? triple (a0) : firstOf (current.a3), fresh ? triple (b0) : firstOf (current.b3) };
+                const Cx a0 = fresh ? seed (k) : current[0].first();
+                const Cx b0 = fresh ? mul (a0, eighth()) : current[1].first();
+                return { a0, b0, fresh ? triple (a0) : current[2].first(), fresh ? triple (b0) : current[3].first() };
             }
             else
             {
-                const Cx w0 = fresh ? seed (k) : firstOf (current.w);
-                return { w0, fresh ? triple (w0) : firstOf (current.t) };
+                const Cx w0 = fresh ? seed (k) : current[0].first();
+                return { w0, fresh ? triple (w0) : current[1].first() };
             }
         }
 
     private:
+        // Single precision: one twiddle sequence as its two interleaved points, each part repeated
+        // across a vector.
+        // advance() is advancePair's recurrence lane for lane, and the pairs, also the mirrored
+        // ones, come out by blends alone: no value crosses between the vector's halves.
+        struct Splat
+        {
+            Lanes r0, i0, r1, i1;
+
+            ICSTDSP_INLINE static Splat of (Cx w0, Cx w1) noexcept
+            {
+                return { Lanes { w0.re, w0.re, w0.re, w0.re }, Lanes { w0.im, w0.im, w0.im, w0.im },
+                         Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
+            }
+
+            ICSTDSP_INLINE PairTwiddle pair() const noexcept
+            {
+                return { __builtin_shufflevector (r0, r1, 0, 1, 6, 7), __builtin_shufflevector (i0, i1, 0, 1, 6, 7) };
+            }
+
+            ICSTDSP_INLINE Cx first() const noexcept { return { r0[0], i0[0] }; }
+
+            ICSTDSP_INLINE void advance (T g) noexcept
+            {
+                const Lanes gv { g, g, g, g };
+                r0 = r0 - gv * i1;
+                i0 = i0 + gv * r1;
+                r1 = r1 - gv * i0;
+                i1 = i1 + gv * r0;
+            }
+        };
+
+        // Double precision: the sequence as its pair itself (four of Splat's 256-bit vectors per
+        // sequence would not fit the registers of the odd stage's four sequences).
+        struct Paired
+        {
+            PairTwiddle w;
+
+            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1) noexcept { return { pairOf (w0, w1) }; }
+            ICSTDSP_INLINE PairTwiddle pair() const noexcept { return w; }
+            ICSTDSP_INLINE Cx first() const noexcept { return firstOf (w); }
+            ICSTDSP_INLINE void advance (T g) noexcept { advancePair (w, g); }
+        };
+
+        using Sequence = std::conditional_t<sizeof (T) == 4, Splat, Paired>;
+
         ICSTDSP_INLINE static Cx eighth() noexcept { return { sqrtHalf, sqrtHalf }; }    // ψ^{N/4} = e^{iπ/4}
 
         // The restart angle's sine and cosine; the first restart (k = 1) is the step itself.
@@ -501,21 +548,24 @@ struct Kernels
         ICSTDSP_INLINE void restart (int k) noexcept
         {
             const Cx w0 = seed (k), w1 = mul (w0, unit);
+            current[0] = Sequence::of (w0, w1);
             if constexpr (odd)
             {
                 const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth());
-                current = { pairOf (w0, w1), pairOf (b0, b1), pairOf (triple (w0), triple (w1)), pairOf (triple (b0), triple (b1)) };
+                current[1] = Sequence::of (b0, b1);
+                current[2] = Sequence::of (triple (w0), triple (w1));
+                current[3] = Sequence::of (triple (b0), triple (b1));
             }
             else
             {
-                current = { pairOf (w0, w1), pairOf (triple (w0), triple (w1)) };
+                current[1] = Sequence::of (triple (w0), triple (w1));
             }
         }
 
         T step;
         Cx unit;
         T g, g3;
-        Pass current {};
+        Sequence current[odd ? 4 : 2] {};
         int pass = 0;
     };
 
