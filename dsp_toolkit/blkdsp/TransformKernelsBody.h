@@ -440,6 +440,36 @@ struct Kernels
         Cx a, b, a3, b3;
     };
 
+    // Two interleaved twiddle sequences, each part repeated across a vector. advance() is the
+    // recurrence of advance() and advancePair() lane for lane; the pair of both points, and its
+    // mirror, come out by blends alone: no value crosses between a vector's halves.
+    struct Splat
+    {
+        Lanes r0, i0, r1, i1;
+
+        ICSTDSP_INLINE static Splat of (Cx w0, Cx w1) noexcept
+        {
+            return { Lanes { w0.re, w0.re, w0.re, w0.re }, Lanes { w0.im, w0.im, w0.im, w0.im },
+                     Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
+        }
+
+        ICSTDSP_INLINE PairTwiddle pair() const noexcept
+        {
+            return { __builtin_shufflevector (r0, r1, 0, 1, 6, 7), __builtin_shufflevector (i0, i1, 0, 1, 6, 7) };
+        }
+
+        ICSTDSP_INLINE Cx first() const noexcept { return { r0[0], i0[0] }; }
+
+        ICSTDSP_INLINE void advance (T g) noexcept
+        {
+            const Lanes gv { g, g, g, g };
+            r0 = r0 - gv * i1;
+            i0 = i0 + gv * r1;
+            r1 = r1 - gv * i0;
+            i1 = i1 + gv * r0;
+        }
+    };
+
     template <bool odd>
     struct StageRecurrence
     {
@@ -495,37 +525,6 @@ struct Kernels
         }
 
     private:
-        // Single precision: one twiddle sequence as its two interleaved points, each part repeated
-        // across a vector.
-        // advance() is advancePair's recurrence lane for lane, and the pairs, also the mirrored
-        // ones, come out by blends alone: no value crosses between the vector's halves.
-        struct Splat
-        {
-            Lanes r0, i0, r1, i1;
-
-            ICSTDSP_INLINE static Splat of (Cx w0, Cx w1) noexcept
-            {
-                return { Lanes { w0.re, w0.re, w0.re, w0.re }, Lanes { w0.im, w0.im, w0.im, w0.im },
-                         Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
-            }
-
-            ICSTDSP_INLINE PairTwiddle pair() const noexcept
-            {
-                return { __builtin_shufflevector (r0, r1, 0, 1, 6, 7), __builtin_shufflevector (i0, i1, 0, 1, 6, 7) };
-            }
-
-            ICSTDSP_INLINE Cx first() const noexcept { return { r0[0], i0[0] }; }
-
-            ICSTDSP_INLINE void advance (T g) noexcept
-            {
-                const Lanes gv { g, g, g, g };
-                r0 = r0 - gv * i1;
-                i0 = i0 + gv * r1;
-                r1 = r1 - gv * i0;
-                i1 = i1 + gv * r0;
-            }
-        };
-
         // Double precision: the sequence as its pair itself (four of Splat's 256-bit vectors per
         // sequence would not fit the registers of the odd stage's four sequences).
         struct Paired
@@ -538,7 +537,7 @@ struct Kernels
             ICSTDSP_INLINE void advance (T g) noexcept { advancePair (w, g); }
         };
 
-        using Sequence = std::conditional_t<sizeof (T) == 4, Splat, Paired>;
+        using Sequence = std::conditional_t<sizeof (T) == 4, Splat, Paired>;    // single precision: Splat
 
         ICSTDSP_INLINE static Cx eighth() noexcept { return { sqrtHalf, sqrtHalf }; }    // ψ^{N/4} = e^{iπ/4}
 
@@ -1587,56 +1586,59 @@ struct Kernels
         // r − 1) restarts every realRestart passes.
         const int first = (points >> 1) - 1;
         const int count = first >= 2 ? first / 2 : 0;
-        auto seed = [step, unit] (int r, Cx& w0, Cx& w1) __attribute__ ((always_inline))
+        auto seed = [step, unit] (int r) __attribute__ ((always_inline))
         {
             const T angle = step * T (r);
-            w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
-            w1 = mul (w0, { unit.re, -unit.im });
+            const Cx w0 { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
+            return Splat::of (w0, mul (w0, { unit.re, -unit.im }));
         };
-        auto pass = [a, points, g] (int r, Cx& w0, Cx& w1) __attribute__ ((always_inline))
+        const Lanes half { T (0.5), T (0.5), T (0.5), T (0.5) };
+        auto pass = [a, points, g, half] (int r, Splat& w) __attribute__ ((always_inline))
         {
             // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
-            // round to match); the same operations as point() lane by lane.
-            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, backward ? -w1.re : w1.re }, { T (0.5) - w0.im, backward ? -w0.re : w0.re });
+            // round to match); the same operations as point() lane by lane, the point r − 1 with the
+            // recurrence's second value.
+            const PairTwiddle mirrored { __builtin_shufflevector (w.r1, w.r0, 0, 1, 6, 7), __builtin_shufflevector (w.i1, w.i0, 0, 1, 6, 7) };
+            const PairTwiddle t { half - mirrored.im, backward ? flipSigns (mirrored.re, Lanes { flip, flip, flip, flip }) : mirrored.re };
             T* low = a + 2 * (r - 1);
             T* high = a + 2 * (points - r);
             const Lanes z = load (low), partner = swapPoints (load (high));
             const Lanes d = z - conjugated (partner);
-            const Lanes y = w.re * d + w.im * timesI (d);
+            const Lanes y = t.re * d + t.im * timesI (d);
             store (low, z - y);
             store (high, swapPoints (partner + conjugated (y)));
-            advance (w0, w1, g);
+            w.advance (g);
         };
         // Each recurrence is a chain of dependent steps that would leave the arithmetic units
         // waiting: restart intervals go in pairs, two recurrences advancing in step. Every point
-        // gets the twiddle of one long run, so the results are the same bit for bit. w0, w1 end as
-        // the recurrence that ran the last pass.
-        Cx w0 {}, w1 {};
+        // gets the twiddle of one long run, so the results are the same bit for bit. w ends as the
+        // recurrence that ran the last pass.
+        Splat w {};
         int p = 0;
         for (; p + realRestart < count; p += 2 * realRestart)
         {
-            Cx v0, v1;
-            seed (first - 2 * p, v0, v1);
-            seed (first - 2 * (p + realRestart), w0, w1);
+            Splat v = seed (first - 2 * p);
+            w = seed (first - 2 * (p + realRestart));
             const int secondLength = std::min (realRestart, count - p - realRestart);
             int i = 0;
             for (; i < secondLength; ++i)
             {
-                pass (first - 2 * (p + i), v0, v1);
-                pass (first - 2 * (p + realRestart + i), w0, w1);
+                pass (first - 2 * (p + i), v);
+                pass (first - 2 * (p + realRestart + i), w);
             }
             for (; i < realRestart; ++i)
-                pass (first - 2 * (p + i), v0, v1);
+                pass (first - 2 * (p + i), v);
         }
         if (p < count)
         {
-            seed (first - 2 * p, w0, w1);
+            w = seed (first - 2 * p);
             for (; p < count; ++p)
-                pass (first - 2 * p, w0, w1);
+                pass (first - 2 * p, w);
         }
         const int r = first - 2 * count;
         if (r >= 1)
         {
+            Cx w0 = w.first();
             if (count % realRestart == 0)
             {
                 const T angle = step * T (r);
