@@ -339,10 +339,16 @@ struct Kernels
     // operations as the pair butterflies.
     typedef T Oct __attribute__ ((vector_size (8 * sizeof (T))));
 
-    struct OctTwiddle
+    // Groups of neighbouring points in one 256-bit vector: four in single precision, two in double.
+    typedef T Group __attribute__ ((vector_size (32)));    // Oct in single precision, Lanes in double
+    static constexpr int groupPoints = sizeof (T) == 4 ? 4 : 2;
+
+    struct GroupTwiddle
     {
-        Oct re, im;
+        Group re, im;
     };
+
+    using OctTwiddle = GroupTwiddle;    // used in single precision only, where Group is Oct
 
     // The twiddles of two neighbouring pairs, first then second.
     ICSTDSP_INLINE static OctTwiddle octOf (const PairTwiddle& first, const PairTwiddle& second) noexcept
@@ -379,34 +385,6 @@ struct Kernels
     }
 
     ICSTDSP_INLINE static Oct mulOct (Oct v, const OctTwiddle& w) noexcept { return w.re * v + w.im * timesIOct (v); }
-
-    template <bool conjugateInput>
-    ICSTDSP_INLINE static void stage1Oct (T* a, int m, const OctTwiddle& w1, const OctTwiddle& w3) noexcept
-    {
-        auto read = [] (const T* p) __attribute__ ((always_inline))
-        {
-            return conjugateInput ? flipSigns (loadOct (p), Oct { T (0), flip, T (0), flip, T (0), flip, T (0), flip }) : loadOct (p);
-        };
-        const Oct q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
-        const Oct x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
-        storeOct (a, x0 + x2);
-        storeOct (a + m, x0 - x2);
-        const Oct ix3 = timesIOct (x3);
-        storeOct (a + 2 * m, mulOct (x1 + ix3, w1));
-        storeOct (a + 3 * m, mulOct (x1 - ix3, w3));
-    }
-
-    ICSTDSP_INLINE static void stage2Oct (T* a, int m, const OctTwiddle& wa, const OctTwiddle& wb, const OctTwiddle& wa3,
-                                          const OctTwiddle& wb3) noexcept
-    {
-        const Oct q0 = loadOct (a), q1 = loadOct (a + m), iq2 = timesIOct (loadOct (a + 2 * m)), iq3 = timesIOct (loadOct (a + 3 * m));
-        const Oct u = mulOct (q0 + iq2, wa), v = mulOct (q1 + iq3, wb);
-        storeOct (a, u + v);
-        storeOct (a + m, u - v);
-        const Oct s = mulOct (q0 - iq2, wa3), t = mulOct (q1 - iq3, wb3);
-        storeOct (a + 2 * m, s + t);
-        storeOct (a + 3 * m, s - t);
-    }
 
     //==============================================================================================
     // Stages
@@ -566,15 +544,6 @@ struct Kernels
         T g, g3;
         Sequence current[odd ? 4 : 2] {};
         int pass = 0;
-    };
-
-    // Groups of neighbouring points in one 256-bit vector: four in single precision, two in double.
-    typedef T Group __attribute__ ((vector_size (32)));    // Oct in single precision, Lanes in double
-    static constexpr int groupPoints = sizeof (T) == 4 ? 4 : 2;
-
-    struct GroupTwiddle
-    {
-        Group re, im;
     };
 
     ICSTDSP_INLINE static Group loadGroup (const T* p) noexcept
@@ -854,9 +823,9 @@ struct Kernels
             for (; k + 3 < middle; k += 4)
             {
                 const OrdinaryPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
-                stage1Oct<conjugateInput> (a + 2 * k, m, octOf (p0.w, p1.w), octOf (p0.t, p1.t));
-                stage1Oct<conjugateInput> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.w), mirrorPair (p0.w)),
-                                           octOf (mirrorTriplePair (p1.t), mirrorTriplePair (p0.t)));
+                stage1Group<conjugateInput, false> (a + 2 * k, m, octOf (p0.w, p1.w), octOf (p0.t, p1.t));
+                stage1Group<conjugateInput, false> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.w), mirrorPair (p0.w)),
+                                                    octOf (mirrorTriplePair (p1.t), mirrorTriplePair (p0.t)));
             }
         }
         for (; k + 1 < middle; k += 2)
@@ -894,8 +863,8 @@ struct Kernels
             for (; k + 3 < middle; k += 4)
             {
                 const OddPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
-                stage2Oct (a + 2 * k, m, octOf (p0.a, p1.a), octOf (p0.b, p1.b), octOf (p0.a3, p1.a3), octOf (p0.b3, p1.b3));
-                stage2Oct (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.b), mirrorPair (p0.b)), octOf (mirrorPair (p1.a), mirrorPair (p0.a)),
+                stage2Group<false> (a + 2 * k, m, octOf (p0.a, p1.a), octOf (p0.b, p1.b), octOf (p0.a3, p1.a3), octOf (p0.b3, p1.b3));
+                stage2Group<false> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.b), mirrorPair (p0.b)), octOf (mirrorPair (p1.a), mirrorPair (p0.a)),
                            octOf (mirrorTriplePair (p1.b3), mirrorTriplePair (p0.b3)),
                            octOf (mirrorTriplePair (p1.a3), mirrorTriplePair (p0.a3)));
             }
