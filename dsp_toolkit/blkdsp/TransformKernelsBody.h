@@ -1832,6 +1832,41 @@ struct Kernels
         a[n - 1] = sine ? -x : x;
     }
 
+    //==============================================================================================
+    // The block transforms' passes over a whole block (BlkDsp), here so that they run as wide as
+    // the kernels they follow or precede. x·(−f) is exactly −(x·f).
+
+    // d[0 … n − 1] times factor.
+    static void blockScale (T* d, int n, T factor) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] *= factor;
+    }
+
+    // d[0], d[1] times factor, then d[2], d[4], … times factor and d[3], d[5], … times −factor.
+    static void blockScaleConjugated (T* d, int n, T factor) noexcept
+    {
+        d[0] *= factor;
+        d[1] *= factor;
+        const T negated = -factor;
+        for (int i = 2; i + 1 < n; i += 2)
+        {
+            d[i] *= factor;
+            d[i + 1] *= negated;
+        }
+    }
+
+    // d[3], d[5], … negated (as pairs from d[2] on, which vectorises).
+    static void blockConjugate (T* d, int n) noexcept
+    {
+        for (int i = 2; i + 1 < n; i += 2)
+        {
+            const T re = d[i], im = d[i + 1];
+            d[i] = re;
+            d[i + 1] = -im;
+        }
+    }
+
     static void ddct (int n, int isgn, T* a) noexcept { cosineOrSine<false> (n, isgn, a); }
     static void ddst (int n, int isgn, T* a) noexcept { cosineOrSine<true> (n, isgn, a); }
 
@@ -1919,6 +1954,15 @@ struct Kernels
 } // namespace
 
 } // namespace icstdsp
+
+// The block passes of one copy.
+#define ICSTDSP_BLOCK_PASS_ENTRIES                                                                  \
+    void blockScale (double* d, int n, double factor) { Kernels<double>::blockScale (d, n, factor); } \
+    void blockScale (float* d, int n, float factor) { Kernels<float>::blockScale (d, n, factor); }     \
+    void blockScaleConjugated (double* d, int n, double factor) { Kernels<double>::blockScaleConjugated (d, n, factor); } \
+    void blockScaleConjugated (float* d, int n, float factor) { Kernels<float>::blockScaleConjugated (d, n, factor); }     \
+    void blockConjugate (double* d, int n) { Kernels<double>::blockConjugate (d, n); }              \
+    void blockConjugate (float* d, int n) { Kernels<float>::blockConjugate (d, n); }
 
 // The entry points of one copy, over the body above.
 #define ICSTDSP_KERNEL_ENTRY(kind, name)                                                            \
