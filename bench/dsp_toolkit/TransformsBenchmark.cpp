@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <xmmintrin.h>
 #include <random>
 #include <tuple>
@@ -107,6 +108,7 @@ struct Fftw<double>
     using Plan = fftw_plan;
     using Complex = fftw_complex;
     static double* alloc (std::size_t count) { return fftw_alloc_real (count); }
+    static void release (void* data) { fftw_free (data); }
     static void execute (Plan plan) { fftw_execute (plan); }
     static Plan complexPlan (int points, double* data, int sign)
     {
@@ -124,6 +126,7 @@ struct Fftw<float>
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
     static float* alloc (std::size_t count) { return fftwf_alloc_real (count); }
+    static void release (void* data) { fftwf_free (data); }
     static void execute (Plan plan) { fftwf_execute (plan); }
     static Plan complexPlan (int points, float* data, int sign)
     {
@@ -221,13 +224,15 @@ void BM_VersusFftw (benchmark::State& state)
     const int n = static_cast<int> (state.range (0));
     auto& plan = inPlacePlan<T> (kind, n);   // planning overwrites the buffer: fill it afterwards
     fillNoise (plan.data, static_cast<std::size_t> (n) + 2);
-    std::vector<T> data (static_cast<std::size_t> (n) + 1);
-    fillNoise (data.data(), data.size());
-    compareInRounds (state, n, [&] { runKernel<T, kernel> (n, data.data()); }, [&] { Fftw<T>::execute (plan.plan); });
+    // Our buffer comes from FFTW's allocator too, so both sides work on equally aligned arrays.
+    const std::unique_ptr<T, void (*) (void*)> buffer (Fftw<T>::alloc (static_cast<std::size_t> (n) + 1), Fftw<T>::release);
+    T* const data = buffer.get();
+    fillNoise (data, static_cast<std::size_t> (n) + 1);
+    compareInRounds (state, n, [&] { runKernel<T, kernel> (n, data); }, [&] { Fftw<T>::execute (plan.plan); });
     for (auto _ : state)
     {
-        runKernel<T, kernel> (n, data.data());
-        benchmark::DoNotOptimize (data.data());
+        runKernel<T, kernel> (n, data);
+        benchmark::DoNotOptimize (data);
         benchmark::ClobberMemory();
     }
     countReals (state, n);

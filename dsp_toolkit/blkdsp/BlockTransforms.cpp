@@ -3,6 +3,7 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
 #include "dsp_toolkit/blkdsp/TransformKernels.h"
+#include "dsp_toolkit/blkdsp/TransformKernelsEntry.h"
 
 #include <cmath>
 #include <vector>
@@ -14,18 +15,17 @@ namespace
 
 // The kernels' real spectrum carries the positive sine; the toolkit presents the exponent-sign −
 // spectrum, so the stored imaginary parts d[3], d[5], … change sign (d[1] is the real Nyquist term).
+// The passes over whole blocks run in the kernels' copy for the processor (blockScale and the rest).
 template <typename T>
 void negateImaginaryParts (T* d, int n) noexcept
 {
-    for (int i = 3; i < n; i += 2)
-        d[i] = -d[i];
+    blockConjugate (d, n);
 }
 
 template <typename T>
 void scale (T* d, int n, T factor) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        d[i] *= factor;
+    blockScale (d, n, factor);
 }
 
 template <typename T>
@@ -53,14 +53,7 @@ void forwardReal (T* d, int n) noexcept
 template <typename T>
 void inverseReal (T* d, int n) noexcept
 {
-    const T factor = T (2.0 / n);
-    d[0] *= factor;
-    d[1] *= factor;
-    for (int i = 2; i < n; i += 2)
-    {
-        d[i] *= factor;
-        d[i + 1] *= -factor;
-    }
+    blockScaleConjugated (d, n, T (2.0 / n));
     rdft (n, -1, d);
 }
 

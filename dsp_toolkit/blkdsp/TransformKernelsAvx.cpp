@@ -1,8 +1,10 @@
 // The AVX copy of the transform kernels: the same body as the portable copy, compiled with 256-bit
 // registers. The standard headers come first, so only the kernels themselves take the wider target.
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -14,4 +16,5 @@
 namespace icstdsp::kernels_avx
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_ENTRY)
+ICSTDSP_BLOCK_PASS_ENTRIES
 }

@@ -10,8 +10,10 @@
 
 #include "dsp_toolkit/blkdsp/TransformKernelsEntry.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -95,9 +97,9 @@ struct Kernels
         T* p1 = a + m;
         T* p2 = p1 + m;
         T* p3 = p2 + m;
-        const T sign = conjugateInput ? T (-1) : T (1);
-        const T q0r = a[0], q0i = sign * a[1], q1r = p1[0], q1i = sign * p1[1];
-        const T q2r = p2[0], q2i = sign * p2[1], q3r = p3[0], q3i = sign * p3[1];
+        auto im = [] (const T* p) __attribute__ ((always_inline)) { return conjugateInput ? -p[1] : p[1]; };
+        const T q0r = a[0], q0i = im (a), q1r = p1[0], q1i = im (p1);
+        const T q2r = p2[0], q2i = im (p2), q3r = p3[0], q3i = im (p3);
         const T x0r = q0r + q2r, x0i = q0i + q2i, x1r = q0r - q2r, x1i = q0i - q2i;
         const T x2r = q1r + q3r, x2i = q1i + q3i, x3r = q1r - q3r, x3i = q1i - q3i;
         a[0] = x0r + x2r;
@@ -207,10 +209,21 @@ struct Kernels
 
     ICSTDSP_INLINE static void store (T* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+    // v with the sign of every lane flipped where mask holds −0 (an exact negation, as −x is): a
+    // bit operation, so it neither waits for nor occupies a multiplier.
+    template <typename V>
+    ICSTDSP_INLINE static V flipSigns (V v, V mask) noexcept
+    {
+        typedef std::conditional_t<sizeof (T) == 4, int, long long> Bits __attribute__ ((vector_size (sizeof (V))));
+        return reinterpret_cast<V> (reinterpret_cast<Bits> (v) ^ reinterpret_cast<Bits> (mask));
+    }
+
+    static constexpr T flip = T (-0.0);
+
     // i·v as (−im, re) per point.
     ICSTDSP_INLINE static Lanes timesI (Lanes v) noexcept
     {
-        return __builtin_shufflevector (v, v, 1, 0, 3, 2) * Lanes { T (-1), T (1), T (-1), T (1) };
+        return flipSigns (__builtin_shufflevector (v, v, 1, 0, 3, 2), Lanes { flip, T (0), flip, T (0) });
     }
 
     // (w.re·re − w.im·im, w.re·im + w.im·re) per point.
@@ -219,12 +232,13 @@ struct Kernels
         return w.re * v + w.im * timesI (v);
     }
 
-    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return v * Lanes { T (1), T (-1), T (1), T (-1) }; }
+    ICSTDSP_INLINE static Lanes conjugated (Lanes v) noexcept { return flipSigns (v, Lanes { T (0), flip, T (0), flip }); }
     ICSTDSP_INLINE static Lanes swapPoints (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 0, 1); }
 
     ICSTDSP_INLINE static Lanes lowTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 0, 1); }
     ICSTDSP_INLINE static Lanes highTwice (Lanes v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 2, 3); }
-    ICSTDSP_INLINE static Lanes halfSign() noexcept { return Lanes { T (1), T (1), T (-1), T (-1) }; }
+    // v with its second point negated.
+    ICSTDSP_INLINE static Lanes secondNegated (Lanes v) noexcept { return flipSigns (v, Lanes { T (0), T (0), flip, flip }); }
 
     // The first point as it is, the second twiddled: point k = 0 of a stage needs no twiddle.
     template <bool firstPlain>
@@ -256,8 +270,8 @@ struct Kernels
 
     ICSTDSP_INLINE static PairTwiddle mirrorTriplePair (PairTwiddle w) noexcept
     {
-        const Lanes minus { T (-1), T (-1), T (-1), T (-1) };
-        return { minus * __builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), minus * __builtin_shufflevector (w.re, w.re, 2, 3, 0, 1) };
+        const Lanes all { flip, flip, flip, flip };
+        return { flipSigns (__builtin_shufflevector (w.im, w.im, 2, 3, 0, 1), all), flipSigns (__builtin_shufflevector (w.re, w.re, 2, 3, 0, 1), all) };
     }
 
     ICSTDSP_INLINE static Cx firstOf (PairTwiddle w) noexcept { return { w.re[0], w.im[0] }; }
@@ -265,9 +279,8 @@ struct Kernels
     template <bool conjugateInput, bool firstPlain = false>
     ICSTDSP_INLINE static void stage1Pair (T* a, int m, PairTwiddle w1, PairTwiddle w3) noexcept
     {
-        const Lanes sign = conjugateInput ? Lanes { T (1), T (-1), T (1), T (-1) } : Lanes { T (1), T (1), T (1), T (1) };
-        const Lanes q0 = load (a) * sign, q1 = load (a + m) * sign;
-        const Lanes q2 = load (a + 2 * m) * sign, q3 = load (a + 3 * m) * sign;
+        auto read = [] (const T* p) __attribute__ ((always_inline)) { return conjugateInput ? conjugated (load (p)) : load (p); };
+        const Lanes q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
         const Lanes x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
         store (a, x0 + x2);
         store (a + m, x0 - x2);
@@ -282,8 +295,8 @@ struct Kernels
     {
         const Lanes low = load (a), high = load (a + 4);
         const Lanes sum = low + high, difference = low - high;      // (x0, x2), (x1, x3)
-        store (a, lowTwice (sum) + halfSign() * highTwice (sum));
-        store (a + 4, lowTwice (difference) + halfSign() * timesI (highTwice (difference)));
+        store (a, lowTwice (sum) + secondNegated (highTwice (sum)));
+        store (a + 4, lowTwice (difference) + secondNegated (timesI (highTwice (difference))));
     }
 
     ICSTDSP_INLINE static void fourPointOdd (T* a) noexcept
@@ -292,21 +305,21 @@ struct Kernels
         const Lanes plus = low + ihigh, minus = low - ihigh;          // (x0, x2), (x1, x3)
         const Lanes x2 = highTwice (plus), x3 = highTwice (minus);
         const Lanes half { sqrtHalf, sqrtHalf, sqrtHalf, sqrtHalf };
-        store (a, lowTwice (plus) + halfSign() * (half * (x2 + timesI (x2))));
-        store (a + 4, lowTwice (minus) + halfSign() * (half * (timesI (x3) - x3)));
+        store (a, lowTwice (plus) + secondNegated (half * (x2 + timesI (x2))));
+        store (a + 4, lowTwice (minus) + secondNegated (half * (timesI (x3) - x3)));
     }
 
     // Two-point blocks: (c0 + c1, c0 − c1) ordinary, (c0 + i·c1, c0 − i·c1) odd.
     ICSTDSP_INLINE static void twoPointPair (T* a) noexcept
     {
         const Lanes v = load (a);
-        store (a, lowTwice (v) + halfSign() * highTwice (v));
+        store (a, lowTwice (v) + secondNegated (highTwice (v)));
     }
 
     ICSTDSP_INLINE static void twoPointOddPair (T* a) noexcept
     {
         const Lanes v = load (a);
-        store (a, lowTwice (v) + halfSign() * timesI (highTwice (v)));
+        store (a, lowTwice (v) + secondNegated (timesI (highTwice (v))));
     }
 
     template <bool firstPlain = false>
@@ -326,10 +339,16 @@ struct Kernels
     // operations as the pair butterflies.
     typedef T Oct __attribute__ ((vector_size (8 * sizeof (T))));
 
-    struct OctTwiddle
+    // Groups of neighbouring points in one 256-bit vector: four in single precision, two in double.
+    typedef T Group __attribute__ ((vector_size (32)));    // Oct in single precision, Lanes in double
+    static constexpr int groupPoints = sizeof (T) == 4 ? 4 : 2;
+
+    struct GroupTwiddle
     {
-        Oct re, im;
+        Group re, im;
     };
+
+    using OctTwiddle = GroupTwiddle;    // used in single precision only, where Group is Oct
 
     // The twiddles of two neighbouring pairs, first then second.
     ICSTDSP_INLINE static OctTwiddle octOf (const PairTwiddle& first, const PairTwiddle& second) noexcept
@@ -362,103 +381,467 @@ struct Kernels
 
     ICSTDSP_INLINE static Oct timesIOct (Oct v) noexcept
     {
-        return __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6)
-               * Oct { T (-1), T (1), T (-1), T (1), T (-1), T (1), T (-1), T (1) };
+        return flipSigns (__builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6), Oct { flip, T (0), flip, T (0), flip, T (0), flip, T (0) });
     }
 
     ICSTDSP_INLINE static Oct mulOct (Oct v, const OctTwiddle& w) noexcept { return w.re * v + w.im * timesIOct (v); }
 
-    template <bool conjugateInput>
-    ICSTDSP_INLINE static void stage1Oct (T* a, int m, const OctTwiddle& w1, const OctTwiddle& w3) noexcept
-    {
-        const T c = conjugateInput ? T (-1) : T (1);
-        const Oct sign { T (1), c, T (1), c, T (1), c, T (1), c };
-        const Oct q0 = loadOct (a) * sign, q1 = loadOct (a + m) * sign;
-        const Oct q2 = loadOct (a + 2 * m) * sign, q3 = loadOct (a + 3 * m) * sign;
-        const Oct x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
-        storeOct (a, x0 + x2);
-        storeOct (a + m, x0 - x2);
-        const Oct ix3 = timesIOct (x3);
-        storeOct (a + 2 * m, mulOct (x1 + ix3, w1));
-        storeOct (a + 3 * m, mulOct (x1 - ix3, w3));
-    }
-
-    ICSTDSP_INLINE static void stage2Oct (T* a, int m, const OctTwiddle& wa, const OctTwiddle& wb, const OctTwiddle& wa3,
-                                          const OctTwiddle& wb3) noexcept
-    {
-        const Oct q0 = loadOct (a), q1 = loadOct (a + m), iq2 = timesIOct (loadOct (a + 2 * m)), iq3 = timesIOct (loadOct (a + 3 * m));
-        const Oct u = mulOct (q0 + iq2, wa), v = mulOct (q1 + iq3, wb);
-        storeOct (a, u + v);
-        storeOct (a + m, u - v);
-        const Oct s = mulOct (q0 - iq2, wa3), t = mulOct (q1 - iq3, wb3);
-        storeOct (a + 2 * m, s + t);
-        storeOct (a + 3 * m, s - t);
-    }
-
     //==============================================================================================
     // Stages
+    //
+    // A stage's twiddles depend only on its length, not on the block it works on. They come from a
+    // source: the live recurrence of the stage (StageRecurrence), or the same recurrence run once
+    // ahead and replayed (RecordedStage), when one transform call runs many stages of the same short
+    // length. Both hand out the same values bit for bit, pass by pass, so every block gets exactly
+    // what its own recurrence would give it; only the work of generating them is shared.
 
-    template <bool conjugateInput>
-    static void stage1 (int n, T* a) noexcept
+    // One loop pass: points k and k + 1. Ordinary block: w = ω^k, t = ω^{3k}. Odd block: a = ψ^k,
+    // b = ψ^{k+N/4}, a3 = ψ^{3k}, b3 = ψ^{3(k+N/4)}.
+    struct OrdinaryPass
+    {
+        PairTwiddle w, t;
+    };
+
+    struct OddPass
+    {
+        PairTwiddle a, b, a3, b3;
+    };
+
+    // The twiddles of the single point k = N/8 − 1 when it is left over after the passes.
+    struct OrdinaryTail
+    {
+        Cx w, t;
+    };
+
+    struct OddTail
+    {
+        Cx a, b, a3, b3;
+    };
+
+    // Two interleaved twiddle sequences, each part repeated across a vector. advance() is the
+    // recurrence of advance() and advancePair() lane for lane; the pair of both points, and its
+    // mirror, come out by blends alone: no value crosses between a vector's halves.
+    struct Splat
+    {
+        Lanes r0, i0, r1, i1;
+
+        ICSTDSP_INLINE static Splat of (Cx w0, Cx w1) noexcept
+        {
+            return { Lanes { w0.re, w0.re, w0.re, w0.re }, Lanes { w0.im, w0.im, w0.im, w0.im },
+                     Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
+        }
+
+        ICSTDSP_INLINE PairTwiddle pair() const noexcept
+        {
+            return { __builtin_shufflevector (r0, r1, 0, 1, 6, 7), __builtin_shufflevector (i0, i1, 0, 1, 6, 7) };
+        }
+
+        ICSTDSP_INLINE Cx first() const noexcept { return { r0[0], i0[0] }; }
+
+        ICSTDSP_INLINE void advance (T g) noexcept
+        {
+            const Lanes gv { g, g, g, g };
+            r0 = r0 - gv * i1;
+            i0 = i0 + gv * r1;
+            r1 = r1 - gv * i0;
+            i1 = i1 + gv * r0;
+        }
+    };
+
+    template <bool odd>
+    struct StageRecurrence
+    {
+        using Pass = std::conditional_t<odd, OddPass, OrdinaryPass>;
+        using Tail = std::conditional_t<odd, OddTail, OrdinaryTail>;
+
+        // Ordinary: 2π/N per point. Odd: π/N per point, for ψ = e^{iπ/N}.
+        explicit StageRecurrence (int n) noexcept
+            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), g (T (2) * unit.im),
+              g3 (T (2) * triple (unit).im)
+        {
+        }
+
+        // The twiddles of the pass at point k (k = 1, 3, 5, … in turn), restarting the recurrence
+        // every stageRestart passes.
+        ICSTDSP_INLINE Pass next (int k) noexcept
+        {
+            if (pass % stageRestart == 0)
+                restart (k);
+            Pass now;
+            if constexpr (odd)
+            {
+                now = { current[0].pair(), current[1].pair(), current[2].pair(), current[3].pair() };
+                current[0].advance (g);
+                current[1].advance (g);
+                current[2].advance (g3);
+                current[3].advance (g3);
+            }
+            else
+            {
+                now = { current[0].pair(), current[1].pair() };
+                current[0].advance (g);
+                current[1].advance (g3);
+            }
+            ++pass;
+            return now;
+        }
+
+        ICSTDSP_INLINE Tail tail (int k) const noexcept
+        {
+            const bool fresh = pass % stageRestart == 0;
+            if constexpr (odd)
+            {
+                const Cx a0 = fresh ? seed (k) : current[0].first();
+                const Cx b0 = fresh ? mul (a0, eighth()) : current[1].first();
+                return { a0, b0, fresh ? triple (a0) : current[2].first(), fresh ? triple (b0) : current[3].first() };
+            }
+            else
+            {
+                const Cx w0 = fresh ? seed (k) : current[0].first();
+                return { w0, fresh ? triple (w0) : current[1].first() };
+            }
+        }
+
+    private:
+        // Double precision: the sequence as its pair itself (four of Splat's 256-bit vectors per
+        // sequence would not fit the registers of the odd stage's four sequences).
+        struct Paired
+        {
+            PairTwiddle w;
+
+            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1) noexcept { return { pairOf (w0, w1) }; }
+            ICSTDSP_INLINE PairTwiddle pair() const noexcept { return w; }
+            ICSTDSP_INLINE Cx first() const noexcept { return firstOf (w); }
+            ICSTDSP_INLINE void advance (T g) noexcept { advancePair (w, g); }
+        };
+
+        using Sequence = std::conditional_t<sizeof (T) == 4, Splat, Paired>;    // single precision: Splat
+
+        ICSTDSP_INLINE static Cx eighth() noexcept { return { sqrtHalf, sqrtHalf }; }    // ψ^{N/4} = e^{iπ/4}
+
+        // The restart angle's sine and cosine; the first restart (k = 1) is the step itself.
+        ICSTDSP_INLINE Cx seed (int k) const noexcept { return k == 1 ? unit : polar (step * T (k)); }
+
+        ICSTDSP_INLINE void restart (int k) noexcept
+        {
+            const Cx w0 = seed (k), w1 = mul (w0, unit);
+            current[0] = Sequence::of (w0, w1);
+            if constexpr (odd)
+            {
+                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth());
+                current[1] = Sequence::of (b0, b1);
+                current[2] = Sequence::of (triple (w0), triple (w1));
+                current[3] = Sequence::of (triple (b0), triple (b1));
+            }
+            else
+            {
+                current[1] = Sequence::of (triple (w0), triple (w1));
+            }
+        }
+
+        T step;
+        Cx unit;
+        T g, g3;
+        Sequence current[odd ? 4 : 2] {};
+        int pass = 0;
+    };
+
+    ICSTDSP_INLINE static Group loadGroup (const T* p) noexcept
+    {
+        Group v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    ICSTDSP_INLINE static void storeGroup (T* p, Group v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    ICSTDSP_INLINE static Group timesIGroup (Group v) noexcept
+    {
+        if constexpr (sizeof (T) == 4)
+            return timesIOct (v);
+        else
+            return timesI (v);
+    }
+
+    ICSTDSP_INLINE static Group mulGroup (Group v, const GroupTwiddle& w) noexcept { return w.re * v + w.im * timesIGroup (v); }
+
+    // Point 0 from first, the others from rest.
+    ICSTDSP_INLINE static Group firstPointFrom (Group first, Group rest) noexcept
+    {
+        if constexpr (sizeof (T) == 4)
+            return __builtin_shufflevector (first, rest, 0, 1, 10, 11, 12, 13, 14, 15);
+        else
+            return __builtin_shufflevector (first, rest, 0, 1, 6, 7);
+    }
+
+    // The ordinary and odd butterflies of stage1Pair and stage2Pair, on a group of points. With
+    // first, the group holds point 0 of the block, which takes the butterfly of stage1First or
+    // stage2First (no twiddle, or the constant ones of the odd block) lane for lane.
+    template <bool conjugateInput, bool first>
+    ICSTDSP_INLINE static void stage1Group (T* a, int m, const GroupTwiddle& w1, const GroupTwiddle& w3) noexcept
+    {
+        auto read = [] (const T* p) __attribute__ ((always_inline))
+        {
+            Group flips {};
+            for (int i = 1; i < 2 * groupPoints; i += 2)
+                flips[i] = conjugateInput ? flip : T (0);
+            return flipSigns (loadGroup (p), flips);
+        };
+        const Group q0 = read (a), q1 = read (a + m), q2 = read (a + 2 * m), q3 = read (a + 3 * m);
+        const Group x0 = q0 + q2, x1 = q0 - q2, x2 = q1 + q3, x3 = q1 - q3;
+        storeGroup (a, x0 + x2);
+        storeGroup (a + m, x0 - x2);
+        const Group ix3 = timesIGroup (x3);
+        const Group y = x1 + ix3, z = x1 - ix3;
+        storeGroup (a + 2 * m, first ? firstPointFrom (y, mulGroup (y, w1)) : mulGroup (y, w1));
+        storeGroup (a + 3 * m, first ? firstPointFrom (z, mulGroup (z, w3)) : mulGroup (z, w3));
+    }
+
+    template <bool first>
+    ICSTDSP_INLINE static void stage2Group (T* a, int m, const GroupTwiddle& wa, const GroupTwiddle& wb, const GroupTwiddle& wa3,
+                                            const GroupTwiddle& wb3) noexcept
+    {
+        const Group q0 = loadGroup (a), q1 = loadGroup (a + m), iq2 = timesIGroup (loadGroup (a + 2 * m)),
+                    iq3 = timesIGroup (loadGroup (a + 3 * m));
+        const Group x0 = q0 + iq2, x1 = q0 - iq2, x2 = q1 + iq3, x3 = q1 - iq3;
+        Group u = mulGroup (x0, wa), v = mulGroup (x2, wb), s = mulGroup (x1, wa3), t = mulGroup (x3, wb3);
+        if constexpr (first)
+        {
+            // A = A3 = 1, B = e^{iπ/4}, B3 = e^{3iπ/4} as stage2First computes them.
+            Group half {};
+            for (int i = 0; i < 2 * groupPoints; ++i)
+                half[i] = sqrtHalf;
+            u = firstPointFrom (x0, u);
+            v = firstPointFrom (half * (x2 + timesIGroup (x2)), v);
+            s = firstPointFrom (x1, s);
+            t = firstPointFrom (half * (timesIGroup (x3) - x3), t);
+        }
+        storeGroup (a, u + v);
+        storeGroup (a + m, u - v);
+        storeGroup (a + 2 * m, s + t);
+        storeGroup (a + 3 * m, s - t);
+    }
+
+    // The twiddles of a stage of 64 to `longest` reals, generated once by the stage's recurrence and
+    // laid out per group of points, so that every block of that length runs the stage as whole-group
+    // butterflies: the first half of each quarter (points 0 … N/8 − 1) and the second (the point at
+    // the middle and the mirrors N/4 − k of the first half). Each point gets the twiddle its own
+    // recurrence gives it and the same operations, so the results are the same bit for bit.
+    template <bool odd, int longest>
+    struct RecordedStage
+    {
+        static constexpr int groupCount = longest / 16 / groupPoints;    // per half quarter, at most
+
+        static constexpr int sequences = odd ? 4 : 2;    // w, t or a, b, a3, b3
+
+        // Every point's twiddles in the layout of the group twiddles (each real and imaginary part
+        // twice, point after point), so that a group's twiddles are read whole.
+        struct Points
+        {
+            static constexpr int span = 2 * (longest / 16 + 1);
+            T re[sequences][span], im[sequences][span];
+
+            ICSTDSP_INLINE void keep (int s, int k, const PairTwiddle& w) noexcept
+            {
+                std::memcpy (&re[s][2 * k], &w.re, sizeof (Lanes));
+                std::memcpy (&im[s][2 * k], &w.im, sizeof (Lanes));
+            }
+
+            ICSTDSP_INLINE void keep (int s, int k, Cx w) noexcept
+            {
+                re[s][2 * k] = re[s][2 * k + 1] = w.re;
+                im[s][2 * k] = im[s][2 * k + 1] = w.im;
+            }
+
+            // The pass at point k.
+            ICSTDSP_INLINE void keep (int k, const typename StageRecurrence<odd>::Pass& pass) noexcept
+            {
+                if constexpr (odd)
+                {
+                    keep (0, k, pass.a);
+                    keep (1, k, pass.b);
+                    keep (2, k, pass.a3);
+                    keep (3, k, pass.b3);
+                }
+                else
+                {
+                    keep (0, k, pass.w);
+                    keep (1, k, pass.t);
+                }
+            }
+
+            // The last point k of the first half; the point 0 placeholder (its result is replaced)
+            // and the middle point, whose twiddles are constants.
+            ICSTDSP_INLINE void keepLast (int k, int middle, const typename StageRecurrence<odd>::Tail& last) noexcept
+            {
+                const Cx one { T (1), T (0) };
+                if constexpr (odd)
+                {
+                    const Cx values[4][2] = { { last.a, { cosPi8, sinPi8 } },
+                                              { last.b, { sinPi8, cosPi8 } },
+                                              { last.a3, { sinPi8, cosPi8 } },
+                                              { last.b3, { -cosPi8, -sinPi8 } } };
+                    for (int s = 0; s < 4; ++s)
+                    {
+                        keep (s, k, values[s][0]);
+                        keep (s, 0, one);
+                        keep (s, middle, values[s][1]);
+                    }
+                }
+                else
+                {
+                    keep (0, k, last.w);
+                    keep (1, k, last.t);
+                    keep (0, 0, one);
+                    keep (1, 0, one);
+                    keep (0, middle, { sqrtHalf, sqrtHalf });
+                    keep (1, middle, { -sqrtHalf, sqrtHalf });
+                }
+            }
+        };
+
+        // n = 0 records nothing: the stage will not run.
+        explicit RecordedStage (int n) noexcept : middle (n >> 4)
+        {
+            if (n == 0)
+                return;
+            Points points;
+            StageRecurrence<odd> live (n);
+            int k = 1;
+            for (; k + 1 < middle; k += 2)
+                points.keep (k, live.next (k));
+            points.keepLast (k, middle, live.tail (k));
+            layOut (points);
+        }
+
+        // Empty, for layOut.
+        RecordedStage() noexcept : middle (0) {}
+
+        // The group twiddles from every point's.
+        void layOut (const Points& points, int n) noexcept
+        {
+            middle = n >> 4;
+            layOut (points);
+        }
+
+        void layOut (const Points& points) noexcept
+        {
+            assert (middle * 16 <= longest && middle >= groupPoints);
+            const auto& re = points.re;
+            const auto& im = points.im;
+            // The second half holds the middle point and the mirrors N/4 − k of the first half, in
+            // descending k: ordinary ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}); odd
+            // (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)). keepLast stores the middle point's
+            // constants in the form these mirror formulas turn into its own twiddles.
+            auto reversed = [] (Group v) __attribute__ ((always_inline))
+            {
+                if constexpr (sizeof (T) == 4)
+                    return __builtin_shufflevector (v, v, 6, 7, 4, 5, 2, 3, 0, 1);
+                else
+                    return __builtin_shufflevector (v, v, 2, 3, 0, 1);
+            };
+            Group all {};
+            for (int i = 0; i < 2 * groupPoints; ++i)
+                all[i] = flip;
+            auto iConj = [&] (int s, int first) __attribute__ ((always_inline))
+            {
+                return GroupTwiddle { reversed (loadGroup (&im[s][2 * first])), reversed (loadGroup (&re[s][2 * first])) };
+            };
+            auto minusIConj = [&] (int s, int first) __attribute__ ((always_inline))
+            {
+                const GroupTwiddle w = iConj (s, first);
+                return GroupTwiddle { flipSigns (w.re, all), flipSigns (w.im, all) };
+            };
+            for (int j = 0; j < middle / groupPoints; ++j)
+            {
+                const int front = groupPoints * j;
+                const int mirrored = middle - front - (groupPoints - 1);    // the lowest point mirrored
+                for (int s = 0; s < sequences; ++s)
+                    firstHalf[j][s] = { loadGroup (&re[s][2 * front]), loadGroup (&im[s][2 * front]) };
+                if constexpr (odd)
+                {
+                    secondHalf[j][0] = iConj (1, mirrored);
+                    secondHalf[j][1] = iConj (0, mirrored);
+                    secondHalf[j][2] = minusIConj (3, mirrored);
+                    secondHalf[j][3] = minusIConj (2, mirrored);
+                }
+                else
+                {
+                    secondHalf[j][0] = iConj (0, mirrored);
+                    secondHalf[j][1] = minusIConj (1, mirrored);
+                }
+            }
+        }
+
+        // The stage on the block a of n reals, n the recorded length.
+        template <bool conjugateInput = false>
+        void run (T* a) const noexcept
+        {
+            const int m = middle << 2;    // quarter, reals
+            auto groupPair = [this, a, m] (int j, auto first) __attribute__ ((always_inline))
+            {
+                T* front = a + 2 * groupPoints * j;
+                T* back = a + 2 * (middle + groupPoints * j);
+                constexpr bool isFirst = decltype (first)::value;
+                if constexpr (odd)
+                {
+                    stage2Group<isFirst> (front, m, firstHalf[j][0], firstHalf[j][1], firstHalf[j][2], firstHalf[j][3]);
+                    stage2Group<false> (back, m, secondHalf[j][0], secondHalf[j][1], secondHalf[j][2], secondHalf[j][3]);
+                }
+                else
+                {
+                    stage1Group<conjugateInput, isFirst> (front, m, firstHalf[j][0], firstHalf[j][1]);
+                    stage1Group<conjugateInput, false> (back, m, secondHalf[j][0], secondHalf[j][1]);
+                }
+            };
+            groupPair (0, std::true_type {});
+            for (int j = 1; j < middle / groupPoints; ++j)
+                groupPair (j, std::false_type {});
+        }
+
+        int length() const noexcept { return middle << 4; }
+
+    private:
+        int middle;    // points in each half of a quarter
+        GroupTwiddle firstHalf[groupCount][odd ? 4 : 2];
+        GroupTwiddle secondHalf[groupCount][odd ? 4 : 2];
+    };
+
+    // The source is taken by value: a local copy whose state the compiler keeps in registers.
+    template <bool conjugateInput, typename Source>
+    static void stage1 (int n, T* a, Source twiddles) noexcept
     {
         const int m = n >> 2;         // quarter, reals
         const int q = n >> 3;         // quarter, points
         const int middle = q >> 1;    // the point at angle π/4
         stage1First<conjugateInput> (a, m);
 
-        const T step = baseAngle (m) * T (2);    // 2π/N per point
-        const Cx unit = polar (step);
-        const T g = T (2) * unit.im;
-        const T g3 = T (2) * triple (unit).im;
-        PairTwiddle w {}, t {};
         int k = 1;
-        int pass = 0;
-        auto restart = [&] (int first) __attribute__ ((always_inline))
-        {
-            const Cx w0 = polar (step * T (first)), w1 = mul (w0, unit);
-            w = pairOf (w0, w1);
-            t = pairOf (triple (w0), triple (w1));
-        };
         if constexpr (sizeof (T) == 4)
         {
-            // Two passes at once (restarts fall on even passes only): k … k + 3, and their mirrors at
-            // N/4 − k − 3 … N/4 − k.
-            for (; k + 3 < middle; k += 4, pass += 2)
+            // Two passes at once: k … k + 3, and their mirrors at N/4 − k − 3 … N/4 − k.
+            for (; k + 3 < middle; k += 4)
             {
-                if (pass % stageRestart == 0)
-                    restart (k);
-                const PairTwiddle w01 = w, t01 = t;
-                advancePair (w, g);
-                advancePair (t, g3);
-                stage1Oct<conjugateInput> (a + 2 * k, m, octOf (w01, w), octOf (t01, t));
-                stage1Oct<conjugateInput> (a + 2 * (q - k - 3), m, octOf (mirrorPair (w), mirrorPair (w01)),
-                                           octOf (mirrorTriplePair (t), mirrorTriplePair (t01)));
-                advancePair (w, g);
-                advancePair (t, g3);
+                const OrdinaryPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
+                stage1Group<conjugateInput, false> (a + 2 * k, m, octOf (p0.w, p1.w), octOf (p0.t, p1.t));
+                stage1Group<conjugateInput, false> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.w), mirrorPair (p0.w)),
+                                                    octOf (mirrorTriplePair (p1.t), mirrorTriplePair (p0.t)));
             }
         }
-        for (; k + 1 < middle; k += 2, ++pass)
+        for (; k + 1 < middle; k += 2)
         {
-            if (pass % stageRestart == 0)
-                restart (k);
             // The mirrors of k and k + 1 lie at N/4 − k − 1 and N/4 − k, in that order.
-            stage1Pair<conjugateInput> (a + 2 * k, m, w, t);
-            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (w), mirrorTriplePair (t));
-            advancePair (w, g);
-            advancePair (t, g3);
+            const OrdinaryPass p = twiddles.next (k);
+            stage1Pair<conjugateInput> (a + 2 * k, m, p.w, p.t);
+            stage1Pair<conjugateInput> (a + 2 * (q - k - 1), m, mirrorPair (p.w), mirrorTriplePair (p.t));
         }
         if (k < middle)
         {
-            Cx w0 = firstOf (w), t0 = firstOf (t);
-            if (pass % stageRestart == 0)
-            {
-                w0 = polar (step * T (k));
-                t0 = triple (w0);
-            }
             // k = N/8 − 1 and the point at π/4 next to it as one pair; then the mirror point
             // N/4 − k: ω^{N/4−k} = i·conj(ω^k), ω^{3(N/4−k)} = −i·conj(ω^{3k}).
-            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (w0, { sqrtHalf, sqrtHalf }), pairOf (t0, { -sqrtHalf, sqrtHalf }));
-            stage1Point<conjugateInput> (a + 2 * (q - k), m, { w0.im, w0.re }, { -t0.im, -t0.re });
+            const OrdinaryTail last = twiddles.tail (k);
+            stage1Pair<conjugateInput> (a + 2 * k, m, pairOf (last.w, { sqrtHalf, sqrtHalf }), pairOf (last.t, { -sqrtHalf, sqrtHalf }));
+            stage1Point<conjugateInput> (a + 2 * (q - k), m, { last.w.im, last.w.re }, { -last.t.im, -last.t.re });
         }
         else if (middle > 0)
         {
@@ -466,78 +849,41 @@ struct Kernels
         }
     }
 
-    static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a); }
-    static void cftb1st (int n, T* a) noexcept { stage1<true> (n, a); }
-
-    static void cftmdl2 (int n, T* a) noexcept
+    template <typename Source>
+    static void stage2 (int n, T* a, Source twiddles) noexcept
     {
         const int m = n >> 2;
         const int q = n >> 3;
         const int middle = q >> 1;
         stage2First (a, m);
 
-        const T step = baseAngle (m);           // π/N per point, for ψ = e^{iπ/N}
-        const Cx unit = polar (step);
-        const T g = T (2) * unit.im;
-        const T g3 = T (2) * triple (unit).im;
-        const Cx eighth { sqrtHalf, sqrtHalf }; // ψ^{N/4} = e^{iπ/4}
-        PairTwiddle wa {}, wb {}, wa3 {}, wb3 {};
         int k = 1;
-        int pass = 0;
-        auto restart = [&] (int first) __attribute__ ((always_inline))
-        {
-            const Cx a0 = polar (step * T (first)), a1 = mul (a0, unit);
-            const Cx b0 = mul (a0, eighth), b1 = mul (a1, eighth);
-            wa = pairOf (a0, a1);
-            wb = pairOf (b0, b1);
-            wa3 = pairOf (triple (a0), triple (a1));
-            wb3 = pairOf (triple (b0), triple (b1));
-        };
-        auto advanceAll = [&] () __attribute__ ((always_inline))
-        {
-            advancePair (wa, g);
-            advancePair (wb, g);
-            advancePair (wa3, g3);
-            advancePair (wb3, g3);
-        };
         if constexpr (sizeof (T) == 4)
         {
-            for (; k + 3 < middle; k += 4, pass += 2)
+            for (; k + 3 < middle; k += 4)
             {
-                if (pass % stageRestart == 0)
-                    restart (k);
-                const PairTwiddle a01 = wa, b01 = wb, a301 = wa3, b301 = wb3;
-                advanceAll();
-                stage2Oct (a + 2 * k, m, octOf (a01, wa), octOf (b01, wb), octOf (a301, wa3), octOf (b301, wb3));
-                stage2Oct (a + 2 * (q - k - 3), m, octOf (mirrorPair (wb), mirrorPair (b01)), octOf (mirrorPair (wa), mirrorPair (a01)),
-                           octOf (mirrorTriplePair (wb3), mirrorTriplePair (b301)),
-                           octOf (mirrorTriplePair (wa3), mirrorTriplePair (a301)));
-                advanceAll();
+                const OddPass p0 = twiddles.next (k), p1 = twiddles.next (k + 2);
+                stage2Group<false> (a + 2 * k, m, octOf (p0.a, p1.a), octOf (p0.b, p1.b), octOf (p0.a3, p1.a3), octOf (p0.b3, p1.b3));
+                stage2Group<false> (a + 2 * (q - k - 3), m, octOf (mirrorPair (p1.b), mirrorPair (p0.b)), octOf (mirrorPair (p1.a), mirrorPair (p0.a)),
+                           octOf (mirrorTriplePair (p1.b3), mirrorTriplePair (p0.b3)),
+                           octOf (mirrorTriplePair (p1.a3), mirrorTriplePair (p0.a3)));
             }
         }
-        for (; k + 1 < middle; k += 2, ++pass)
+        for (; k + 1 < middle; k += 2)
         {
-            if (pass % stageRestart == 0)
-                restart (k);
             // Mirror point N/4 − k takes (i·conj(B), i·conj(A), −i·conj(B3), −i·conj(A3)).
-            stage2Pair (a + 2 * k, m, wa, wb, wa3, wb3);
-            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (wb), mirrorPair (wa), mirrorTriplePair (wb3), mirrorTriplePair (wa3));
-            advanceAll();
+            const OddPass p = twiddles.next (k);
+            stage2Pair (a + 2 * k, m, p.a, p.b, p.a3, p.b3);
+            stage2Pair (a + 2 * (q - k - 1), m, mirrorPair (p.b), mirrorPair (p.a), mirrorTriplePair (p.b3), mirrorTriplePair (p.a3));
         }
         if (k < middle)
         {
-            Cx a0 = firstOf (wa), b0 = firstOf (wb), a30 = firstOf (wa3), b30 = firstOf (wb3);
-            if (pass % stageRestart == 0)
-            {
-                a0 = polar (step * T (k));
-                b0 = mul (a0, eighth);
-                a30 = triple (a0);
-                b30 = triple (b0);
-            }
             // k = N/8 − 1 and the point at π/8 next to it as one pair; then the mirror of k.
-            stage2Pair (a + 2 * k, m, pairOf (a0, { cosPi8, sinPi8 }), pairOf (b0, { sinPi8, cosPi8 }),
-                        pairOf (a30, { sinPi8, cosPi8 }), pairOf (b30, { -cosPi8, -sinPi8 }));
-            stage2Point (a + 2 * (q - k), m, { b0.im, b0.re }, { a0.im, a0.re }, { -b30.im, -b30.re }, { -a30.im, -a30.re });
+            const OddTail last = twiddles.tail (k);
+            stage2Pair (a + 2 * k, m, pairOf (last.a, { cosPi8, sinPi8 }), pairOf (last.b, { sinPi8, cosPi8 }),
+                        pairOf (last.a3, { sinPi8, cosPi8 }), pairOf (last.b3, { -cosPi8, -sinPi8 }));
+            stage2Point (a + 2 * (q - k), m, { last.b.im, last.b.re }, { last.a.im, last.a.re }, { -last.b3.im, -last.b3.re },
+                         { -last.a3.im, -last.a3.re });
         }
         else if (middle > 0)
         {
@@ -546,14 +892,153 @@ struct Kernels
         }
     }
 
+    // Both kinds of stage of one length, recorded.
+    template <int longest>
+    struct RecordedStages
+    {
+        // Both recurrences run in one loop: each is a chain of dependent steps, and two chains
+        // side by side keep the arithmetic units busy.
+        // n = 0 records nothing: the stages will not run.
+        explicit RecordedStages (int n) noexcept
+        {
+            if (n == 0)
+                return;
+            typename RecordedStage<false, longest>::Points ordinaryPoints;
+            typename RecordedStage<true, longest>::Points oddPoints;
+            StageRecurrence<false> ordinaryLive (n);
+            StageRecurrence<true> oddLive (n);
+            const int middle = n >> 4;
+            int k = 1;
+            for (; k + 1 < middle; k += 2)
+            {
+                ordinaryPoints.keep (k, ordinaryLive.next (k));
+                oddPoints.keep (k, oddLive.next (k));
+            }
+            ordinaryPoints.keepLast (k, middle, ordinaryLive.tail (k));
+            oddPoints.keepLast (k, middle, oddLive.tail (k));
+            ordinary.layOut (ordinaryPoints, n);
+            odd.layOut (oddPoints, n);
+        }
+
+        // The stage of n reals on the block a: ordinary when split is 1, odd when 0.
+        ICSTDSP_INLINE void run (int n, int split, T* a) const noexcept
+        {
+            assert (n == ordinary.length());
+            if (split != 0)
+                ordinary.run (a);
+            else
+                odd.run (a);
+        }
+
+        RecordedStage<false, longest> ordinary;
+        RecordedStage<true, longest> odd;
+    };
+
+    static void cftmdl1 (int n, T* a) noexcept { stage1<false> (n, a, StageRecurrence<false> (n)); }
+    static void cftb1st (int n, T* a) noexcept { stage1<true> (n, a, StageRecurrence<false> (n)); }
+    static void cftmdl2 (int n, T* a) noexcept { stage2 (n, a, StageRecurrence<true> (n)); }
     //==============================================================================================
     // Fixed kernels (output in bit-reversed order)
+
+    // Single precision: the fixed kernels hold four points per vector, lane for lane the operations
+    // of the two-point forms below them. Halves are the two points of one 128-bit half.
+    struct OctKernels
+    {
+        static constexpr T f = flip;
+
+        ICSTDSP_INLINE static Oct halvesLow (Oct v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3, 0, 1, 2, 3); }
+        ICSTDSP_INLINE static Oct halvesHigh (Oct v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7, 4, 5, 6, 7); }
+        ICSTDSP_INLINE static Oct highNegated (Oct v) noexcept { return flipSigns (v, Oct { 0, 0, 0, 0, f, f, f, f }); }
+        ICSTDSP_INLINE static Oct firstsTwice (Oct v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 0, 1, 4, 5, 4, 5); }
+        ICSTDSP_INLINE static Oct secondsTwice (Oct v) noexcept { return __builtin_shufflevector (v, v, 2, 3, 2, 3, 6, 7, 6, 7); }
+        ICSTDSP_INLINE static Oct secondsNegated (Oct v) noexcept { return flipSigns (v, Oct { 0, 0, f, f, 0, 0, f, f }); }
+        ICSTDSP_INLINE static Oct highTimesI (Oct v) noexcept { return __builtin_shufflevector (v, timesIOct (v), 0, 1, 2, 3, 12, 13, 14, 15); }
+
+        // Point 0 of each half (plain) from v, the rest from the product.
+        ICSTDSP_INLINE static Oct twiddledButFirsts (Oct v, const OctTwiddle& w) noexcept
+        {
+            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 4, 5, 14, 15);
+        }
+
+        // Point 0 of the low half (plain) from v, the rest from the product.
+        ICSTDSP_INLINE static Oct twiddledButFirst (Oct v, const OctTwiddle& w) noexcept
+        {
+            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 12, 13, 14, 15);
+        }
+
+        // Two-point blocks in both halves: (c0 + c1, c0 − c1), the high half odd when highOdd
+        // (c0 + i·c1, c0 − i·c1).
+        template <bool highOdd>
+        ICSTDSP_INLINE static Oct twoPoints (Oct v) noexcept
+        {
+            const Oct second = secondsTwice (v);
+            return firstsTwice (v) + secondsNegated (highOdd ? highTimesI (second) : second);
+        }
+
+        // Four-point blocks (fourPoint, fourPointOdd) of one vector.
+        ICSTDSP_INLINE static Oct fourPoints (Oct v) noexcept
+        {
+            const Oct sumDifference = halvesLow (v) + highNegated (halvesHigh (v));    // (x0, x2 | x1, x3)
+            return firstsTwice (sumDifference) + secondsNegated (highTimesI (secondsTwice (sumDifference)));
+        }
+
+        ICSTDSP_INLINE static Oct fourPointsOdd (Oct v) noexcept
+        {
+            const Oct plusMinus = halvesLow (v) + highNegated (halvesHigh (timesIOct (v)));    // (x0, x2 | x1, x3)
+            const Oct x = secondsTwice (plusMinus), ix = timesIOct (x);
+            const Oct rotated = __builtin_shufflevector (x + ix, ix - x, 0, 1, 2, 3, 12, 13, 14, 15);
+            Oct half;
+            for (int i = 0; i < 8; ++i)
+                half[i] = sqrtHalf;
+            return firstsTwice (plusMinus) + secondsNegated (half * rotated);
+        }
+
+        // The eight-point kernels: a stage on quarters of two points, then the two-point blocks.
+        template <bool odd>
+        ICSTDSP_INLINE static void eight (T* a, const OctTwiddle& low, const OctTwiddle& high) noexcept
+        {
+            const Oct q01 = loadOct (a), q23 = loadOct (a + 8);
+            Oct first, second;
+            if constexpr (odd)
+            {
+                const Oct iq23 = timesIOct (q23);
+                const Oct uv = twiddledButFirst (q01 + iq23, low), st = twiddledButFirst (q01 - iq23, high);
+                first = halvesLow (uv) + highNegated (halvesHigh (uv));
+                second = halvesLow (st) + highNegated (halvesHigh (st));
+            }
+            else
+            {
+                const Oct x02 = q01 + q23, x13 = q01 - q23;
+                first = halvesLow (x02) + highNegated (halvesHigh (x02));
+                second = twiddledButFirsts (halvesLow (x13) + highNegated (halvesHigh (timesIOct (x13))), low);
+                (void) high;
+            }
+            storeOct (a, twoPoints<true> (first));
+            storeOct (a + 8, odd ? twoPoints<true> (second) : twoPoints<false> (second));
+        }
+    };
+
+    ICSTDSP_INLINE static OctTwiddle octTwiddle (Cx p0, Cx p1, Cx p2, Cx p3) noexcept
+    {
+        return { Oct { p0.re, p0.re, p1.re, p1.re, p2.re, p2.re, p3.re, p3.re }, Oct { p0.im, p0.im, p1.im, p1.im, p2.im, p2.im, p3.im, p3.im } };
+    }
 
     // The fixed kernels run two points per vector. Point 0 of each stage is left untwiddled; the
     // first lane of the twiddle pairs below is a placeholder for it.
     ICSTDSP_INLINE static void cftf161 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            const OctTwiddle w1 = octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 });
+            const OctTwiddle w3 = octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 });
+            stage1Group<false, true> (a, 8, { w1.re, w1.im }, { w3.re, w3.im });
+            storeOct (a, OctKernels::fourPoints (loadOct (a)));
+            storeOct (a + 8, OctKernels::fourPointsOdd (loadOct (a + 8)));
+            storeOct (a + 16, OctKernels::fourPoints (loadOct (a + 16)));
+            storeOct (a + 24, OctKernels::fourPoints (loadOct (a + 24)));
+            return;
+        }
         stage1Pair<false, true> (a, 8, pairOf (one, { cosPi8, sinPi8 }), pairOf (one, { sinPi8, cosPi8 }));
         stage1Pair<false> (a + 4, 8, pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
                            pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
@@ -567,6 +1052,25 @@ struct Kernels
     {
         // ψ = e^{iπ/16}: point k takes ψ^k, ψ^{k+4}, ψ^{3k}, ψ^{3(k+4)}.
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Point 0 takes A = A3 = 1 (plain) and B, B3 by the general product.
+            const OctTwiddle wa = octTwiddle (one, { cosPi16, sinPi16 }, { cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 });
+            const OctTwiddle wb = octTwiddle ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }, { sinPi8, cosPi8 }, { sinPi16, cosPi16 });
+            const OctTwiddle wa3 = octTwiddle (one, { cos3Pi16, sin3Pi16 }, { sinPi8, cosPi8 }, { -sinPi16, cosPi16 });
+            const OctTwiddle wb3 = octTwiddle ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }, { -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 });
+            const Oct q0 = loadOct (a), q1 = loadOct (a + 8), iq2 = timesIOct (loadOct (a + 16)), iq3 = timesIOct (loadOct (a + 24));
+            const Oct x0 = q0 + iq2, x1 = q0 - iq2;
+            const Oct u = __builtin_shufflevector (x0, mulOct (x0, wa), 0, 1, 10, 11, 12, 13, 14, 15);
+            const Oct v = mulOct (q1 + iq3, wb);
+            const Oct s = __builtin_shufflevector (x1, mulOct (x1, wa3), 0, 1, 10, 11, 12, 13, 14, 15);
+            const Oct t = mulOct (q1 - iq3, wb3);
+            storeOct (a, OctKernels::fourPoints (u + v));
+            storeOct (a + 8, OctKernels::fourPointsOdd (u - v));
+            storeOct (a + 16, OctKernels::fourPoints (s + t));
+            storeOct (a + 24, OctKernels::fourPointsOdd (s - t));
+            return;
+        }
         stage2Pair<true> (a, 8, pairOf (one, { cosPi16, sinPi16 }), pairOf ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }),
                           pairOf (one, { cos3Pi16, sin3Pi16 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }));
         stage2Pair (a + 4, 8, pairOf ({ cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 }), pairOf ({ sinPi8, cosPi8 }, { sinPi16, cosPi16 }),
@@ -580,6 +1084,12 @@ struct Kernels
     ICSTDSP_INLINE static void cftf081 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Low half: the twiddles of y (x1 + i·x3), high half: those of z (x1 − i·x3).
+            OctKernels::template eight<false> (a, octTwiddle (one, { sqrtHalf, sqrtHalf }, one, { -sqrtHalf, sqrtHalf }), OctTwiddle {});
+            return;
+        }
         stage1Pair<false, true> (a, 4, pairOf (one, { sqrtHalf, sqrtHalf }), pairOf (one, { -sqrtHalf, sqrtHalf }));
         twoPointPair (a);
         twoPointOddPair (a + 4);
@@ -590,6 +1100,13 @@ struct Kernels
     ICSTDSP_INLINE static void cftf082 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
+        if constexpr (sizeof (T) == 4)
+        {
+            // Low: A then B (u, v); high: A3 then B3 (s, t). Point 0 takes A = A3 = 1 plain.
+            OctKernels::template eight<true> (a, octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
+                                              octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
+            return;
+        }
         stage2Pair<true> (a, 4, pairOf (one, { cosPi8, sinPi8 }), pairOf ({ sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 }),
                           pairOf (one, { sinPi8, cosPi8 }), pairOf ({ -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 }));
         twoPointPair (a);
@@ -650,48 +1167,59 @@ struct Kernels
     }
 
     // A leaf of 512 (or 256) reals: each quarter gets its stage of 128 (64) reals and its kernels;
-    // the second quarter is odd, the fourth has the leaf's own type.
-    template <int length>
-    static void leaf (int isplt, T* a) noexcept
+    // the second quarter is odd, the fourth has the leaf's own type. The quarters' stages take their
+    // twiddles from quarterStages, recorded for that length.
+    using QuarterStages = RecordedStages<128>;
+
+    static void liveStage (int n, int split, T* a) noexcept
+    {
+        if (split != 0)
+            cftmdl1 (n, a);
+        else
+            cftmdl2 (n, a);
+    }
+
+    // quarterStage (length, split, block) runs the quarters' stages.
+    template <int length, typename QuarterStage>
+    static void leaf (int isplt, T* a, QuarterStage&& quarterStage) noexcept
     {
         constexpr int q = length / 4;
-        auto ordinaryQuarter = [] (T* b) __attribute__ ((always_inline))
+        auto quarter = [&quarterStage] (T* b, int split) __attribute__ ((always_inline))
         {
-            cftmdl1 (q, b);
-            quarterKernels<q, false> (b);
+            quarterStage (q, split, b);
+            if (split != 0)
+                quarterKernels<q, false> (b);
+            else
+                quarterKernels<q, true> (b);
         };
-        auto oddQuarter = [] (T* b) __attribute__ ((always_inline))
-        {
-            cftmdl2 (q, b);
-            quarterKernels<q, true> (b);
-        };
-        ordinaryQuarter (a);
-        oddQuarter (a + q);
-        ordinaryQuarter (a + 2 * q);
-        if (isplt != 0)
-            ordinaryQuarter (a + 3 * q);
-        else
-            oddQuarter (a + 3 * q);
+        quarter (a, 1);
+        quarter (a + q, 0);
+        quarter (a + 2 * q, 1);
+        quarter (a + 3 * q, isplt);
     }
 
-    static void cftleaf (int n, int isplt, T* a) noexcept
+    template <typename QuarterStage>
+    static void leafWith (int n, int isplt, T* a, QuarterStage&& quarterStage) noexcept
     {
         if (n == 512)
-            leaf<512> (isplt, a);
+            leaf<512> (isplt, a, quarterStage);
         else
-            leaf<256> (isplt, a);
+            leaf<256> (isplt, a, quarterStage);
     }
 
-    static int cfttree (int n, int j, int k, T* a) noexcept
+    // A single leaf runs its stages with their own recurrences: recording pays off only over many
+    // leaves (cftrec4).
+    static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, liveStage); }
+
+    // The stages above the leaf of n reals ending at j, each run as stage (length, split, block).
+    template <typename Stage>
+    static int tree (int n, int j, int k, T* a, Stage&& stage) noexcept
     {
         int isplt;
         if ((k & 3) != 0)
         {
             isplt = k & 1;
-            if (isplt != 0)
-                cftmdl1 (n, a + j - n);
-            else
-                cftmdl2 (n, a + j - n);
+            stage (n, isplt, a + j - n);
         }
         else
         {
@@ -701,31 +1229,57 @@ struct Kernels
                 m <<= 2;
             isplt = i & 1;
             for (; m > 128; m >>= 2)
-            {
-                if (isplt != 0)
-                    cftmdl1 (m, a + j - m);
-                else
-                    cftmdl2 (m, a + j - m);
-            }
+                stage (m, isplt, a + j - m);
         }
         return isplt;
     }
 
+    static int cfttree (int n, int j, int k, T* a) noexcept { return tree (n, j, k, a, liveStage); }
+
+    // Single precision, leaves of 256 reals: the stages of 1024 reals run n/1024 times, and from
+    // 4096 reals on they are recorded too. (In double precision their record would take 24 kB of
+    // stack; there the live recurrence serves.)
+    static constexpr bool recordFourLeaves = sizeof (T) == 4;
+    struct NoStages
+    {
+        explicit NoStages (int) noexcept {}
+        void run (int, int, T*) const noexcept {}
+    };
+    using FourLeafStages = std::conditional_t<recordFourLeaves, RecordedStages<1024>, NoStages>;
+
+    // The stages of the leaf length and a quarter of it recur for every leaf: their twiddles are
+    // generated once per call.
     static void cftrec4 (int n, T* a) noexcept
     {
         int m = n;
         while (m > 512)
-        {
             m >>= 2;
-            cftmdl1 (m, a + n - m);
-        }
-        cftleaf (m, 1, a + n - m);
+        const bool fourLeaves = recordFourLeaves && m == 256 && n >= 16 * m;
+        const FourLeafStages fourLeafStages (fourLeaves ? 4 * m : 0);
+        const RecordedStages<512> leafStages (m);
+        const QuarterStages quarterStages (m >> 2);
+        auto stage = [&, m, fourLeaves] (int length, int split, T* b) __attribute__ ((always_inline))
+        {
+            if (length == m)
+                leafStages.run (length, split, b);
+            else if (fourLeaves && length == 4 * m)
+                fourLeafStages.run (length, split, b);
+            else
+                liveStage (length, split, b);
+        };
+        auto quarterStage = [&quarterStages] (int length, int split, T* b) __attribute__ ((always_inline))
+        {
+            quarterStages.run (length, split, b);
+        };
+        for (int length = n >> 2; length >= m; length >>= 2)
+            stage (length, 1, a + n - length);
+        leafWith (m, 1, a + n - m, quarterStage);
         int k = 0;
         for (int j = n - m; j > 0; j -= m)
         {
             ++k;
-            const int isplt = cfttree (m, j, k, a);
-            cftleaf (m, isplt, a + j - m);
+            const int isplt = tree (m, j, k, a, stage);
+            leafWith (m, isplt, a + j - m, quarterStage);
         }
     }
 
@@ -756,10 +1310,9 @@ struct Kernels
             T* q = a + width * j;
             for (int r = 0; r < width; ++r)
             {
-                const T sign = conjugate && r == 1 ? T (-1) : T (1);
                 const T t = p[r];
-                p[r] = sign * q[r];
-                q[r] = sign * t;
+                p[r] = conjugate && r == 1 ? -q[r] : q[r];
+                q[r] = conjugate && r == 1 ? -t : t;
             }
         };
         auto negate = [a] (int i) __attribute__ ((always_inline))
@@ -788,12 +1341,14 @@ struct Kernels
         const int high = bits - 2;
         constexpr int reversedTwo[4] = { 0, 2, 1, 3 };
         typedef T Element __attribute__ ((vector_size (width * sizeof (T))));
-        Element sign {};
+        Element sign {};    // −0 in the lanes to negate
         if constexpr (width == 2)
-            sign = Element { T (1), conjugate ? T (-1) : T (1) };
-        else
-            sign = Element { T (1) };
+            sign = Element { T (0), conjugate ? flip : T (0) };
         auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
+        // Double precision: a tile row spans a whole cache line when the array is aligned to 32
+        // bytes; otherwise every other vector straddles two lines, which costs more than moving
+        // single points once the array no longer fits the first-level cache.
+        const bool wholeRows = sizeof (T) == 8 && (count <= 4096 || reinterpret_cast<std::uintptr_t> (a) % 32 == 0);
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
             const int i0 = m << 2, j0 = rm << 2;
@@ -803,20 +1358,61 @@ struct Kernels
             {
                 // Single precision: a tile row of four points is one 256-bit vector, and the tile's
                 // reordering is a 4 × 4 transpose between rows taken and put back in reversed order.
-                Oct fromI[4], fromJ[4];
-                for (int x = 0; x < 4; ++x)
+                // A tile whose middle reads the same reversed (m = rm) maps onto itself: one round.
+                const Oct octSign { T (0), sign[1], T (0), sign[1], T (0), sign[1], T (0), sign[1] };
+                auto move = [&] (int from, int to) __attribute__ ((always_inline))
                 {
-                    fromI[x] = loadOct (at ((reversedTwo[x] << high) | i0));
-                    fromJ[x] = loadOct (at ((reversedTwo[x] << high) | j0));
-                }
-                const Oct octSign { T (1), sign[1], T (1), sign[1], T (1), sign[1], T (1), sign[1] };
-                transposePoints (fromI);
-                transposePoints (fromJ);
-                for (int x = 0; x < 4; ++x)
+                    Oct rows[4];
+                    for (int x = 0; x < 4; ++x)
+                        rows[x] = loadOct (at ((reversedTwo[x] << high) | from));
+                    transposePoints (rows);
+                    return [&, rows, to]() __attribute__ ((always_inline))
+                    {
+                        for (int x = 0; x < 4; ++x)
+                            storeOct (at ((reversedTwo[x] << high) | to), flipSigns (rows[x], octSign));
+                    };
+                };
+                if (m == rm)
                 {
-                    storeOct (at ((reversedTwo[x] << high) | j0), fromI[x] * octSign);
-                    storeOct (at ((reversedTwo[x] << high) | i0), fromJ[x] * octSign);
+                    move (i0, i0)();
                 }
+                else
+                {
+                    // Both tiles are read before either is written.
+                    auto toJ = move (i0, j0);
+                    auto toI = move (j0, i0);
+                    toJ();
+                    toI();
+                }
+            }
+            else if (width == 2 && wholeRows)
+            {
+                // Double precision: the same with a tile row of four points in two 256-bit vectors
+                // of two points each.
+                Lanes fromI[4][2], fromJ[4][2];
+                for (int x = 0; x < 4; ++x)
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        fromI[x][h] = load (at (((reversedTwo[x] << high) | i0) + 2 * h));
+                        fromJ[x][h] = load (at (((reversedTwo[x] << high) | j0) + 2 * h));
+                    }
+                const T im = conjugate ? flip : T (0);
+                const Lanes pairSign { T (0), im, T (0), im };
+                auto transposed = [] (const Lanes (&rows)[4][2], int column, int h) __attribute__ ((always_inline))
+                {
+                    // Points `column` of rows 2h and 2h + 1.
+                    const Lanes& first = rows[2 * h][column >> 1];
+                    const Lanes& second = rows[2 * h + 1][column >> 1];
+                    return (column & 1) == 0 ? __builtin_shufflevector (first, second, 0, 1, 4, 5)
+                                             : __builtin_shufflevector (first, second, 2, 3, 6, 7);
+                };
+                for (int x = 0; x < 4; ++x)
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        store (at (((reversedTwo[x] << high) | j0) + 2 * h), flipSigns (transposed (fromI, x, h), pairSign));
+                        if (m != rm)    // else the tile maps onto itself and the first store did it all
+                            store (at (((reversedTwo[x] << high) | i0) + 2 * h), flipSigns (transposed (fromJ, x, h), pairSign));
+                    }
             }
             else
             {
@@ -832,7 +1428,7 @@ struct Kernels
                 for (int u = 0; u < 4; ++u)
                     for (int v = 0; v < 4; ++v)
                     {
-                        const Element toJ = fromI[u][v] * sign, toI = fromJ[u][v] * sign;
+                        const Element toJ = flipSigns (fromI[u][v], sign), toI = flipSigns (fromJ[u][v], sign);
                         std::memcpy (at ((reversedTwo[v] << high) | j0 | reversedTwo[u]), &toJ, sizeof (Element));
                         std::memcpy (at ((reversedTwo[v] << high) | i0 | reversedTwo[u]), &toI, sizeof (Element));
                     }
@@ -955,33 +1551,64 @@ struct Kernels
             zs[0] += yr;
             zs[1] -= yi;
         };
-        Cx w0 {}, w1 {};
-        int r = (points >> 1) - 1;
-        int pass = 0;
-        for (; r - 1 >= 1; r -= 2, ++pass)
+        // Pass p covers the points r − 1 and r with r = first − 2p; a recurrence (w0 at r, w1 at
+        // r − 1) restarts every realRestart passes.
+        const int first = (points >> 1) - 1;
+        const int count = first >= 2 ? first / 2 : 0;
+        auto seed = [step, unit] (int r) __attribute__ ((always_inline))
         {
-            if (pass % realRestart == 0)
-            {
-                const T angle = step * T (r);
-                w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
-                w1 = mul (w0, { unit.re, -unit.im });
-            }
+            const T angle = step * T (r);
+            const Cx w0 { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
+            return Splat::of (w0, mul (w0, { unit.re, -unit.im }));
+        };
+        const Lanes half { T (0.5), T (0.5), T (0.5), T (0.5) };
+        auto pass = [a, points, g, half] (int r, Splat& w) __attribute__ ((always_inline))
+        {
             // Points r − 1 and r in one vector, their partners N − r + 1 and N − r in another (turned
-            // round to match); the same operations as point() lane by lane.
-            const T sign = backward ? T (-1) : T (1);
-            const PairTwiddle w = pairOf ({ T (0.5) - w1.im, sign * w1.re }, { T (0.5) - w0.im, sign * w0.re });
+            // round to match); the same operations as point() lane by lane, the point r − 1 with the
+            // recurrence's second value.
+            const PairTwiddle mirrored { __builtin_shufflevector (w.r1, w.r0, 0, 1, 6, 7), __builtin_shufflevector (w.i1, w.i0, 0, 1, 6, 7) };
+            const PairTwiddle t { half - mirrored.im, backward ? flipSigns (mirrored.re, Lanes { flip, flip, flip, flip }) : mirrored.re };
             T* low = a + 2 * (r - 1);
             T* high = a + 2 * (points - r);
             const Lanes z = load (low), partner = swapPoints (load (high));
             const Lanes d = z - conjugated (partner);
-            const Lanes y = w.re * d + w.im * timesI (d);
+            const Lanes y = t.re * d + t.im * timesI (d);
             store (low, z - y);
             store (high, swapPoints (partner + conjugated (y)));
-            advance (w0, w1, g);
+            w.advance (g);
+        };
+        // Each recurrence is a chain of dependent steps that would leave the arithmetic units
+        // waiting: restart intervals go in pairs, two recurrences advancing in step. Every point
+        // gets the twiddle of one long run, so the results are the same bit for bit. w ends as the
+        // recurrence that ran the last pass.
+        Splat w {};
+        int p = 0;
+        for (; p + realRestart < count; p += 2 * realRestart)
+        {
+            Splat v = seed (first - 2 * p);
+            w = seed (first - 2 * (p + realRestart));
+            const int secondLength = std::min (realRestart, count - p - realRestart);
+            int i = 0;
+            for (; i < secondLength; ++i)
+            {
+                pass (first - 2 * (p + i), v);
+                pass (first - 2 * (p + realRestart + i), w);
+            }
+            for (; i < realRestart; ++i)
+                pass (first - 2 * (p + i), v);
         }
+        if (p < count)
+        {
+            w = seed (first - 2 * p);
+            for (; p < count; ++p)
+                pass (first - 2 * p, w);
+        }
+        const int r = first - 2 * count;
         if (r >= 1)
         {
-            if (pass % realRestart == 0)
+            Cx w0 = w.first();
+            if (count % realRestart == 0)
             {
                 const T angle = step * T (r);
                 w0 = { T (0.5) * std::cos (angle), T (0.5) * std::sin (angle) };
@@ -1205,6 +1832,41 @@ struct Kernels
         a[n - 1] = sine ? -x : x;
     }
 
+    //==============================================================================================
+    // The block transforms' passes over a whole block (BlkDsp), here so that they run as wide as
+    // the kernels they follow or precede. x·(−f) is exactly −(x·f).
+
+    // d[0 … n − 1] times factor.
+    static void blockScale (T* d, int n, T factor) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] *= factor;
+    }
+
+    // d[0], d[1] times factor, then d[2], d[4], … times factor and d[3], d[5], … times −factor.
+    static void blockScaleConjugated (T* d, int n, T factor) noexcept
+    {
+        d[0] *= factor;
+        d[1] *= factor;
+        const T negated = -factor;
+        for (int i = 2; i + 1 < n; i += 2)
+        {
+            d[i] *= factor;
+            d[i + 1] *= negated;
+        }
+    }
+
+    // d[3], d[5], … negated (as pairs from d[2] on, which vectorises).
+    static void blockConjugate (T* d, int n) noexcept
+    {
+        for (int i = 2; i + 1 < n; i += 2)
+        {
+            const T re = d[i], im = d[i + 1];
+            d[i] = re;
+            d[i + 1] = -im;
+        }
+    }
+
     static void ddct (int n, int isgn, T* a) noexcept { cosineOrSine<false> (n, isgn, a); }
     static void ddst (int n, int isgn, T* a) noexcept { cosineOrSine<true> (n, isgn, a); }
 
@@ -1292,6 +1954,15 @@ struct Kernels
 } // namespace
 
 } // namespace icstdsp
+
+// The block passes of one copy.
+#define ICSTDSP_BLOCK_PASS_ENTRIES                                                                  \
+    void blockScale (double* d, int n, double factor) { Kernels<double>::blockScale (d, n, factor); } \
+    void blockScale (float* d, int n, float factor) { Kernels<float>::blockScale (d, n, factor); }     \
+    void blockScaleConjugated (double* d, int n, double factor) { Kernels<double>::blockScaleConjugated (d, n, factor); } \
+    void blockScaleConjugated (float* d, int n, float factor) { Kernels<float>::blockScaleConjugated (d, n, factor); }     \
+    void blockConjugate (double* d, int n) { Kernels<double>::blockConjugate (d, n); }              \
+    void blockConjugate (float* d, int n) { Kernels<float>::blockConjugate (d, n); }
 
 // The entry points of one copy, over the body above.
 #define ICSTDSP_KERNEL_ENTRY(kind, name)                                                            \

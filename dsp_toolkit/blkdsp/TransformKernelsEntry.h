@@ -37,15 +37,30 @@ namespace icstdsp
     ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (double);                           \
     ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (float);
 
+// The block transforms' passes over a whole block (internal, for BlockTransforms.cpp).
+#define ICSTDSP_BLOCK_PASS_DECLARE                                                                  \
+    void blockScale (double* d, int n, double factor);                                              \
+    void blockScale (float* d, int n, float factor);                                                \
+    void blockScaleConjugated (double* d, int n, double factor);                                    \
+    void blockScaleConjugated (float* d, int n, float factor);                                      \
+    void blockConjugate (double* d, int n);                                                         \
+    void blockConjugate (float* d, int n);
+
 namespace kernels_portable
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_DECLARE)
+ICSTDSP_BLOCK_PASS_DECLARE
 }
 
 namespace kernels_avx
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_DECLARE)
+ICSTDSP_BLOCK_PASS_DECLARE
 }
+
+/** The block passes of the copy the exported kernels use: d[0 … n − 1] times factor; d[0], d[1]
+    times factor and then alternately factor and −factor; d[3], d[5], … negated. */
+ICSTDSP_BLOCK_PASS_DECLARE
 
 /** True when the processor runs AVX (asked once). */
 bool transformKernelsUseAvx() noexcept;
