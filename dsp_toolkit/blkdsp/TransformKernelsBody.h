@@ -694,8 +694,8 @@ struct Kernels
                     keep (1, k, last.t);
                     keep (0, 0, one);
                     keep (1, 0, one);
-                    keep (0, middle, { sqrtHalf, sqrtHalf });
-                    keep (1, middle, { -sqrtHalf, sqrtHalf });
+                    keep (0, middle, Cx { sqrtHalf, sqrtHalf });
+                    keep (1, middle, Cx { -sqrtHalf, sqrtHalf });
                 }
             }
         };
