@@ -238,9 +238,10 @@ TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesThePara
         return true;
     };
 
-    for (const auto& [knobOf, name] : knobs)
+    for (const auto& row : knobs)
     {
-        SCOPED_TRACE (name);
+        const auto& knobOf = row.first;   // a named reference: lambdas cannot capture a structured binding
+        SCOPED_TRACE (row.second);
         auto edited = makeProcessor();
         auto untouched = makeProcessor();
         QVXTestMessageThread::get().run ([&]
