@@ -1,5 +1,6 @@
 #include "framework/core/QVXSafeText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -17,10 +18,18 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes)
     const auto* bytes = static_cast<const char*> (data);
     auto size = static_cast<int> (numBytes);
 
-    // UTF-16 with a byte-order mark is decoded unit by unit and cannot run past the buffer.
+    // UTF-16 with a byte-order mark is decoded unit by unit and cannot run past the buffer. The
+    // decoder reads whole 16-bit units, so bytes at an odd address (text inside a larger frame) are
+    // first copied to storage aligned for them.
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (bytes, size);
+    {
+        if (reinterpret_cast<std::uintptr_t> (bytes) % alignof (juce::CharPointer_UTF16::CharType) == 0)
+            return juce::String::createStringFromData (bytes, size);
+
+        const juce::MemoryBlock aligned (bytes, static_cast<size_t> (size));
+        return juce::String::createStringFromData (aligned.getData(), size);
+    }
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {

@@ -40,6 +40,19 @@ TEST (QVXSafeTextTest, ReadsUtf8AndUtf16AndRefusesInvalidUtf8)
     }
 }
 
+TEST (QVXSafeTextTest, ReadsUtf16AtAnOddAddressInsideALargerBuffer)
+{
+    // Text inside a host-state frame starts wherever its header ends; the 16-bit units must still
+    // be read from aligned storage (UBSan reports a misaligned read otherwise).
+    const std::string units[] { std::string ("\xff\xfeh\0i\0", 6), std::string ("\xfe\xff\0h\0i", 6) };
+    for (const auto& text : units)
+    {
+        juce::HeapBlock<char> frame (text.size() + 1);
+        std::memcpy (frame.get() + 1, text.data(), text.size());
+        EXPECT_EQ (QVXSafeText::fromBytes (frame.get() + 1, text.size()), juce::String ("hi"));
+    }
+}
+
 TEST (QVXSafeTextTest, RefusesDeepNestingBeforeTheRecursiveReader)
 {
     EXPECT_FALSE (QVXSafeText::nestsDeeperThan ("<a><b/><c x=\"1/2\"><d></d></c></a>", 3));
