@@ -20,6 +20,8 @@
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
+#include "QVXTovrenBenchRig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -34,38 +36,10 @@
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int blockSize = QVXTovrenBenchRig::blockSize;
 constexpr const char* freshProcessVariable = "TOVREN_BENCH_FRESH_PROCESS";
 
-/** A processor prepared at 48 kHz with its defaults, and a fixed noise block to feed it. */
-struct Rig
-{
-    Rig()
-    {
-        processor.prepareToPlay (48000.0, blockSize);
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                noise.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    }
-
-    /** One block as a wrapper delivers it: under the callback lock. */
-    void block()
-    {
-        buffer.makeCopyOf (noise, true);
-        const juce::ScopedLock lock (processor.getCallbackLock());
-        processor.processBlock (buffer, midi);
-    }
-
-    QVXTovrenNode* node()
-    {
-        return dynamic_cast<QVXTovrenNode*> (processor.getAudioGraphManagerInterface()->getNodeProcessor (3));
-    }
-
-    TovrenAudioProcessor processor;
-    juce::AudioBuffer<float> noise { 2, blockSize }, buffer { 2, blockSize };
-    juce::MidiBuffer midi;
-};
+using Rig = QVXTovrenBenchRig;
 
 juce::Image makeImage()
 {

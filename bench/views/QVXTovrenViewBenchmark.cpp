@@ -14,6 +14,8 @@
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
+#include "QVXTovrenBenchRig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <BinaryData.h>
@@ -24,35 +26,12 @@
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int blockSize = QVXTovrenBenchRig::blockSize;
 
-/** A prepared processor with 24 notches in "Band Pass", and a noise block to feed it. */
-struct Rig
+/** 24 notches in "Band Pass". */
+struct Rig : QVXTovrenBenchRig
 {
-    Rig()
-    {
-        processor.prepareToPlay (48000.0, blockSize);
-        if (auto* node = processor.getAudioGraphManagerInterface()->getNodeProcessor (3))
-        {
-            node->getPropertyTree().setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24, nullptr);
-            node->getPropertyTree().setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5, nullptr);
-        }
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                noise.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    }
-
-    void block()
-    {
-        buffer.makeCopyOf (noise, true);
-        const juce::ScopedLock lock (processor.getCallbackLock());
-        processor.processBlock (buffer, midi);
-    }
-
-    TovrenAudioProcessor processor;
-    juce::AudioBuffer<float> noise { 2, blockSize }, buffer { 2, blockSize };
-    juce::MidiBuffer midi;
+    Rig() : QVXTovrenBenchRig (true) {}
 };
 
 /** The product editor in a desktop window (so it counts as showing). */
