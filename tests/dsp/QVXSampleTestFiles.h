@@ -70,11 +70,14 @@ inline void registerFormats (juce::AudioFormatManager& manager)
     manager.registerFormat (new QVXQuorvelMP3Format(), false);
 }
 
-/** A fresh folder under the system's temporary folder, deleted with the object. */
+/** A fresh folder under the system's temporary folder, deleted with the object. The name is unique rather
+    than the next free one: tests of several processes run at once under ctest -j, and two of them could
+    otherwise claim the same folder and delete each other's files. */
 struct TemporaryFolder
 {
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qvx-sample-test", ""))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("qvx-sample-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

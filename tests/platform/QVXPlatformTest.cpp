@@ -118,7 +118,7 @@ TEST (QVXPlatformTest, OpensOnlyWebAddressesAndPassesThemAsOneArgument)
 TEST (QVXPlatformTest, RevealOpensAFoldersOwnWindowAndAFilesFolder)
 {
     RecordingOpener opener;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qvx-reveal", "");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qvx-reveal-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto file = folder.getChildFile ("a file.txt");
     ASSERT_TRUE (file.create().wasOk());
