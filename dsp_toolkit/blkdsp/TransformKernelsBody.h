@@ -248,19 +248,6 @@ struct Kernels
         return firstPlain ? __builtin_shufflevector (v, product, 0, 1, 6, 7) : product;
     }
 
-    // The recurrence of advance() on two interleaved sequences held as lanes: the first point's
-    // twiddle moves on from the second's, then the second's from the first's new value.
-    ICSTDSP_INLINE static void advancePair (PairTwiddle& w, T g) noexcept
-    {
-        const Lanes gv { g, g, g, g };
-        const Lanes r1 = w.re - gv * __builtin_shufflevector (w.im, w.im, 2, 3, 2, 3);
-        const Lanes i1 = w.im + gv * __builtin_shufflevector (w.re, w.re, 2, 3, 2, 3);
-        const Lanes r2 = w.re - gv * __builtin_shufflevector (i1, i1, 0, 1, 0, 1);
-        const Lanes i2 = w.im + gv * __builtin_shufflevector (r1, r1, 0, 1, 0, 1);
-        w.re = __builtin_shufflevector (r1, r2, 0, 1, 6, 7);
-        w.im = __builtin_shufflevector (i1, i2, 0, 1, 6, 7);
-    }
-
     // The mirror points' twiddles in memory order (N/4 − k − 1, N/4 − k): i·conj(w) for a plain
     // twiddle, −i·conj(w) for a triple one.
     ICSTDSP_INLINE static PairTwiddle mirrorPair (PairTwiddle w) noexcept
@@ -419,8 +406,8 @@ struct Kernels
     };
 
     // Two interleaved twiddle sequences, each part repeated across a vector. advance() is the
-    // recurrence of advance() and advancePair() lane for lane; the pair of both points, and its
-    // mirror, come out by blends alone: no value crosses between a vector's halves.
+    // recurrence of the scalar advance() lane for lane; the pair of both points, and its mirror, come
+    // out by blends alone: no value crosses between a vector's halves.
     struct Splat
     {
         Lanes r0, i0, r1, i1;
@@ -430,6 +417,12 @@ struct Kernels
             return { Lanes { w0.re, w0.re, w0.re, w0.re }, Lanes { w0.im, w0.im, w0.im, w0.im },
                      Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
         }
+
+        // A stage's sequence from its first four points (the last two are not needed here).
+        ICSTDSP_INLINE static Splat of (Cx w0, Cx w1, Cx, Cx) noexcept { return of (w0, w1); }
+
+        // The factor g = 2·sin θ of advance() for points θ apart, u = e^{iθ}.
+        ICSTDSP_INLINE static T factor (Cx u) noexcept { return T (2) * u.im; }
 
         ICSTDSP_INLINE PairTwiddle pair() const noexcept
         {
@@ -456,8 +449,8 @@ struct Kernels
 
         // Ordinary: 2π/N per point. Odd: π/N per point, for ψ = e^{iπ/N}.
         explicit StageRecurrence (int n) noexcept
-            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), g (T (2) * unit.im),
-              g3 (T (2) * triple (unit).im)
+            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), g (Sequence::factor (unit)),
+              g3 (Sequence::factor (triple (unit)))
         {
         }
 
@@ -503,16 +496,28 @@ struct Kernels
         }
 
     private:
-        // Double precision: the sequence as its pair itself (four of Splat's 256-bit vectors per
-        // sequence would not fit the registers of the odd stage's four sequences).
+        // Double precision: the sequence as its pairs themselves (four of Splat's 256-bit vectors per
+        // sequence would not fit the registers of the odd stage's four sequences). Each of the pair's
+        // points is a sequence of its own with a step of two points, e^{i(φ+2θ)} = e^{i(φ−2θ)} + 2i·sin 2θ·e^{iφ}:
+        // the pass after next comes from this pass and the next, so a pass waits for one multiply
+        // and one add of the pass before it, not for two chained steps of the scalar recurrence.
         struct Paired
         {
-            PairTwiddle w;
+            PairTwiddle w, next;    // points k, k + 1 and k + 2, k + 3
 
-            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1) noexcept { return { pairOf (w0, w1) }; }
+            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1, Cx w2, Cx w3) noexcept { return { pairOf (w0, w1), pairOf (w2, w3) }; }
+            // g = 2·sin 2θ for points θ apart, u = e^{iθ}: each lane steps over two points.
+            ICSTDSP_INLINE static T factor (Cx u) noexcept { return T (2) * mul (u, u).im; }
             ICSTDSP_INLINE PairTwiddle pair() const noexcept { return w; }
             ICSTDSP_INLINE Cx first() const noexcept { return firstOf (w); }
-            ICSTDSP_INLINE void advance (T g) noexcept { advancePair (w, g); }
+
+            ICSTDSP_INLINE void advance (T g) noexcept
+            {
+                const Lanes gv { g, g, g, g };
+                const PairTwiddle after { w.re - gv * next.im, w.im + gv * next.re };
+                w = next;
+                next = after;
+            }
         };
 
         using Sequence = std::conditional_t<sizeof (T) == 4, Splat, Paired>;    // single precision: Splat
@@ -524,18 +529,18 @@ struct Kernels
 
         ICSTDSP_INLINE void restart (int k) noexcept
         {
-            const Cx w0 = seed (k), w1 = mul (w0, unit);
-            current[0] = Sequence::of (w0, w1);
+            const Cx w0 = seed (k), w1 = mul (w0, unit), w2 = mul (w1, unit), w3 = mul (w2, unit);
+            current[0] = Sequence::of (w0, w1, w2, w3);
             if constexpr (odd)
             {
-                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth());
-                current[1] = Sequence::of (b0, b1);
-                current[2] = Sequence::of (triple (w0), triple (w1));
-                current[3] = Sequence::of (triple (b0), triple (b1));
+                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth()), b2 = mul (w2, eighth()), b3 = mul (w3, eighth());
+                current[1] = Sequence::of (b0, b1, b2, b3);
+                current[2] = Sequence::of (triple (w0), triple (w1), triple (w2), triple (w3));
+                current[3] = Sequence::of (triple (b0), triple (b1), triple (b2), triple (b3));
             }
             else
             {
-                current[1] = Sequence::of (triple (w0), triple (w1));
+                current[1] = Sequence::of (triple (w0), triple (w1), triple (w2), triple (w3));
             }
         }
 
