@@ -418,8 +418,8 @@ struct Kernels
                      Lanes { w1.re, w1.re, w1.re, w1.re }, Lanes { w1.im, w1.im, w1.im, w1.im } };
         }
 
-        // A stage's sequence from its first four points (the last two are not needed here).
-        ICSTDSP_INLINE static Splat of (Cx w0, Cx w1, Cx, Cx) noexcept { return of (w0, w1); }
+        // A stage's sequence from its first two points and its step (not needed here).
+        ICSTDSP_INLINE static Splat of (Cx w0, Cx w1, Cx) noexcept { return of (w0, w1); }
 
         // The factor g = 2·sin θ of advance() for points θ apart, u = e^{iθ}.
         ICSTDSP_INLINE static T factor (Cx u) noexcept { return T (2) * u.im; }
@@ -449,8 +449,8 @@ struct Kernels
 
         // Ordinary: 2π/N per point. Odd: π/N per point, for ψ = e^{iπ/N}.
         explicit StageRecurrence (int n) noexcept
-            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), g (Sequence::factor (unit)),
-              g3 (Sequence::factor (triple (unit)))
+            : step (odd ? baseAngle (n >> 2) : baseAngle (n >> 2) * T (2)), unit (polar (step)), unit3 (triple (unit)),
+              g (Sequence::factor (unit)), g3 (Sequence::factor (unit3))
         {
         }
 
@@ -505,7 +505,14 @@ struct Kernels
         {
             PairTwiddle w, next;    // points k, k + 1 and k + 2, k + 3
 
-            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1, Cx w2, Cx w3) noexcept { return { pairOf (w0, w1), pairOf (w2, w3) }; }
+            // From the first two points and the step u between points: the next two are the first
+            // two turned by u², in one vector product.
+            ICSTDSP_INLINE static Paired of (Cx w0, Cx w1, Cx u) noexcept
+            {
+                const Cx u2 = mul (u, u);
+                const PairTwiddle first = pairOf (w0, w1), turn = pairOf (u2, u2);
+                return { first, { turn.re * first.re - turn.im * first.im, turn.re * first.im + turn.im * first.re } };
+            }
             // g = 2·sin 2θ for points θ apart, u = e^{iθ}: each lane steps over two points.
             ICSTDSP_INLINE static T factor (Cx u) noexcept { return T (2) * mul (u, u).im; }
             ICSTDSP_INLINE PairTwiddle pair() const noexcept { return w; }
@@ -529,23 +536,23 @@ struct Kernels
 
         ICSTDSP_INLINE void restart (int k) noexcept
         {
-            const Cx w0 = seed (k), w1 = mul (w0, unit), w2 = mul (w1, unit), w3 = mul (w2, unit);
-            current[0] = Sequence::of (w0, w1, w2, w3);
+            const Cx w0 = seed (k), w1 = mul (w0, unit);
+            current[0] = Sequence::of (w0, w1, unit);
             if constexpr (odd)
             {
-                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth()), b2 = mul (w2, eighth()), b3 = mul (w3, eighth());
-                current[1] = Sequence::of (b0, b1, b2, b3);
-                current[2] = Sequence::of (triple (w0), triple (w1), triple (w2), triple (w3));
-                current[3] = Sequence::of (triple (b0), triple (b1), triple (b2), triple (b3));
+                const Cx b0 = mul (w0, eighth()), b1 = mul (w1, eighth());
+                current[1] = Sequence::of (b0, b1, unit);
+                current[2] = Sequence::of (triple (w0), triple (w1), unit3);
+                current[3] = Sequence::of (triple (b0), triple (b1), unit3);
             }
             else
             {
-                current[1] = Sequence::of (triple (w0), triple (w1), triple (w2), triple (w3));
+                current[1] = Sequence::of (triple (w0), triple (w1), unit3);
             }
         }
 
         T step;
-        Cx unit;
+        Cx unit, unit3;    // the steps of the plain and the triple sequences
         T g, g3;
         Sequence current[odd ? 4 : 2] {};
         int pass = 0;
@@ -1176,12 +1183,14 @@ struct Kernels
     // twiddles from quarterStages, recorded for that length.
     using QuarterStages = RecordedStages<128>;
 
-    static void liveStage (int n, int split, T* a) noexcept
+    // A stage with its own recurrence, made where it is called: where the length is a constant (the
+    // quarters of a single leaf), the recurrence's step and factors are worked out when compiling.
+    ICSTDSP_INLINE static void liveStage (int n, int split, T* a) noexcept
     {
         if (split != 0)
-            cftmdl1 (n, a);
+            stage1<false> (n, a, StageRecurrence<false> (n));
         else
-            cftmdl2 (n, a);
+            stage2 (n, a, StageRecurrence<true> (n));
     }
 
     // quarterStage (length, split, block) runs the quarters' stages.
@@ -1214,7 +1223,10 @@ struct Kernels
 
     // A single leaf runs its stages with their own recurrences: recording pays off only over many
     // leaves (cftrec4).
-    static void cftleaf (int n, int isplt, T* a) noexcept { leafWith (n, isplt, a, liveStage); }
+    static void cftleaf (int n, int isplt, T* a) noexcept
+    {
+        leafWith (n, isplt, a, [] (int length, int split, T* b) __attribute__ ((always_inline)) { liveStage (length, split, b); });
+    }
 
     // The stages above the leaf of n reals ending at j, each run as stage (length, split, block).
     template <typename Stage>
