@@ -5,7 +5,12 @@
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/ui/views/QVXCoreEffectLfoPanel.h"
+#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
+#include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "product/QVXTovrenNode.h"
+#include "product/QVXTovrenNotchDisplay.h"
+#include "product/QVXTovrenView.h"
 #include "product/TovrenAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,6 +47,16 @@ struct QVXTovrenBenchRig
     QVXTovrenNode* node()
     {
         return dynamic_cast<QVXTovrenNode*> (processor.getAudioGraphManagerInterface()->getNodeProcessor (3));
+    }
+
+    /** Every per-frame callback of the panel, as the display's refresh runs them before a repaint. */
+    static void runFrameCallbacks (QVXTovrenView& view)
+    {
+        view.onVBlankCallback();
+        view.getNotchDisplay().onVBlankCallback();
+        view.getInputMeter().onVBlankCallback();
+        view.getOutputMeter().onVBlankCallback();
+        view.getLfoPanel().getDisplay().onVBlankCallback();
     }
 
     TovrenAudioProcessor processor;

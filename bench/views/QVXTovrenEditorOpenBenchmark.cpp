@@ -6,17 +6,9 @@
 // looks), so it is measured in fresh processes: BM_EditorFirstOpen starts this executable again for
 // each sample with one benchmark selected, which then opens the editor once and prints the time.
 
-#include "framework/constants/QVXTovrenNodeInfo.h"
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
-#include "framework/ui/views/QVXCoreEffectLfoPanel.h"
-#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
-#include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "product/QVXNodeFrequencyAnalyzer.h"
 #include "product/QVXTovrenNode.h"
-#include "product/QVXTovrenNotchDisplay.h"
-#include "product/QVXTovrenView.h"
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
@@ -69,14 +61,7 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (Rig& rig, bool generic)
 void firstFrame (juce::AudioProcessorEditor& editor, juce::Image& image)
 {
     if (auto* product = dynamic_cast<TovrenAudioProcessorEditor*> (&editor))
-    {
-        auto& view = product->getView();
-        view.onVBlankCallback();
-        view.getNotchDisplay().onVBlankCallback();
-        view.getInputMeter().onVBlankCallback();
-        view.getOutputMeter().onVBlankCallback();
-        view.getLfoPanel().getDisplay().onVBlankCallback();
-    }
+        Rig::runFrameCallbacks (product->getView());
     juce::Graphics g (image);
     editor.paintEntireComponent (g, false);
 }

@@ -2,15 +2,7 @@
 // window so its notch display counts as showing and its analysers run. The opening and audio-thread
 // costs are in QVXTovrenEditorOpenBenchmark.cpp, in the same executable.
 
-#include "framework/constants/QVXTovrenNodeInfo.h"
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/ui/views/QVXEffectPanelBackplate.h"
-#include "framework/ui/views/QVXEffectPanelMiniMeter.h"
-#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
-#include "framework/ui/views/QVXCoreEffectLfoPanel.h"
-#include "product/QVXTovrenNotchDisplay.h"
-#include "product/QVXTovrenView.h"
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
@@ -46,12 +38,7 @@ std::unique_ptr<TovrenAudioProcessorEditor> openEditor (Rig& rig)
 /** Every per-frame callback of the panel, then the full repaint, into the image at the scale. */
 void frame (TovrenAudioProcessorEditor& editor, juce::Image& image, float scale)
 {
-    auto& view = editor.getView();
-    view.onVBlankCallback();
-    view.getNotchDisplay().onVBlankCallback();
-    view.getInputMeter().onVBlankCallback();
-    view.getOutputMeter().onVBlankCallback();
-    view.getLfoPanel().getDisplay().onVBlankCallback();
+    Rig::runFrameCallbacks (editor.getView());
 
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
