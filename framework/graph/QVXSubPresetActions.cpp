@@ -103,8 +103,9 @@ juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String gr
     const auto groupFolder = QVXFolderManager::getSubPresetsFolder (groupName);
 
     // One walk over the tree (each entry is looked at once, a menu opens on it), collecting the
-    // folders and each folder's own "*.xml" files. A symbolic link back up the tree must not make
-    // the walk endless.
+    // folders and each folder's own "*.xml" files, matched as the browser menu's listing matches them
+    // (case-sensitively where file names are). A symbolic link back up the tree must not make the walk
+    // endless.
     juce::Array<juce::File> folders;
     std::unordered_map<juce::String, juce::Array<juce::File>> filesByFolder;
 
@@ -114,7 +115,7 @@ juce::Array<juce::File> QVXSubPresetActions::_getMasterFileList (juce::String gr
         const auto& file = entry.getFile();
         if (entry.isDirectory())
             folders.add (file);
-        else if (file.getFileName().matchesWildcard ("*.xml", true))
+        else if (file.getFileName().matchesWildcard ("*.xml", ! juce::File::areFileNamesCaseSensitive()))
             filesByFolder[file.getParentDirectory().getFullPathName()].add (file);
     }
 

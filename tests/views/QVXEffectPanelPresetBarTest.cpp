@@ -65,14 +65,16 @@ bool isTicked (QVXGlobalSettingsPopupMenuBase& menu, const juce::String& text)
 class QVXEffectPanelPresetBarTest : public QVXPresetBarFixture
 {
 protected:
-    /** The fixture tree: a loose file in the group folder, three presets in "Factory", an empty
-        "User" folder and an empty "Pads" folder. Listed for browsing: Alpha, beta, Gamma. */
+    /** The fixture tree: a loose file in the group folder, three presets in "Factory" and a file
+        whose upper-case extension the listings do not match, an empty "User" folder and an empty
+        "Pads" folder. Listed for browsing: Alpha, beta, Gamma. */
     static void writeTree()
     {
         writeSubPreset ("Loose.xml");
         writeSubPreset ("Factory/Alpha.xml");
         writeSubPreset ("Factory/beta.xml");
         writeSubPreset ("Factory/Gamma.xml");
+        writeSubPreset ("Factory/Upper.XML");
         makeFolder ("User");
         makeFolder ("Pads");
     }
