@@ -5,10 +5,9 @@
 #include "framework/core/QVXFolderManager.h"
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/ui/views/QVXEffectPanelPresetBar.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -16,19 +15,11 @@ constexpr int numFolders = 40;
 constexpr int presetsPerFolder = 50;
 const juce::String groupName ("Tovren");
 
-/** A throw-away support folder holding the group's tree; the previous support folder setting comes
-    back when it goes. */
+/** A throw-away support folder holding the group's tree. */
 struct PresetTree
 {
     PresetTree()
     {
-        if (const auto* previous = std::getenv ("QUORVEL_SUPPORT_DIR"))
-            previousRoot = previous;
-
-        root = juce::File::createTempFile ("tovren-bench-presets");
-        root.createDirectory();
-        setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
-
         const auto group = QVXFolderManager::getSubPresetsFolder (groupName);
         for (int f = 0; f < numFolders; ++f)
         {
@@ -44,17 +35,7 @@ struct PresetTree
         }
     }
 
-    ~PresetTree()
-    {
-        if (previousRoot.isEmpty())
-            unsetenv ("QUORVEL_SUPPORT_DIR");
-        else
-            setenv ("QUORVEL_SUPPORT_DIR", previousRoot.toRawUTF8(), 1);
-        root.deleteRecursively();
-    }
-
-    juce::File root;
-    juce::String previousRoot;
+    QVXTemporarySupportFolder support;
 };
 
 void reportPresets (benchmark::State& state)

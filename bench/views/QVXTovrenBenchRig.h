@@ -12,6 +12,7 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "product/TovrenAudioProcessor.h"
+#include "product/TovrenAudioProcessorEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,6 +58,13 @@ struct QVXTovrenBenchRig
         view.getInputMeter().onVBlankCallback();
         view.getOutputMeter().onVBlankCallback();
         view.getLfoPanel().getDisplay().onVBlankCallback();
+    }
+
+    /** A software image the size of the editor at the scale, to paint frames into. */
+    static juce::Image makeFrameImage (float scale = 1.0f)
+    {
+        return juce::Image (juce::Image::ARGB, juce::roundToInt (TovrenAudioProcessorEditor::BASE_WIDTH * scale),
+                            juce::roundToInt (TovrenAudioProcessorEditor::BASE_HEIGHT * scale), true, juce::SoftwareImageType());
     }
 
     TovrenAudioProcessor processor;

@@ -28,16 +28,9 @@
 
 namespace
 {
-constexpr int blockSize = QVXTovrenBenchRig::blockSize;
 constexpr const char* freshProcessVariable = "TOVREN_BENCH_FRESH_PROCESS";
 
 using Rig = QVXTovrenBenchRig;
-
-juce::Image makeImage()
-{
-    return juce::Image (juce::Image::ARGB, TovrenAudioProcessorEditor::BASE_WIDTH, TovrenAudioProcessorEditor::BASE_HEIGHT, true,
-                        juce::SoftwareImageType());
-}
 
 /** A host's part of opening: the editor from createEditor (or JUCE's generic one) in a desktop window. */
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (Rig& rig, bool generic)
@@ -171,7 +164,7 @@ BENCHMARK (BM_EditorFirstOpen)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime(
 static void BM_EditorOpenInFreshProcess (benchmark::State& state)
 {
     Rig rig;
-    auto image = makeImage();
+    auto image = Rig::makeFrameImage();
     OpenTime time;
     for (auto _ : state)
     {
@@ -190,7 +183,7 @@ static void BM_EditorOpen (benchmark::State& state)
 {
     const auto generic = state.range (0) != 0;
     Rig rig;
-    auto image = makeImage();
+    auto image = Rig::makeFrameImage();
     timeOneOpen (rig, image, generic);
     for (auto _ : state)
         state.SetIterationTime (timeOneOpen (rig, image, generic).wallMs / 1000.0);
@@ -208,7 +201,7 @@ static void BM_ProcessBlockWithAndWithoutEditor (benchmark::State& state)
     constexpr int rounds = 16;
     constexpr int blocksPerRun = 2000;
     Rig rig;
-    auto image = makeImage();
+    auto image = Rig::makeFrameImage();
     std::vector<double> without, with, rises;
     bool allActive = true;
 

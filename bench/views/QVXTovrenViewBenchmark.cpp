@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr int blockSize = QVXTovrenBenchRig::blockSize;
-
 /** 24 notches in "Band Pass". */
 struct Rig : QVXTovrenBenchRig
 {
@@ -59,11 +57,6 @@ void saveFrame (const juce::Image& image, float scale)
     if (stream.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, stream);
 }
-
-juce::Image makeImage (float scale)
-{
-    return juce::Image (juce::Image::ARGB, juce::roundToInt (746 * scale), juce::roundToInt (431 * scale), true, juce::SoftwareImageType());
-}
 } // namespace
 
 // Goal on one core: at most 4.2 ms at scale 1.0 and 8.3 ms at 2.0, audio blocks between frames.
@@ -72,7 +65,7 @@ static void BM_EditorFrame (benchmark::State& state)
     const auto scale = (float) state.range (0) / 10.0f;
     Rig rig;
     auto editor = openEditor (rig);
-    auto image = makeImage (scale);
+    auto image = Rig::makeFrameImage (scale);
     for (int i = 0; i < 8; ++i) { rig.block(); frame (*editor, image, scale); }   // caches warm
 
     for (auto _ : state)
@@ -95,7 +88,7 @@ static void BM_BackplateOnlyFrame (benchmark::State& state)
     QVXEffectPanelBackplate backplate (nullptr, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
     backplate.setBounds (0, 0, 746, 431);
     backplate.setVisible (true);
-    auto image = makeImage (scale);
+    auto image = Rig::makeFrameImage (scale);
     for (auto _ : state)
     {
         juce::Graphics g (image);

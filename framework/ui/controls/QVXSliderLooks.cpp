@@ -188,22 +188,7 @@ QVXSliderHorizontalLargeThumb::QVXSliderHorizontalLargeThumb (QVXParameterKnob* 
     : QVXSliderGripThumb (k, { 6.0f, 24.0f, 4.0f, 2.0f, -1.3f, { 5.0f, 9.0f, 13.0f, 17.0f } }) {}
 QVXSliderHorizontalDryWetTrack::QVXSliderHorizontalDryWetTrack (QVXParameterKnob* k) : QVXSliderRoundedTrack (k, 3.0f, Colors::MONO_400, 17, false) {}
 
-QVXSliderHorizontalLargeTrack::QVXSliderHorizontalLargeTrack (QVXParameterKnob* owner)
-    : QVXSliderLayerBase (owner)
-{
-    shadows.setShadowMode ((QVXNewShadows::QVXNewShadowsMode) 19);
-}
-
-void QVXSliderHorizontalLargeTrack::paint (juce::Graphics& g)
-{
-    const auto path = roundedPath (trackBounds, 5.0f);
-    if (! samePath (path, lastPath))
-        shadows.invalidateCache();
-    lastPath = path;
-    shadows.renderForPath (g, getLocalBounds(), path);
-    g.setColour (Colors::MONO_300);
-    g.fillPath (path);
-}
+QVXSliderHorizontalLargeTrack::QVXSliderHorizontalLargeTrack (QVXParameterKnob* k) : QVXSliderRoundedTrack (k, 5.0f, Colors::MONO_300, 19, true) {}
 
 void QVXSliderHorizontalDryWetTrack::paint (juce::Graphics& g)
 {

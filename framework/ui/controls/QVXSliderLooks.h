@@ -28,6 +28,8 @@ public:
     QVXSliderRoundedTrack (QVXParameterKnob* owner, float cornerSize, juce::Colour fill, int shadowMode, bool shadowFirst);
     void paint (juce::Graphics& g) override;
 
+    const QVXNewShadows& getShadows() const noexcept { return shadows; }
+
 private:
     float cornerSize;
     juce::Colour fill;
@@ -80,20 +82,7 @@ class QVXSliderHorizontalTinyTrack : public QVXSliderRoundedTrack { public: expl
 class QVXSliderHorizontalTinyThumb : public QVXSliderBandThumb { public: explicit QVXSliderHorizontalTinyThumb (QVXParameterKnob*); };
 class QVXSliderHorizontalLargeThumb : public QVXSliderGripThumb { public: explicit QVXSliderHorizontalLargeThumb (QVXParameterKnob*); };
 
-/** The style-9 track: a rounded track over its shadow, blurred once per outline. */
-class QVXSliderHorizontalLargeTrack : public QVXSliderLayerBase
-{
-public:
-    explicit QVXSliderHorizontalLargeTrack (QVXParameterKnob* owner);
-    void paint (juce::Graphics& g) override;
-
-    const QVXNewShadows& getShadows() const noexcept { return shadows; }
-
-private:
-    // Kept between paints, so the blur runs only when the track's outline changes.
-    QVXNewShadows shadows;
-    juce::Path lastPath;
-};
+class QVXSliderHorizontalLargeTrack : public QVXSliderRoundedTrack { public: explicit QVXSliderHorizontalLargeTrack (QVXParameterKnob*); };
 
 /** The dry/wet track: "Dry" at its left, then a rounded track. */
 class QVXSliderHorizontalDryWetTrack : public QVXSliderRoundedTrack

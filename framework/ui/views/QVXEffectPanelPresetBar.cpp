@@ -19,6 +19,7 @@
 #include "framework/ui/toolkit/QVXCPUMeter.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "framework/ui/views/QVXTopBarNotificationButton.h"
+#include "framework/ui/views/QVXTopBarPresetTarget.h"
 #include "framework/ui/views/QVXTopBarRandomPresetButton.h"
 #include "framework/ui/views/QVXTopBarSaveButton.h"
 #include "framework/ui/views/QVXTopBarSettingsButton.h"
@@ -58,8 +59,7 @@ void setUp (QVXButton& button, QVXButtonStyle style, const void* icon, int iconS
 }
 
 /** The save and random buttons act on the panel's node and its sub-preset group. */
-template <typename PresetButton>
-void serveSubPresets (PresetButton& button, int nodeId, const juce::String& groupName)
+void serveSubPresets (QVXTopBarPresetTarget& button, int nodeId, const juce::String& groupName)
 {
     button.setSubPresetMode (true);
     button.setNodeId (nodeId);
@@ -146,19 +146,8 @@ QVXEffectPanelPresetBar::QVXEffectPanelPresetBar (QVXProcessorInterface* process
             listenToMessage (id);
 }
 
-QVXEffectPanelPresetBar::~QVXEffectPanelPresetBar()
-{
-    cpuMeter.reset();
-    notificationButton.reset();
-    settingsMenu.reset();
-    tooltipButton.reset();
-    settingsButton.reset();
-    randomButton.reset();
-    saveButton.reset();
-    nameButton.reset();
-    nextButton.reset();
-    previousButton.reset();
-}
+// Out of line: the members' types are only declared in the header.
+QVXEffectPanelPresetBar::~QVXEffectPanelPresetBar() = default;
 
 //==============================================================================
 juce::String QVXEffectPanelPresetBar::getCurrentSubPresetName()
