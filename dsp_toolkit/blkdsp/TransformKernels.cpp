@@ -8,7 +8,7 @@ namespace icstdsp
 namespace kernels_portable
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_ENTRY)
-ICSTDSP_BLOCK_PASS_ENTRIES
+ICSTDSP_BLOCK_PASSES (ICSTDSP_KERNEL_ENTRY)
 }
 
 bool transformKernelsUseAvx() noexcept
@@ -36,23 +36,6 @@ bool transformKernelsUseAvx() noexcept
     }
 
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_DISPATCH)
-
-#define ICSTDSP_BLOCK_PASS_DISPATCH(T)                                                              \
-    void blockScale (T* d, int n, T factor)                                                         \
-    {                                                                                               \
-        transformKernelsUseAvx() ? kernels_avx::blockScale (d, n, factor) : kernels_portable::blockScale (d, n, factor); \
-    }                                                                                               \
-    void blockScaleConjugated (T* d, int n, T factor)                                               \
-    {                                                                                               \
-        transformKernelsUseAvx() ? kernels_avx::blockScaleConjugated (d, n, factor)                  \
-                                 : kernels_portable::blockScaleConjugated (d, n, factor);            \
-    }                                                                                               \
-    void blockConjugate (T* d, int n)                                                               \
-    {                                                                                               \
-        transformKernelsUseAvx() ? kernels_avx::blockConjugate (d, n) : kernels_portable::blockConjugate (d, n); \
-    }
-
-ICSTDSP_BLOCK_PASS_DISPATCH (double)
-ICSTDSP_BLOCK_PASS_DISPATCH (float)
+ICSTDSP_BLOCK_PASSES (ICSTDSP_KERNEL_DISPATCH)
 
 } // namespace icstdsp

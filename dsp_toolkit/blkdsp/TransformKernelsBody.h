@@ -335,23 +335,12 @@ struct Kernels
         Group re, im;
     };
 
-    using OctTwiddle = GroupTwiddle;    // used in single precision only, where Group is Oct
-
     // The twiddles of two neighbouring pairs, first then second.
-    ICSTDSP_INLINE static OctTwiddle octOf (const PairTwiddle& first, const PairTwiddle& second) noexcept
+    ICSTDSP_INLINE static GroupTwiddle octOf (const PairTwiddle& first, const PairTwiddle& second) noexcept
     {
         return { __builtin_shufflevector (first.re, second.re, 0, 1, 2, 3, 4, 5, 6, 7),
                  __builtin_shufflevector (first.im, second.im, 0, 1, 2, 3, 4, 5, 6, 7) };
     }
-
-    ICSTDSP_INLINE static Oct loadOct (const T* p) noexcept
-    {
-        Oct v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    ICSTDSP_INLINE static void storeOct (T* p, Oct v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
     // Rows of four points each, transposed in place (point = two neighbouring lanes).
     ICSTDSP_INLINE static void transposePoints (Oct (&rows)[4]) noexcept
@@ -370,8 +359,6 @@ struct Kernels
     {
         return flipSigns (__builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6), Oct { flip, T (0), flip, T (0), flip, T (0), flip, T (0) });
     }
-
-    ICSTDSP_INLINE static Oct mulOct (Oct v, const OctTwiddle& w) noexcept { return w.re * v + w.im * timesIOct (v); }
 
     //==============================================================================================
     // Stages
@@ -712,20 +699,6 @@ struct Kernels
             }
         };
 
-        // n = 0 records nothing: the stage will not run.
-        explicit RecordedStage (int n) noexcept : middle (n >> 4)
-        {
-            if (n == 0)
-                return;
-            Points points;
-            StageRecurrence<odd> live (n);
-            int k = 1;
-            for (; k + 1 < middle; k += 2)
-                points.keep (k, live.next (k));
-            points.keepLast (k, middle, live.tail (k));
-            layOut (points);
-        }
-
         // Empty, for layOut.
         RecordedStage() noexcept : middle (0) {}
 
@@ -786,7 +759,6 @@ struct Kernels
         }
 
         // The stage on the block a of n reals, n the recorded length.
-        template <bool conjugateInput = false>
         void run (T* a) const noexcept
         {
             const int m = middle << 2;    // quarter, reals
@@ -802,8 +774,8 @@ struct Kernels
                 }
                 else
                 {
-                    stage1Group<conjugateInput, isFirst> (front, m, firstHalf[j][0], firstHalf[j][1]);
-                    stage1Group<conjugateInput, false> (back, m, secondHalf[j][0], secondHalf[j][1]);
+                    stage1Group<false, isFirst> (front, m, firstHalf[j][0], firstHalf[j][1]);
+                    stage1Group<false, false> (back, m, secondHalf[j][0], secondHalf[j][1]);
                 }
             };
             groupPair (0, std::true_type {});
@@ -967,15 +939,15 @@ struct Kernels
         ICSTDSP_INLINE static Oct highTimesI (Oct v) noexcept { return __builtin_shufflevector (v, timesIOct (v), 0, 1, 2, 3, 12, 13, 14, 15); }
 
         // Point 0 of each half (plain) from v, the rest from the product.
-        ICSTDSP_INLINE static Oct twiddledButFirsts (Oct v, const OctTwiddle& w) noexcept
+        ICSTDSP_INLINE static Oct twiddledButFirsts (Oct v, const GroupTwiddle& w) noexcept
         {
-            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 4, 5, 14, 15);
+            return __builtin_shufflevector (v, mulGroup (v, w), 0, 1, 10, 11, 4, 5, 14, 15);
         }
 
         // Point 0 of the low half (plain) from v, the rest from the product.
-        ICSTDSP_INLINE static Oct twiddledButFirst (Oct v, const OctTwiddle& w) noexcept
+        ICSTDSP_INLINE static Oct twiddledButFirst (Oct v, const GroupTwiddle& w) noexcept
         {
-            return __builtin_shufflevector (v, mulOct (v, w), 0, 1, 10, 11, 12, 13, 14, 15);
+            return __builtin_shufflevector (v, mulGroup (v, w), 0, 1, 10, 11, 12, 13, 14, 15);
         }
 
         // Two-point blocks in both halves: (c0 + c1, c0 − c1), the high half odd when highOdd
@@ -1007,9 +979,9 @@ struct Kernels
 
         // The eight-point kernels: a stage on quarters of two points, then the two-point blocks.
         template <bool odd>
-        ICSTDSP_INLINE static void eight (T* a, const OctTwiddle& low, const OctTwiddle& high) noexcept
+        ICSTDSP_INLINE static void eight (T* a, const GroupTwiddle& low, const GroupTwiddle& high) noexcept
         {
-            const Oct q01 = loadOct (a), q23 = loadOct (a + 8);
+            const Oct q01 = loadGroup (a), q23 = loadGroup (a + 8);
             Oct first, second;
             if constexpr (odd)
             {
@@ -1025,30 +997,30 @@ struct Kernels
                 second = twiddledButFirsts (halvesLow (x13) + highNegated (halvesHigh (timesIOct (x13))), low);
                 (void) high;
             }
-            storeOct (a, twoPoints<true> (first));
-            storeOct (a + 8, odd ? twoPoints<true> (second) : twoPoints<false> (second));
+            storeGroup (a, twoPoints<true> (first));
+            storeGroup (a + 8, odd ? twoPoints<true> (second) : twoPoints<false> (second));
         }
     };
 
-    ICSTDSP_INLINE static OctTwiddle octTwiddle (Cx p0, Cx p1, Cx p2, Cx p3) noexcept
+    ICSTDSP_INLINE static GroupTwiddle octTwiddle (Cx p0, Cx p1, Cx p2, Cx p3) noexcept
     {
         return { Oct { p0.re, p0.re, p1.re, p1.re, p2.re, p2.re, p3.re, p3.re }, Oct { p0.im, p0.im, p1.im, p1.im, p2.im, p2.im, p3.im, p3.im } };
     }
 
-    // The fixed kernels run two points per vector. Point 0 of each stage is left untwiddled; the
-    // first lane of the twiddle pairs below is a placeholder for it.
+    // The fixed kernels run two points per vector (four in single precision, OctKernels). Point 0 of
+    // each stage is left untwiddled; the first lane of the twiddle pairs below is a placeholder for it.
     ICSTDSP_INLINE static void cftf161 (T* a) noexcept
     {
         const Cx one { T (1), T (0) };
         if constexpr (sizeof (T) == 4)
         {
-            const OctTwiddle w1 = octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 });
-            const OctTwiddle w3 = octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 });
-            stage1Group<false, true> (a, 8, { w1.re, w1.im }, { w3.re, w3.im });
-            storeOct (a, OctKernels::fourPoints (loadOct (a)));
-            storeOct (a + 8, OctKernels::fourPointsOdd (loadOct (a + 8)));
-            storeOct (a + 16, OctKernels::fourPoints (loadOct (a + 16)));
-            storeOct (a + 24, OctKernels::fourPoints (loadOct (a + 24)));
+            const GroupTwiddle w1 = octTwiddle (one, { cosPi8, sinPi8 }, { sqrtHalf, sqrtHalf }, { sinPi8, cosPi8 });
+            const GroupTwiddle w3 = octTwiddle (one, { sinPi8, cosPi8 }, { -sqrtHalf, sqrtHalf }, { -cosPi8, -sinPi8 });
+            stage1Group<false, true> (a, 8, w1, w3);
+            storeGroup (a, OctKernels::fourPoints (loadGroup (a)));
+            storeGroup (a + 8, OctKernels::fourPointsOdd (loadGroup (a + 8)));
+            storeGroup (a + 16, OctKernels::fourPoints (loadGroup (a + 16)));
+            storeGroup (a + 24, OctKernels::fourPoints (loadGroup (a + 24)));
             return;
         }
         stage1Pair<false, true> (a, 8, pairOf (one, { cosPi8, sinPi8 }), pairOf (one, { sinPi8, cosPi8 }));
@@ -1067,20 +1039,20 @@ struct Kernels
         if constexpr (sizeof (T) == 4)
         {
             // Point 0 takes A = A3 = 1 (plain) and B, B3 by the general product.
-            const OctTwiddle wa = octTwiddle (one, { cosPi16, sinPi16 }, { cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 });
-            const OctTwiddle wb = octTwiddle ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }, { sinPi8, cosPi8 }, { sinPi16, cosPi16 });
-            const OctTwiddle wa3 = octTwiddle (one, { cos3Pi16, sin3Pi16 }, { sinPi8, cosPi8 }, { -sinPi16, cosPi16 });
-            const OctTwiddle wb3 = octTwiddle ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }, { -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 });
-            const Oct q0 = loadOct (a), q1 = loadOct (a + 8), iq2 = timesIOct (loadOct (a + 16)), iq3 = timesIOct (loadOct (a + 24));
+            const GroupTwiddle wa = octTwiddle (one, { cosPi16, sinPi16 }, { cosPi8, sinPi8 }, { cos3Pi16, sin3Pi16 });
+            const GroupTwiddle wb = octTwiddle ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }, { sinPi8, cosPi8 }, { sinPi16, cosPi16 });
+            const GroupTwiddle wa3 = octTwiddle (one, { cos3Pi16, sin3Pi16 }, { sinPi8, cosPi8 }, { -sinPi16, cosPi16 });
+            const GroupTwiddle wb3 = octTwiddle ({ -sqrtHalf, sqrtHalf }, { -cosPi16, sinPi16 }, { -cosPi8, -sinPi8 }, { -sin3Pi16, -cos3Pi16 });
+            const Oct q0 = loadGroup (a), q1 = loadGroup (a + 8), iq2 = timesIOct (loadGroup (a + 16)), iq3 = timesIOct (loadGroup (a + 24));
             const Oct x0 = q0 + iq2, x1 = q0 - iq2;
-            const Oct u = __builtin_shufflevector (x0, mulOct (x0, wa), 0, 1, 10, 11, 12, 13, 14, 15);
-            const Oct v = mulOct (q1 + iq3, wb);
-            const Oct s = __builtin_shufflevector (x1, mulOct (x1, wa3), 0, 1, 10, 11, 12, 13, 14, 15);
-            const Oct t = mulOct (q1 - iq3, wb3);
-            storeOct (a, OctKernels::fourPoints (u + v));
-            storeOct (a + 8, OctKernels::fourPointsOdd (u - v));
-            storeOct (a + 16, OctKernels::fourPoints (s + t));
-            storeOct (a + 24, OctKernels::fourPointsOdd (s - t));
+            const Oct u = OctKernels::twiddledButFirst (x0, wa);
+            const Oct v = mulGroup (q1 + iq3, wb);
+            const Oct s = OctKernels::twiddledButFirst (x1, wa3);
+            const Oct t = mulGroup (q1 - iq3, wb3);
+            storeGroup (a, OctKernels::fourPoints (u + v));
+            storeGroup (a + 8, OctKernels::fourPointsOdd (u - v));
+            storeGroup (a + 16, OctKernels::fourPoints (s + t));
+            storeGroup (a + 24, OctKernels::fourPointsOdd (s - t));
             return;
         }
         stage2Pair<true> (a, 8, pairOf (one, { cosPi16, sinPi16 }), pairOf ({ sqrtHalf, sqrtHalf }, { sin3Pi16, cos3Pi16 }),
@@ -1099,7 +1071,7 @@ struct Kernels
         if constexpr (sizeof (T) == 4)
         {
             // Low half: the twiddles of y (x1 + i·x3), high half: those of z (x1 − i·x3).
-            OctKernels::template eight<false> (a, octTwiddle (one, { sqrtHalf, sqrtHalf }, one, { -sqrtHalf, sqrtHalf }), OctTwiddle {});
+            OctKernels::template eight<false> (a, octTwiddle (one, { sqrtHalf, sqrtHalf }, one, { -sqrtHalf, sqrtHalf }), GroupTwiddle {});
             return;
         }
         stage1Pair<false, true> (a, 4, pairOf (one, { sqrtHalf, sqrtHalf }), pairOf (one, { -sqrtHalf, sqrtHalf }));
@@ -1275,7 +1247,7 @@ struct Kernels
         const FourLeafStages fourLeafStages (fourLeaves ? 4 * m : 0);
         const RecordedStages<512> leafStages (m);
         const QuarterStages quarterStages (m >> 2);
-        auto stage = [&, m, fourLeaves] (int length, int split, T* b) __attribute__ ((always_inline))
+        auto stage = [&] (int length, int split, T* b) __attribute__ ((always_inline))
         {
             if (length == m)
                 leafStages.run (length, split, b);
@@ -1362,9 +1334,9 @@ struct Kernels
         if constexpr (width == 2)
             sign = Element { T (0), conjugate ? flip : T (0) };
         auto at = [a] (int i) __attribute__ ((always_inline)) { return a + width * i; };
-        // Double precision: a tile row spans a whole cache line when the array is aligned to 32
-        // bytes; otherwise every other vector straddles two lines, which costs more than moving
-        // single points once the array no longer fits the first-level cache.
+        // Double precision: with the array aligned to 32 bytes, each of a tile row's two vectors lies
+        // within one cache line; otherwise every other vector straddles two lines, which costs more
+        // than moving single points once the array no longer fits the first-level cache.
         const bool wholeRows = sizeof (T) == 8 && (count <= 4096 || reinterpret_cast<std::uintptr_t> (a) % 32 == 0);
         for (int m = 0, rm = 0; m < middleCount; rm = reversedIncrement (rm, m, middleCount >> 1), ++m)
         {
@@ -1381,12 +1353,12 @@ struct Kernels
                 {
                     Oct rows[4];
                     for (int x = 0; x < 4; ++x)
-                        rows[x] = loadOct (at ((reversedTwo[x] << high) | from));
+                        rows[x] = loadGroup (at ((reversedTwo[x] << high) | from));
                     transposePoints (rows);
                     return [&, rows, to]() __attribute__ ((always_inline))
                     {
                         for (int x = 0; x < 4; ++x)
-                            storeOct (at ((reversedTwo[x] << high) | to), flipSigns (rows[x], octSign));
+                            storeGroup (at ((reversedTwo[x] << high) | to), flipSigns (rows[x], octSign));
                     };
                 };
                 if (m == rm)
@@ -1971,15 +1943,6 @@ struct Kernels
 } // namespace
 
 } // namespace icstdsp
-
-// The block passes of one copy.
-#define ICSTDSP_BLOCK_PASS_ENTRIES                                                                  \
-    void blockScale (double* d, int n, double factor) { Kernels<double>::blockScale (d, n, factor); } \
-    void blockScale (float* d, int n, float factor) { Kernels<float>::blockScale (d, n, factor); }     \
-    void blockScaleConjugated (double* d, int n, double factor) { Kernels<double>::blockScaleConjugated (d, n, factor); } \
-    void blockScaleConjugated (float* d, int n, float factor) { Kernels<float>::blockScaleConjugated (d, n, factor); }     \
-    void blockConjugate (double* d, int n) { Kernels<double>::blockConjugate (d, n); }              \
-    void blockConjugate (float* d, int n) { Kernels<float>::blockConjugate (d, n); }
 
 // The entry points of one copy, over the body above.
 #define ICSTDSP_KERNEL_ENTRY(kind, name)                                                            \

@@ -17,6 +17,10 @@ namespace icstdsp
     X (F, cftf161) X (F, cftf162) X (F, cftf081) X (F, cftf082) X (F, cftf040) X (F, cftb040)         \
     X (F, cftx020) X (F, bitrv216) X (F, bitrv216neg) X (F, bitrv208) X (F, bitrv208neg)
 
+// The block transforms' passes over a whole block (internal, for BlockTransforms.cpp; not exported):
+// PASS (T* d, int n, T factor), SIGN (T* d, int n).
+#define ICSTDSP_BLOCK_PASSES(X) X (PASS, blockScale) X (PASS, blockScaleConjugated) X (SIGN, blockConjugate)
+
 #define ICSTDSP_KERNEL_RET_L void
 #define ICSTDSP_KERNEL_RET_F void
 #define ICSTDSP_KERNEL_RET_S void
@@ -27,40 +31,37 @@ namespace icstdsp
 #define ICSTDSP_KERNEL_PARAMS_S(T) (int n, int isgn, T* a)
 #define ICSTDSP_KERNEL_PARAMS_LEAF(T) (int n, int isplt, T* a)
 #define ICSTDSP_KERNEL_PARAMS_TREE(T) (int n, int j, int k, T* a)
+#define ICSTDSP_KERNEL_RET_PASS void
+#define ICSTDSP_KERNEL_RET_SIGN void
+#define ICSTDSP_KERNEL_PARAMS_PASS(T) (T* d, int n, T factor)
+#define ICSTDSP_KERNEL_PARAMS_SIGN(T) (T* d, int n)
 #define ICSTDSP_KERNEL_ARGS_L (n, a)
 #define ICSTDSP_KERNEL_ARGS_F (a)
 #define ICSTDSP_KERNEL_ARGS_S (n, isgn, a)
 #define ICSTDSP_KERNEL_ARGS_LEAF (n, isplt, a)
 #define ICSTDSP_KERNEL_ARGS_TREE (n, j, k, a)
+#define ICSTDSP_KERNEL_ARGS_PASS (d, n, factor)
+#define ICSTDSP_KERNEL_ARGS_SIGN (d, n)
 
 #define ICSTDSP_KERNEL_DECLARE(kind, name)                                                          \
     ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (double);                           \
     ICSTDSP_KERNEL_RET_##kind name ICSTDSP_KERNEL_PARAMS_##kind (float);
 
-// The block transforms' passes over a whole block (internal, for BlockTransforms.cpp).
-#define ICSTDSP_BLOCK_PASS_DECLARE                                                                  \
-    void blockScale (double* d, int n, double factor);                                              \
-    void blockScale (float* d, int n, float factor);                                                \
-    void blockScaleConjugated (double* d, int n, double factor);                                    \
-    void blockScaleConjugated (float* d, int n, float factor);                                      \
-    void blockConjugate (double* d, int n);                                                         \
-    void blockConjugate (float* d, int n);
-
 namespace kernels_portable
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_DECLARE)
-ICSTDSP_BLOCK_PASS_DECLARE
+ICSTDSP_BLOCK_PASSES (ICSTDSP_KERNEL_DECLARE)
 }
 
 namespace kernels_avx
 {
 ICSTDSP_KERNEL_ROUTINES (ICSTDSP_KERNEL_DECLARE)
-ICSTDSP_BLOCK_PASS_DECLARE
+ICSTDSP_BLOCK_PASSES (ICSTDSP_KERNEL_DECLARE)
 }
 
 /** The block passes of the copy the exported kernels use: d[0 … n − 1] times factor; d[0], d[1]
     times factor and then alternately factor and −factor; d[3], d[5], … negated. */
-ICSTDSP_BLOCK_PASS_DECLARE
+ICSTDSP_BLOCK_PASSES (ICSTDSP_KERNEL_DECLARE)
 
 /** True when the processor runs AVX (asked once). */
 bool transformKernelsUseAvx() noexcept;
