@@ -25,13 +25,14 @@ juce::File hostExecutable() { return buildDir().getChildFile ("tools/TovrenHeadl
 juce::File vst3Bundle() { return buildDir().getChildFile ("Tovren_artefacts/Release/VST3/Tovren.vst3"); }
 juce::File standalone() { return buildDir().getChildFile ("Tovren_artefacts/Release/Standalone/Tovren"); }
 
-/** The bounds of the pixels of exactly this colour. */
-juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::uint32 argb)
+/** The bounds of the pixels (x, y) of a width × height area for which matches (x, y) holds. */
+template <typename Matches>
+juce::Rectangle<int> boundsWhere (int width, int height, Matches&& matches)
 {
-    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getARGB() == argb)
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (matches (x, y))
             {
                 left = std::min (left, x);
                 right = std::max (right, x);
@@ -39,6 +40,12 @@ juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::uint32 argb
                 bottom = std::max (bottom, y);
             }
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+/** The bounds of the pixels of exactly this colour. */
+juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::uint32 argb)
+{
+    return boundsWhere (image.getWidth(), image.getHeight(), [&] (int x, int y) { return image.getPixelAt (x, y).getARGB() == argb; });
 }
 
 /** The bounds of the pixels that differ between two images of one size by more than anti-aliasing
@@ -51,12 +58,7 @@ juce::Rectangle<int> boundsOfDifference (const juce::Image& a, const juce::Image
         return std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
             || std::abs (p.getBlue() - q.getBlue()) > tolerance;
     };
-    juce::Rectangle<int> result;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (differs (a.getPixelAt (x, y), b.getPixelAt (x, y)))
-                result = result.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : result.getUnion ({ x, y, 1, 1 });
-    return result;
+    return boundsWhere (a.getWidth(), a.getHeight(), [&] (int x, int y) { return differs (a.getPixelAt (x, y), b.getPixelAt (x, y)); });
 }
 
 /** The stored per-machine scale factor; NaN when the settings file or the key is missing. */
