@@ -23,12 +23,6 @@ void negateImaginaryParts (T* d, int n) noexcept
 }
 
 template <typename T>
-void scale (T* d, int n, T factor) noexcept
-{
-    blockScale (d, n, factor);
-}
-
-template <typename T>
 void forwardComplex (T* d, int n) noexcept
 {
     cdft (2 * n, -1, d);
@@ -39,7 +33,7 @@ void inverseComplex (T* d, int n) noexcept
 {
     cdft (2 * n, 1, d);
     if (n >= 1)
-        scale (d, 2 * n, T (1.0 / n));
+        blockScale (d, 2 * n, T (1.0 / n));
 }
 
 template <typename T>
@@ -71,7 +65,7 @@ void inverseSymmetric (T* d, int n) noexcept
     d[0] *= T (0.5);
     d[n] *= T (0.5);
     dfct (n, d);
-    scale (d, n + 1, T (1.0 / n));
+    blockScale (d, n + 1, T (1.0 / n));
 }
 
 template <typename T>
@@ -79,7 +73,7 @@ void inverseCosine (T* d, int n) noexcept
 {
     d[0] *= T (0.5);
     ddct (n, 1, d);
-    scale (d, n, T (2.0 / n));
+    blockScale (d, n, T (2.0 / n));
 }
 
 // The kernel keeps term n in d[0]; the toolkit stores terms 1 … n in d[0 … n − 1].
@@ -101,7 +95,7 @@ void inverseSine (T* d, int n) noexcept
         d[i] = d[i - 1];
     d[0] = T (0.5) * last;
     ddst (n, 1, d);
-    scale (d, n, T (2.0 / n));
+    blockScale (d, n, T (2.0 / n));
 }
 
 } // namespace
