@@ -1,6 +1,7 @@
 #include "product/QVXTovren.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "product/QVXComplexDivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,11 +51,7 @@ namespace
             denominator += c.a2 * z2;
         }
 
-        // numerator / denominator without the library's slow special-case division; a zero or
-        // non-finite denominator keeps the library's result.
-        const auto norm = std::norm (denominator);
-        const auto h = norm > 0.0 && std::isfinite (norm) ? numerator * std::conj (denominator) / norm
-                                                          : numerator / denominator;
+        const auto h = QVXComplexDivision::divide (numerator, denominator);
         return { (float) h.real(), (float) h.imag() };
     }
 

@@ -1,5 +1,7 @@
 #include "product/QVXTovrenStageBank.h"
 
+#include "product/QVXComplexDivision.h"
+
 #include <cmath>
 #include <limits>
 
@@ -146,19 +148,6 @@ int QVXTovrenStageBank::getSamplesNeedingUpdates (int numStages) const noexcept
     return samples;
 }
 
-namespace
-{
-/** a / b without the library's special-case division (slow, and not inlined); a zero divisor keeps
-    the library's result. */
-inline std::complex<float> divide (std::complex<float> a, std::complex<float> b) noexcept
-{
-    const auto norm = b.real() * b.real() + b.imag() * b.imag();
-    if (! (norm > 0.0f) || ! std::isfinite (norm))
-        return a / b;
-    return { (a.real() * b.real() + a.imag() * b.imag()) / norm, (a.imag() * b.real() - a.real() * b.imag()) / norm };
-}
-} // namespace
-
 std::complex<float> QVXTovrenStageBank::getAllPassResponse (float gValue, float kValue, float w) noexcept
 {
     const std::complex<float> z = (w == 0.0f) ? std::complex<float> (1.0f, 0.0f)
@@ -166,8 +155,8 @@ std::complex<float> QVXTovrenStageBank::getAllPassResponse (float gValue, float 
     const std::complex<float> one (1.0f, 0.0f);
 
     // One trapezoidal integrator, then the state-variable band-pass built from two of them.
-    const auto integrator = gValue * divide (z + one, z - one);
-    const auto bandPass = divide (integrator, integrator * integrator + kValue * integrator + one);
+    const auto integrator = gValue * QVXComplexDivision::divide (z + one, z - one);
+    const auto bandPass = QVXComplexDivision::divide (integrator, integrator * integrator + kValue * integrator + one);
     return one - (2.0f * kValue) * bandPass;
 }
 
