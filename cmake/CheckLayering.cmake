@@ -5,7 +5,9 @@
 # - a framework folder includes only its own and lower folders, in the order of
 #   cmake/FrameworkLayers.cmake (a framework folder missing there is an error, so a new one gets
 #   a place);
-# - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE.
+# - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE;
+# - a toolkit folder includes only its own and lower folders, in the order of
+#   cmake/ToolkitLayers.cmake, and the export header; the umbrella header stands above them all.
 # Every offending include is printed with its file; the script fails when there is any.
 
 if(NOT TOVREN_SOURCE_DIR)
@@ -13,13 +15,13 @@ if(NOT TOVREN_SOURCE_DIR)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/FrameworkLayers.cmake)
-set(layers ${TOVREN_FRAMEWORK_LAYERS})
+include(${CMAKE_CURRENT_LIST_DIR}/ToolkitLayers.cmake)
 
-# The layer index of a repository path (-1 outside the framework's folders).
-function(layer_of path outIndex)
+# The index of a repository path in a list of layer folders (-1 outside them all).
+function(layer_of path layersVar outIndex)
     set(found -1)
     set(index 0)
-    foreach(layer ${layers})
+    foreach(layer ${${layersVar}})
         if(path MATCHES "^${layer}/")
             set(found ${index})
         endif()
@@ -39,9 +41,9 @@ file(GLOB_RECURSE frameworkFiles RELATIVE "${TOVREN_SOURCE_DIR}"
     "${TOVREN_SOURCE_DIR}/framework/*.h" "${TOVREN_SOURCE_DIR}/framework/*.cpp")
 
 foreach(file ${frameworkFiles})
-    layer_of("${file}" ownLayer)
+    layer_of("${file}" TOVREN_FRAMEWORK_LAYERS ownLayer)
     if(ownLayer EQUAL -1)
-        list(APPEND faults "${file}: its folder has no place in the framework's layers (cmake/CheckLayering.cmake)")
+        list(APPEND faults "${file}: its folder has no place in the framework's layers (cmake/FrameworkLayers.cmake)")
         continue()
     endif()
 
@@ -55,9 +57,9 @@ foreach(file ${frameworkFiles})
         if(target MATCHES "^product/")
             list(APPEND faults "${file}: ${line} (the framework does not know the product)")
         elseif(target MATCHES "^framework/")
-            layer_of("${target}" targetLayer)
+            layer_of("${target}" TOVREN_FRAMEWORK_LAYERS targetLayer)
             if(targetLayer GREATER ownLayer)
-                list(GET layers ${targetLayer} targetFolder)
+                list(GET TOVREN_FRAMEWORK_LAYERS ${targetLayer} targetFolder)
                 list(APPEND faults "${file}: ${line} (a lower folder includes ${targetFolder})")
             endif()
         endif()
@@ -67,11 +69,46 @@ endforeach()
 file(GLOB_RECURSE toolkitFiles RELATIVE "${TOVREN_SOURCE_DIR}"
     "${TOVREN_SOURCE_DIR}/dsp_toolkit/*.h" "${TOVREN_SOURCE_DIR}/dsp_toolkit/*.cpp")
 
+# The umbrella header sits just below the examples, above every folder it gathers.
+list(LENGTH TOVREN_TOOLKIT_LAYERS numToolkitLayers)
+math(EXPR umbrellaLayer "${numToolkitLayers} - 1")
+set(toolkitExportHeader "dsp_toolkit/ToolkitExport.h")
+set(toolkitUmbrellaHeader "dsp_toolkit/DspToolkit.h")
+
+function(toolkit_layer_of path outIndex)
+    if(path STREQUAL toolkitUmbrellaHeader)
+        set(${outIndex} ${umbrellaLayer} PARENT_SCOPE)
+    else()
+        layer_of("${path}" TOVREN_TOOLKIT_LAYERS found)
+        if(found GREATER_EQUAL umbrellaLayer)
+            math(EXPR found "${found} + 1")
+        endif()
+        set(${outIndex} ${found} PARENT_SCOPE)
+    endif()
+endfunction()
+
 foreach(file ${toolkitFiles})
+    if(file STREQUAL toolkitExportHeader)
+        continue()
+    endif()
+    toolkit_layer_of("${file}" ownLayer)
+    if(ownLayer EQUAL -1 AND NOT file MATCHES "/tools/")
+        list(APPEND faults "${file}: its folder has no place in the toolkit's layers (cmake/ToolkitLayers.cmake)")
+        continue()
+    endif()
+
     read_includes("${TOVREN_SOURCE_DIR}/${file}" includes)
     foreach(line ${includes})
         if(line MATCHES "[<\"](framework|product)/" OR line MATCHES "<juce_")
             list(APPEND faults "${file}: ${line} (the DSP toolkit stands alone)")
+        elseif(line MATCHES "\"(dsp_toolkit/[^\"]+)\"")
+            set(target "${CMAKE_MATCH_1}")
+            if(NOT target STREQUAL toolkitExportHeader)
+                toolkit_layer_of("${target}" targetLayer)
+                if(targetLayer GREATER ownLayer)
+                    list(APPEND faults "${file}: ${line} (a lower toolkit folder includes a higher one)")
+                endif()
+            endif()
         endif()
     endforeach()
 endforeach()
@@ -89,4 +126,5 @@ if(faults)
     message(FATAL_ERROR "${numFaults} include(s) break the layering")
 endif()
 
-message("Layering kept: ${numFramework} framework files")
+list(LENGTH toolkitFiles numToolkit)
+message("Layering kept: ${numFramework} framework files, ${numToolkit} toolkit files")

@@ -3,7 +3,6 @@
 // Special functions, polynomial algebra, roots, approximation, filter design.
 
 #include "dsp_toolkit/ToolkitExport.h"
-#include "dsp_toolkit/blkdsp/BlkDsp.h"
 
 namespace icstdsp
 {
