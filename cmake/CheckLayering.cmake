@@ -7,8 +7,10 @@
 #   a place);
 # - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE;
 # - a toolkit folder includes only its own and lower folders, in the order of
-#   cmake/ToolkitLayers.cmake, and the export header; the umbrella header stands above them all.
+#   cmake/ToolkitLayers.cmake, and the root's base headers; the umbrella header stands above them all.
 # Every offending include is printed with its file; the script fails when there is any.
+
+cmake_policy(SET CMP0057 NEW)   # if(... IN_LIST ...)
 
 if(NOT TOVREN_SOURCE_DIR)
     message(FATAL_ERROR "Pass -DTOVREN_SOURCE_DIR=<repository root>")
@@ -72,7 +74,8 @@ file(GLOB_RECURSE toolkitFiles RELATIVE "${TOVREN_SOURCE_DIR}"
 # The umbrella header sits just below the examples, above every folder it gathers.
 list(LENGTH TOVREN_TOOLKIT_LAYERS numToolkitLayers)
 math(EXPR umbrellaLayer "${numToolkitLayers} - 1")
-set(toolkitExportHeader "dsp_toolkit/ToolkitExport.h")
+# The root's other headers (export mark, shared value types) lie below every folder.
+set(toolkitBaseHeaders "dsp_toolkit/ToolkitExport.h" "dsp_toolkit/ToolkitTypes.h")
 set(toolkitUmbrellaHeader "dsp_toolkit/DspToolkit.h")
 
 function(toolkit_layer_of path outIndex)
@@ -88,7 +91,7 @@ function(toolkit_layer_of path outIndex)
 endfunction()
 
 foreach(file ${toolkitFiles})
-    if(file STREQUAL toolkitExportHeader)
+    if(file IN_LIST toolkitBaseHeaders)
         continue()
     endif()
     toolkit_layer_of("${file}" ownLayer)
@@ -103,7 +106,7 @@ foreach(file ${toolkitFiles})
             list(APPEND faults "${file}: ${line} (the DSP toolkit stands alone)")
         elseif(line MATCHES "\"(dsp_toolkit/[^\"]+)\"")
             set(target "${CMAKE_MATCH_1}")
-            if(NOT target STREQUAL toolkitExportHeader)
+            if(NOT target IN_LIST toolkitBaseHeaders)
                 toolkit_layer_of("${target}" targetLayer)
                 if(targetLayer GREATER ownLayer)
                     list(APPEND faults "${file}: ${line} (a lower toolkit folder includes a higher one)")

@@ -1,5 +1,5 @@
 # The DSP toolkit's folders from the bottom up. A folder includes only its own and lower ones and
-# the toolkit's export header (the "layering" test checks it, cmake/CheckLayering.cmake). The
+# the root's base headers (the "layering" test checks it, cmake/CheckLayering.cmake). The
 # umbrella header dsp_toolkit/DspToolkit.h stands above every folder; the example programs above it.
 set(TOVREN_TOOLKIT_LAYERS
     dsp_toolkit/specmath

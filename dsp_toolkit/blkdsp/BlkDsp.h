@@ -1,18 +1,12 @@
 #pragma once
 
 #include "dsp_toolkit/ToolkitExport.h"
+#include "dsp_toolkit/ToolkitTypes.h"
 
 #include <mutex>
 
 namespace icstdsp
 {
-
-/** Single-precision complex value, passed and returned by value. */
-struct cpx
-{
-    float re;
-    float im;
-};
 
 /** Plain non-recursive lock. */
 class ICSTDSP_API CriticalSection

@@ -161,8 +161,8 @@ void BlkDsp::hwt (float* d, int n)
     int length = n;
     for (; length >= 8; length /= 2)
     {
-        const int half = length / 2;
-        for (int j = 0; j < half; ++j)
+        const auto half = static_cast<std::size_t> (length / 2);
+        for (std::size_t j = 0; j < half; ++j)
         {
             d[half + j] = (t[2 * j] - t[2 * j + 1]) * s;
             t[j] = (t[2 * j] + t[2 * j + 1]) * s;
@@ -187,8 +187,8 @@ void BlkDsp::ihwt (float* d, int n)
     d[0] = (t[0] + t[1]) * s;
     d[1] = (t[0] - t[1]) * s;
     // Descending k: d[k] is read before positions 2k and 2k + 1 are written.
-    for (int length = 2; length < n; length *= 2)
-        for (int k = length - 1; k >= 0; --k)
+    for (std::size_t length = 2; length < static_cast<std::size_t> (n); length *= 2)
+        for (auto k = length; k-- > 0;)
         {
             const float approximation = d[k];
             d[2 * k + 1] = (approximation - t[length + k]) * s;

@@ -78,7 +78,7 @@ void BlkDsp::mxpose (float* m, int r, int cols)
     std::vector<float> transposed (static_cast<std::size_t> (r) * static_cast<std::size_t> (cols));
     for (int i = 0; i < r; ++i)
         for (int j = 0; j < cols; ++j)
-            transposed[static_cast<std::size_t> (j) * r + i] = m[i * cols + j];
+            transposed[vectorcore::flatIndex (j, r, i)] = m[i * cols + j];
     std::memcpy (m, transposed.data(), transposed.size() * sizeof (float));
 }
 
@@ -96,7 +96,7 @@ void BlkDsp::mmulv (float* y, float* A, float* x, int r, int cols)
     int i = 0;
     for (; i + 4 <= r; i += 4)
     {
-        const float* row0 = A + static_cast<std::size_t> (i) * cols;
+        const float* row0 = A + vectorcore::flatIndex (i, cols, 0);
         const float* row1 = row0 + cols;
         const float* row2 = row1 + cols;
         const float* row3 = row2 + cols;
@@ -115,7 +115,7 @@ void BlkDsp::mmulv (float* y, float* A, float* x, int r, int cols)
         y[i + 3] = s3;
     }
     for (; i < r; ++i)
-        y[i] = sequentialDot (A + static_cast<std::size_t> (i) * cols, x, cols, 1);
+        y[i] = sequentialDot (A + vectorcore::flatIndex (i, cols, 0), x, cols, 1);
 }
 
 void BlkDsp::mtmulv (float* y, float* A, float* x, int r, int cols)
@@ -127,7 +127,7 @@ void BlkDsp::mtmulv (float* y, float* A, float* x, int r, int cols)
     float* __restrict out = y;
     for (int i = 0; i < r; ++i)
     {
-        const float* __restrict row = A + static_cast<std::size_t> (i) * cols;
+        const float* __restrict row = A + vectorcore::flatIndex (i, cols, 0);
         const float xi = x[i];
         for (int j = 0; j < cols; ++j)
             out[j] += row[j] * xi;
@@ -144,8 +144,8 @@ void BlkDsp::mmulm (float* C, float* A, float* B, int rA, int cA, int cB)
     for (int k = 0; k < cB; ++k)
     {
         for (int j = 0; j < cA; ++j)
-            column[static_cast<std::size_t> (j)] = B[static_cast<std::size_t> (j) * cB + k];
-        mmulv (C + static_cast<std::size_t> (k) * rA, A, column.data(), rA, cA);
+            column[static_cast<std::size_t> (j)] = B[vectorcore::flatIndex (j, cB, k)];
+        mmulv (C + vectorcore::flatIndex (k, rA, 0), A, column.data(), rA, cA);
     }
     mxpose (C, cB, rA);
 }
@@ -154,7 +154,7 @@ float BlkDsp::lu (float* A, int n, int* piv)
 {
     if (n < 1)
         return 1.0f;
-    auto at = [A, n] (int i, int j) -> float& { return A[static_cast<std::size_t> (i) * n + j]; };
+    auto at = [A, n] (int i, int j) -> float& { return A[vectorcore::flatIndex (i, n, j)]; };
 
     // Row scales: the sum of squares of each input row.
     std::vector<float> scale (static_cast<std::size_t> (n));
@@ -213,7 +213,7 @@ float BlkDsp::mdet (float* A, int n)
 {
     if (n < 1)
         return 1.0f;
-    std::vector<float> copyOfA (A, A + static_cast<std::size_t> (n) * n);
+    std::vector<float> copyOfA (A, A + vectorcore::flatIndex (n, n, 0));
     return lu (copyOfA.data(), n, nullptr);
 }
 
@@ -222,13 +222,13 @@ float BlkDsp::minvmulm (float* B, float* A, int n, int m)
     if (n < 1)
         return 1.0f;
     std::vector<int> pivots (static_cast<std::size_t> (n));
-    std::vector<float> factors (A, A + static_cast<std::size_t> (n) * n);
+    std::vector<float> factors (A, A + vectorcore::flatIndex (n, n, 0));
     const float det = lu (factors.data(), n, pivots.data());
     if (det == 0.0f || m <= 0)
         return det;
 
-    auto luAt = [&factors, n] (int i, int j) { return factors[static_cast<std::size_t> (i) * n + j]; };
-    auto bAt = [B, m] (int i, int j) -> float& { return B[static_cast<std::size_t> (i) * m + j]; };
+    auto luAt = [&factors, n] (int i, int j) { return factors[vectorcore::flatIndex (i, n, j)]; };
+    auto bAt = [B, m] (int i, int j) -> float& { return B[vectorcore::flatIndex (i, m, j)]; };
 
     // Forward: apply interchange i, then subtract the unit-diagonal L part of rows above.
     for (int i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 
 #include "dsp_toolkit/blkdsp/StatisticsCore.h"
+#include "dsp_toolkit/blkdsp/VectorCore.h"
 #include "dsp_toolkit/specmath/SpecMath.h"
 
 #include <algorithm>
@@ -35,10 +36,10 @@ void buildNormalMatrix (float* normal, float* x, int n, int m)
     normal[0] = static_cast<float> (n);
     for (int j = 1; j <= m; ++j)
     {
-        normal[j] = normal[static_cast<std::size_t> (j) * size] = BlkDsp::sum (predictor (j), n);
-        normal[static_cast<std::size_t> (j) * size + j] = BlkDsp::energy (predictor (j), n);
+        normal[j] = normal[vectorcore::flatIndex (j, size, 0)] = BlkDsp::sum (predictor (j), n);
+        normal[vectorcore::flatIndex (j, size, j)] = BlkDsp::energy (predictor (j), n);
         for (int k = j + 1; k <= m; ++k)
-            normal[static_cast<std::size_t> (j) * size + k] = normal[static_cast<std::size_t> (k) * size + j]
+            normal[vectorcore::flatIndex (j, size, k)] = normal[vectorcore::flatIndex (k, size, j)]
                 = BlkDsp::dotp (predictor (j), predictor (k), n);
     }
 }
@@ -102,7 +103,7 @@ BlkDsp::fpair BlkDsp::linreg (float* b, float* x, float* y, int n, int m, float*
         else
         {
             for (int j = 0; j < size; ++j)
-                inverseDiagonal[static_cast<std::size_t> (j)] = inverse[static_cast<std::size_t> (j) * size + j];
+                inverseDiagonal[static_cast<std::size_t> (j)] = inverse[vectorcore::flatIndex (j, size, j)];
             mmulv (b, inverse.data(), rhs.data(), size, size);
         }
     }
@@ -180,7 +181,7 @@ void BlkDsp::polyfit (float* c, int order, int n, float* x, float* y, float* w)
     std::vector<float> hankel (sizeOf (size) * sizeOf (size));
     for (int l = 0; l < size; ++l)
         for (int k = 0; k < size; ++k)
-            hankel[static_cast<std::size_t> (l) * size + k] = moments[static_cast<std::size_t> (l + k)];
+            hankel[vectorcore::flatIndex (l, size, k)] = moments[static_cast<std::size_t> (l + k)];
 
     if (minvmulm (rhs.data(), hankel.data(), size, 1) == 0.0f)
         std::fill (c, c + size, 0.0f);

@@ -638,7 +638,8 @@ struct Kernels
         struct Points
         {
             static constexpr int span = 2 * (longest / 16 + 1);
-            T re[sequences][span], im[sequences][span];
+            T re[static_cast<std::size_t> (sequences)][static_cast<std::size_t> (span)];
+            T im[static_cast<std::size_t> (sequences)][static_cast<std::size_t> (span)];
 
             ICSTDSP_INLINE void keep (int s, int k, const PairTwiddle& w) noexcept
             {
@@ -787,8 +788,8 @@ struct Kernels
 
     private:
         int middle;    // points in each half of a quarter
-        GroupTwiddle firstHalf[groupCount][odd ? 4 : 2];
-        GroupTwiddle secondHalf[groupCount][odd ? 4 : 2];
+        GroupTwiddle firstHalf[static_cast<std::size_t> (groupCount)][odd ? 4 : 2];
+        GroupTwiddle secondHalf[static_cast<std::size_t> (groupCount)][odd ? 4 : 2];
     };
 
     // The source is taken by value: a local copy whose state the compiler keeps in registers.
@@ -1434,7 +1435,7 @@ struct Kernels
     template <int points>
     static void reversedNegated (T* a) noexcept
     {
-        T copy[2 * points];
+        T copy[static_cast<std::size_t> (2 * points)];
         for (int i = 0; i < 2 * points; ++i)
             copy[i] = a[i];
         int bits = 0;

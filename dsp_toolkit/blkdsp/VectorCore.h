@@ -3,11 +3,19 @@
 // Helpers shared by the vector-core sources of BlkDsp (element-wise, reductions, complex vectors,
 // matrices). Internal: nothing here is exported.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace icstdsp::vectorcore
 {
+
+/** The position of (row, column) in a row-major matrix whose rows lie `stride` apart; all three are
+    non-negative. Worked out in std::size_t, so large matrices do not overflow an int. */
+constexpr std::size_t flatIndex (int row, int stride, int column) noexcept
+{
+    return static_cast<std::size_t> (row) * static_cast<std::size_t> (stride) + static_cast<std::size_t> (column);
+}
 
 /** True when the n-element ranges starting at a and b share no element. */
 template <typename A, typename B>

@@ -127,7 +127,7 @@ public:
         }
         else
         {
-            for (int j = k + 1; j >= 1; --j)
+            for (auto j = static_cast<std::size_t> (k) + 1; j >= 1; --j)
                 previous[j] = 2.0 * current[j - 1] - previous[j];
             previous[0] = -previous[0];
             std::swap (previous, current);
@@ -180,7 +180,7 @@ void SpecMath::chebytops (double* c, int n)
     for (int k = 0; k <= n; ++k)
     {
         const auto& term = sequence.polynomial();
-        for (int j = 0; j <= k; ++j)
+        for (std::size_t j = 0; j <= static_cast<std::size_t> (k); ++j)
             sum[j] += c[k] * term[j];
         if (k < n)
             sequence.advance();

@@ -3,6 +3,7 @@
 // Special functions, polynomial algebra, roots, approximation, filter design.
 
 #include "dsp_toolkit/ToolkitExport.h"
+#include "dsp_toolkit/ToolkitTypes.h"
 
 namespace icstdsp
 {

@@ -110,7 +110,7 @@ void WaveOsc::LoadTable (float* spectrum, int index)
     // Emphasis rising toward the top harmonic (about 2.36 there).
     const float step = 2.0f / static_cast<float> (n);
     float position = 0.0f;
-    for (int k = 0; k < n / 2; ++k)
+    for (std::size_t k = 0; k < static_cast<std::size_t> (n / 2); ++k)
     {
         const float gain = (0.875f * position + 0.485f) * position * position + 1.0f;
         x[2 * k] *= gain;
