@@ -9,7 +9,10 @@
 #include <type_traits>
 #include <utility>
 
-#pragma GCC target ("avx")
+// gcc's pragma; clang (the sanitizer build) compiles this copy for the portable target instead.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC target ("avx")
+#endif
 
 #include "dsp_toolkit/blkdsp/TransformKernelsBody.h"
 

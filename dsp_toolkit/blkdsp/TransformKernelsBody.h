@@ -505,9 +505,9 @@ struct Kernels
             ICSTDSP_INLINE PairTwiddle pair() const noexcept { return w; }
             ICSTDSP_INLINE Cx first() const noexcept { return firstOf (w); }
 
-            ICSTDSP_INLINE void advance (T g) noexcept
+            ICSTDSP_INLINE void advance (T stepFactor) noexcept
             {
-                const Lanes gv { g, g, g, g };
+                const Lanes gv { stepFactor, stepFactor, stepFactor, stepFactor };
                 const PairTwiddle after { w.re - gv * next.im, w.im + gv * next.re };
                 w = next;
                 next = after;
@@ -672,7 +672,7 @@ struct Kernels
 
             // The last point k of the first half; the point 0 placeholder (its result is replaced)
             // and the middle point, whose twiddles are constants.
-            ICSTDSP_INLINE void keepLast (int k, int middle, const typename StageRecurrence<odd>::Tail& last) noexcept
+            ICSTDSP_INLINE void keepLast (int k, int middlePoint, const typename StageRecurrence<odd>::Tail& last) noexcept
             {
                 const Cx one { T (1), T (0) };
                 if constexpr (odd)
@@ -685,7 +685,7 @@ struct Kernels
                     {
                         keep (s, k, values[s][0]);
                         keep (s, 0, one);
-                        keep (s, middle, values[s][1]);
+                        keep (s, middlePoint, values[s][1]);
                     }
                 }
                 else
@@ -694,8 +694,8 @@ struct Kernels
                     keep (1, k, last.t);
                     keep (0, 0, one);
                     keep (1, 0, one);
-                    keep (0, middle, Cx { sqrtHalf, sqrtHalf });
-                    keep (1, middle, Cx { -sqrtHalf, sqrtHalf });
+                    keep (0, middlePoint, Cx { sqrtHalf, sqrtHalf });
+                    keep (1, middlePoint, Cx { -sqrtHalf, sqrtHalf });
                 }
             }
         };
@@ -972,7 +972,7 @@ struct Kernels
             const Oct plusMinus = halvesLow (v) + highNegated (halvesHigh (timesIOct (v)));    // (x0, x2 | x1, x3)
             const Oct x = secondsTwice (plusMinus), ix = timesIOct (x);
             const Oct rotated = __builtin_shufflevector (x + ix, ix - x, 0, 1, 2, 3, 12, 13, 14, 15);
-            Oct half;
+            Oct half {};
             for (int i = 0; i < 8; ++i)
                 half[i] = sqrtHalf;
             return firstsTwice (plusMinus) + secondsNegated (half * rotated);
