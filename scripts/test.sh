@@ -4,6 +4,7 @@
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz target, from one compile;
 #   build/ci-tsan      ThreadSanitizer (gcc): every suite's executable run once, whole.
+# Both gcc trees (Release and ThreadSanitizer) treat a warning in the project's own sources as an error.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and fuzzes the state and preset
 # loaders for a minute. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -14,7 +15,7 @@ bash "$TOVREN_ROOT/scripts/install-deps.sh"
 
 release="$TOVREN_ROOT/build/ci-release"
 cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON -DTOVREN_WARNINGS_AS_ERRORS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$release" --parallel "$TOVREN_JOBS"
 
 sanitize="$TOVREN_ROOT/build/ci-sanitize"
@@ -25,7 +26,7 @@ cmake --build "$sanitize" --parallel "$TOVREN_JOBS"
 
 threads="$TOVREN_ROOT/build/ci-tsan"
 cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }

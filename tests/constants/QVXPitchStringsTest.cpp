@@ -85,7 +85,7 @@ TEST (QVXPitchStringsTest, EnharmonicMapsHoldTwelvePairsKeyedByTheirOwnSpelling)
 
 TEST (QVXPitchStringsTest, NotePatternsAcceptUpperCaseNamesAndYieldTheirGroups)
 {
-    struct Case { std::string text; bool withOctave; bool matches; const char* letter; const char* accidental; const char* octave; };
+    struct Case { std::string text; bool withOctave; bool matches; const char* letter = nullptr; const char* accidental = nullptr; const char* octave = nullptr; };
     const std::vector<Case> cases {
         { "C4", true, true, "C", "", "4" },
         { "C#4", true, true, "C", "#", "4" },
@@ -118,6 +118,8 @@ TEST (QVXPitchStringsTest, NotePatternsAcceptUpperCaseNamesAndYieldTheirGroups)
         EXPECT_EQ (groups[2].str(), c.accidental);
         EXPECT_EQ (groups.size(), c.withOctave ? 4u : 3u);
         if (c.withOctave)
+        {
             EXPECT_EQ (groups[3].str(), c.octave);
+        }
     }
 }

@@ -161,7 +161,9 @@ TEST_F (QVXModulationContainerTest, ADropConnectsBipolarOnlyWithExactlyShiftAndA
             EXPECT_EQ (modulation->isModulationBiPolar (dryWet, 2), c.bipolar);
             EXPECT_EQ (recorder->received.size(), c.matrixMessages);
             if (c.matrixMessages > 0)
+            {
                 EXPECT_EQ (modulation->getMatrixState().getSelectedParameter(), dryWet);
+            }
             modulation->removeModulationConnection (dryWet, 2);
         });
     }

@@ -154,13 +154,13 @@ TEST_F (QVXValueReadoutSliderTest, EveryDragStepCallsTheHookAndTheReleaseOpensNo
         {
             void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override { values->add (tree[id]); }
             juce::Array<juce::var>* values = nullptr;
-        } recorder;
-        recorder.values = &written;
+        } writtenRecorder;
+        writtenRecorder.values = &written;
         auto tree = parameters->getNodeValueTree (nodeId);
-        tree.addListener (&recorder);
+        tree.addListener (&writtenRecorder);
 
         dragSlider (*readout, { 30.0f, 20.0f, 0.0f });   // up 40 px: 250 px span the whole range
-        tree.removeListener (&recorder);
+        tree.removeListener (&writtenRecorder);
 
         EXPECT_GT (static_cast<int> (tree[notches]), 8);
         EXPECT_GE (written.size(), 2);
@@ -234,7 +234,9 @@ TEST_F (QVXValueReadoutSliderTest, RightClickShowsTheMenuOfItsBindingAnchoredAtT
             readout.mouseDown (mouseEvent (readout.getSlider(), { 12.0f, 14.0f }, c.flags));
             EXPECT_EQ (readout.getNumChildComponents() - before, c.anchors);
             if (c.anchors > 0)
+            {
                 EXPECT_EQ (readout.getChildComponent (readout.getNumChildComponents() - 1)->getBounds(), juce::Rectangle<int> (12, 14, 0, 0));
+            }
             juce::PopupMenu::dismissAllActiveMenus();
         });
         ASSERT_TRUE (QVXTestMessageThread::get().flush());

@@ -175,7 +175,9 @@ TEST (CDSPResamplerTest, OneshotWritesExactlyTheRequestedLength)
             ASSERT_EQ (output[static_cast<std::size_t> (i)], guard);
 
         if (c.source == c.destination)
+        {
             EXPECT_TRUE (std::equal (input.begin(), input.end(), output.begin()));
+        }
     }
 }
 

@@ -165,7 +165,9 @@ TEST_F (QVXInMemorySampleTest, ResamplingGivesTheCeilingLengthAndRefusesNoOps)
         EXPECT_EQ (sample.getBuffer()->getNumSamples(), c.expectedLength);
 
         if (c.expectedRate == 44100.0f)
+        {
             EXPECT_EQ (sample.getLeft(), leftBefore);
+        }
     }
 }
 

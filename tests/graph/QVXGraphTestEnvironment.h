@@ -40,6 +40,9 @@ public:
         QVXProcessorNodeBase::releaseResources();
     }
 
+    using QVXProcessorNodeBase::processBlock;
+    using QVXProcessorNodeBase::processBlockBypassed;
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         const juce::ScopedLock blockLock (getCallbackLock());
@@ -79,7 +82,7 @@ public:
 class QVXTestHostProcessor : public QVXGraphTestNode
 {
 public:
-    QVXTestHostProcessor (double sampleRate, int blockSize) { setRateAndBufferSizeDetails (sampleRate, blockSize); }
+    QVXTestHostProcessor (double rate, int samplesPerBlock) { setRateAndBufferSizeDetails (rate, samplesPerBlock); }
 };
 
 /** One instance's worth of graph services, built and destroyed on the message thread: a service double

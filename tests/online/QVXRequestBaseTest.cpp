@@ -255,7 +255,9 @@ TEST_F (QVXRequestBaseTest, AStopRequestEndsAnExchangeThatWaitsOnTheServer)
         // A loose bound, half the time-out, for a slow sanitizer build: the HTTP stack notices a cancel
         // at its next poll, within about a second.
         if (c.cancelledAtOnce)
+        {
             EXPECT_LT (stopMs, 2500.0);
+        }
     }
 }
 

@@ -15,7 +15,7 @@ juce::AudioBuffer<float> ones (int numSamples)
 
 TEST (QVXFunctionalFadeOutTest, FadeLengthIsFortyMillisecondsTruncated)
 {
-    for (const auto [rate, length] : { std::pair { 44100.0f, 1764 }, { 48000.0f, 1920 }, { 96000.0f, 3840 } })
+    for (const auto& [rate, length] : { std::pair { 44100.0f, 1764 }, { 48000.0f, 1920 }, { 96000.0f, 3840 } })
     {
         QVXFunctionalFadeOut fade;
         fade.prepareToPlay (rate, 512.0f);

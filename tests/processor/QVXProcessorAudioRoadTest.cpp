@@ -121,7 +121,7 @@ TEST_F (QVXProcessorAudioRoadTest, LimiterClampsOnlyWhileOversampling)
 {
     const auto loud = makeNoise (4096, 8.0f);
 
-    for (const auto [stages, limiter, clamped] : { std::tuple { 0, true, false }, { 1, true, true },
+    for (const auto& [stages, limiter, clamped] : { std::tuple { 0, true, false }, { 1, true, true },
                                                    { 1, false, false }, { 2, true, true } })
     {
         SCOPED_TRACE (testing::Message() << stages << " stages, limiter " << limiter);

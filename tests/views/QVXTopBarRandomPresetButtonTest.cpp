@@ -149,7 +149,9 @@ TEST_F (QVXTopBarRandomPresetButtonTest, NeverPicksTheLoadedSubPresetNorTheUserD
         }
 
         if (testCase.nodeId == 3)
+        {
             EXPECT_EQ (picked, testCase.picks);   // 40 presses: each of two candidates is missed with odds 2^-40
+        }
     }
 }
 
@@ -162,7 +164,9 @@ TEST_F (QVXTopBarRandomPresetButtonTest, ListsPacksUserFirstWithTheirTypesAndLog
         EXPECT_TRUE (folder.createDirectory().wasOk());
         EXPECT_TRUE (folder.getChildFile ("Sub/" + name + " 1.xml").create().wasOk());
         if (metadata != nullptr)
+        {
             EXPECT_TRUE (folder.getChildFile ("metadata.json").replaceWithText (metadata));
+        }
     };
 
     writePack ("Alpha", R"({"type": "factory", "name": "Alpha"})");

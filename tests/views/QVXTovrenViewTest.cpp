@@ -220,7 +220,9 @@ TEST_F (QVXTovrenViewTest, EnablementFollowsNotchesAndBypassAtTheDocumentedEvent
         {
             step.act();
             if (juce::String (step.what).contains ("notch") || juce::String (step.what).contains ("two"))
+            {
                 EXPECT_EQ ((int) tree.getProperty (Info::NumberOfNotchesPropertyIdentifier), (int) v.getNotches().getSlider().getValue()) << step.what;
+            }
             EXPECT_EQ (v.getBend().isEnabled(), step.bendEnabled) << step.what;
             EXPECT_EQ (v.getModBalance().isEnabled(), step.balanceEnabled) << step.what;
             EXPECT_EQ (lfo.getRate().isEnabled(), step.lfoEnabled) << step.what;

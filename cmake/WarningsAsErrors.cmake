@@ -1,0 +1,42 @@
+# Turns every compiler warning in the project's own sources into an error (option
+# TOVREN_WARNINGS_AS_ERRORS; CI's gcc trees switch it on). JUCE's module sources, which the targets
+# compile too, and files generated into the build tree keep their warnings as warnings: they are not
+# ours to change.
+
+# Every target defined in `directory` and the folders below it.
+function(tovren_collect_targets directory outList)
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory ${subdirectories})
+        tovren_collect_targets("${subdirectory}" below)
+        list(APPEND targets ${below})
+    endforeach()
+    set(${outList} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(tovren_warnings_as_errors)
+    tovren_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(sourceDir ${target} SOURCE_DIR)
+        set(own "")
+        foreach(source ${sources})
+            if(source MATCHES "^\\$<")    # generator expressions name JUCE's own files
+                continue()
+            endif()
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
+            if(path MATCHES "\\.(c|cc|cpp|cxx)$"
+               AND path MATCHES "^${PROJECT_SOURCE_DIR}/"
+               AND NOT path MATCHES "^${PROJECT_BINARY_DIR}/")
+                list(APPEND own "${path}")
+            endif()
+        endforeach()
+        if(own)
+            set_property(SOURCE ${own} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+        endif()
+    endforeach()
+endfunction()
