@@ -7,6 +7,8 @@
 #include "framework/graph/QVXCircularBuffer.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float outlineCorner = 14.95f;
@@ -75,14 +77,13 @@ bool QVXEffectMorphingLFODisplay::_readQueues()
     if (leftQueue == nullptr || rightQueue == nullptr)
         return false;
 
-    // One value per block and channel; the count is taken once so both traces advance together.
-    for (auto n = leftQueue->getNumFilled(); n > 0; --n)
+    // One value per block and channel. The block's right value lands just after its left one, so the
+    // smaller count is what both queues hold: the two traces advance together.
+    for (auto n = std::min (leftQueue->getNumFilled(), rightQueue->getNumFilled()); n > 0; --n)
     {
         float left = 0.0f, right = 0.0f;
-        if (! leftQueue->pop (left))
+        if (! leftQueue->pop (left) || ! rightQueue->pop (right))
             break;
-        if (! rightQueue->pop (right))
-            right = left;
 
         shiftHistory (leftHistory, getYForLfoValue (left, area));
         shiftHistory (rightHistory, getYForLfoValue (right, area));
