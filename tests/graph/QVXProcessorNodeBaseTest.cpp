@@ -253,8 +253,10 @@ TEST (QVXCircularBufferTest, AReaderLappedByTheWriterGetsTheNewestValuesInOrder)
             continue;
         }
         if (first)
+        {
             EXPECT_GE (value, static_cast<float> (closedWrites - capacity + 1));   // none older than the newest 64
-        first = false;
+            first = false;
+        }
         outOfOrder += value > previous ? 0 : 1;
         previous = value;
         ++numRead;
