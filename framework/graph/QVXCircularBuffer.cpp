@@ -73,6 +73,12 @@ int QVXCircularBuffer::getNumFilled() const
 
 bool QVXCircularBuffer::pop (float& value)
 {
+    std::uint64_t index = 0;
+    return pop (value, index);
+}
+
+bool QVXCircularBuffer::pop (float& value, std::uint64_t& index)
+{
     const auto source = _getStorage();
     if (source == nullptr)
         return false;
@@ -93,6 +99,7 @@ bool QVXCircularBuffer::pop (float& value)
         if (source->written.load (std::memory_order_relaxed) - next <= source->capacity)
         {
             value = candidate;
+            index = next;
             source->read.store (next + 1, std::memory_order_relaxed);
             return true;
         }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,12 @@ public:
 
     /** The reader. Takes the oldest unread value; false when there is none. */
     bool pop (float& value);
+
+    /** The reader. As pop (value), also giving the value's index: how many values were written
+        before it since the last prepare. Rings written in step (one value each per block) give a
+        block's values the same index, so a reader of several can keep them together across an
+        overrun. */
+    bool pop (float& value, std::uint64_t& index);
 
     /** Any thread. The capacity of the last prepare; 0 before it. */
     int getCapacity() const noexcept { return capacity.load (std::memory_order_acquire); }

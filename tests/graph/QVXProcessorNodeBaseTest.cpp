@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -200,11 +201,14 @@ TEST (QVXCircularBufferTest, KeepsTheNewestCapacityValuesAndCountsDownAsTheyAreR
     }
     EXPECT_EQ (read, (std::vector<float> { 3.0f, 4.0f, 5.0f, 6.0f }));
 
+    // Each value knows its place in the sequence written since the prepare, jumps included.
     ring.push (7.0f);
     ring.push (8.0f);
     ASSERT_EQ (ring.getNumFilled(), 2);
-    ASSERT_TRUE (ring.pop (value));
+    std::uint64_t index = 0;
+    ASSERT_TRUE (ring.pop (value, index));
     EXPECT_EQ (value, 7.0f);
+    EXPECT_EQ (index, 6u);
 
     // A new prepare drops what was not read.
     ring.prepare (3.0);

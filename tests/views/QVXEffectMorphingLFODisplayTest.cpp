@@ -135,8 +135,13 @@ TEST_F (QVXEffectMorphingLFODisplayTest, OpenedAfterAnOverrunItDrawsTheNewestVal
         }
     };
 
-    // The window stays closed for more blocks than the queues hold.
-    std::thread closed ([&] { writeBlocks (capacity + 500); });
+    // The window stays closed for more blocks than the queues hold; the first frame comes while the
+    // audio thread is between a block's left and right value.
+    std::thread closed ([&]
+    {
+        writeBlocks (capacity + 500);
+        left.push (leftValue (written));
+    });
     closed.join();
     EXPECT_EQ (left.getNumFilled(), capacity);
     EXPECT_EQ (right.getNumFilled(), capacity);
@@ -148,9 +153,15 @@ TEST_F (QVXEffectMorphingLFODisplayTest, OpenedAfterAnOverrunItDrawsTheNewestVal
         display = std::make_unique<QVXEffectMorphingLFODisplay> (&services);
         display->setBounds (0, 0, 159, 57);
         display->setNodeId (3);
+        paintImage (*display);
     });
     std::atomic<bool> writing { true };
-    std::thread audio ([&] { writeBlocks (20000); writing = false; });
+    std::thread audio ([&]
+    {
+        right.push (rightValue (written++));
+        writeBlocks (20000);
+        writing = false;
+    });
     while (writing.load())
         onMessageThread ([&] { paintImage (*display); });
     audio.join();
