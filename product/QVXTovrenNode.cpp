@@ -79,19 +79,15 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
     phaser.prepareToPlay (rate, block);
     limiter.prepareToPlay (rate, block);
 
+    QVXNodeFrequencyAnalyzer::Analyzers fresh;
+    for (auto* analyzer : { &fresh.input, &fresh.output })
     {
-        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
-        ++analyzerGeneration;
-
-        for (auto* analyzer : { &analyzers->inputAnalyzer, &analyzers->outputAnalyzer })
-        {
-            auto fresh = std::make_unique<QVXFrequencyAnalyzer> (mProcessorInterface);
-            fresh->setDecibelRange (analyzers->minimumDecibels, analyzers->maximumDecibels);
-            fresh->prepareToPlay (sampleRate);
-            fresh->setHzRange (analyzers->minimumHz, analyzers->maximumHz, 3.0f);
-            *analyzer = std::move (fresh);
-        }
+        *analyzer = std::make_shared<QVXFrequencyAnalyzer> (mProcessorInterface);
+        (*analyzer)->setDecibelRange (analyzers->minimumDecibels, analyzers->maximumDecibels);
+        (*analyzer)->prepareToPlay (sampleRate);
+        (*analyzer)->setHzRange (analyzers->minimumHz, analyzers->maximumHz, 3.0f);
     }
+    _retireAnalyzers (analyzers->exchangeAnalyzers (std::move (fresh)));
 
     auto& voiced = getVoicedModsHandler();
     std::fill (voiced.voiceValues.begin(), voiced.voiceValues.end(), -10000.0f);
@@ -110,35 +106,22 @@ void QVXTovrenNode::releaseResources()
 {
     QVXProcessorNodeBase::releaseResources();
 
-    // The notch display reads the analysers on the message thread (only while the node is prepared);
-    // a host releasing from another thread leaves them alone and has the message thread delete them,
-    // unless the node was prepared again (new analysers) or destroyed by then.
+    _retireAnalyzers (analyzers->exchangeAnalyzers ({}));
+}
+
+void QVXTovrenNode::_retireAnalyzers (QVXNodeFrequencyAnalyzer::Analyzers retired)
+{
+    if (retired.input == nullptr && retired.output == nullptr)
+        return;
+
+    // A display may still be drawing these and holds them while it does: the node's references go to
+    // the message thread, so whoever lets go last, the display or this task, frees them there. With
+    // no message thread nothing can draw them, and they go at once.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-    {
-        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
-        analyzers->inputAnalyzer.reset();
-        analyzers->outputAnalyzer.reset();
         return;
-    }
 
-    int generation = 0;
-    {
-        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
-        generation = analyzerGeneration;
-    }
-
-    juce::MessageManager::callAsync ([this, generation, alive = std::weak_ptr<bool> (lifeToken)]
-    {
-        const auto keepAlive = alive.lock();
-        if (keepAlive == nullptr)
-            return;
-        const std::lock_guard<std::mutex> swap (analyzerSwapLock);
-        if (analyzerGeneration != generation)
-            return;   // prepared again meanwhile: these are the new analysers
-        analyzers->inputAnalyzer.reset();
-        analyzers->outputAnalyzer.reset();
-    });
+    juce::MessageManager::callAsync ([retired = std::move (retired)]() mutable { retired = {}; });
 }
 
 //==============================================================================
@@ -197,7 +180,7 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
     if (analyzers->feedFlag)
     {
-        if (auto* input = analyzers->inputAnalyzer.get(); input != nullptr && input->isProcessActive())
+        if (auto* input = analyzers->getInputForAudio(); input != nullptr && input->isProcessActive())
             input->pushBlock (left, right, n);
         analyzers->feedFlag = false;
     }
@@ -248,7 +231,7 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
     if (! analyzers->feedFlag)
     {
-        if (auto* output = analyzers->outputAnalyzer.get(); output != nullptr && output->isProcessActive())
+        if (auto* output = analyzers->getOutputForAudio(); output != nullptr && output->isProcessActive())
             output->pushBlock (left, right, n);
         analyzers->feedFlag = true;
     }

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 /** The product's node in the processing graph (node 3, "QVXTovrenNode_Main"): the whole phaser with
@@ -30,10 +29,10 @@ public:
     //==============================================================================
     // Graph, while no block is processed.
 
-    /** Prepares every unit for the rate and largest block, and makes two new analysers. */
+    /** Prepares every unit for the rate and largest block, and makes two new analysers; the node lets
+        go of the previous ones, which are freed on the message thread. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    /** Not prepared any more; the analysers are deleted, at once on the message thread, else by a
-        task posted there. */
+    /** Not prepared any more; the node lets go of its analysers (freed on the message thread). */
     void releaseResources() override;
 
     //==============================================================================
@@ -73,7 +72,8 @@ public:
     uint32_t getResponseGeneration() const noexcept { return phaser.getResponseGeneration(); }
     float getResponseDryWet() const noexcept { return lastDryWet.load (std::memory_order_relaxed); }
 
-    /** The analysers and their display ranges. The analysers exist only while prepared. */
+    /** The analysers and their display ranges. The analysers exist only while prepared; a display
+        takes its own references to them (QVXNodeFrequencyAnalyzer::getAnalyzers). */
     QVXNodeFrequencyAnalyzer& getAnalyzerRecord() noexcept { return *analyzers; }
 
     /** The phaser state; for tests and the benchmark (audio thread, or while no block runs). */
@@ -96,6 +96,9 @@ private:
     float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
     void _rescaleParameterRamps() noexcept;
     void _recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Prepare and release: lets go of analysers the node no longer uses, handing them to the message
+        thread when called elsewhere. */
+    static void _retireAnalyzers (QVXNodeFrequencyAnalyzer::Analyzers retired);
 
     QVXGain inputGain;
     QVXGain outputGain;
@@ -103,10 +106,6 @@ private:
     QVXTovren phaser;
     QVXSoftClipLimiter limiter;
     std::unique_ptr<QVXNodeFrequencyAnalyzer> analyzers;
-    // Serialises replacing the analysers (prepare, any thread) with the deferred deletion a release
-    // off the message thread posts; the generation tells that deletion whether a prepare came since.
-    std::mutex analyzerSwapLock;
-    int analyzerGeneration = 0;
     std::array<float, QVXTovrenNodeInfo::NumParameterSlots> mappedValues {};
     QVXTovrenNodeInfo::LivePropertyCache liveProperties;
 
@@ -118,8 +117,6 @@ private:
     double nodeSampleRate = 44100.0;
     // Mapped DryWet of the last block, for the notch display.
     std::atomic<float> lastDryWet { 1.0f };
-    // Lets a deletion posted by an off-thread release know the node still exists (message thread).
-    std::shared_ptr<bool> lifeToken = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTovrenNode)
 };

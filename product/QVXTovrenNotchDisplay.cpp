@@ -129,8 +129,18 @@ void QVXTovrenNotchDisplay::resized()
     pad.clipPath = outline;
 }
 
+void QVXTovrenNotchDisplay::setNode (QVXTovrenNode* nodeToShow)
+{
+    _setAnalysersActive (false);
+    analyzers = {};
+    node = nodeToShow;
+    curvesValid = false;
+}
+
 void QVXTovrenNotchDisplay::onVBlankCallback()
 {
+    _takeAnalysers();
+
     if (isShowing())
     {
         _setAnalysersActive (true);
@@ -142,13 +152,22 @@ void QVXTovrenNotchDisplay::onVBlankCallback()
     }
 }
 
-void QVXTovrenNotchDisplay::_setAnalysersActive (bool active)
+void QVXTovrenNotchDisplay::_takeAnalysers()
 {
-    if (node == nullptr || ! node->isPrepared())
+    auto latest = node != nullptr && node->isPrepared() ? node->getAnalyzerRecord().getAnalyzers()
+                                                        : QVXNodeFrequencyAnalyzer::Analyzers {};
+    if (latest.input == analyzers.input && latest.output == analyzers.output)
         return;
 
-    auto& record = node->getAnalyzerRecord();
-    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+    // A pair the node let go of stops its analysis thread when the last holder lets go; until then it
+    // is told this display no longer looks at it.
+    _setAnalysersActive (false);
+    analyzers = std::move (latest);
+}
+
+void QVXTovrenNotchDisplay::_setAnalysersActive (bool active)
+{
+    for (auto* analyser : { analyzers.input.get(), analyzers.output.get() })
         if (analyser != nullptr)
             analyser->setProcessActive (this, getLocalBounds(), active);
 }
@@ -169,7 +188,6 @@ void QVXTovrenNotchDisplay::paint (juce::Graphics& g)
 void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
 {
     using namespace QVXInterfaceDefines::Colors;
-    auto& record = node->getAnalyzerRecord();
 
     // The analysers draw into the display's own bounds (registered above).
     const auto area = getLocalBounds().toFloat();
@@ -186,14 +204,14 @@ void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
         analyser.clearNewPathFlag();
     };
 
-    if (auto* input = record.inputAnalyzer.get())
+    if (auto* input = analyzers.input.get())
     {
         copy (*input, inputSpectrum);
         g.setGradientFill (fade);
         g.fillPath (inputSpectrum);
     }
 
-    if (auto* output = record.outputAnalyzer.get())
+    if (auto* output = analyzers.output.get())
     {
         copy (*output, outputSpectrum);
         g.setColour (MONO_400);

@@ -2,6 +2,7 @@
 
 #include "framework/ui/controls/QVXXYPad.h"
 #include "framework/ui/toolkit/QVXComponent.h"
+#include "product/QVXNodeFrequencyAnalyzer.h"
 
 #include <vector>
 
@@ -11,8 +12,10 @@ class QVXTovrenNode;
     its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame. The
     response curves are computed again only when the node publishes another response.
 
-    The analysers are taken from the node afresh at every use (they exist only while the node is
-    prepared and are replaced at every prepare), so no analyser pointer outlives a frame. Message thread. */
+    The node's analysers exist only while it is prepared and are replaced at every prepare, possibly on
+    a host's thread. The display takes its own references to the present pair once per frame, on the
+    message thread, and paints only those: a pair the node let go of stays alive until the display lets
+    go of it too, on the message thread. Message thread. */
 class QVXTovrenNotchDisplay : public QVXComponent
 {
 public:
@@ -42,12 +45,12 @@ public:
     };
 
     explicit QVXTovrenNotchDisplay (QVXProcessorInterface* processorInterface);
-    /** Registers as inactive with both analysers when the node is prepared. */
+    /** Registers as inactive with the analysers it holds. */
     ~QVXTovrenNotchDisplay() override;
 
     /** The node whose spectra and response are drawn (not owned; null draws only the frame). The
         node must outlive the display or be unset first. */
-    void setNode (QVXTovrenNode* nodeToShow) noexcept { node = nodeToShow; curvesValid = false; }
+    void setNode (QVXTovrenNode* nodeToShow);
     QVXTovrenNode* getNode() const noexcept { return node; }
 
     const std::vector<FrequencyPoint>& getFrequencyPoints() const noexcept { return frequencyPoints; }
@@ -56,11 +59,13 @@ public:
     /** How many times the response curves were computed: once per new response the node publishes
         (or new size or node), not once per frame. */
     int getNumCurveBuilds() const noexcept { return numCurveBuilds; }
+    /** The analysers the display draws: those of the node's preparation at the last frame. */
+    const QVXNodeFrequencyAnalyzer::Analyzers& getAnalyzers() const noexcept { return analyzers; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** Showing: registers as active with both analysers (prepared node only), then repaints. Hidden:
-        registers as inactive, no repaint. */
+    /** Takes the node's present analysers (none while it is not prepared). Showing: registers as
+        active with both, then repaints. Hidden: registers as inactive, no repaint. */
     void onVBlankCallback() override;
 
     //==============================================================================
@@ -75,6 +80,7 @@ public:
     static float getYForMagnitude (float magnitude, float height) noexcept;
 
 private:
+    void _takeAnalysers();
     void _setAnalysersActive (bool active);
     void _paintSpectra (juce::Graphics& g);
     void _paintResponse (juce::Graphics& g);
@@ -82,6 +88,8 @@ private:
 
     juce::Path outline;
     QVXTovrenNode* node = nullptr;
+    // Shared with the node: what this display registers with and paints.
+    QVXNodeFrequencyAnalyzer::Analyzers analyzers;
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
     // The analysers' outlines as drawn this frame (storage kept between frames).

@@ -110,9 +110,9 @@ bool analysersRunning (Rig& rig)
     auto* node = rig.node();
     if (node == nullptr)
         return false;
-    auto& record = node->getAnalyzerRecord();
-    return record.inputAnalyzer != nullptr && record.outputAnalyzer != nullptr
-        && record.inputAnalyzer->isProcessActive() && record.outputAnalyzer->isProcessActive();
+    const auto present = node->getAnalyzerRecord().getAnalyzers();
+    return present.input != nullptr && present.output != nullptr
+        && present.input->isProcessActive() && present.output->isProcessActive();
 }
 } // namespace
 

@@ -1,50 +1,107 @@
 #include "framework/graph/QVXCircularBuffer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+struct QVXCircularBuffer::Storage
+{
+    explicit Storage (int capacityToUse)
+        : capacity (static_cast<std::uint64_t> (capacityToUse)),
+          numSlots (capacity + 1),
+          slots (std::make_unique<std::atomic<float>[]> (static_cast<size_t> (numSlots)))
+    {
+    }
+
+    const std::uint64_t capacity;
+    // One slot more than the capacity: the slot the writer may be filling is never one the reader
+    // counts as held.
+    const std::uint64_t numSlots;
+    // Atomic slots: a writer that laps a slow reader may overwrite the very slot being read.
+    const std::unique_ptr<std::atomic<float>[]> slots;
+    std::atomic<std::uint64_t> written { 0 };   // stored by the writer only
+    std::atomic<std::uint64_t> read { 0 };      // stored by the reader only
+};
+
+QVXCircularBuffer::~QVXCircularBuffer() = default;
+
 void QVXCircularBuffer::prepare (double sampleRate)
 {
-    const auto newCapacity = juce::jmax (1, static_cast<int> (sampleRate));
+    // The limits keep the cast defined for any rate a host may report (NaN gives 1).
+    const auto newCapacity = sampleRate >= 1.0 ? static_cast<int> (std::min (sampleRate, 1.0e7)) : 1;
+    auto fresh = std::make_shared<Storage> (newCapacity);
+    writerStorage = fresh.get();
     capacity.store (newCapacity, std::memory_order_release);
-    channelsPerValue = 1;
-    filled.store (0, std::memory_order_release);
-    writePosition.store (0, std::memory_order_release);
 
-    if (values.getNumChannels() != 1 || values.getNumSamples() != newCapacity)
-        values.setSize (1, newCapacity);
-    values.clear();
+    std::shared_ptr<Storage> previous;
+    {
+        const std::lock_guard<std::mutex> lock (storageLock);
+        previous = std::exchange (storage, std::move (fresh));
+    }
+    // previous goes here, or with the reader that still holds it.
+}
 
-    if (readPosition.load() >= newCapacity)
-        readPosition.store (0, std::memory_order_release);
+std::shared_ptr<QVXCircularBuffer::Storage> QVXCircularBuffer::_getStorage() const
+{
+    const std::lock_guard<std::mutex> lock (storageLock);
+    return storage;
 }
 
 void QVXCircularBuffer::push (float value) noexcept
 {
-    const auto size = capacity.load (std::memory_order_relaxed);
-    if (size <= 0)
+    auto* target = writerStorage;
+    if (target == nullptr)
         return;
 
-    const auto write = writePosition.load (std::memory_order_relaxed);
-    values.setSample (0, write, value);
-
-    const auto next = (write + 1) % size;
-    if (next == readPosition.load (std::memory_order_acquire))
-        readPosition.store ((next + 1) % size, std::memory_order_release);
-
-    writePosition.store (next, std::memory_order_release);
-
-    auto count = filled.load (std::memory_order_relaxed);
-    while (count < size && ! filled.compare_exchange_weak (count, count + 1, std::memory_order_acq_rel))
-    {
-    }
+    const auto count = target->written.load (std::memory_order_relaxed);
+    // Pairs with the reader's acquire fence: a reader that sees this slot's new value also sees a
+    // count that tells it the slot was overwritten.
+    std::atomic_thread_fence (std::memory_order_release);
+    target->slots[count % target->numSlots].store (value, std::memory_order_relaxed);
+    target->written.store (count + 1, std::memory_order_release);
 }
 
-bool QVXCircularBuffer::pop (float& value) noexcept
+int QVXCircularBuffer::getNumFilled() const
 {
-    const auto size = capacity.load (std::memory_order_acquire);
-    const auto read = readPosition.load (std::memory_order_acquire);
-    if (size <= 0 || read == writePosition.load (std::memory_order_acquire))
+    const auto source = _getStorage();
+    if (source == nullptr)
+        return 0;
+
+    const auto unread = source->written.load (std::memory_order_acquire) - source->read.load (std::memory_order_relaxed);
+    return static_cast<int> (std::min (unread, source->capacity));
+}
+
+bool QVXCircularBuffer::pop (float& value)
+{
+    std::uint64_t index = 0;
+    return pop (value, index);
+}
+
+bool QVXCircularBuffer::pop (float& value, std::uint64_t& index)
+{
+    const auto source = _getStorage();
+    if (source == nullptr)
         return false;
 
-    value = values.getSample (0, read);
-    readPosition.store ((read + 1) % size, std::memory_order_release);
-    return true;
+    auto next = source->read.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        const auto written = source->written.load (std::memory_order_acquire);
+        if (written == next)
+            return false;
+        if (written - next > source->capacity)
+            next = written - source->capacity;   // overrun: the oldest value still held
+
+        const auto candidate = source->slots[next % source->numSlots].load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        // Still held after the load: nothing overwrote the slot while it was taken.
+        if (source->written.load (std::memory_order_relaxed) - next <= source->capacity)
+        {
+            value = candidate;
+            index = next;
+            source->read.store (next + 1, std::memory_order_relaxed);
+            return true;
+        }
+    }
 }

@@ -1,8 +1,14 @@
 #include "framework/constants/QVXNodeDefines.h"
+#include "framework/graph/QVXCircularBuffer.h"
 #include "framework/graph/QVXTreeValueParsing.h"
 #include "tests/graph/QVXGraphTestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -173,22 +179,99 @@ TEST (QVXProcessorNodeBaseTest, StoredMappingIndexSwitchesTheParameterMapping)
     });
 }
 
-TEST (QVXCircularBufferTest, KeepsTheLatestSecondOfBlockValues)
+TEST (QVXCircularBufferTest, KeepsTheNewestCapacityValuesAndCountsDownAsTheyAreRead)
 {
     QVXCircularBuffer ring;
+    float value = 0.0f;
+    ring.push (1.0f);   // before the first prepare: nowhere to go
+    EXPECT_FALSE (ring.pop (value));
+
     ring.prepare (4.9);   // capacity: the integer part of the rate
     ASSERT_EQ (ring.getCapacity(), 4);
-
     for (int i = 1; i <= 6; ++i)
         ring.push (static_cast<float> (i));
     EXPECT_EQ (ring.getNumFilled(), 4);   // never above the capacity
 
-    // Full: the oldest values were overwritten and the reader resumes at the oldest one left.
+    // Overrun: the reader resumes at the oldest value still held and gets every newer one, in order.
     std::vector<float> read;
-    float value = 0.0f;
     while (ring.pop (value))
+    {
         read.push_back (value);
-    EXPECT_EQ (read, (std::vector<float> { 4.0f, 5.0f, 6.0f }));
+        EXPECT_EQ (ring.getNumFilled(), 4 - static_cast<int> (read.size()));
+    }
+    EXPECT_EQ (read, (std::vector<float> { 3.0f, 4.0f, 5.0f, 6.0f }));
+
+    // Each value knows its place in the sequence written since the prepare, jumps included.
+    ring.push (7.0f);
+    ring.push (8.0f);
+    ASSERT_EQ (ring.getNumFilled(), 2);
+    std::uint64_t index = 0;
+    ASSERT_TRUE (ring.pop (value, index));
+    EXPECT_EQ (value, 7.0f);
+    EXPECT_EQ (index, 6u);
+
+    // A new prepare drops what was not read.
+    ring.prepare (3.0);
+    EXPECT_EQ (ring.getCapacity(), 3);
+    EXPECT_EQ (ring.getNumFilled(), 0);
+    EXPECT_FALSE (ring.pop (value));
+}
+
+TEST (QVXCircularBufferTest, AReaderLappedByTheWriterGetsTheNewestValuesInOrder)
+{
+    // Values are the write counts (exact in a float up to 2^24), so the reader can tell order and age.
+    constexpr int capacity = 64;
+    constexpr int closedWrites = 1000;
+    constexpr int totalWrites = 200000;
+    QVXCircularBuffer ring;
+    ring.prepare (capacity);
+
+    // Nobody reads for many capacities (the window is closed): the newest capacity values wait.
+    for (int i = 1; i <= closedWrites; ++i)
+        ring.push (static_cast<float> (i));
+    ASSERT_EQ (ring.getNumFilled(), capacity);
+
+    // Opened: the audio thread keeps writing while the reader takes values.
+    std::atomic<bool> writing { true };
+    std::thread audio ([&]
+    {
+        for (int i = closedWrites + 1; i <= totalWrites; ++i)
+        {
+            ring.push (static_cast<float> (i));
+            if (i % 256 == 0)
+                std::this_thread::yield();
+        }
+        writing = false;
+    });
+
+    float previous = 0.0f, value = 0.0f;
+    int numRead = 0, outOfOrder = 0;
+    bool first = true;
+    for (;;)
+    {
+        const auto stillWriting = writing.load();   // read first: false means every value is in
+        if (! ring.pop (value))
+        {
+            if (! stillWriting)
+                break;
+            continue;
+        }
+        if (first)
+        {
+            EXPECT_GE (value, static_cast<float> (closedWrites - capacity + 1));   // none older than the newest 64
+            first = false;
+        }
+        outOfOrder += value > previous ? 0 : 1;
+        previous = value;
+        ++numRead;
+    }
+    audio.join();
+
+    EXPECT_EQ (outOfOrder, 0);
+    EXPECT_EQ (previous, static_cast<float> (totalWrites));   // the last value written is the last read
+    EXPECT_GE (numRead, capacity);
+    EXPECT_EQ (ring.getNumFilled(), 0);
+    EXPECT_FALSE (ring.pop (value));
 }
 
 TEST (QVXNodeDefinesTest, NamesAndIdsInBothDirections)

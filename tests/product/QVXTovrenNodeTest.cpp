@@ -335,15 +335,21 @@ TEST_F (QVXTovrenNodeTest, ResponseStillWorksAfterReleaseAndPrepareMakesNewAnaly
 {
     auto& rig = *mainRig;
     auto& record = rig.node->getAnalyzerRecord();
-    ASSERT_NE (record.inputAnalyzer, nullptr);
-    ASSERT_NE (record.outputAnalyzer, nullptr);
+    auto first = record.getAnalyzers();
+    ASSERT_NE (first.input, nullptr);
+    ASSERT_NE (first.output, nullptr);
+    const std::weak_ptr<QVXFrequencyAnalyzer> released = first.input;
 
-    // Released off the message thread, the node has the message thread delete its analysers.
+    // Released off the message thread, the node lets go of its analysers; a holder (a display, here
+    // the test) keeps them until it lets go too, and then they are freed.
     rig.node->releaseResources();
     EXPECT_FALSE (rig.node->isPrepared());
+    EXPECT_EQ (record.getAnalyzers().input, nullptr);
+    EXPECT_EQ (record.getAnalyzers().output, nullptr);
+    EXPECT_EQ (first.input->getSampleRate(), sampleRate);
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&first] { first = {}; }));
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    EXPECT_EQ (record.inputAnalyzer, nullptr);
-    EXPECT_EQ (record.outputAnalyzer, nullptr);
+    EXPECT_TRUE (released.expired());
     float left = -1.0f, right = -1.0f;
     rig.node->getMagnitudeForFrequency (1000.0f, left, right);
     EXPECT_TRUE (std::isfinite (left) && left >= 0.0f);
@@ -351,8 +357,8 @@ TEST_F (QVXTovrenNodeTest, ResponseStillWorksAfterReleaseAndPrepareMakesNewAnaly
 
     rig.node->prepareToPlay (sampleRate, blockSize);
     EXPECT_TRUE (rig.node->isPrepared());
-    EXPECT_NE (record.inputAnalyzer, nullptr);
-    EXPECT_NE (record.outputAnalyzer, nullptr);
+    EXPECT_NE (record.getAnalyzers().input, nullptr);
+    EXPECT_NE (record.getAnalyzers().output, nullptr);
 }
 
 TEST_F (QVXTovrenNodeTest, RendersThroughTheGraphAsItDoesAlone)

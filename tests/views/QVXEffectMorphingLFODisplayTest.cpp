@@ -3,6 +3,10 @@
 #include "framework/graph/QVXCircularBuffer.h"
 #include "tests/views/QVXPhaserViewsFixture.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 class QVXEffectMorphingLFODisplayTest : public QVXPhaserViewsFixture {};
 
 TEST (QVXEffectMorphingLFODisplayPure, QueueValuesMapIntoTheAreaWithAFivePixelMargin)
@@ -107,4 +111,76 @@ TEST_F (QVXEffectMorphingLFODisplayTest, MissingOrForeignNodeDrawsNoTrace)
         EXPECT_EQ (countOpaque (paintImage (display)), 0);
     });
     EXPECT_EQ (node().getRingBuffer (0)->getNumFilled(), 1);
+}
+
+TEST_F (QVXEffectMorphingLFODisplayTest, OpenedAfterAnOverrunItDrawsTheNewestValuesWhileTheAudioThreadWrites)
+{
+    auto& left = *node().getRingBuffer (0);
+    auto& right = *node().getRingBuffer (1);
+    const auto capacity = left.getCapacity();
+    ASSERT_EQ (capacity, (int) sampleRate);
+
+    // Block k's values: distinct neighbours, and the right one differs from the left one.
+    const auto leftValue = [] (int k) { return (float) (k % 101) / 100.0f; };
+    const auto rightValue = [] (int k) { return 1.0f - (float) (k % 37) / 36.0f; };
+    int written = 0;
+    const auto writeBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i, ++written)
+        {
+            left.push (leftValue (written));
+            right.push (rightValue (written));
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+    };
+
+    // The window stays closed for more blocks than the queues hold; the first frame comes while the
+    // audio thread is between a block's left and right value.
+    std::thread closed ([&]
+    {
+        writeBlocks (capacity + 500);
+        left.push (leftValue (written));
+    });
+    closed.join();
+    EXPECT_EQ (left.getNumFilled(), capacity);
+    EXPECT_EQ (right.getNumFilled(), capacity);
+
+    // Opened: frames read the queues while the audio thread keeps writing.
+    std::unique_ptr<QVXEffectMorphingLFODisplay> display;
+    onMessageThread ([&]
+    {
+        display = std::make_unique<QVXEffectMorphingLFODisplay> (&services);
+        display->setBounds (0, 0, 159, 57);
+        display->setNodeId (3);
+        paintImage (*display);
+    });
+    std::atomic<bool> writing { true };
+    std::thread audio ([&]
+    {
+        right.push (rightValue (written++));
+        writeBlocks (20000);
+        writing = false;
+    });
+    while (writing.load())
+        onMessageThread ([&] { paintImage (*display); });
+    audio.join();
+
+    onMessageThread ([&]
+    {
+        paintImage (*display);
+        const juce::Rectangle<int> area (0, 1, 159, 55);
+        const auto& leftHistory = display->getHistory (0);
+        const auto& rightHistory = display->getHistory (1);
+        ASSERT_EQ (leftHistory.size(), 159u);
+        for (int column = 0; column < 159; ++column)
+        {
+            const auto k = written - 159 + column;
+            ASSERT_FLOAT_EQ (leftHistory[(size_t) column], QVXEffectMorphingLFODisplay::getYForLfoValue (leftValue (k), area)) << column;
+            ASSERT_FLOAT_EQ (rightHistory[(size_t) column], QVXEffectMorphingLFODisplay::getYForLfoValue (rightValue (k), area)) << column;
+        }
+        display.reset();
+    });
+    EXPECT_EQ (left.getNumFilled(), 0);
+    EXPECT_EQ (right.getNumFilled(), 0);
 }

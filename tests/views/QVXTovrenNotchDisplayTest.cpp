@@ -1,9 +1,12 @@
 #include "product/QVXTovrenNotchDisplay.h"
 
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
+#include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
 #include "tests/views/QVXPhaserViewsFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 class QVXTovrenNotchDisplayTest : public QVXPhaserViewsFixture
@@ -46,16 +49,16 @@ protected:
 
     static bool analysersRunning (QVXTovrenNode& target)
     {
-        auto& record = target.getAnalyzerRecord();
-        return record.inputAnalyzer != nullptr && record.inputAnalyzer->isProcessActive()
-            && record.outputAnalyzer != nullptr && record.outputAnalyzer->isProcessActive();
+        const auto present = target.getAnalyzerRecord().getAnalyzers();
+        return present.input != nullptr && present.input->isProcessActive()
+            && present.output != nullptr && present.output->isProcessActive();
     }
 
     static bool analysersStopped (QVXTovrenNode& target)
     {
-        auto& record = target.getAnalyzerRecord();
-        return (record.inputAnalyzer == nullptr || ! record.inputAnalyzer->isProcessActive())
-            && (record.outputAnalyzer == nullptr || ! record.outputAnalyzer->isProcessActive());
+        const auto present = target.getAnalyzerRecord().getAnalyzers();
+        return (present.input == nullptr || ! present.input->isProcessActive())
+            && (present.output == nullptr || ! present.output->isProcessActive());
     }
 };
 
@@ -128,7 +131,7 @@ TEST_F (QVXTovrenNotchDisplayTest, UnpreparedNodeShowsOnlyTheFrameAndStartsNoAna
         display.onVBlankCallback();
         EXPECT_EQ (countOpaque (paintOwn (display)), 0);   // the pad, a child, still draws its handle
     });
-    EXPECT_EQ (unprepared.node->getAnalyzerRecord().inputAnalyzer, nullptr);
+    EXPECT_EQ (unprepared.node->getAnalyzerRecord().getAnalyzers().input, nullptr);
 }
 
 TEST_F (QVXTovrenNotchDisplayTest, DrawsSpectraAndBothResponseCurvesWhilePrepared)
@@ -235,11 +238,91 @@ TEST_F (QVXTovrenNotchDisplayTest, ReleaseOffTheMessageThreadAndRepreparingWhile
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
     EXPECT_FALSE (node().isPrepared());
-    EXPECT_EQ (node().getAnalyzerRecord().inputAnalyzer, nullptr);
+    EXPECT_EQ (node().getAnalyzerRecord().getAnalyzers().input, nullptr);
     onMessageThread ([&] { display->onVBlankCallback(); EXPECT_EQ (countOpaque (paintOwn (*display)), 0); });
 
     // Prepared again, the display takes the new analysers at its next frame.
     onMessageThread ([&] { node().prepareToPlay (sampleRate, blockSize); display->onVBlankCallback(); });
     EXPECT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
     onMessageThread ([&] { display.reset(); });
+}
+
+TEST_F (QVXTovrenNotchDisplayTest, AHostRepreparingAtOtherRatesWhileFramesArePaintedThenShowsTheNewData)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    // The panel's two displays that read what a prepare replaces: the analysers and the LFO queues.
+    auto display = makeShownDisplay();
+    std::unique_ptr<QVXEffectMorphingLFODisplay> lfo;
+    onMessageThread ([&]
+    {
+        lfo = std::make_unique<QVXEffectMorphingLFODisplay> (&services);
+        lfo->setBounds (0, 0, 159, 57);
+        lfo->setNodeId (3);
+        display->onVBlankCallback();
+    });
+    ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+
+    // A host changing the sample rate over and over on its own thread, playing a little at each rate,
+    // while the message thread keeps drawing frames.
+    constexpr double rates[] = { 44100.0, 96000.0, 48000.0 };
+    constexpr int preparations = 200;
+    const auto finalRate = rates[(preparations - 1) % 3];
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        const auto audio = noise (2 * blockSize, 11);
+        for (int i = 0; i < preparations; ++i)
+        {
+            node().prepareToPlay (rates[i % 3], blockSize);
+            auto block = audio;
+            render (node(), block);
+        }
+        hostDone = true;
+    });
+    int frames = 0;
+    while (! hostDone.load())
+    {
+        onMessageThread ([&]
+        {
+            display->onVBlankCallback();
+            paintImage (*display);
+            paintImage (*lfo);
+        });
+        ++frames;
+    }
+    host.join();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_GT (frames, 0);
+
+    // The next frame takes the last preparation's analysers and draws what they analyse.
+    onMessageThread ([&] { display->onVBlankCallback(); });
+    const auto present = node().getAnalyzerRecord().getAnalyzers();
+    ASSERT_NE (present.input, nullptr);
+    EXPECT_EQ (display->getAnalyzers().input, present.input);
+    EXPECT_EQ (display->getAnalyzers().output, present.output);
+    EXPECT_EQ (present.input->getSampleRate(), finalRate);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
+
+    auto audio = noise ((int) finalRate / 2, 12);
+    render (node(), audio);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return present.input->getNumFramesAnalysed() > 0 && present.output->getNumFramesAnalysed() > 0; }));
+    onMessageThread ([&]
+    {
+        paintImage (*display);
+        for (auto* analyser : { present.input.get(), present.output.get() })
+        {
+            const juce::ScopedLock lock (analyser->getPathLock());
+            EXPECT_FALSE (analyser->getOutline().isEmpty());
+        }
+
+        // The LFO trace ends on the value of the last block played.
+        paintImage (*lfo);
+        EXPECT_FLOAT_EQ (lfo->getHistory (0).back(), QVXEffectMorphingLFODisplay::getYForLfoValue (node().getPhaser().getLfoValue (0) + 0.5f, { 0, 1, 159, 55 }));
+        EXPECT_EQ (node().getRingBuffer (0)->getNumFilled(), 0);
+
+        lfo.reset();
+        display.reset();
+    });
 }

@@ -7,6 +7,9 @@
 #include "framework/graph/QVXCircularBuffer.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 constexpr float outlineCorner = 14.95f;
@@ -75,14 +78,20 @@ bool QVXEffectMorphingLFODisplay::_readQueues()
     if (leftQueue == nullptr || rightQueue == nullptr)
         return false;
 
-    // One value per block and channel; the count is taken once so both traces advance together.
-    for (auto n = leftQueue->getNumFilled(); n > 0; --n)
+    // One value per block and channel. The block's right value lands just after its left one, so the
+    // smaller count is what both queues hold. Both values of a block carry the same index: after an
+    // overrun the two queues may have jumped to different blocks, and the one behind drops values
+    // until the two traces show the same block again.
+    for (auto n = std::min (leftQueue->getNumFilled(), rightQueue->getNumFilled()); n > 0; --n)
     {
         float left = 0.0f, right = 0.0f;
-        if (! leftQueue->pop (left))
+        std::uint64_t leftIndex = 0, rightIndex = 0;
+        if (! leftQueue->pop (left, leftIndex) || ! rightQueue->pop (right, rightIndex))
             break;
-        if (! rightQueue->pop (right))
-            right = left;
+        while (leftIndex < rightIndex && leftQueue->pop (left, leftIndex)) {}
+        while (rightIndex < leftIndex && rightQueue->pop (right, rightIndex)) {}
+        if (leftIndex != rightIndex)
+            break;
 
         shiftHistory (leftHistory, getYForLfoValue (left, area));
         shiftHistory (rightHistory, getYForLfoValue (right, area));
