@@ -4,6 +4,7 @@
 #include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXVersionHelpers.h"
@@ -296,7 +297,7 @@ void QVXAnalyticsManager::parameterGestureChanged (int, bool gestureIsStarting)
         return;
 
     // A host may open a gesture on its audio thread: there only a count, which the poll collects.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (QVXMessageThread::isCurrentThread())
         _pushEditEventNow (QVXCreationEditTypes::ParameterEdit);
     else
         pendingParameterEdits.fetch_add (1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "framework/parameters/QVXParameter.h"
 
 #include "framework/constants/TimeMappingIDs.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameterMappingConversion.h"
@@ -140,7 +141,7 @@ QVXParameter::~QVXParameter()
 
     // The timer goes on the message thread, where its callback runs; a change marked meanwhile is
     // dropped with the parameter.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || QVXMessageThread::isCurrentThread())
         deferred.reset();
     else
         juce::MessageManager::callAsync ([toRelease = std::move (deferred)]() mutable { toRelease.reset(); });
@@ -290,7 +291,7 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
 
 void QVXParameter::sendModulatorConnectionChangedMessage (int modulatorIndex)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (QVXMessageThread::isCurrentThread())
         _tellModulatorConnectionChanged (modulatorIndex);
     else if (! deferred->markModulator (modulatorIndex))
         // An index beyond the marks: queued the list's own way (nothing in this product gets here).
@@ -344,7 +345,7 @@ float QVXParameter::_snap (const Mapping& mapping, double mapped) const noexcept
 
 void QVXParameter::_notify (Change change)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (QVXMessageThread::isCurrentThread())
         _tellListeners (change);
     else
         deferred->mark (change);
