@@ -375,8 +375,7 @@ float QVXTovrenNode::_mappedValueFor (int slot, QVXParameter* parameter, bool in
     if (initialising)
     {
         // The parameter's own ramp jumps to its present value.
-        parameter->rampCurrent.store (parameter->rampTarget.load());
-        parameter->rampSamplesRemaining.store (0);
+        parameter->ramp.settle();
     }
 
     if (handler.isSlotModulated (slot))
@@ -457,11 +456,8 @@ void QVXTovrenNode::_rescaleParameterRamps() noexcept
             length = (int) std::floor ((double) blockSeconds * nodeSampleRate);
         }
 
-        const auto value = parameter->getValue();
-        parameter->rampLength.store (length);
-        parameter->rampCurrent.store (value);
-        parameter->rampTarget.store (value);
-        parameter->rampSamplesRemaining.store (0);
+        parameter->ramp.setLength (length);
+        parameter->ramp.jumpTo (parameter->getValue());
     }
 }
 

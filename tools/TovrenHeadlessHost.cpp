@@ -9,11 +9,151 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
+
+//==============================================================================
+// What a real-time audio call must not do, counted for --automate: this executable's malloc, free,
+// mutex lock, condition waits, sleeps and write stand in front of the C library's, and the plug-in,
+// loaded into the same process, reaches them too (the link exports them). They count only while the
+// calling thread is inside the plug-in's audio call; JUCE posts a message on Linux by writing to a
+// socket, so a post counts as a write.
+namespace audioCall
+{
+thread_local bool inside = false;
+
+struct Counts
+{
+    std::atomic<long> allocations { 0 }, frees { 0 }, locks { 0 }, waits { 0 }, writes { 0 };
+};
+
+Counts counts;
+
+inline void count (std::atomic<long>& counter) noexcept
+{
+    if (inside)
+        counter.fetch_add (1, std::memory_order_relaxed);
+}
+
+template <typename Function>
+Function next (std::atomic<Function>& cache, const char* name) noexcept
+{
+    auto function = cache.load (std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        cache.store (function, std::memory_order_release);
+    }
+    return function;
+}
+
+std::atomic<int (*) (void**, size_t, size_t)> realPosixMemalign { nullptr };
+std::atomic<void* (*) (size_t, size_t)> realAlignedAlloc { nullptr };
+std::atomic<int (*) (pthread_mutex_t*)> realMutexLock { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> realCondWait { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> realCondTimedWait { nullptr };
+std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> realCondClockWait { nullptr };
+std::atomic<int (*) (const timespec*, timespec*)> realNanosleep { nullptr };
+std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep { nullptr };
+std::atomic<ssize_t (*) (int, const void*, size_t)> realWrite { nullptr };
+} // namespace audioCall
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t size)
+{
+    audioCall::count (audioCall::counts.allocations);
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    audioCall::count (audioCall::counts.allocations);
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* memory, size_t size)
+{
+    audioCall::count (audioCall::counts.allocations);
+    return __libc_realloc (memory, size);
+}
+
+void free (void* memory)
+{
+    if (memory != nullptr)
+        audioCall::count (audioCall::counts.frees);
+    __libc_free (memory);
+}
+
+int posix_memalign (void** memory, size_t alignment, size_t size)
+{
+    audioCall::count (audioCall::counts.allocations);
+    return audioCall::next (audioCall::realPosixMemalign, "posix_memalign") (memory, alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    audioCall::count (audioCall::counts.allocations);
+    return audioCall::next (audioCall::realAlignedAlloc, "aligned_alloc") (alignment, size);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    audioCall::count (audioCall::counts.locks);
+    return audioCall::next (audioCall::realMutexLock, "pthread_mutex_lock") (mutex);
+}
+
+int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
+{
+    audioCall::count (audioCall::counts.waits);
+    return audioCall::next (audioCall::realCondWait, "pthread_cond_wait") (condition, mutex);
+}
+
+int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
+{
+    audioCall::count (audioCall::counts.waits);
+    return audioCall::next (audioCall::realCondTimedWait, "pthread_cond_timedwait") (condition, mutex, until);
+}
+
+int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
+{
+    audioCall::count (audioCall::counts.waits);
+    return audioCall::next (audioCall::realCondClockWait, "pthread_cond_clockwait") (condition, mutex, clock, until);
+}
+
+int nanosleep (const timespec* duration, timespec* remaining)
+{
+    audioCall::count (audioCall::counts.waits);
+    return audioCall::next (audioCall::realNanosleep, "nanosleep") (duration, remaining);
+}
+
+int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* remaining)
+{
+    audioCall::count (audioCall::counts.waits);
+    return audioCall::next (audioCall::realClockNanosleep, "clock_nanosleep") (clock, flags, duration, remaining);
+}
+
+ssize_t write (int descriptor, const void* data, size_t size)
+{
+    audioCall::count (audioCall::counts.writes);
+    return audioCall::next (audioCall::realWrite, "write") (descriptor, data, size);
+}
+}
 
 namespace
 {
@@ -41,6 +181,11 @@ void printUsage()
         "  --set-param <name>=<value>  with --editor: set a parameter (by name or index) to a normalised\n"
         "                         value halfway through the editor's time, as a host's automation would\n"
         "                         (repeatable)\n"
+        "  --automate <blocks>    on an audio thread of the host's own, play the generated chord with noise\n"
+        "                         for that many blocks with the parameters still, then as many with every\n"
+        "                         parameter moved before each block, as a host's automation does; print\n"
+        "                         what the plug-in's audio calls did of each pass (\"still:\" and\n"
+        "                         \"automated:\" lines: allocations, frees, locks, waits, writes)\n"
         "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
 }
 
@@ -50,7 +195,7 @@ struct Options
     bool info = false, mono = false, noAudio = false, editorAudio = false;
     juce::String editorPng;
     double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0;
-    int block = 512;
+    int block = 512, automateBlocks = 0;
     juce::StringArray sets, editorSets;
 };
 
@@ -80,11 +225,12 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--editor-png") options.editorPng = next();
         else if (arg == "--editor-audio") options.editorAudio = true;
         else if (arg == "--set-param") options.editorSets.add (next());
+        else if (arg == "--automate") options.automateBlocks = next().getIntValue();
         else return std::nullopt;
     }
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
-        || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0
+        || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0 || options.automateBlocks < 0
         || ((options.editorPng.isNotEmpty() || options.editorAudio || ! options.editorSets.isEmpty()) && options.editorSeconds <= 0.0))
         return std::nullopt;
 
@@ -258,6 +404,75 @@ private:
     const int block;
     const juce::AudioBuffer<float> source;
 };
+
+/** Plays the plug-in on a thread of the host's own, as a host's audio thread does, while this (the
+    message) thread runs the message loop: blocks with the parameters still, then as many with every
+    parameter given a new value before each block (JUCE's LV2 host hands it over inside the next
+    audio call, where the plug-in's wrapper sets the plug-in's parameter). Prints what the plug-in's
+    audio calls did in each pass, and whether the output stayed finite and sounding. */
+void automate (juce::AudioPluginInstance& instance, double rate, int block, int numBlocks)
+{
+    std::vector<juce::AudioProcessorParameter*> moved;
+    for (auto* parameter : instance.getParameters())
+        if (parameter != instance.getBypassParameter())
+            moved.push_back (parameter);
+
+    const auto source = generateDemo (2.0, rate);
+    const auto numChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    const auto inputs = juce::jmin (2, instance.getTotalNumInputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, block);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    bool finite = true;
+    long changes = 0;
+
+    const auto printPass = [&] (const char* name)
+    {
+        auto& c = audioCall::counts;
+        std::printf ("%s: blocks %d, parameter changes %ld, allocations %ld, frees %ld, locks %ld, waits %ld, writes %ld\n",
+                     name, numBlocks, changes, c.allocations.exchange (0), c.frees.exchange (0), c.locks.exchange (0),
+                     c.waits.exchange (0), c.writes.exchange (0));
+    };
+
+    std::thread audio ([&]
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (int b = 0, position = 0; b < numBlocks; ++b, position = (position + block) % (source.getNumSamples() - block))
+            {
+                buffer.clear();
+                for (int channel = 0; channel < inputs; ++channel)
+                    buffer.copyFrom (channel, 0, source, channel, position, block);
+
+                if (pass == 1)
+                    for (size_t p = 0; p < moved.size(); ++p, ++changes)
+                        moved[p]->setValue (0.5f + 0.45f * std::sin (0.05f * (float) b + (float) p));
+
+                {
+                    const juce::ScopedLock lock (instance.getCallbackLock());
+                    audioCall::inside = true;
+                    instance.processBlock (buffer, midi);
+                    audioCall::inside = false;
+                }
+                midi.clear();
+
+                const auto magnitude = buffer.getMagnitude (0, block);
+                finite = finite && std::isfinite (magnitude);
+                peak = juce::jmax (peak, magnitude);
+            }
+
+            if (pass == 0)
+                printPass ("still");
+        }
+
+        printPass ("automated");
+        juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    });
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    audio.join();
+    std::printf ("output: %s, peak %.3f\n", finite ? "finite" : "not finite", peak);
+}
 
 /** Shows the plug-in's editor in a top-level window for the time asked (with audio playing and
     parameters set halfway when asked), then prints its size and writes the window's pixels. 0 on
@@ -478,6 +693,9 @@ int run (const Options& options)
         writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
         std::printf ("processed: %d samples at %g Hz\n", output.getNumSamples(), rate);
     }
+
+    if (options.automateBlocks > 0)
+        automate (*instance, rate, options.block, options.automateBlocks);
 
     if (options.editorSeconds > 0.0)
         if (const auto editorResult = showEditor (*instance, options, rate, std::move (editorAssignments)); editorResult != 0)

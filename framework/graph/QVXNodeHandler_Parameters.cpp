@@ -55,22 +55,7 @@ bool QVXNodeHandler_Parameters::isSlotModulated (int slot) const noexcept
 float QVXNodeHandler_Parameters::_calcParamReturnMapped (int slot, QVXParameter* parameter, bool storeNormalised,
                                                          int numSamples) noexcept
 {
-    const auto remaining = parameter->rampSamplesRemaining.load (std::memory_order_relaxed);
-    float position = 0.0f;
-
-    if (numSamples < remaining)
-    {
-        position = parameter->rampCurrent.load (std::memory_order_relaxed)
-                 + static_cast<float> (numSamples) * parameter->rampStep.load (std::memory_order_relaxed);
-        parameter->rampSamplesRemaining.store (remaining - numSamples, std::memory_order_relaxed);
-    }
-    else
-    {
-        position = parameter->rampTarget.load (std::memory_order_relaxed);
-        parameter->rampSamplesRemaining.store (0, std::memory_order_relaxed);
-    }
-    parameter->rampCurrent.store (position, std::memory_order_relaxed);
-
+    const auto position = parameter->ramp.advance (numSamples);
     const auto value = juce::jlimit (0.0f, 1.0f, position);
 
     if (storeNormalised && juce::isPositiveAndBelow (slot, getNumSlots()))

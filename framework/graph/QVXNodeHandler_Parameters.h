@@ -43,8 +43,9 @@ public:
         property its description names. */
     void setParameterPointer (int slot, QVXParameter* parameter, const ModulationIdentifierCaches& caches = {});
 
-    /** Audio thread. One block step of the parameter's ramp, returning the mapped value at the new
-        position; with storeNormalised the slot's normalised value takes the position and its offset 0. */
+    /** Audio thread. One block step of the parameter's ramp (the ramp's own advance, the one the
+        parameter takes too), returning the mapped value at the new position; with storeNormalised the
+        slot's normalised value takes the position and its offset 0. */
     float _calcParamReturnMapped (int slot, QVXParameter* parameter, bool storeNormalised, int numSamples) noexcept;
 
     /** Message thread. The bound parameters in slot order. */

@@ -75,11 +75,8 @@ void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
             length = static_cast<int> (std::floor (static_cast<double> (blockSeconds) * sampleRate));
         }
 
-        const auto value = parameter->getValue();
-        parameter->rampLength.store (length);
-        parameter->rampCurrent.store (value);
-        parameter->rampTarget.store (value);
-        parameter->rampSamplesRemaining.store (0);
+        parameter->ramp.setLength (length);
+        parameter->ramp.jumpTo (parameter->getValue());
     }
 
     for (auto& ring : ringBuffers)

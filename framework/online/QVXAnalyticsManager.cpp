@@ -4,6 +4,7 @@
 #include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXVersionHelpers.h"
@@ -292,8 +293,14 @@ void QVXAnalyticsManager::parameterValueChanged (int, float)
 
 void QVXAnalyticsManager::parameterGestureChanged (int, bool gestureIsStarting)
 {
-    if (gestureIsStarting)
-        pushEditEvent (QVXCreationEditTypes::ParameterEdit);
+    if (! gestureIsStarting)
+        return;
+
+    // A host may open a gesture on its audio thread: there only a count, which the poll collects.
+    if (QVXMessageThread::isCurrentThread())
+        _pushEditEventNow (QVXCreationEditTypes::ParameterEdit);
+    else
+        pendingParameterEdits.fetch_add (1, std::memory_order_relaxed);
 }
 
 void QVXAnalyticsManager::setAppliedStateVersionSource (std::function<juce::String()> source)
@@ -347,6 +354,9 @@ void QVXAnalyticsManager::_collectPendingActivity()
 
 void QVXAnalyticsManager::timerCallback()
 {
+    for (auto edits = pendingParameterEdits.exchange (0, std::memory_order_relaxed); edits > 0; --edits)
+        _pushEditEventNow (QVXCreationEditTypes::ParameterEdit);
+
     _collectPendingActivity();
 }
 

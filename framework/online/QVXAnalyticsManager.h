@@ -52,7 +52,8 @@ public:
     /** Message thread. A host state saved by an older version clears the new-session flag. */
     void messageReceived (const QVXMessage* message) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
-    /** A starting gesture counts one parameter edit; an ending one nothing. */
+    /** Any thread. A starting gesture counts one parameter edit (off the message thread, at the next
+        poll); an ending one nothing. */
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     /** Message thread. Where the version of the state last applied comes from (the preset manager's
@@ -112,6 +113,8 @@ private:
     std::atomic<double> pendingAudioPreviewing { 0.0 };
     std::atomic<juce::int64> lastAudioActivity { 0 };
     std::atomic<bool> audioPending { false };
+    // Gestures begun off the message thread, counted at the next poll.
+    std::atomic<int> pendingParameterEdits { 0 };
 
     std::atomic<bool> editorOpen { false };
     std::atomic<bool> audioPreviewing { false };

@@ -1,12 +1,13 @@
 #include "framework/parameters/QVXParameter.h"
 
 #include "framework/constants/TimeMappingIDs.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/parameters/QVXFloatComparison.h"
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameterMappingConversion.h"
 
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 namespace
@@ -28,7 +29,89 @@ namespace
     {
         return 12.0 * std::log2 (hz / 440.0) + 69.0;
     }
+
+    // While values move the listeners hear of them 50 times a second; with nothing to tell, the look
+    // slows down step by step to 4 times a second.
+    constexpr int busyIntervalMs = 20;
+    constexpr int idleIntervalMs = 250;
+    constexpr int idleStepMs = 30;
 } // namespace
+
+//==============================================================================
+/** What changed on other threads, and the message-thread timer that tells the listeners. Marking is
+    one atomic OR, so the audio thread may mark. The timer holds the parameter through ownerLock: a
+    parameter destroyed on a host thread waits for a delivery in progress, and one destroyed by a
+    listener during a delivery ends it. Released on the message thread only, so it is never freed
+    while its own callback runs. */
+class QVXParameter::DeferredNotifications : public juce::Timer,
+                                            public std::enable_shared_from_this<DeferredNotifications>
+{
+public:
+    explicit DeferredNotifications (QVXParameter& parameter) : owner (&parameter) {}
+    ~DeferredNotifications() override { stopTimer(); }
+
+    /** Any thread that may start a JUCE timer. */
+    void start()
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! isTimerRunning())
+            startTimer (busyIntervalMs);
+    }
+
+    /** Any thread, without allocating or locking. */
+    void mark (juce::uint32 changes) noexcept { pending.fetch_or (changes, std::memory_order_release); }
+    bool markModulator (int modulatorIndex) noexcept
+    {
+        if (! juce::isPositiveAndBelow (modulatorIndex, 64))
+            return false;
+        pendingModulators.fetch_or (juce::uint64 { 1 } << modulatorIndex, std::memory_order_release);
+        return true;
+    }
+
+    /** The parameter's destructor, on any thread. */
+    void detach()
+    {
+        const std::lock_guard<std::recursive_mutex> lock (ownerLock);
+        owner = nullptr;
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto keepAlive = shared_from_this();   // a listener may destroy the parameter
+        const std::lock_guard<std::recursive_mutex> lock (ownerLock);
+
+        const auto changes = pending.exchange (0, std::memory_order_acquire);
+        const auto modulators = pendingModulators.exchange (0, std::memory_order_acquire);
+
+        if (owner == nullptr || (changes == 0 && modulators == 0))
+        {
+            const auto slower = juce::jmin (idleIntervalMs, getTimerInterval() + idleStepMs);
+            if (slower != getTimerInterval())
+                startTimer (slower);
+            return;
+        }
+
+        if (getTimerInterval() != busyIntervalMs)
+            startTimer (busyIntervalMs);
+
+        // In the order the operations announce them: a mapping switch before the value it moves.
+        for (const auto change : { mappingChange, valueChange })
+            if ((changes & change) != 0 && owner != nullptr)
+                owner->_tellListeners (change);
+
+        for (int index = 0; index < 64; ++index)
+            if ((modulators & (juce::uint64 { 1 } << index)) != 0 && owner != nullptr)
+                owner->_tellModulatorConnectionChanged (index);
+
+        if ((changes & lockChange) != 0 && owner != nullptr)
+            owner->_tellListeners (lockChange);
+    }
+
+    std::atomic<juce::uint32> pending { 0 };
+    std::atomic<juce::uint64> pendingModulators { 0 };
+    std::recursive_mutex ownerLock;
+    QVXParameter* owner;   // guarded by ownerLock; null once the parameter is gone
+};
 
 QVXParameter::QVXParameter (QVXProcessorInterface* processorInterface, int indexToUse, QVXParamInfo descriptionToUse)
     : juce::AudioProcessorParameterWithID (juce::ParameterID (descriptionToUse.parameterId, descriptionToUse.versionHint),
@@ -41,15 +124,28 @@ QVXParameter::QVXParameter (QVXProcessorInterface* processorInterface, int index
       QVXProcessorAccess (processorInterface),
       index (indexToUse),
       description (std::move (descriptionToUse)),
-      mappingConversion (std::make_unique<QVXParameterMappingConversion> (*this))
+      mappingConversion (std::make_unique<QVXParameterMappingConversion> (*this)),
+      deferred (std::make_shared<DeferredNotifications> (*this))
 {
     currentMappingIndex.store (initialMappingIndex (description));
     const auto& mapping = getCurrentMapping();
     mappedValue.store (mapping.defaultValue);
     normalisedValue.store (_toNormalised (mapping, mapping.defaultValue));
+    ramp.setTarget (normalisedValue.load());   // a later jump to the value must not ramp away from it
+    deferred->start();
 }
 
-QVXParameter::~QVXParameter() = default;
+QVXParameter::~QVXParameter()
+{
+    deferred->detach();
+
+    // The timer goes on the message thread, where its callback runs; a change marked meanwhile is
+    // dropped with the parameter.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || QVXMessageThread::isCurrentThread())
+        deferred.reset();
+    else
+        juce::MessageManager::callAsync ([toRelease = std::move (deferred)]() mutable { toRelease.reset(); });
+}
 
 //==============================================================================
 float QVXParameter::getValue() const
@@ -96,30 +192,9 @@ void QVXParameter::setValueIgnoringListener (float newNormalised, Listener*)
 {
     const auto& mapping = getCurrentMapping();
     normalisedValue.store (newNormalised);
-    const auto newMapped = _snap (mapping, static_cast<double> (_toMapped (mapping, newNormalised)));
-    mappedValue.store (newMapped);
-
-    if (! QVXFloatComparison::approximatelyEqual (newNormalised, rampTarget.load()))
-    {
-        const auto length = rampLength.load();
-        if (length < 1)
-        {
-            rampCurrent.store (newNormalised);
-            rampTarget.store (newNormalised);
-            rampSamplesRemaining.store (0);
-        }
-        else
-        {
-            rampTarget.store (newNormalised);
-            rampSamplesRemaining.store (length);
-            rampStep.store ((newNormalised - rampCurrent.load()) / static_cast<float> (length));
-        }
-    }
-
-    if (valueCallback)
-        valueCallback (newMapped);
-
-    _notify ([] (Listener& l, const juce::String& id) { l.parameterChanged (id); });
+    mappedValue.store (_snap (mapping, static_cast<double> (_toMapped (mapping, newNormalised))));
+    ramp.setTarget (newNormalised);
+    _notify (valueChange);
     changedFlag.store (true);
 }
 
@@ -135,20 +210,9 @@ void QVXParameter::setMappedValueIgnoringListenerNotifyingHost (float newMapped,
 
 float QVXParameter::getNextSmoothMappedValue (int numSamples) noexcept
 {
-    const auto remaining = rampSamplesRemaining.load();
-    if (numSamples < remaining)
-    {
-        rampSamplesRemaining.store (remaining - numSamples);
-        rampCurrent.store (rampCurrent.load() + static_cast<float> (numSamples) * rampStep.load());
-    }
-    else
-    {
-        rampSamplesRemaining.store (0);
-        rampCurrent.store (rampTarget.load());
-    }
-
+    const auto position = ramp.advance (numSamples);
     const auto& mapping = getCurrentMapping();
-    return _snap (mapping, static_cast<double> (_toMapped (mapping, rampCurrent.load())));
+    return _snap (mapping, static_cast<double> (_toMapped (mapping, position)));
 }
 
 void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
@@ -168,7 +232,7 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
     }
 
     currentMappingIndex.store (newIndex);
-    _notify ([] (Listener& l, const juce::String& id) { l.parameterMappingChanged (id); });
+    _notify (mappingChange);
 
     const auto oldNormalised = getValue();
     const auto& newKind = newMapping.type;
@@ -222,26 +286,29 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
     }
 
     // No ramp across a mapping switch.
-    const auto settled = getValue();
-    rampCurrent.store (settled);
-    rampTarget.store (settled);
-    rampSamplesRemaining.store (0);
+    ramp.jumpTo (getValue());
 }
 
 void QVXParameter::sendModulatorConnectionChangedMessage (int modulatorIndex)
 {
-    _notify ([modulatorIndex] (Listener& l, const juce::String& id) { l.modulatorConnectionChanged (id, modulatorIndex); });
+    if (QVXMessageThread::isCurrentThread())
+        _tellModulatorConnectionChanged (modulatorIndex);
+    else if (! deferred->markModulator (modulatorIndex))
+        // An index beyond the marks: queued the list's own way (nothing in this product gets here).
+        listeners.callExcludingOnMessageThread (nullptr, [this, modulatorIndex] (Listener& l) { l.modulatorConnectionChanged (paramID, modulatorIndex); });
+
     changedFlag.store (true);
 }
 
 void QVXParameter::sendLockStateChangedMessage()
 {
-    _notify ([] (Listener& l, const juce::String& id) { l.lockStateChanged (id); });
+    _notify (lockChange);
 }
 
 void QVXParameter::addListener (Listener* listener)
 {
     listeners.add (listener);
+    deferred->start();
 }
 
 void QVXParameter::removeListener (Listener* listener)
@@ -276,10 +343,38 @@ float QVXParameter::_snap (const Mapping& mapping, double mapped) const noexcept
     return static_cast<float> (mapping.range.snapToLegalValue (mapped));
 }
 
-void QVXParameter::_notify (std::function<void (Listener&, const juce::String&)> call)
+void QVXParameter::_notify (Change change)
 {
-    // The id is read when the call is delivered; the list drops the call if the parameter is gone by then.
-    listeners.callExcludingOnMessageThread (nullptr, [this, call = std::move (call)] (Listener& l) { call (l, paramID); });
+    if (QVXMessageThread::isCurrentThread())
+        _tellListeners (change);
+    else
+        deferred->mark (change);
+}
+
+void QVXParameter::_tellListeners (Change change)
+{
+    // The id is read when the listeners are told.
+    switch (change)
+    {
+        case mappingChange:
+            listeners.callExcludingOnMessageThread (nullptr, [this] (Listener& l) { l.parameterMappingChanged (paramID); });
+            break;
+        case valueChange:
+            if (valueCallback)
+                valueCallback (mappedValue.load());
+            listeners.callExcludingOnMessageThread (nullptr, [this] (Listener& l) { l.parameterChanged (paramID); });
+            break;
+        case lockChange:
+            listeners.callExcludingOnMessageThread (nullptr, [this] (Listener& l) { l.lockStateChanged (paramID); });
+            break;
+        default:
+            break;
+    }
+}
+
+void QVXParameter::_tellModulatorConnectionChanged (int modulatorIndex)
+{
+    listeners.callExcludingOnMessageThread (nullptr, [this, modulatorIndex] (Listener& l) { l.modulatorConnectionChanged (paramID, modulatorIndex); });
 }
 
 std::optional<float> QVXParameter::_musicalValueInNewMapping (const juce::Identifier& previousKind,

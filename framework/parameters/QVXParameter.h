@@ -3,6 +3,7 @@
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/core/QVXSafeListenerList.h"
 #include "framework/parameters/QVXParamInfo.h"
+#include "framework/parameters/QVXParameterRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +21,11 @@ class QVXParameterMappingConversion;
     current mapping of its description). For the audio thread it keeps a linear ramp of the normalised
     value that spans one host block, and a changed flag. Every value the audio thread reads is an
     atomic, so host writes from any thread and the per-block read never lock. Listeners are always
-    called on the message thread, in the order they were added. */
+    called on the message thread, in the order they were added: at once for a change made there;
+    for a change made on any other thread (a host's automation, on its audio thread too) the
+    parameter only marks what changed, and a message-thread timer tells the listeners, one call per
+    kind of change however many changes came since its last look. So a host write allocates
+    nothing, locks nothing of ours and posts nothing. */
 class QVXParameter : public juce::AudioProcessorParameterWithID,
                      public QVXProcessorAccess
 {
@@ -66,9 +71,11 @@ public:
     bool isAutomatable() const override { return true; }
 
     //==============================================================================
-    /** Any thread. Sets the normalised value, the snapped mapped value and the ramp, calls the value
-        callback, tells every listener (at once on the message thread, otherwise deferred to it) and sets
-        the changed flag. The host is not told. The listener argument is ignored: every listener is told. */
+    /** Any thread. Sets the normalised value and the snapped mapped value, publishes the ramp's new
+        target, calls the value callback and tells every listener (at once on the message thread,
+        otherwise later there), and sets the changed flag. The host is not told. The listener argument
+        is ignored: every listener is told. Off the message thread nothing here allocates, locks or
+        posts. */
     void setValueIgnoringListener (float normalisedValue, Listener* listenerToSkip);
 
     /** Message thread (a control writing a value the user chose). Sets the value from a mapped value
@@ -76,8 +83,8 @@ public:
         are the caller's. A mapped value that is not a number is ignored. */
     void setMappedValueIgnoringListenerNotifyingHost (float mappedValue, Listener* listenerToSkip);
 
-    /** Audio thread, once per block. Advances the ramp by numSamples and returns the mapped value at
-        the new ramp position, snapped to the current mapping. */
+    /** Audio thread, once per block. Advances the ramp by numSamples (taking a newly published target
+        first) and returns the mapped value at the new ramp position, snapped to the current mapping. */
     float getNextSmoothMappedValue (int numSamples) noexcept;
 
     /** Message thread, under the node's callback lock. Makes mapping mappingIndex current (clamped to
@@ -85,12 +92,15 @@ public:
         its musical meaning when keepMusicalValueOnMappingSwitch is set. */
     void setCurrentMappingSkipModel (int mappingIndex);
 
-    /** Message thread. Tells every listener modulatorConnectionChanged, then sets the changed flag. */
+    /** Message thread (elsewhere, told later there). Tells every listener modulatorConnectionChanged,
+        then sets the changed flag. */
     void sendModulatorConnectionChangedMessage (int modulatorIndex);
-    /** Message thread. Tells every listener lockStateChanged. */
+    /** Message thread (elsewhere, told later there). Tells every listener lockStateChanged. */
     void sendLockStateChangedMessage();
 
-    /** Message thread. Adds a listener once; null is ignored. Not owned. */
+    /** Message thread. Adds a listener once; null is ignored. Not owned. Starts the timer that tells
+        listeners about changes made on other threads, when the parameter was made before JUCE's
+        message manager existed. */
     void addListener (Listener* listener);
     /** Message thread. A notification walk in progress will not reach it any more. */
     void removeListener (Listener* listener);
@@ -121,27 +131,41 @@ public:
     /** Selects the musical conversion of setCurrentMappingSkipModel. */
     std::atomic<bool> keepMusicalValueOnMappingSwitch { false };
 
-    // The per-block ramp of the normalised value; the node writes rampLength (samples in one host
-    // block) when it is prepared, and 0 until then means a new value is reached at once.
-    std::atomic<float> rampCurrent { 0.0f };
-    std::atomic<float> rampTarget { 0.0f };
-    std::atomic<int> rampSamplesRemaining { 0 };
-    std::atomic<float> rampStep { 0.0f };
-    std::atomic<int> rampLength { 0 };
+    /** The per-block ramp of the normalised value. Value changes publish its target; the node sets
+        its length (samples in one host block) and lands it when it is prepared, and 0 until then
+        means a new value is reached at once; only the node's block advances it. */
+    QVXParameterRamp ramp;
 
-    /** Called with the mapped value on every value change, on the thread that changed it. Set it
-        before the parameter is shared with other threads. */
+    /** Called with the mapped value on the message thread: on every change made there, and for
+        changes made elsewhere once with the latest value, as the listeners are told. Set it before
+        the parameter is shared with other threads. */
     std::function<void (float)> valueCallback;
 
 private:
+    class DeferredNotifications;
+
+    // What changed off the message thread, each kind told once per look of the timer.
+    enum Change : juce::uint32
+    {
+        mappingChange = 1u << 0,
+        valueChange = 1u << 1,
+        lockChange = 1u << 2
+    };
+
     float _toNormalised (const Mapping& mapping, float mapped) const noexcept;
     float _toMapped (const Mapping& mapping, float normalised) const noexcept;
     float _snap (const Mapping& mapping, double mapped) const noexcept;
-    void _notify (std::function<void (Listener&, const juce::String&)> call);
+    /** Tells the listeners now (message thread) or marks the change for the timer (elsewhere). */
+    void _notify (Change change);
+    /** Message thread. One kind of change to every listener; modulatorIndex for a connection change. */
+    void _tellListeners (Change change);
+    void _tellModulatorConnectionChanged (int modulatorIndex);
     std::optional<float> _musicalValueInNewMapping (const juce::Identifier& previousKind, const juce::Identifier& newKind, float oldMapped) const;
 
     QVXSafeListenerList<Listener> listeners;
     std::unique_ptr<QVXParameterMappingConversion> mappingConversion;
+    // Shared with the timer's own callback; released on the message thread.
+    std::shared_ptr<DeferredNotifications> deferred;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXParameter)
 };

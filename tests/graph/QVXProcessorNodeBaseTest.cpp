@@ -32,10 +32,12 @@ TEST (QVXProcessorNodeBaseTest, PrepareGivesEveryParameterARampOfOneHostBlock)
             env.node->setRateAndBufferSizeDetails (c.nodeRate, 1024);
             env.node->prepareToPlay (c.nodeRate, 1024);
             for (auto& parameter : env.parameters)
-                EXPECT_EQ (parameter->rampLength.load(), c.expectedLength) << parameter->getParameterID();
-            EXPECT_EQ (env.parameters[2]->rampCurrent.load(), 0.25f);
-            EXPECT_EQ (env.parameters[2]->rampTarget.load(), 0.25f);
-            EXPECT_EQ (env.parameters[2]->rampSamplesRemaining.load(), 0);
+                EXPECT_EQ (parameter->ramp.getLength(), c.expectedLength) << parameter->getParameterID();
+            // The ramp lands on the value at the node's next step: no ramp from where it was.
+            env.parameters[2]->getNextSmoothMappedValue (0);
+            EXPECT_EQ (env.parameters[2]->ramp.getCurrent(), 0.25f);
+            EXPECT_EQ (env.parameters[2]->ramp.getTarget(), 0.25f);
+            EXPECT_EQ (env.parameters[2]->ramp.getSamplesRemaining(), 0);
             EXPECT_EQ (env.node->getRingBuffer (0)->getCapacity(), static_cast<int> (c.nodeRate));
         });
     }
@@ -50,21 +52,19 @@ TEST (QVXProcessorNodeBaseTest, HandlerAdvancesTheRampOneBlockAtATime)
         auto* dryWet = env.parameters[2];
         const auto& range = dryWet->getCurrentMapping().range;
 
-        dryWet->rampLength = 100;
+        dryWet->ramp.setLength (100);
         dryWet->setValue (0.0f);
-        dryWet->rampCurrent = 0.0f;
-        dryWet->rampTarget = 0.0f;
+        dryWet->ramp.jumpTo (0.0f);
         dryWet->setValue (1.0f);
-        ASSERT_EQ (dryWet->rampSamplesRemaining.load(), 100);
 
         const auto first = handler._calcParamReturnMapped (2, dryWet, true, 64);
         EXPECT_NEAR (first, range.snapToLegalValue (range.convertFrom0to1 (0.64)), 1.0e-4);
-        EXPECT_EQ (dryWet->rampSamplesRemaining.load(), 36);
+        EXPECT_EQ (dryWet->ramp.getSamplesRemaining(), 36);
         EXPECT_NEAR (handler.normalisedValues[2].load(), 0.64f, 1.0e-6f);
 
         const auto second = handler._calcParamReturnMapped (2, dryWet, true, 64);
         EXPECT_EQ (second, static_cast<float> (range.convertFrom0to1 (1.0)));
-        EXPECT_EQ (dryWet->rampSamplesRemaining.load(), 0);
+        EXPECT_EQ (dryWet->ramp.getSamplesRemaining(), 0);
     });
 }
 

@@ -243,34 +243,40 @@ TEST_F (QVXParameterTest, RampReachesItsTargetInOneHostBlock)
 {
     const auto randomize = makeParameter (5);   // 0..1 linear: the mapped value is the ramp position
     randomize->setValue (0.0f);
-    randomize->rampLength = 100;
-    randomize->rampCurrent = 0.0f;
-    randomize->rampTarget = 0.0f;
+    randomize->ramp.setLength (100);
+    randomize->ramp.jumpTo (0.0f);
 
     randomize->setValue (1.0f);
-    EXPECT_EQ (randomize->rampSamplesRemaining.load(), 100);
     EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.3f, 1.0e-6);
+    EXPECT_EQ (randomize->ramp.getSamplesRemaining(), 70);
     EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.6f, 1.0e-6);
     EXPECT_NEAR (randomize->getNextSmoothMappedValue (30), 0.9f, 1.0e-6);
     EXPECT_EQ (randomize->getNextSmoothMappedValue (30), 1.0f);   // exactly the target
-    EXPECT_EQ (randomize->rampSamplesRemaining.load(), 0);
+    EXPECT_EQ (randomize->ramp.getSamplesRemaining(), 0);
     EXPECT_EQ (randomize->getNextSmoothMappedValue (0), 1.0f);
 
     // A new value mid-ramp starts from where the ramp is.
     randomize->setValue (0.0f);
     EXPECT_NEAR (randomize->getNextSmoothMappedValue (50), 0.5f, 1.0e-6);
     randomize->setValue (1.0f);
-    EXPECT_NEAR (randomize->rampStep.load(), 0.005f, 1.0e-7);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (0), 0.5f, 1.0e-6);
+    EXPECT_NEAR (randomize->ramp.getStep(), 0.005f, 1.0e-7);
     EXPECT_EQ (randomize->getNextSmoothMappedValue (100), 1.0f);
+
+    // Several values between two blocks: the ramp heads for the last one, from where it stands.
+    randomize->setValue (0.2f);
+    randomize->setValue (0.6f);
+    randomize->setValue (0.0f);
+    EXPECT_NEAR (randomize->getNextSmoothMappedValue (50), 0.5f, 1.0e-6);
 }
 
 TEST_F (QVXParameterTest, WithoutRampLengthANewValueIsReachedAtOnce)
 {
     const auto center = makeParameter (11);
-    ASSERT_EQ (center->rampLength.load(), 0);
+    ASSERT_EQ (center->ramp.getLength(), 0);
     center->setValue (0.5f);
     EXPECT_NEAR (center->getNextSmoothMappedValue (64), 345.0f, 1.0f);
-    EXPECT_EQ (center->rampSamplesRemaining.load(), 0);
+    EXPECT_EQ (center->ramp.getSamplesRemaining(), 0);
 }
 
 TEST_F (QVXParameterTest, TheSameTargetDoesNotRestartTheRampButStillNotifies)
@@ -279,19 +285,19 @@ TEST_F (QVXParameterTest, TheSameTargetDoesNotRestartTheRampButStillNotifies)
     RecordingListener listener;
     onMessageThread ([&] { bend->addListener (&listener); });
 
-    bend->rampLength = 100;
+    bend->ramp.setLength (100);
     for (const float target : { 0.25f, -0.5f })     // also a negative target, where JUCE 7's comparison fails
     {
         SCOPED_TRACE (target);
-        bend->setValue (target);
-        ASSERT_TRUE (QVXTestMessageThread::get().flush());   // its notification is deferred
+        onMessageThread ([&] { bend->setValue (target); });
         bend->getNextSmoothMappedValue (30);
-        ASSERT_EQ (bend->rampSamplesRemaining.load(), 70);
+        ASSERT_EQ (bend->ramp.getSamplesRemaining(), 70);
         bend->changedFlag = false;
 
         const auto callsBefore = listener.getCalls().size();
         onMessageThread ([&] { bend->setValue (std::nextafter (target, 1.0f)); });
-        EXPECT_EQ (bend->rampSamplesRemaining.load(), 70);   // not restarted
+        bend->getNextSmoothMappedValue (0);
+        EXPECT_EQ (bend->ramp.getSamplesRemaining(), 70);   // not restarted
         EXPECT_TRUE (bend->changedFlag.load());
         EXPECT_EQ (listener.getCalls().size(), callsBefore + 1);
         bend->getNextSmoothMappedValue (1000);
@@ -299,14 +305,35 @@ TEST_F (QVXParameterTest, TheSameTargetDoesNotRestartTheRampButStillNotifies)
     onMessageThread ([&] { bend->removeListener (&listener); });
 }
 
-TEST_F (QVXParameterTest, ValueCallbackGetsTheMappedValue)
+TEST_F (QVXParameterTest, ValueCallbackGetsTheMappedValueOnTheMessageThread)
 {
     const auto rate = makeParameter (4);
-    std::vector<float> seen;
-    rate->valueCallback = [&seen] (float mapped) { seen.push_back (mapped); };
-    rate->setValue (1.0f);
-    rate->setValue (0.0f);
-    EXPECT_EQ (seen, (std::vector<float> { 27.0f, 0.0f }));
+    std::vector<float> seen;   // written on the message thread only
+    std::atomic<int> offMessageThread { 0 };
+    rate->valueCallback = [&] (float mapped)
+    {
+        offMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 0 : 1;
+        seen.push_back (mapped);
+    };
+
+    // On the message thread: every change, at once.
+    onMessageThread ([&]
+    {
+        rate->setValue (1.0f);
+        rate->setValue (0.0f);
+        EXPECT_EQ (seen, (std::vector<float> { 27.0f, 0.0f }));
+    });
+
+    // From a host's thread: later, on the message thread, with the latest value.
+    std::thread host ([&] { rate->setValue (0.5f); rate->setValue (1.0f); });
+    host.join();
+    std::atomic<float> last { -1.0f };
+    ASSERT_TRUE (qvxWaitUntil ([&]
+    {
+        onMessageThread ([&] { last = seen.back(); });
+        return last.load() == 27.0f;
+    }));
+    EXPECT_EQ (offMessageThread.load(), 0);
 }
 
 TEST_F (QVXParameterTest, ListenersAreCalledOnTheMessageThreadInRegistrationOrder)
@@ -336,7 +363,7 @@ TEST_F (QVXParameterTest, ListenersAreCalledOnTheMessageThreadInRegistrationOrde
     // From another thread: deferred, then delivered on the message thread in the same order.
     std::thread host ([&] { depth->setValue (0.4f); depth->sendModulatorConnectionChangedMessage (3); });
     host.join();
-    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    ASSERT_TRUE (qvxWaitUntil ([&] { return third.getCalls().size() == 3; }));
 
     onMessageThread ([&]
     {
@@ -418,7 +445,7 @@ TEST_F (QVXParameterTest, MappingSwitchKeepsThePositionByDefault)
     rate->addListener (&host);
     onMessageThread ([&] { rate->addListener (&listener); });
 
-    rate->rampLength = 100;
+    rate->ramp.setLength (100);
     rate->setValue (7.0f / 27.0f);                     // "2 Bar"
     ASSERT_EQ (rate->getText (rate->getValue(), 100), "2 Bar");
 
@@ -431,10 +458,11 @@ TEST_F (QVXParameterTest, MappingSwitchKeepsThePositionByDefault)
     EXPECT_EQ (rate->getNumSteps(), 0x7fffffff);
     EXPECT_EQ (host.count, 1);
     EXPECT_TRUE (listener.getCalls().contains ("mapping QVXTovrenNode_Main_ModRate"));
-    // No ramp across the switch.
-    EXPECT_EQ (rate->rampSamplesRemaining.load(), 0);
-    EXPECT_EQ (rate->rampCurrent.load(), rate->getValue());
-    EXPECT_EQ (rate->rampTarget.load(), rate->getValue());
+    // No ramp across the switch: the next block lands on the new value.
+    rate->getNextSmoothMappedValue (0);
+    EXPECT_EQ (rate->ramp.getSamplesRemaining(), 0);
+    EXPECT_EQ (rate->ramp.getCurrent(), rate->getValue());
+    EXPECT_EQ (rate->ramp.getTarget(), rate->getValue());
 
     onMessageThread ([&] { rate->removeListener (&listener); });
     rate->removeListener (&host);
@@ -554,8 +582,10 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
     // message thread delivers the notifications.
     const auto center = makeParameter (11);
     RecordingListener listener;
+    std::atomic<float> lastTold { 0.0f };
+    center->valueCallback = [&lastTold] (float mapped) { lastTold = mapped; };
     onMessageThread ([&] { center->addListener (&listener); });
-    center->rampLength = 256;
+    center->ramp.setLength (256);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -590,9 +620,12 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
     stop = true;
     audio.join();
     center->setValue (0.5f);
-    ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
-    EXPECT_EQ (listener.getCalls().size(), 4201);
+    // The listeners hear of the last value; the host threads' 4000 writes come as far fewer calls.
+    ASSERT_TRUE (qvxWaitUntil ([&] { return std::abs (lastTold.load() - 345.0f) < 1.0f; }));
+    const auto calls = listener.getCalls().size();
+    EXPECT_GT (calls, 200);
+    EXPECT_LT (calls, 4201);
     EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
     EXPECT_NEAR (center->mappedValue.load(), 345.0f, 1.0f);
     EXPECT_NEAR (center->getNextSmoothMappedValue (256), 345.0f, 1.0f);

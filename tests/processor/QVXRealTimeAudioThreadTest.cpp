@@ -1,7 +1,12 @@
 // Counts what the processor's audio callback does that a real-time thread must not: allocate or
 // free memory, take a lock that can wait, wait or sleep, or write to a file descriptor (JUCE posts a
 // message on Linux by writing to a pipe). Only the thread that marks itself is counted, and only
-// inside the processor's callback, after it took the callback lock as a wrapper does.
+// inside the processor's callback, after it took the callback lock as a wrapper does, and inside the
+// host's parameter writes that JUCE's VST3 and LV2 wrappers make on the audio thread before it.
+//
+// setValueNotifyingHost and the gestures lock a mutex inside the parameter object to walk its JUCE
+// listeners: JUCE's, in functions that are not virtual, so every plug-in under a wrapper takes it.
+// Locks of mutexes inside a parameter object are therefore left out; every other lock counts.
 //
 // Memory is counted through the sanitizers' allocation hooks (every allocation, operator new and
 // malloc alike) or, in a build without them, through a counting operator new and delete. The lock,
@@ -16,8 +21,10 @@
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/parameters/QVXParameter.h"
 #include "framework/processor/QVXHostStateFrame.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -64,9 +71,38 @@ struct Counter
 struct Counts
 {
     Counter allocations, frees, locks, waits, writes;
+
+    void reset() noexcept
+    {
+        for (auto* counter : { &allocations, &frees, &locks, &waits, &writes })
+        {
+            counter->count = 0;
+            counter->traced = false;
+            counter->depth = 0;
+        }
+    }
 };
 
 Counts counts;
+
+/** Objects whose own mutexes are JUCE's (the parameters' listener locks); set before the audio
+    thread starts, read by it. */
+struct IgnoredLocks
+{
+    std::array<std::pair<const char*, const char*>, 32> ranges {};
+    std::atomic<int> size { 0 };
+
+    bool contains (const void* mutex) const noexcept
+    {
+        const auto* address = static_cast<const char*> (mutex);
+        for (int i = 0; i < size.load (std::memory_order_acquire); ++i)
+            if (address >= ranges[(size_t) i].first && address < ranges[(size_t) i].second)
+                return true;
+        return false;
+    }
+};
+
+IgnoredLocks ignoredLocks;
 
 void count (Counter& counter) noexcept
 {
@@ -168,7 +204,8 @@ extern "C"
 {
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    count (counts.locks);
+    if (! ignoredLocks.contains (mutex))
+        count (counts.locks);
     return nextDefinition (realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
@@ -245,6 +282,22 @@ protected:
             playHead.set (i % 500 < 400, position);
             position += n;
 
+            if (automate)
+            {
+                // As JUCE's VST3 (process) and LV2 (run) wrappers deliver a host's automation: on the
+                // audio thread, before the callback lock, a new value per parameter every block.
+                const AudioCallbackScope scope;
+                for (size_t p = 0; p < automated.size(); ++p)
+                {
+                    auto* parameter = automated[p];
+                    if (i % 8 == 0)
+                        parameter->beginChangeGesture();
+                    parameter->setValueNotifyingHost (0.5f + 0.45f * std::sin (0.05f * (float) i + (float) p));
+                    if (i % 8 == 7)
+                        parameter->endChangeGesture();
+                }
+            }
+
             {
                 const juce::ScopedLock lock (processor->getCallbackLock());
 
@@ -277,8 +330,30 @@ protected:
             blocks.fetch_add (1, std::memory_order_release);
         }
 
+        for (auto* parameter : automated)
+            if (blocks.load() % 8 != 0)   // the last block opened a gesture that is still open
+                parameter->endChangeGesture();
+
         const juce::ScopedLock lock (processor->getCallbackLock());
         processor->setPlayHead (nullptr);
+    }
+
+    void expectNothingCounted()
+    {
+        EXPECT_EQ (counts.allocations.count.load(), 0);
+        EXPECT_EQ (counts.frees.count.load(), 0);
+        EXPECT_EQ (counts.locks.count.load(), 0);
+        EXPECT_EQ (counts.waits.count.load(), 0);
+        EXPECT_EQ (counts.writes.count.load(), 0);
+
+        if (HasFailure())
+        {
+            counts.allocations.print ("allocation");
+            counts.frees.print ("free");
+            counts.locks.print ("lock");
+            counts.waits.print ("wait");
+            counts.writes.print ("write");
+        }
     }
 
     /** Waits for the audio thread to run another number of blocks after a change. */
@@ -290,6 +365,8 @@ protected:
 
     void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
 
+    bool automate = false;                    // set before the audio thread starts
+    std::vector<juce::AudioProcessorParameter*> automated;
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> nonFinite { false };
@@ -299,6 +376,7 @@ protected:
 TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorPostsThroughEveryKindOfChange)
 {
     ASSERT_TRUE (hooksInstalled);
+    counts.reset();
     processor->prepareToPlay (48000.0, 512);
     processor->setShouldOutputMidiFromGraph (true);
 
@@ -391,18 +469,86 @@ TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorP
 
     EXPECT_GE (blocks.load(), rounds * 60);
     EXPECT_FALSE (nonFinite.load());
-    EXPECT_EQ (counts.allocations.count.load(), 0);
-    EXPECT_EQ (counts.frees.count.load(), 0);
-    EXPECT_EQ (counts.locks.count.load(), 0);
-    EXPECT_EQ (counts.waits.count.load(), 0);
-    EXPECT_EQ (counts.writes.count.load(), 0);
+    expectNothingCounted();
+}
 
-    if (HasFailure())
+TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheListenersOnTheMessageThreadOnly)
+{
+    ASSERT_TRUE (hooksInstalled);
+    counts.reset();
+    processor->prepareToPlay (48000.0, 512);
+
+    // The two parameters with several mappings among them, switched meanwhile on the message thread.
+    const auto& parameters = processor->getParameters();
+    for (const int index : { 4, 6, 9, 11 })
+        automated.push_back (parameters[index]);
+    for (auto* parameter : parameters)
     {
-        counts.allocations.print ("allocation");
-        counts.frees.print ("free");
-        counts.locks.print ("lock");
-        counts.waits.print ("wait");
-        counts.writes.print ("write");
+        const auto* object = reinterpret_cast<const char*> (dynamic_cast<QVXParameter*> (parameter));
+        ASSERT_NE (object, nullptr);
+        ignoredLocks.ranges[(size_t) ignoredLocks.size.load()] = { object, object + sizeof (QVXParameter) };
+        ignoredLocks.size.fetch_add (1, std::memory_order_release);
     }
+
+    /** Notes, on the message thread, the value each parameter has when its listeners are told. */
+    struct ValueListener : public QVXParameter::Listener
+    {
+        void parameterChanged (const juce::String& id) override
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++offMessageThread;
+            for (auto* parameter : *watched)
+                if (static_cast<QVXParameter*> (parameter)->getParameterID() == id)
+                    lastTold[(size_t) (parameter->getParameterIndex())] = parameter->getValue();
+            ++calls;
+        }
+
+        const std::vector<juce::AudioProcessorParameter*>* watched = nullptr;
+        std::array<std::atomic<float>, 16> lastTold {};
+        std::atomic<int> calls { 0 }, offMessageThread { 0 };
+    } listener;
+    listener.watched = &automated;
+    onMessageThread ([&]
+    {
+        for (auto* parameter : automated)
+            static_cast<QVXParameter*> (parameter)->addListener (&listener);
+    });
+
+    automate = true;
+    std::thread audio ([this] { runAudio(); });
+    letBlocksRun (20);
+
+    auto& node = processor->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree();
+    for (int round = 0; round < 12; ++round)
+    {
+        onMessageThread ([&]
+        {
+            using namespace QVXTovrenNodeInfo;
+            node.setProperty (ModRateCurrentMappingPropertyIdentifier, round % 2, nullptr);
+            node.setProperty (ModShapeCurrentMappingPropertyIdentifier, (round / 2) % 2, nullptr);
+        });
+        letBlocksRun (40);
+    }
+
+    stop.store (true);
+    audio.join();
+
+    // Every automated parameter's listeners hear of its last value, on the message thread.
+    for (auto* parameter : automated)
+    {
+        const auto index = (size_t) parameter->getParameterIndex();
+        EXPECT_TRUE (qvxWaitUntil ([&] { return listener.lastTold[index].load() == parameter->getValue(); }))
+            << parameter->getName (64);
+    }
+    EXPECT_GT (listener.calls.load(), 0);
+    EXPECT_EQ (listener.offMessageThread.load(), 0);
+    EXPECT_FALSE (nonFinite.load());
+    expectNothingCounted();
+
+    onMessageThread ([&]
+    {
+        for (auto* parameter : automated)
+            static_cast<QVXParameter*> (parameter)->removeListener (&listener);
+    });
+    ignoredLocks.size.store (0);
 }

@@ -422,6 +422,43 @@ TEST_P (TovrenBundleEndToEndTest, RestoredValuesReachTheHostAtOnce)
     expectHostSees (run, direct);
 }
 
+TEST_P (TovrenBundleEndToEndTest, HostAutomationMakesTheAudioCallNeitherAllocateNorWaitNorPost)
+{
+    // JUCE's VST3 host allocates and frees a block of its own in every audio call, automated or not.
+    if (juce::String (GetParam().format) != "LV2")
+        GTEST_SKIP() << "measured through LV2, whose host side allocates nothing";
+
+    // Every parameter moved before each block, as a host plays automation; JUCE's wrapper sets the
+    // plug-in's parameters inside its audio call. The same number of blocks with the parameters still
+    // is the measure of what the host's and the wrapper's own code does there.
+    const auto run = runHost ({ "--automate", "400", "--block", "256" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto figures = [&run] (const juce::String& pass)
+    {
+        std::map<juce::String, long> result;
+        for (const auto& item : juce::StringArray::fromTokens (run.value (pass), ",", {}))
+            result[item.trim().upToLastOccurrenceOf (" ", false, false)] = item.fromLastOccurrenceOf (" ", false, false).getLargeIntValue();
+        return result;
+    };
+    auto still = figures ("still");
+    auto automated = figures ("automated");
+    ASSERT_EQ (automated["blocks"], 400) << run.output;
+    ASSERT_EQ (automated["parameter changes"], 400 * 14) << run.output;
+
+    for (const auto* kind : { "allocations", "frees", "waits", "writes" })
+    {
+        EXPECT_EQ (still[kind], 0) << kind << "\n" << run.output;
+        EXPECT_EQ (automated[kind], 0) << kind << "\n" << run.output;
+    }
+
+    // Each value the wrapper hands over takes one lock in JUCE itself: the parameter's listener lock
+    // in setValueNotifyingHost, a function plug-ins cannot replace. Nothing more may lock.
+    EXPECT_LE (automated["locks"], still["locks"] + automated["parameter changes"]) << run.output;
+    EXPECT_TRUE (run.value ("output").startsWith ("finite,")) << run.output;
+    EXPECT_GT (run.value ("output").fromFirstOccurrenceOf ("peak ", false, false).getFloatValue(), 0.01f) << run.output;
+}
+
 TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
 {
     // A bundle folder appears before its library is linked.
