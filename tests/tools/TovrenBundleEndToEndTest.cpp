@@ -451,17 +451,15 @@ TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
     }
 
     // The editor opened and closed: JUCE's VST3 wrapper builds and deletes it on the host's thread
-    // under the message-manager lock. The VST3's embedded window needs a window manager on Xvfb.
+    // under the message-manager lock. The embedded windows of both formats need a window manager on
+    // Xvfb (without one X refuses the embedding's atoms).
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display for the editor: run under xvfb-run";
 
     juce::ChildProcess windowManager;
-    if (juce::String (GetParam().format) == "VST3")
-    {
-        if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! windowManager.start (juce::StringArray { "/usr/bin/openbox" }, 0))
-            GTEST_SKIP() << "openbox is not installed: the VST3 editor is not opened";
-        juce::Thread::sleep (1000);   // openbox offers no readiness signal to wait on
-    }
+    if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! windowManager.start (juce::StringArray { "/usr/bin/openbox" }, 0))
+        GTEST_SKIP() << "openbox is not installed: the editor is not opened";
+    juce::Thread::sleep (1000);   // openbox offers no readiness signal to wait on
 
     const auto run = runHost ({ "--no-audio", "--editor", "1" });
     windowManager.kill();
