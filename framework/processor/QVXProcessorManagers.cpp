@@ -117,9 +117,12 @@ void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()
 
     // Still better than never returning to the host, but the job now runs beside whatever holds the
     // message thread up, on objects that belong to it.
-    getLogStream() << QVXLogLevel::ERROR << "The message thread did not take up a job within "
-                   << juce::roundToInt (graceMs) << " ms"
-                   << (posted ? "" : " (it accepts no messages)") << "; running it on the calling thread";
+    if (posted)
+        getLogStream() << QVXLogLevel::ERROR << "The message thread did not take up a job within "
+                       << juce::roundToInt (graceMs) << " ms; running it on the calling thread";
+    else
+        getLogStream() << QVXLogLevel::ERROR << "The message thread accepts no messages; running a job on the calling thread";
+
     job();
 }
 
