@@ -1,11 +1,13 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXMessageIDs.h"
+#include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
@@ -198,6 +200,16 @@ TEST_F (QVXHostThreadsTest, StateReadOnAHostThreadIsTheMessageThreadsState)
 {
     processor->prepareToPlay (44100.0, 256);
     startAudio();
+
+    // The first audio the analytics timer sees starts the session, which marks it no longer new in
+    // the saved state: both reads come after that, however slowly the timer gets to it.
+    ASSERT_TRUE (qvxWaitUntil ([this]
+    {
+        auto isNew = true;
+        QVXTestMessageThread::get().run ([&]
+            { isNew = (bool) processor->getSessionInfo()->tree.getProperty (QVXSessionInfoDefines::IsNewSession, true); });
+        return ! isNew;
+    }));
 
     juce::MemoryBlock onMessageThread, onHost;
     QVXTestMessageThread::get().run ([&] { processor->getStateInformation (onMessageThread); });
