@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <utility>
+
 QVXProcessorSettings::QVXProcessorSettings (QVXProcessorInterface* processorInterfaceToUse)
     : processorInterface (processorInterfaceToUse)
 {
@@ -37,17 +39,40 @@ void QVXProcessorSettings::valueTreePropertyChanged (juce::ValueTree&, const juc
         return;
 
     _mirrorSettings();
-
-    if (onSettingsChanged)
-        onSettingsChanged();
+    _tellOwner();
 }
 
 void QVXProcessorSettings::valueTreeRedirected (juce::ValueTree&)
 {
     _mirrorSettings();
+    _tellOwner();
+}
+
+void QVXProcessorSettings::_tellOwner()
+{
+    if (openBatches > 0)
+    {
+        changedInBatch = true;
+        return;
+    }
 
     if (onSettingsChanged)
         onSettingsChanged();
+}
+
+QVXProcessorSettings::ScopedChangeBatch::ScopedChangeBatch (QVXProcessorSettings& settingsToHold) noexcept
+    : settings (settingsToHold)
+{
+    ++settings.openBatches;
+}
+
+QVXProcessorSettings::ScopedChangeBatch::~ScopedChangeBatch()
+{
+    if (--settings.openBatches > 0 || ! std::exchange (settings.changedInBatch, false))
+        return;
+
+    if (settings.onSettingsChanged)
+        settings.onSettingsChanged();
 }
 
 void QVXProcessorSettings::_mirrorSettings() noexcept

@@ -46,9 +46,23 @@ public:
     juce::String getHostTypeString() const;
 
     /** Called on the writing thread after either setting changed in the tree (the atomics already
-        hold the new values). Set by the owner before any other thread can write; cleared before the
-        owner goes away. */
+        hold the new values), or once at the end of a change batch in which something changed. Set by
+        the owner before any other thread can write; cleared before the owner goes away. */
     std::function<void()> onSettingsChanged;
+
+    /** The writing thread. While one lives, changes are mirrored at once but onSettingsChanged is
+        called only once, when the outermost batch ends: a state that changes both settings
+        re-prepares the processor once, not once per setting. */
+    class ScopedChangeBatch
+    {
+    public:
+        explicit ScopedChangeBatch (QVXProcessorSettings& settingsToHold) noexcept;
+        ~ScopedChangeBatch();
+
+    private:
+        QVXProcessorSettings& settings;
+        JUCE_DECLARE_NON_COPYABLE (ScopedChangeBatch)
+    };
 
     QVXProcessorInterface* const processorInterface;
     juce::ValueTree settingsTree { "Global_Properties" };
@@ -63,6 +77,11 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
     void _mirrorSettings() noexcept;
+    void _tellOwner();
+
+    // The writing thread's own: how many batches are open, and whether a change waits for their end.
+    int openBatches = 0;
+    bool changedInBatch = false;
 
     std::atomic<int> oversamplingFactor { defaultOversamplingFactor };
     std::atomic<int> internalBlockSize { defaultInternalBlockSize };

@@ -263,6 +263,8 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
                 return;
 
             auto& settingsTree = settings->getSettingsTree();
+            // Both values first, then one re-prepare of the processor for the two.
+            const QVXProcessorSettings::ScopedChangeBatch batch (*settings);
 
             const auto oversampling = juce::jlimit (0, 2, static_cast<int> (tree.getProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
                                                                                                QVXProcessorSettings::defaultOversamplingFactor)));

@@ -10,6 +10,9 @@ namespace Quorvel
 {
 namespace
 {
+// How long one offline block waits for a rebuild on another thread before it gives up.
+constexpr double offlineWaitLimitMs = 2000.0;
+
 bool isOnMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
@@ -324,9 +327,29 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     if (offline)
     {
-        // Offline rendering may wait; the rebuild that ends the wait runs on the message thread.
-        while (! isPrepared())
-            juce::Thread::sleep (1);
+        // Offline rendering waits for a rebuild another thread is making (a state load holds rebuilds
+        // back), but not for ever: the caller holds the plug-in's callback lock, which that thread may
+        // need before it gets to the rebuild. Past the limit this block is silent, and so is every
+        // block after it, without waiting, until the graph is prepared again.
+        if (! isPrepared() && ! offlineWaitExpired)
+        {
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
+
+            while (! isPrepared() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                juce::Thread::sleep (1);
+
+            offlineWaitExpired = ! isPrepared();
+        }
+
+        if (! isPrepared())
+        {
+            nodeLatencyChanged.store (true, std::memory_order_release);
+            buffer.clear();
+            midi.clear();
+            return;
+        }
+
+        offlineWaitExpired = false;
 
         const juce::ScopedLock graphLock (getCallbackLock());
         if (renderSequence != nullptr)

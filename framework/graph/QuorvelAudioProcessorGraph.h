@@ -255,6 +255,8 @@ private:
     // The base's flag is a plain bool written under the graph lock; the block reads it before taking
     // that lock, so it reads this copy.
     std::atomic<bool> nonRealtime { false };
+    // The audio thread's own: an offline wait ran out and the graph has not been prepared since.
+    bool offlineWaitExpired = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

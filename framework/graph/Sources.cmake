@@ -4,6 +4,7 @@ target_sources(tovren_framework PRIVATE
     framework/graph/QVXDiskPresetFavorites.cpp
     framework/graph/QVXDiskPresetTags.cpp
     framework/graph/QVXPresetActions.cpp
+    framework/graph/QVXPresetFileWriter.cpp
     framework/graph/QVXPresetManager.cpp
     framework/graph/QVXSubPresetActions.cpp
     framework/graph/QuorvelAudioGraphIOProcessor.cpp

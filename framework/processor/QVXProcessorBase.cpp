@@ -161,12 +161,7 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
         const std::lock_guard<std::mutex> serial (reconfigureLock);
         _withAudioThreadOut ([&]
         {
-            {
-                // The standalone test sample is swapped under this lock by its own listener.
-                const juce::ScopedLock lock (getCallbackLock());
-                testAudio->prepare (sampleRate);
-            }
-
+            testAudio->prepare (sampleRate);
             _prepare (sampleRate, maximumBlockSize);
         });
     }

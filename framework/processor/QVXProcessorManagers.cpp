@@ -23,11 +23,6 @@
 
 namespace
 {
-// How long a caller waits for the message thread to start a handed-over job before it runs the job
-// itself. Generous: a busy message thread (another restore, a sanitizer build) must not lose the job
-// to the caller; only a thread that dispatches nothing at all should.
-constexpr double handOffGraceMs = 10000.0;
-
 struct HandOff
 {
     explicit HandOff (const std::function<void()>& jobToRun) : job (&jobToRun) {}
@@ -84,12 +79,12 @@ QVXProcessorManagers::~QVXProcessorManagers()
     runOnMessageThreadAndWait ([this] { _destroyManagers(); });
 }
 
-void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()>& job)
+void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()>& job, double graceMs)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    auto* juceMessageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
+    if (juceMessageManager == nullptr || juceMessageManager->isThisTheMessageThread()
+        || juceMessageManager->currentThreadHasLockedMessageManager())
     {
         job();
         return;
@@ -113,12 +108,21 @@ void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()
             return;
 
         // Claimed by the message thread: it is running the job, so the wait goes on.
-        if (juce::Time::getMillisecondCounterHiRes() - start > handOffGraceMs
+        if (juce::Time::getMillisecondCounterHiRes() - start > graceMs
             && ! handOff->claimed.exchange (true, std::memory_order_acq_rel))
             break;
     }
 
     handOff->claimed.store (true, std::memory_order_release);
+
+    // Still better than never returning to the host, but the job now runs beside whatever holds the
+    // message thread up, on objects that belong to it.
+    if (posted)
+        getLogStream() << QVXLogLevel::ERROR << "The message thread did not take up a job within "
+                       << juce::roundToInt (graceMs) << " ms; running it on the calling thread";
+    else
+        getLogStream() << QVXLogLevel::ERROR << "The message thread accepts no messages; running a job on the calling thread";
+
     job();
 }
 

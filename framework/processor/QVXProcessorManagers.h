@@ -72,9 +72,14 @@ protected:
         calling thread when that is the message thread, holds JUCE's message-manager lock (the message
         thread is then parked, so waiting for it would never end), or there is no message manager.
         Otherwise it is posted and awaited; the caller must hold none of the instance's locks. Should
-        the message thread not take the job up within a long grace time (nothing dispatches
-        messages), the caller runs it itself. Either way it runs exactly once. */
-    static void runOnMessageThreadAndWait (const std::function<void()>& job);
+        the message thread not take the job up within graceMs (nothing dispatches messages), the
+        caller runs it itself and logs that as an error: the job then races the message thread. Either
+        way it runs exactly once. */
+    void runOnMessageThreadAndWait (const std::function<void()>& job, double graceMs = defaultHandOffGraceMs);
+
+    /** Generous: a busy message thread (another restore, a sanitizer build) must not lose the job to
+        the caller; only a thread that dispatches nothing at all should. */
+    static constexpr double defaultHandOffGraceMs = 10000.0;
 
     /** Message thread. Hands the connectivity ping, the instance's first network activity, to the
         request manager. */

@@ -29,8 +29,17 @@ QVXProcessorTestAudio::QVXProcessorTestAudio (QVXProcessorInterface* processorIn
 
     sample = std::make_unique<QVXInMemorySample> (mProcessorInterface->getGlobalFormatManager());
 
-    if (auto* globalInfo = mProcessorInterface->getGlobalInfo())
-        globalInfo->getGlobalValueTree().addListener (this);
+    auto* globalInfo = mProcessorInterface->getGlobalInfo();
+    if (globalInfo == nullptr)
+        return;
+
+    globalInfo->getGlobalValueTree().addListener (this);
+
+    // Read from disk here, at its own rate, so that preparing only converts what is in memory: a
+    // prepare holds the audio road up, and some wrappers call it from the audio device's thread.
+    const auto path = globalInfo->getSetting (STANDALONE_TEST_SAMPLE_PATH_ID, "").toString();
+    if (isLoadablePath (path))
+        (void) sample->loadFile (juce::File (path));
 }
 
 QVXProcessorTestAudio::~QVXProcessorTestAudio()
@@ -56,25 +65,14 @@ void QVXProcessorTestAudio::prepare (double newSampleRate)
     if (! standalone)
         return;
 
+    const std::lock_guard<std::mutex> lock (conversionLock);
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
 
     auto* globalInfo = mProcessorInterface->getGlobalInfo();
     playing.store (globalInfo != nullptr && globalInfo->getDevFeatureValue (PLAY_STANDALONE_TEST_SAMPLE_ID),
                    std::memory_order_relaxed);
 
-    if (sample == nullptr)
-        return;
-
-    if (sample->isLoaded() && sample->getLength() > 0)
-    {
-        sample->resampleInternal ((float) newSampleRate);
-        return;
-    }
-
-    const auto path = globalInfo != nullptr ? globalInfo->getSetting (STANDALONE_TEST_SAMPLE_PATH_ID, "").toString()
-                                            : juce::String();
-
-    if (isLoadablePath (path) && sample->loadFile (juce::File (path)) == QVXInMemorySample::loadedOk)
+    if (sample != nullptr && sample->isLoaded() && sample->getLength() > 0)
         sample->resampleInternal ((float) newSampleRate);
 }
 
@@ -99,9 +97,13 @@ void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, con
     // old sample, so the host's input passes through until a loadable path is set.
     auto newSample = std::make_unique<QVXInMemorySample> (mProcessorInterface->getGlobalFormatManager());
     (void) newSample->loadFile (juce::File (path));
-    newSample->resampleInternal ((float) sampleRate.load (std::memory_order_relaxed));   // refused at rate 0
 
     {
+        // A prepare on another thread neither converts the old sample meanwhile nor changes the rate
+        // between this conversion and the swap.
+        const std::lock_guard<std::mutex> conversion (conversionLock);
+        newSample->resampleInternal ((float) sampleRate.load (std::memory_order_relaxed));   // refused at rate 0
+
         const juce::ScopedLock lock (mProcessorInterface->getProcessor()->getCallbackLock());
         std::swap (sample, newSample);
     }

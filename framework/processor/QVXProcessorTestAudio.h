@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QVXInMemorySample;
 
@@ -17,20 +18,24 @@ class QVXInMemorySample;
     PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and STANDALONE_TEST_SAMPLE_PATH_ID (the file's
     absolute path); a change of either in the global settings tree takes effect at once.
 
-    Threads: setting changes arrive on the message thread; a new sample is loaded and converted outside
-    any lock and swapped in under the processor's callback lock, which the audio thread holds for the
-    whole block. prepare runs under the same lock. The playback position is one counter for the whole
-    process, so every instance resumes where the last one stopped. */
+    Threads: the file named by the settings is read at construction and on every path change (the
+    message thread), never by prepare, which only converts the sample in memory to the new rate. A new
+    sample is loaded outside any lock and swapped in under the processor's callback lock, which the
+    audio thread holds for the whole block; prepare runs while the processor keeps the audio thread
+    out of the block, and a mutex the audio thread never takes orders it against the swap. The
+    playback position is one counter for the whole process, so every instance resumes where the last
+    one stopped. */
 class QVXProcessorTestAudio : public QVXProcessorAccess,
                               private juce::ValueTree::Listener
 {
 public:
-    /** Message thread. Needs the instance's format manager and global settings to exist. */
+    /** Message thread. Needs the instance's format manager and global settings to exist. In the
+        standalone wrapper it loads the file the settings name, at the file's own rate. */
     explicit QVXProcessorTestAudio (QVXProcessorInterface* processorInterface);
     ~QVXProcessorTestAudio() override;
 
-    /** Under the callback lock, no block running: takes the host rate, reads the feature and converts
-        the present sample to the rate (or loads the file named by the settings when none is loaded). */
+    /** The preparing thread, no block running: takes the host rate, reads the feature and converts the
+        present sample to the rate. Reads nothing from disk. */
     void prepare (double sampleRate);
 
     /** Audio thread, under the callback lock: when playing, overwrites channels 0 and 1 of the buffer
@@ -61,6 +66,7 @@ private:
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<bool> playing { false };
     std::unique_ptr<QVXInMemorySample> sample;
+    std::mutex conversionLock;   // prepare against a path change; never the audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorTestAudio)
 };

@@ -348,7 +348,8 @@ TEST_F (QVXDropdownTest, RestylingKeepsOneLookAliveAndLaysOutByTheStyle)
     onMessageThread ([this]
     {
         auto dropdown = makeDropdown();
-        const auto* first = dropdown->getDropdownLookAndFeel();
+        // A weak reference, not the address: a new look may well be allocated where the old one was.
+        const juce::WeakReference<juce::LookAndFeel> first (dropdown->getDropdownLookAndFeel());
         auto* arrowStyle = dropdown->getNextArrow().getStyle();
 
         auto flat = std::make_unique<QVXDD_FlatText>();
@@ -358,7 +359,8 @@ TEST_F (QVXDropdownTest, RestylingKeepsOneLookAliveAndLaysOutByTheStyle)
         dropdown->updateFromDropdownStyle();
         dropdown->updateFromDropdownStyle();
 
-        EXPECT_NE (dropdown->getDropdownLookAndFeel(), first);   // replaced (owned once, so the old one is gone)
+        EXPECT_EQ (first.get(), nullptr);   // replaced (owned once, so the old one is gone)
+        EXPECT_NE (dropdown->getDropdownLookAndFeel(), nullptr);
         EXPECT_EQ (&dropdown->getComboBox().getLookAndFeel(), dropdown->getDropdownLookAndFeel());
         EXPECT_EQ (dropdown->getNextArrow().getStyle(), arrowStyle);   // same arrow look: not rebuilt
         EXPECT_FALSE (dropdown->getNextArrow().isVisible());

@@ -192,6 +192,10 @@ TEST_F (QVXPresetActionsTest, ClampsGlobalPropertiesAndFlagsOnlyRealChanges)
     onMessageThread ([&]
     {
         auto& settings = *env->settings;
+        // The processor re-prepares on each call: a section that changes both values asks once.
+        int preparesAsked = 0;
+        settings.onSettingsChanged = [&preparesAsked] { ++preparesAsked; };
+
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
@@ -201,8 +205,10 @@ TEST_F (QVXPresetActionsTest, ClampsGlobalPropertiesAndFlagsOnlyRealChanges)
             if (! c.blockSize.isVoid())
                 section.setProperty ("InternalBlockSize", c.blockSize, nullptr);
             env->log.clear();
+            preparesAsked = 0;
 
             env->actions()._setPresetSection (PresetSection::GlobalProperties, section, true);
+            EXPECT_EQ (preparesAsked, (c.expectedOversampling != 0 || c.expectedBlockSize != 5) ? 1 : 0);
 
             auto& tree = settings.getSettingsTree();
             EXPECT_EQ (static_cast<int> (tree["OversamplingFactor"]), c.expectedOversampling);
@@ -217,6 +223,8 @@ TEST_F (QVXPresetActionsTest, ClampsGlobalPropertiesAndFlagsOnlyRealChanges)
             settings.oversamplingChanged = false;
             settings.blockSizeChanged = false;
         }
+
+        settings.onSettingsChanged = nullptr;
     });
 }
 

@@ -1,16 +1,21 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXMessageIDs.h"
+#include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "tests/support/QVXProjectAssertions.h"
+#include "tests/support/QVXStderrCapture.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,45 +23,6 @@
 
 namespace
 {
-/** Everything written to the standard error stream (where JUCE prints its assertions) between
-    construction and finish(). */
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush (stderr);
-        saved = dup (STDERR_FILENO);
-        file = std::tmpfile();
-        if (file != nullptr)
-            dup2 (fileno (file), STDERR_FILENO);
-    }
-
-    ~StderrCapture() { (void) finish(); }
-
-    juce::String finish()
-    {
-        if (file == nullptr)
-            return text;
-
-        std::fflush (stderr);
-        dup2 (saved, STDERR_FILENO);
-        close (saved);
-        std::rewind (file);
-        char chunk[4096];
-        for (size_t n; (n = std::fread (chunk, 1, sizeof (chunk), file)) > 0;)
-            text += juce::String::fromUTF8 (chunk, (int) n);
-        std::fclose (file);
-        file = nullptr;
-        return text;
-    }
-
-private:
-    int saved = -1;
-    std::FILE* file = nullptr;
-    juce::String text;
-};
-
 /** Runs fn on a thread that is neither the message thread nor the test's; with holdingLock, that
     thread holds JUCE's message-manager lock meanwhile (the message thread is parked), as JUCE's VST3
     wrapper does when it releases an instance. */
@@ -195,7 +161,7 @@ TEST_F (QVXHostThreadsTest, RestoresOnHostThreadsWhileAudioRunsMatchRestoresOnTh
     startAudio();
     ASSERT_TRUE (qvxWaitUntil ([this] { return blocks.load() > 10; }));
 
-    StderrCapture capture;
+    QVXStderrCapture capture;
 
     for (int round = 0; round < 6; ++round)
     {
@@ -235,6 +201,16 @@ TEST_F (QVXHostThreadsTest, StateReadOnAHostThreadIsTheMessageThreadsState)
     processor->prepareToPlay (44100.0, 256);
     startAudio();
 
+    // The first audio the analytics timer sees starts the session, which marks it no longer new in
+    // the saved state: both reads come after that, however slowly the timer gets to it.
+    ASSERT_TRUE (qvxWaitUntil ([this]
+    {
+        auto isNew = true;
+        QVXTestMessageThread::get().run ([&]
+            { isNew = (bool) processor->getSessionInfo()->tree.getProperty (QVXSessionInfoDefines::IsNewSession, true); });
+        return ! isNew;
+    }));
+
     juce::MemoryBlock onMessageThread, onHost;
     QVXTestMessageThread::get().run ([&] { processor->getStateInformation (onMessageThread); });
     onHostThread ([&] { processor->getStateInformation (onHost); });
@@ -254,7 +230,7 @@ TEST_F (QVXHostThreadsTest, DestructionOnAHostThreadTearsDownAsOnTheMessageThrea
         if (processor == nullptr)
             processor = makeProcessor();
 
-        StderrCapture capture;
+        QVXStderrCapture capture;
         onHostThread ([this] { processor.reset(); }, holdingLock);
         const auto captured = capture.finish();
 
@@ -267,6 +243,94 @@ TEST_F (QVXHostThreadsTest, DestructionOnAHostThreadTearsDownAsOnTheMessageThrea
     for (auto index = log.indexOf ("END LOG"); index >= 0; index = log.indexOf (index + 1, "END LOG"))
         ++ends;
     EXPECT_EQ (ends, 2);
+}
+
+/** Calls onBlockSizeChange when the internal block size changes in the tree it listens to. */
+struct BlockSizeChangeHook : public juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+    {
+        if (property == QVXProcessorSettings::INTERNAL_BLOCK_SIZE && onBlockSizeChange != nullptr)
+            onBlockSizeChange();
+    }
+
+    std::function<void()> onBlockSizeChange;
+};
+
+TEST_F (QVXHostThreadsTest, OfflineRenderDuringAStateLoadThatChangesOversamplingAndBlockSizeFinishes)
+{
+    processor->setNonRealtime (true);
+    processor->prepareToPlay (44100.0, 256);
+
+    juce::MemoryBlock state;
+    QVXTestMessageThread::get().run ([&] { processor->getStateInformation (state); });
+    auto text = *QVXHostStateFrame::read (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (text.contains ("OversamplingFactor=\"0\"") && text.contains ("InternalBlockSize=\"5\""));
+    text = text.replace ("OversamplingFactor=\"0\"", "OversamplingFactor=\"1\"").replace ("InternalBlockSize=\"5\"", "InternalBlockSize=\"2\"");
+    QVXHostStateFrame::write (text, state);
+
+    // The host starts its offline render while the load is between the two settings: the hook hears
+    // of the block size before the processor does (JUCE tells the listener added last first), lets
+    // the render go and returns once a block is under way (the callback lock taken) or done.
+    juce::WaitableEvent renderGo, renderFinished;
+    std::atomic<bool> loadDone { false }, hookCalled { false };
+    std::atomic<int> rendered { 0 }, audibleAfterLoad { 0 };
+    BlockSizeChangeHook hook;
+    hook.onBlockSizeChange = [&]
+    {
+        hookCalled.store (true);
+        renderGo.signal();
+        (void) qvxWaitUntil ([&]
+        {
+            if (rendered.load() > 0)
+                return true;
+            auto& lock = processor->getCallbackLock();
+            if (! lock.tryEnter())
+                return true;
+            lock.exit();
+            return false;
+        });
+    };
+    QVXTestMessageThread::get().run ([&] { processor->getProcessorSettings()->getSettingsTree().addListener (&hook); });
+
+    std::thread render ([&]
+    {
+        renderGo.wait (-1);
+        auto block = makeNoise (256);
+        for (int afterLoad = 0; afterLoad < 200;)
+        {
+            hostBlock (*processor, block);
+            ++rendered;
+
+            if (loadDone.load())
+                if (++afterLoad > 150 && block.getMagnitude (0, 256) > 0.01f)
+                    ++audibleAfterLoad;
+
+            block = makeNoise (256, 0.5f, rendered.load());
+        }
+        renderFinished.signal();
+    });
+
+    const auto loaded = QVXTestMessageThread::get().run ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); },
+                                                         30000);
+    loadDone.store (true);
+    renderGo.signal();   // in case the hook never ran
+
+    if (! loaded || ! renderFinished.wait (30000))
+    {
+        // The render and the load wait for each other: nothing can be torn down any more.
+        std::fprintf (stderr, "%s:%d: Failure\nthe offline render and the state load deadlocked\n", __FILE__, __LINE__);
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+
+    render.join();
+    QVXTestMessageThread::get().run ([&] { processor->getProcessorSettings()->getSettingsTree().removeListener (&hook); });
+
+    EXPECT_TRUE (hookCalled.load());
+    EXPECT_EQ (processor->getOversamplingFactor(), 2);
+    EXPECT_EQ (processor->getGraphBlockSize(), 64);   // 32 at 44.1 kHz, doubled at 88.2 kHz
+    EXPECT_GT (audibleAfterLoad.load(), 40);          // faded back in, the effect renders again
 }
 
 struct WrapperCase

@@ -13,6 +13,8 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 
+#include <atomic>
+
 using QVXProcessorContainerTest = QVXProcessorFixture;
 
 TEST_F (QVXProcessorContainerTest, HostParametersFollowTheParameterTableAndAreBoundToTheProductNode)
@@ -146,6 +148,43 @@ TEST_F (QVXProcessorContainerTest, LogStreamRecreatesAReleasedLoggerAndDestructi
         ++ends;
     EXPECT_EQ (begins, 2);
     EXPECT_EQ (ends, 2);
+}
+
+/** The processor with its hand-off to the message thread open to the test. */
+struct HandOffProbe : public TovrenAudioProcessor
+{
+    using QVXProcessorManagers::runOnMessageThreadAndWait;
+};
+
+TEST_F (QVXProcessorContainerTest, AJobTheMessageThreadNeverTakesUpRunsOnTheCallerAndIsLoggedAsAnError)
+{
+    std::unique_ptr<HandOffProbe> probe;
+    QVXTestMessageThread::get().run ([&] { probe = std::make_unique<HandOffProbe>(); });
+
+    // The message thread is held up by a job of its own until the test lets it go.
+    juce::WaitableEvent held, release;
+    juce::MessageManager::callAsync ([&] { held.signal(); release.wait (30000); });
+    ASSERT_TRUE (held.wait (10000));
+
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> onMessageThread { true };
+    probe->runOnMessageThreadAndWait ([&]
+    {
+        ++runs;
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    }, 200.0);
+    release.signal();
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    EXPECT_EQ (runs.load(), 1);   // the late message finds the job taken
+    EXPECT_FALSE (onMessageThread.load());
+    QVXTestMessageThread::get().run ([&] { probe.reset(); });
+
+    const auto log = QVXLogger::getLogFile().loadFileAsString();
+    const auto line = log.fromFirstOccurrenceOf ("did not take up a job", true, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (line.contains ("within 200 ms")) << log;
+    EXPECT_TRUE (log.upToFirstOccurrenceOf ("did not take up a job", false, false).fromLastOccurrenceOf ("\n", false, false)
+                     .contains ("ERROR")) << log;
 }
 
 struct LayoutCase

@@ -234,6 +234,24 @@ TEST_F (QVXProcessorTestAudioTest, PathSetBeforeTheFirstPrepareLoadsAtTheFileRat
     EXPECT_EQ (player().getSample()->getLength(), 919);
 }
 
+TEST_F (QVXProcessorTestAudioTest, TheSampleIsReadAtConstructionAndPrepareOnlyConvertsIt)
+{
+    build();
+    const QVXInMemorySample* loaded = player().getSample();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_TRUE (loaded->isLoaded());
+    EXPECT_EQ (loaded->getSampleRate(), 44100.0f);
+
+    // Gone from disk before the first prepare: a prepare that read the file would find nothing.
+    ASSERT_TRUE (sampleFile.deleteFile());
+    processor->prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (player().getSample(), loaded);
+    EXPECT_TRUE (loaded->isLoaded());
+    EXPECT_EQ (loaded->getSampleRate(), 48000.0f);
+    EXPECT_EQ (loaded->getLength(), 1089);   // ceil (1000 * 48000 / 44100)
+}
+
 TEST_F (QVXProcessorTestAudioTest, PathsThatNameNoFileKeepTheOldSampleAndAnUnreadableFileStopsPlayback)
 {
     const auto notAudio = samplesFolder.getChildFile ("notes.wav");

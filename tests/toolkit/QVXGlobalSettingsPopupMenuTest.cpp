@@ -8,12 +8,15 @@
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/graph/QVXPresetFileWriter.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
+#include "product/TovrenAudioProcessor.h"
+#include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXSubPresetsOnlyPresetManager.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
@@ -532,6 +535,53 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, ResaveAsksFirstAndWritesNothingOutsideIt
         EXPECT_EQ (desk.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     });
     globalInfo.devFeaturesMode = false;
+}
+
+TEST_F (QVXGlobalSettingsPopupMenuTest, ResaveReplacesAnEarlierFileOnlyWithACompleteNewOne)
+{
+    // A real instance: its node and sub-preset actions load and build the files.
+    std::unique_ptr<TovrenAudioProcessor> instance;
+    std::unique_ptr<QVXGlobalSettingsPopupMenu> instanceMenu;
+    const auto shipped = QVXFolderManager::getSubPresetsFolder (group).getChildFile ("Factory").getChildFile ("Wide.xml");
+    ASSERT_TRUE (shipped.getParentDirectory().createDirectory());
+    onMessageThread ([&]
+    {
+        instance = std::make_unique<TovrenAudioProcessor>();
+        instanceMenu = std::make_unique<QVXGlobalSettingsPopupMenu> (instance.get());
+        auto* actions = instance->getPresetManagerInterface()->getSubPresetActions();
+        ASSERT_TRUE (QVXPresetFileWriter::writeSubPreset (actions->getStandardSubPreset (3, "Wide"), shipped));
+    });
+
+    const auto desk = supportFolder.getRoot().getChildFile ("Desk");
+    const auto target = desk.getChildFile ("Resaved SubPresets - " + group).getChildFile ("Factory").getChildFile ("Wide.xml");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText ("<earlier resave/>"));
+
+    {
+        // The disk fills up: nothing grows beyond 16 bytes meanwhile.
+        const QVXFileSizeLimit fullDisk (16);
+        onMessageThread ([&] { instanceMenu->resaveAllSubPresets (group, 3, desk); });
+    }
+    EXPECT_EQ (target.loadFileAsString(), "<earlier resave/>");
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // With room on the disk: the node's state after loading the shipped file, as the save button writes it.
+    juce::String expected;
+    onMessageThread ([&]
+    {
+        instanceMenu->resaveAllSubPresets (group, 3, desk);
+        auto* actions = instance->getPresetManagerInterface()->getSubPresetActions();
+        expected = QVXPresetFileWriter::makeSubPresetText (actions->getStandardSubPreset (3, "Wide"));
+    });
+    EXPECT_TRUE (expected.contains ("<Node_Properties"));
+    EXPECT_EQ (target.loadFileAsString(), expected);
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    onMessageThread ([&]
+    {
+        instanceMenu.reset();
+        instance.reset();
+    });
 }
 
 TEST_F (QVXGlobalSettingsPopupMenuTest, TestSampleChooserStartsInTheAudioFolderAndIgnoresAnEmptyChoice)

@@ -486,6 +486,23 @@ TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
         ASSERT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (qvxProjectAssertions (run.output).isEmpty()) << run.output;
     }
+
+    // The editor opened and closed: JUCE's VST3 wrapper builds and deletes it on the host's thread
+    // under the message-manager lock. The embedded windows of both formats need a window manager on
+    // Xvfb (without one X refuses the embedding's atoms).
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display for the editor: run under xvfb-run";
+
+    juce::ChildProcess windowManager;
+    if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! windowManager.start (juce::StringArray { "/usr/bin/openbox" }, 0))
+        GTEST_SKIP() << "openbox is not installed: the editor is not opened";
+    juce::Thread::sleep (1000);   // openbox offers no readiness signal to wait on
+
+    const auto run = runHost ({ "--no-audio", "--editor", "1" });
+    windowManager.kill();
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("editor: 746x431")) << run.output;
+    EXPECT_TRUE (qvxProjectAssertions (run.output).isEmpty()) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, TovrenBundleEndToEndTest, testing::Values (Bundle { "LV2" }, Bundle { "VST3" }),

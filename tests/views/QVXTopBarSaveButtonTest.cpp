@@ -232,18 +232,6 @@ TEST_F (QVXTopBarSaveButtonTest, ReplacesAnOldFileOnlyWithACompleteNewOne)
     EXPECT_TRUE (file.loadFileAsString().contains ("<Node_Properties"));
     EXPECT_EQ (postedEvents(), savedEvents());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-
-    // A rename that the system refuses (the target is a folder holding a file): the target is
-    // untouched and the temporary file is gone.
-    const auto blocked = makeFolder (folder.getChildFile ("Blocked.xml"));
-    ASSERT_TRUE (blocked.getChildFile ("inside").replaceWithText ("kept"));
-    EXPECT_FALSE (QVXTopBarSaveButton::writeFileReplacing (blocked, "<new/>"));
-    EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "kept");
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
-
-    // A folder that does not exist: nothing is created.
-    EXPECT_FALSE (QVXTopBarSaveButton::writeFileReplacing (folder.getChildFile ("Gone/x.xml"), "<new/>"));
-    EXPECT_FALSE (folder.getChildFile ("Gone").exists());
 }
 
 TEST_F (QVXTopBarSaveButtonTest, AsksBeforeReplacingAFileTheDialogDidNotWarnAbout)

@@ -8,9 +8,12 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProjectAssertions.h"
+#include "tests/support/QVXStderrCapture.h"
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -103,6 +106,48 @@ TEST_F (QVXTovrenEditorTest, OpensDrawsAndClosesWhileAudioRuns)
         });
     }
     stopAudio();
+}
+
+TEST_F (QVXTovrenEditorTest, BuiltAndDeletedOnAHostThreadHoldingTheMessageManagerLockRaisesNoAssertionOfItsOwn)
+{
+    // JUCE's Linux VST3 wrapper builds the editor on the host's thread under the message-manager lock
+    // (before that thread, if ever, becomes the message thread), and deletes it the same way in a
+    // later call; the message thread runs in between.
+    const auto onHostThreadHoldingTheLock = [] (const std::function<void()>& fn)
+    {
+        std::thread host ([&]
+        {
+            const juce::MessageManagerLock lock;
+            fn();
+        });
+        host.join();
+    };
+
+    startAudio();
+    QVXStderrCapture capture;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    onHostThreadHoldingTheLock ([&]
+    {
+        editor.reset (processor->createEditorIfNeeded());
+        if (editor != nullptr)
+            editor->setScaleFactor (1.0f);
+    });
+    ASSERT_NE (dynamic_cast<TovrenAudioProcessorEditor*> (editor.get()), nullptr);
+
+    const auto before = blocks.load();
+    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > before + 20; }));
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    onHostThreadHoldingTheLock ([&]
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    });
+    stopAudio();
+
+    const auto assertions = qvxProjectAssertions (capture.finish());
+    EXPECT_TRUE (assertions.isEmpty()) << assertions.size() << " assertions of ours:\n" << assertions.joinIntoString ("\n");
 }
 
 TEST_F (QVXTovrenEditorTest, ReleasingAndRepreparingWhileThePanelShowsDoesNotCrash)

@@ -17,7 +17,7 @@ QVXParameterControlBase::~QVXParameterControlBase()
 
 void QVXParameterControlBase::setParameterID (int index)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (connected && parameter != nullptr)
         parameter->removeListener (this);

@@ -42,7 +42,7 @@ juce::ValueTree QVXValueTreeControlBase::resolveTree (int nodeID) const
 
 void QVXValueTreeControlBase::setNodePropertyID (int nodeID, const juce::Identifier& newPropertyID)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     nodeIDs.push_back (nodeID);
     propertyID = newPropertyID;
@@ -59,7 +59,7 @@ void QVXValueTreeControlBase::setNodePropertyID (int nodeID, const juce::Identif
 
 void QVXValueTreeControlBase::disconnectFromNodes()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     listenedTree.removeListener (this);
     listenedTree = {};

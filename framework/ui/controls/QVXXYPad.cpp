@@ -39,7 +39,7 @@ QVXXYPad::~QVXXYPad()
 
 void QVXXYPad::setParameters (QVXParameter* x, QVXParameter* y, QVXParameter* z)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     for (auto* old : { xParameter, yParameter, zParameter })
         if (old != nullptr)

@@ -10,11 +10,12 @@
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXStringHelpers.h"
-#include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetFileWriter.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -465,19 +466,10 @@ void QVXGlobalSettingsPopupMenu::resaveAllSubPresets (const juce::String& groupN
             if (! tree.isValid() || ! target.isAChildOf (targetFolder) || ! targetFolder.createDirectory())
                 continue;
 
-            (void) target.deleteFile();
-            (void) target.create();
-
-            auto meta = tree.getOrCreateChildWithName ("Meta", nullptr);
-            meta.setProperty ("PRODUCT_ID", "tovren", nullptr);
-            meta.setProperty ("VERSION", QVXCurrentPresetInfo::getProductVersion(), nullptr);
-
-            juce::FileOutputStream stream (target, 16384);
-            if (! stream.openedOk())
-                continue;
-
-            if (auto xml = tree.createXml())
-                xml->writeTo (stream, juce::XmlElement::TextFormat());
+            // A file from an earlier resave is replaced only by a complete new one.
+            if (! QVXPresetFileWriter::writeSubPreset (tree, target))
+                mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Could not resave sub-preset: "
+                                                    << target.getFullPathName();
         }
     }
 

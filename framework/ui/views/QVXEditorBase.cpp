@@ -94,7 +94,9 @@ QVXEditorBase::~QVXEditorBase()
 //==============================================================================
 void QVXEditorBase::_shareLookAndFeel()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Or a host's thread holding the message-manager lock: JUCE's Linux VST3 wrapper builds and
+    // deletes editors there, and the controls' bindings accept the same.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     openEditors().add (this);
     lookAndFeel->setProcessorInterface (mProcessorInterface);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());

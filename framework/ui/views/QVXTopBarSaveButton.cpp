@@ -7,8 +7,8 @@
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetFileWriter.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXPresetNames.h"
 #include "framework/graph/QVXSubPresetActions.h"
@@ -159,15 +159,10 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
         return;
     }
 
-    auto meta = tree.getOrCreateChildWithName ("Meta", nullptr);
-    meta.setProperty ("PRODUCT_ID", "tovren", nullptr);
-    meta.setProperty ("VERSION", QVXCurrentPresetInfo::getProductVersion(), nullptr);
-
-    const auto xml = tree.createXml();
-    // The default format: XML declaration, lines wrapped at 60 characters, CR LF line ends.
-    const auto xmlText = xml != nullptr ? xml->toString() : juce::String();
+    const auto xmlText = QVXPresetFileWriter::makeSubPresetText (tree);
     const auto written = xmlText.isNotEmpty()
-                         && (writeFileForTesting != nullptr ? writeFileForTesting (file, xmlText) : writeFileReplacing (file, xmlText));
+                         && (writeFileForTesting != nullptr ? writeFileForTesting (file, xmlText)
+                                                            : QVXPresetFileWriter::writeReplacing (file, xmlText));
 
     if (! written)
     {
@@ -182,33 +177,6 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
 
     if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
         analytics->pushSessionEvent (QVXEventTypes::SaveButtonPressed);
-}
-
-bool QVXTopBarSaveButton::writeFileReplacing (const juce::File& target, const juce::String& text)
-{
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory())
-        return false;
-
-    // Hidden, short (a long preset name still fits the name limit) and not ".xml": a temporary left
-    // by a crash is never listed as a preset.
-    const auto temporaryFile = folder.getNonexistentChildFile (".saving", ".tmp", false);
-    const juce::TemporaryFile temporary (target, temporaryFile);   // deletes the temporary file when it goes
-
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk())
-            return false;
-
-        if (! stream.writeText (text, false, false, nullptr))
-            return false;
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 
 bool QVXTopBarSaveButton::_isOneFolderBelowAGroupFolder (const juce::File& file) const

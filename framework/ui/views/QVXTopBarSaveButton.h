@@ -38,15 +38,10 @@ public:
         event, a failed one queues "Unable to save preset" and keeps the old file. */
     void saveToChosenFile (juce::File chosenFile);
 
-    /** Any thread. Writes text (as UTF-8 without byte-order mark, unchanged) to a temporary file in the
-        target's folder and renames it over the target. False when any step fails; the target is then
-        as it was and no temporary file is left. */
-    static bool writeFileReplacing (const juce::File& target, const juce::String& text);
-
     /** Test seam: when set, a press hands the dialog's start folder to this function instead of
         opening the dialog, and saves to the file it answers (an empty file is a cancel). */
     std::function<juce::File (const juce::File& startFolder)> chooseFileForTesting;
-    /** Test seam: when set, used in place of writeFileReplacing. */
+    /** Test seam: when set, used in place of QVXPresetFileWriter::writeReplacing. */
     std::function<bool (const juce::File& target, const juce::String& text)> writeFileForTesting;
 
 private:
