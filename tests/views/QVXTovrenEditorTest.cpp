@@ -5,9 +5,12 @@
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
+#include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/processor/QVXProcessorFixture.h"
+
+#include <BinaryData.h>
 
 #include <atomic>
 #include <cstring>
@@ -103,6 +106,22 @@ TEST_F (QVXTovrenEditorTest, OpensDrawsAndClosesWhileAudioRuns)
         });
     }
     stopAudio();
+}
+
+TEST_F (QVXTovrenEditorTest, TheMainViewHoldsTheProductsOwnLogoAndNoCredits)
+{
+    QVXTestMessageThread::get().run ([&]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        auto& mainView = dynamic_cast<TovrenAudioProcessorEditor&> (*editor).getMainView();
+        EXPECT_EQ (mainView.getLogoSvgData(), BinaryData::Auth_Header_Tovren_svg);
+        EXPECT_EQ (mainView.getLogoSvgSize(), BinaryData::Auth_Header_Tovren_svgSize);
+        EXPECT_TRUE (mainView.getCredits().empty());
+
+        const auto logo = juce::Drawable::createFromImageData (mainView.getLogoSvgData(), (size_t) mainView.getLogoSvgSize());
+        ASSERT_NE (logo, nullptr);
+        EXPECT_FALSE (logo->getDrawableBounds().isEmpty());
+    });
 }
 
 TEST_F (QVXTovrenEditorTest, ReleasingAndRepreparingWhileThePanelShowsDoesNotCrash)
