@@ -1,6 +1,7 @@
 #include "framework/processor/QVXProcessorOversampling.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -146,15 +147,16 @@ void QVXProcessorOversampling::routeMidiIntoGraph (const juce::MidiBuffer& hostM
 
     for (const auto metadata : hostMidi)
     {
-        if (metadata.samplePosition < 0)
+        // In 64 bits: a position far beyond any block must not wrap into it.
+        const auto position = ((juce::int64) metadata.samplePosition + inputMidiOffset) * factor;
+
+        if (metadata.samplePosition < 0 || position - numOversampled > std::numeric_limits<int>::max())
             continue;
 
-        const auto position = (metadata.samplePosition + inputMidiOffset) * factor;
-
         if (position < numOversampled)
-            addEventWithinReserve (graphMidi, metadata, position, graphMidiReserveBytes);
+            addEventWithinReserve (graphMidi, metadata, (int) position, graphMidiReserveBytes);
         else
-            addEventWithinReserve (pendingInputMidi, metadata, position - numOversampled, pendingMidiReserveBytes);
+            addEventWithinReserve (pendingInputMidi, metadata, (int) (position - numOversampled), pendingMidiReserveBytes);
     }
 }
 

@@ -1,14 +1,12 @@
-#include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/processor/QVXProcessorOversampling.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 #include "tests/support/QVXMidiTestProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <vector>
 
 namespace
 {
