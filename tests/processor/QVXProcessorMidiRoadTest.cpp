@@ -117,7 +117,7 @@ TEST (QVXProcessorOversamplingMidiTest, OffsetsComeFromEachStagesFilterAndAddUpT
 {
     // Each stage's two filters delay by half their order; JUCE reports only their sum per stage, in
     // host samples, summed over the stages. The offsets are each direction's share, rounded: stage 0
-    // delays by 37 / 2 samples up and 25 / 2 down at its rate, stage 1 by 17 / 4 and 11 / 4.
+    // delays by 37 samples up and 25 down at its 2x rate, stage 1 by 17 and 11 at its 4x rate.
     struct Case { int stages, inputOffset, outputOffset; };
     for (const auto c : { Case { 0, 0, 0 }, Case { 1, 19, 13 }, Case { 2, 23, 15 } })
     {
