@@ -6,10 +6,13 @@
 #include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenView.h"
 
+#include <BinaryData.h>
+
 TovrenAudioProcessorEditor::TovrenAudioProcessorEditor (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
     : QVXEditorBase (processorToEdit, processorInterface)
 {
-    mainView = std::make_unique<QVXMainView> (processorInterface);
+    mainView = std::make_unique<QVXMainView> (processorInterface, BinaryData::Auth_Header_Tovren_svg,
+                                              BinaryData::Auth_Header_Tovren_svgSize, QVXCredits::CreditsList {});
 
     // The phaser panel on node 3: its preset bar, its meters bound, then every control; it lies under
     // the notice card.

@@ -30,6 +30,7 @@ endforeach()
 # Every icon, listed by hand.
 set(TOVREN_ICON_SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Down.svg"
+    "${CMAKE_CURRENT_LIST_DIR}/icons/Auth_Header_Tovren.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Left.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Arrow_Icon_Right.svg"
     "${CMAKE_CURRENT_LIST_DIR}/icons/Broken_Link_Icon_24x24.svg"

@@ -153,6 +153,9 @@ void BM_ResampleStereo60s_Project (benchmark::State& state) { runConversion (sta
 void BM_ResampleStereo60s_SoxrHQ (benchmark::State& state) { runConversion (state, &convertWithSoxr); }
 } // namespace
 
-BENCHMARK (BM_ResampleStereo60s_Project)->Args ({ 44100, 48000 })->Args ({ 48000, 44100 })->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ResampleStereo60s_SoxrHQ)->Args ({ 44100, 48000 })->Args ({ 48000, 44100 })->Unit (benchmark::kMillisecond);
+// 44100 -> 176400 and 192000 -> 44100 run through the steepest half-band stages as well.
+BENCHMARK (BM_ResampleStereo60s_Project)->Args ({ 44100, 48000 })->Args ({ 48000, 44100 })
+    ->Args ({ 44100, 176400 })->Args ({ 192000, 44100 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ResampleStereo60s_SoxrHQ)->Args ({ 44100, 48000 })->Args ({ 48000, 44100 })
+    ->Args ({ 44100, 176400 })->Args ({ 192000, 44100 })->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

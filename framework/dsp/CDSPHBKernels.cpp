@@ -23,20 +23,34 @@ double weightedSum (const double* taps, int n, double w) noexcept
     return sum;
 }
 
-/** Solves the (n + 1) x (n + 1) system of the exchange step in long double with partial pivoting. */
-bool solveExchange (const std::vector<double>& points, int n, double* taps, double& ripple)
+/** Solves the (m + 1) x (m + 1) system of the exchange step in long double with partial pivoting: the m
+    free weights and the ripple that make the error alternate over the m + 1 points. */
+bool solveExchange (const std::vector<double>& points, int n, const std::vector<int>& freeTaps, double* taps,
+                    double& ripple)
 {
-    const auto size = n + 1;
-    std::vector<long double> m (static_cast<std::size_t> (size * (size + 1)));
-    auto at = [&] (int r, int c) -> long double& { return m[static_cast<std::size_t> (r * (size + 1) + c)]; };
+    const auto m = static_cast<int> (freeTaps.size());
+    const auto size = m + 1;
+    std::vector<long double> matrix (static_cast<std::size_t> (size * (size + 1)));
+    auto at = [&] (int r, int c) -> long double& { return matrix[static_cast<std::size_t> (r * (size + 1) + c)]; };
+    std::vector<bool> isFree (static_cast<std::size_t> (n), false);
+
+    for (auto j : freeTaps)
+        isFree[static_cast<std::size_t> (j)] = true;
 
     for (int r = 0; r < size; ++r)
     {
-        for (int j = 0; j < n; ++j)
-            at (r, j) = std::cos (static_cast<long double> (2 * j + 1) * points[static_cast<std::size_t> (r)]);
+        const auto w = static_cast<long double> (points[static_cast<std::size_t> (r)]);
+        auto target = 0.5L;
 
-        at (r, n) = (r % 2 == 0) ? 1.0L : -1.0L;
-        at (r, size) = 0.5L;
+        for (int j = 0; j < n; ++j)
+            if (! isFree[static_cast<std::size_t> (j)])
+                target -= static_cast<long double> (taps[j]) * std::cos (static_cast<long double> (2 * j + 1) * w);
+
+        for (int c = 0; c < m; ++c)
+            at (r, c) = std::cos (static_cast<long double> (2 * freeTaps[static_cast<std::size_t> (c)] + 1) * w);
+
+        at (r, m) = (r % 2 == 0) ? 1.0L : -1.0L;
+        at (r, size) = target;
     }
 
     for (int c = 0; c < size; ++c)
@@ -65,19 +79,34 @@ bool solveExchange (const std::vector<double>& points, int n, double* taps, doub
         }
     }
 
-    for (int j = 0; j < n; ++j)
-        taps[j] = static_cast<double> (at (j, size) / at (j, j));
+    for (int c = 0; c < m; ++c)
+        taps[freeTaps[static_cast<std::size_t> (c)]] = static_cast<double> (at (c, size) / at (c, c));
 
-    ripple = static_cast<double> (std::fabs (at (n, size) / at (n, n)));
+    ripple = static_cast<double> (std::fabs (at (m, size) / at (m, m)));
     return true;
 }
 } // namespace
 
-CDSPHBKernels::Kernel CDSPHBKernels::design (int n, double edge)
+CDSPHBKernels::Kernel CDSPHBKernels::design (int n, double edge, std::initializer_list<GivenTap> given)
 {
     Kernel kernel;
     kernel.tapCount = n;
     kernel.passBandEdge = edge;
+
+    double taps[maxTaps] {};
+    std::vector<int> freeTaps;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto fixed = std::find_if (given.begin(), given.end(), [j] (const GivenTap& tap) { return tap.index == j; });
+
+        if (fixed != given.end())
+            taps[j] = fixed->value;
+        else
+            freeTaps.push_back (j);
+    }
+
+    const auto m = static_cast<int> (freeTaps.size());
 
     const int gridSize = 400 * n;
     std::vector<double> grid (static_cast<std::size_t> (gridSize) + 1);
@@ -86,17 +115,16 @@ CDSPHBKernels::Kernel CDSPHBKernels::design (int n, double edge)
         grid[static_cast<std::size_t> (i)] = edge * i / gridSize;
 
     // Start from Chebyshev-spaced points, the usual first guess of the extremals.
-    std::vector<double> points (static_cast<std::size_t> (n) + 1);
+    std::vector<double> points (static_cast<std::size_t> (m) + 1);
 
-    for (int k = 0; k <= n; ++k)
-        points[static_cast<std::size_t> (k)] = edge * 0.5 * (1.0 - std::cos (M_PI * k / n));
+    for (int k = 0; k <= m; ++k)
+        points[static_cast<std::size_t> (k)] = edge * 0.5 * (1.0 - std::cos (M_PI * k / std::max (m, 1)));
 
-    double taps[maxTaps] {};
     double ripple = 0.0;
 
-    for (int iteration = 0; iteration < 60; ++iteration)
+    for (int iteration = 0; m > 0 && iteration < 60; ++iteration)
     {
-        if (! solveExchange (points, n, taps, ripple))
+        if (! solveExchange (points, n, freeTaps, taps, ripple))
             break;
 
         std::vector<double> error (grid.size());
@@ -183,12 +211,21 @@ const CDSPHBKernels::Kernel& CDSPHBKernels::get (int steepnessIndex, bool thirdB
         for (int kind = 0; kind < 2; ++kind)
             for (int i = 0; i < indexCount; ++i)
             {
-                const auto band = kind == 0 ? 0.5 : 1.0 / 3.0;
-                // 11 taps cannot hold 180 dB up to the full nominal edge of the steepest normal stage; its
-                // pass band stops at 0.94 of it, inside the transition band of the filter before it.
-                const auto edgeFraction = (kind == 0 && i == 0) ? 0.94 : 1.0;
-                const auto edge = edgeFraction * M_PI * band / static_cast<double> (1 << (i + 1));
-                t[static_cast<std::size_t> (kind * indexCount + i)] = design (getTapCount (i, kind == 1), edge);
+                const auto edge = M_PI * (kind == 0 ? 0.5 : 1.0 / 3.0) / static_cast<double> (1 << (i + 1));
+                const auto count = getTapCount (i, kind == 1);
+                auto& kernel = t[static_cast<std::size_t> (kind * indexCount + i)];
+
+                if (i == 0 && kind == 0)
+                    kernel = design (count, edge, { { 0, 0.6266716770694815 }, { 1, -0.1840715334263588 },
+                                                    { 2, 0.08552999561083605 }, { 10, 2.3667022010173616e-06 } });
+                else if (i == 0)
+                    kernel = design (count, edge, { { 0, 0.6198061094777505 }, { 1, -0.16654070578314714 } });
+                else if (i == indexCount - 1 && kind == 0)
+                    kernel = design (count, edge, { { 0, 0.5625070592247968 }, { 1, -0.0625070597563784 } });
+                else if (i == indexCount - 1)
+                    kernel = design (count, edge, { { 0, 0.5625031374494346 }, { 1, -0.06250313755443535 } });
+                else
+                    kernel = design (count, edge);
             }
 
         return t;

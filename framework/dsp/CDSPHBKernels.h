@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace r8b
 {
 
@@ -10,7 +12,11 @@ namespace r8b
     the weights sum to 0.5 (within the ripple). They are equiripple designs, made once per process on first
     use: the Remez exchange fits sum h_j cos ((2j - 1) w) to 0.5 over the stage's pass band
     [0, pi B / 2^(index + 1)] with B = 1/2 (normal) or 1/3 (third-band), which by half-band symmetry puts
-    the same ripple into the stop band [pi - pi B / 2^(index + 1), pi]. */
+    the same ripple into the stop band [pi - pi B / 2^(index + 1), pi].
+
+    Some weights are not designed here but fixed: both 2-tap kernels whole, and the leading weights
+    (and for the normal kind the last) of both steepest kernels, which the exchange then fits the
+    remaining weights around. */
 class CDSPHBKernels
 {
 public:
@@ -31,8 +37,16 @@ public:
     /** Tap count per index at the 180.15 dB the resampler asks for. */
     static int getTapCount (int steepnessIndex, bool thirdBand) noexcept;
 
-    /** Designs one kernel; exposed for the table's own tests. */
-    static Kernel design (int tapCount, double passBandEdge);
+    /** A weight fixed in advance: tap `index` (0 for h1) has `value`. */
+    struct GivenTap
+    {
+        int index;
+        double value;
+    };
+
+    /** Designs one kernel over the pass band [0, passBandEdge], the given taps kept as they are and the
+        others fitted around them; exposed for the table's own tests. */
+    static Kernel design (int tapCount, double passBandEdge, std::initializer_list<GivenTap> given = {});
 };
 
 } // namespace r8b

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXPresetSectionDefines.h"
 #include "framework/constants/QVXSessionMetaDefines.h"
 #include "framework/core/QVXAnalyticsManagerInterface.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
@@ -46,18 +47,6 @@ const juce::Identifier versionProperty { "VERSION" };
 int clampStages (int stages) noexcept
 {
     return juce::jlimit (0, maxOversamplingStages, stages);
-}
-
-/** Adds an event only while the buffer's bytes stay within reserveBytes, which the buffer is known to
-    have allocated: growing would allocate on the audio thread. An event beyond it is dropped. */
-void addEventWithinReserve (juce::MidiBuffer& buffer, const juce::MidiMessageMetadata& metadata, int samplePosition,
-                            int reserveBytes)
-{
-    // A MidiBuffer stores each event as its position, its size and its bytes.
-    const auto needed = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + metadata.numBytes;
-
-    if (metadata.numBytes > 0 && buffer.data.size() + needed <= reserveBytes)
-        buffer.addEvent (metadata.data, metadata.numBytes, samplePosition);
 }
 
 const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -123,8 +112,16 @@ QVXProcessorBase::~QVXProcessorBase()
         channelHandler.reset();
         oversampling.reset();
         fadeUnit.reset();
+        _printProfilingStatistics (profiling->takeRemainingStatistics());
         profiling.reset();
     });
+}
+
+void QVXProcessorBase::_printProfilingStatistics (const std::optional<juce::PerformanceCounter::Statistics>& statistics)
+{
+    // The message thread, or a host thread holding its lock while it destroys the instance.
+    if (statistics.has_value())
+        getLogStream() << QVXLogLevel::INFO << statistics->toString();
 }
 
 void QVXProcessorBase::stopJobsBeforeDestruction()
@@ -327,6 +324,9 @@ void QVXProcessorBase::_applyGraphLatency()
 
 void QVXProcessorBase::_onAudioMarksTimer()
 {
+    // The performance counter's print-out, which the audio thread leaves to this thread.
+    _printProfilingStatistics (profiling->takeDueStatistics());
+
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
     // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
     // While rebuilds are suspended (a load in progress) the mark stays for the load's own rebuild.
@@ -351,13 +351,17 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
+    // The host's MIDI buffer has at least the bytes it came with: MIDI out stays within them.
+    const auto hostMidiReserve = midi.data.size();
+
     if (numSamples <= hostBlockSize)
     {
-        _processPiece (buffer, midi, 0);
+        _processPiece (buffer, midi, 0, hostMidiReserve);
         return;
     }
 
-    // Some hosts pass more than they announced; the buffers are sized for the announced block.
+    // Some hosts pass more than they announced; the buffers are sized for the announced block. The
+    // first piece takes all the host's events; those of later pieces wait for them as pending MIDI.
     for (int start = 0; start < numSamples; start += hostBlockSize)
     {
         const auto length = juce::jmin (hostBlockSize, numSamples - start);
@@ -366,11 +370,12 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (isSuspended())
             piece.clear();   // a fade-out ended in an earlier piece
         else
-            _processPiece (piece, start == 0 ? midi : emptyMidi, start);
+            _processPiece (piece, midi, start, hostMidiReserve);
     }
 }
 
-void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset) noexcept
+void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset,
+                                      int hostMidiReserve) noexcept
 {
     const auto n = buffer.getNumSamples();
     auto* settings = getProcessorSettings();
@@ -399,6 +404,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     const auto profilingActive = profiling->active.load (std::memory_order_relaxed);
+    const auto counting = profilingActive && profiling->startRun();
 
     if (profilingActive)
     {
@@ -473,6 +479,9 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
 
+    // An empty block passes no events on: they all wait, as pending MIDI, for the block that holds them.
+    oversampling->routeMidiIntoGraph (positionOffset == 0 ? midi : emptyMidi, n);
+
     if (n > 0)
     {
         auto& work = channelHandler->workBuffer;
@@ -486,34 +495,12 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
         const auto nOs = (int) upsampled.getNumSamples();
         juce::AudioBuffer<float> oversampled (oversampling->channelPointers.data(), numUpChannels, nOs);
 
-        auto& graphMidi = oversampling->graphMidi;
-        graphMidi.clear();
-
-        // The product takes no MIDI; events are moved to the oversampled time line, the last ones
-        // kept inside the block.
-        for (const auto metadata : midi)
-        {
-            const auto samplePosition = juce::jmin (metadata.samplePosition * oversampling->factor, nOs - 1);
-            if (samplePosition >= 0)
-                addEventWithinReserve (graphMidi, metadata, samplePosition, QVXProcessorOversampling::graphMidiReserveBytes);
-        }
-
-        graph->processBlock (oversampled, graphMidi);
+        graph->processBlock (oversampled, oversampling->graphMidi);
 
         buffer.setNotClear();
         const auto numHostChannels = (size_t) juce::jmin (2, buffer.getNumChannels());
         juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), numHostChannels, 0, (size_t) n);
         oversampling->oversampler->processSamplesDown (hostBlock);
-
-        if (midiOutFromGraph.load (std::memory_order_relaxed))
-        {
-            // The host's buffer keeps the allocation that held its input; the output stays within it.
-            const auto hostReserve = midi.data.size();
-            midi.clear();
-            for (const auto metadata : graphMidi)
-                addEventWithinReserve (midi, metadata, juce::jmin (metadata.samplePosition / oversampling->factor, n - 1),
-                                       hostReserve);
-        }
 
         if (oversampling->factor > 1 && limiterOn.load (std::memory_order_relaxed))
         {
@@ -532,12 +519,23 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
         fadeUnit->process (buffer, n);
     }
 
+    if (midiOutFromGraph.load (std::memory_order_relaxed))
+    {
+        if (positionOffset == 0)
+            midi.clear();   // the first piece read the host's events already
+
+        oversampling->routeMidiOutOfGraph (midi, n, positionOffset, hostMidiReserve);
+    }
+
     if (fadeUnit->hasFinishedFadeOut())
     {
         // The waiter polls this; a signal or a suspension from here would take locks.
         fadeUnit->clearFinishedFadeOut();
         fadeOutFinished.store (true, std::memory_order_release);
     }
+
+    if (counting)
+        profiling->stopRun();   // the message thread prints the statistics (see _onAudioMarksTimer)
 
     if (profilingActive)
         profiling->pendingTimer.reset();   // registers the block's render time

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QVXFunctionalFadeOut;
@@ -122,8 +123,10 @@ private:
     void _onAudioMarksTimer();
     int _computeLatency() const noexcept;
     void _resizeBypassDelay (int latency) noexcept;
-    void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset) noexcept;
+    void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset,
+                        int hostMidiReserve) noexcept;
     void _startNetworkActivity();
+    void _printProfilingStatistics (const std::optional<juce::PerformanceCounter::Statistics>& statistics);
     void graphRenderingSequenceRebuilt() override;
 
     /** The message thread's timer for the audio thread's marks, and the start-up work of the first

@@ -9,8 +9,11 @@
 class QVXProcessorInterface;
 
 /** The oversampling around the graph: a 2-channel juce::dsp::Oversampling of half-band FIR stages
-    (normal quality, no integer-latency compensation) and the rates and sizes derived from it.
-    Written by the processor's prepare while no block runs; read by the audio thread. */
+    (normal quality, no integer-latency compensation), the rates and sizes derived from it, and the
+    MIDI road through it: events move to the oversampled time line on the way in and back on the way
+    out, each shifted by the latency its direction's filters add, and an event that lands beyond the
+    block waits in a pending buffer for the block that holds it.
+    Written by the processor's prepare while no block runs; read and written by the audio thread. */
 struct QVXProcessorOversampling
 {
     explicit QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse) noexcept
@@ -19,11 +22,36 @@ struct QVXProcessorOversampling
     }
 
     /** Rebuilds the oversampler for `stages` 2x stages (0: a pass-through stage) and blocks of up to
-        hostBlockSize samples, and derives the factor, rate and block size. Allocates. */
+        hostBlockSize samples, derives the factor, rate, block size and MIDI offsets, and reserves and
+        clears the MIDI buffers. Allocates. */
     void prepare (int stages, double hostSampleRate, int hostBlockSize);
 
     /** The oversampler's latency in host samples (may be fractional); 0 before prepare. */
     double getLatencyInHostSamples() const noexcept;
+
+    /** The latency, in samples at the stage's output rate, that the half-band filter of stage
+        `stage` (from 0) adds when upsampling or when downsampling. JUCE 7 does not tell a stage's
+        latency per direction, so it is read from the filter the stage is built with: a linear-phase
+        FIR of order N delays by N / 2. */
+    static double getStageLatency (int stage, bool upsampling);
+
+    /** The shift, in host samples, of events entering (upsampling) or leaving (downsampling) the
+        graph: each stage's latency in host samples, summed and rounded, halves away from zero. */
+    static int computeMidiOffset (int stages, bool upsampling);
+
+    /** Audio thread. Fills graphMidi with what the graph gets in a block of numHostSamples: the
+        pending events that fall in it, then the host's, moved to the oversampled time line
+        ((position + inputMidiOffset) x factor). Events beyond the block stay pending, their
+        positions counted from the next block's start; events before position 0 are dropped. */
+    void routeMidiIntoGraph (const juce::MidiBuffer& hostMidi, int numHostSamples) noexcept;
+
+    /** Audio thread. Adds to hostMidi, at hostPosition onwards, what the graph put out in a block of
+        numHostSamples: the pending output events that fall in it, then graphMidi's, moved back to the
+        host's time line (position / factor + outputMidiOffset), later ones kept pending. hostMidi
+        only takes events while its bytes stay within hostReserveBytes, storage it is known to have:
+        an event beyond that is dropped rather than grow the host's buffer (that would allocate). */
+    void routeMidiOutOfGraph (juce::MidiBuffer& hostMidi, int numHostSamples, int hostPosition,
+                              int hostReserveBytes) noexcept;
 
     QVXProcessorInterface* processorInterface = nullptr;
     int numInputChannels = 2;
@@ -34,7 +62,14 @@ struct QVXProcessorOversampling
     double oversampledSampleRate = 0.0;
     int oversampledBlockSize = 0;
     juce::MidiBuffer graphMidi;
+    juce::MidiBuffer pendingInputMidi;
+    juce::MidiBuffer pendingOutputMidi;
+    juce::MidiBuffer carryMidi;   // where the pending events that wait longer are gathered
+    int inputMidiOffset = 0;      // host samples
+    int outputMidiOffset = 0;     // host samples
 
-    /** Bytes reserved in graphMidi by prepare: what a block may add without allocating. */
+    /** Bytes reserved by prepare in each MIDI buffer: what a block may hold without allocating. The
+        pending buffers hold as much as the graph's, so whatever one block passes on can wait. */
     static constexpr int graphMidiReserveBytes = 4096;
+    static constexpr int pendingMidiReserveBytes = graphMidiReserveBytes;
 };

@@ -1,6 +1,7 @@
 #include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/controls/QVXPopupButtonStyles.h"
+#include "framework/ui/controls/QVXTabButtonStyles.h"
 #include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
@@ -225,5 +226,114 @@ TEST_F (QVXButtonStylesTest, IconAndTextGroupsPlaceTheTextByItsMeasuredWidth)
         glyphs.addLineOfText (QVXInterfaceDefines::Fonts::INTERTEXT_SM, text, 0.0f, 0.0f);
         const float width = std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
         EXPECT_NEAR (inkBounds (paintStyle (*centred, false, false)).getX(), (200.0f - (width + 7.0f)) / 2.0f + 7.0f, 2.0f);
+    });
+}
+
+TEST_F (QVXButtonStylesTest, BrowserAndTabStylesPaintEachStateInTheirOwnColours)
+{
+    // One pixel per state where the look puts a fill, an outline or a recoloured icon; transparent where
+    // a state draws nothing there. Press-aware looks follow the press, the others ignore it.
+    const juce::Colour none = juce::Colours::transparentBlack;
+    struct Row { QVXButtonStyle style; int w, h, tab; juce::Point<int> probe; std::vector<StateCase> cases; };
+    const Row table[] {
+        { QVXButtonStyle::CheckBox, 80, 24, 0, { 8, 5 },   // the box above its check
+          { { "off", false, false, false, C::MONO_100 }, { "off hover", false, true, false, C::MONO_300 },
+            { "on", true, false, false, C::PURPS_200 }, { "on hover", true, true, false, C::PURPS_100 },
+            { "off pressed", false, false, true, C::MONO_300 } } },
+        { QVXButtonStyle::PresetBrowserTag, 60, 20, 0, { 30, 3 },
+          { { "off", false, false, false, C::MONO_200 }, { "off hover", false, true, false, C::MONO_400 },
+            { "on", true, false, false, C::BLUE_300 }, { "on hover", true, true, false, C::PURPS_200 },
+            { "on pressed", true, true, true, C::MONO_400 }, { "off pressed", false, true, true, C::PURPS_200 } } },
+        { QVXButtonStyle::PresetBrowserRow, 200, 28, 0, { 100, 14 },
+          { { "off", false, false, false, none }, { "off hover", false, true, false, C::MONO_800 } } },
+        { QVXButtonStyle::PackBrowserRow, 220, 42, 0, { 110, 0 },   // the outline's outer edge
+          { { "off", false, false, false, C::MONO_600 }, { "off hover", false, true, false, C::PURPS_200 },
+            { "on", true, false, false, C::MONO_100 }, { "on pressed", true, true, true, C::MONO_100 } } },
+        { QVXButtonStyle::VerticalPill, 24, 90, 0, { 12, 0 },
+          { { "off", false, false, false, C::MONO_500 }, { "off hover", false, true, false, C::MONO_700 },
+            { "on", true, false, false, C::PURPS_200 }, { "on hover", true, true, false, C::PURPS_100 },
+            { "off pressed", false, true, true, C::PURPS_100 }, { "on pressed", true, true, true, C::MONO_700 } } },
+        { QVXButtonStyle::MiniRadioWithText, 80, 20, 0, { 4, 10 },   // the dot's centre: filled only when on
+          { { "off", false, false, false, none }, { "on", true, false, false, C::PURPS_200 },
+            { "on hover", true, true, false, C::PURPS_100 }, { "on pressed", true, false, true, C::PURPS_200 } } },
+        { QVXButtonStyle::ZorrelMBWidgetTab, 80, 30, 1, { 3, 3 },
+          { { "off", false, false, false, none }, { "off hover", false, true, false, C::MONO_800 },
+            { "on", true, false, false, C::PURPS_200 }, { "on hover", true, true, false, C::PURPS_200.withAlpha ((juce::uint8) 0xBF) } } },
+        { QVXButtonStyle::VantorInstrumentTabButton, 80, 31, 0, { 16, 15 },   // the recoloured icon
+          { { "off", false, false, false, C::MONO_300 }, { "off hover", false, true, false, C::MONO_100 },
+            { "on", true, false, false, C::MONO_100 }, { "on hover", true, true, false, C::MONO_300 } } },
+        { QVXButtonStyle::VantorLeftBarNavButton, 60, 60, 0, { 2, 30 },   // the selection marker
+          { { "off", false, false, false, none }, { "on", true, false, false, C::PURPS_200 } } },
+        { QVXButtonStyle::VantorCurveCursorModeButton, 40, 30, 0, { 20, 0 },   // the outline keeps its colour
+          { { "off", false, false, false, C::MONO_700 }, { "on", true, false, false, C::MONO_700 },
+            { "off hover", false, true, false, C::PURPS_200 }, { "on hover", true, true, false, C::PURPS_200 } } },
+        { QVXButtonStyle::VantorMBWidgetTab, 80, 30, 1, { 40, 15 },
+          { { "off", false, false, false, none }, { "off hover", false, true, false, none }, { "on", true, false, false, C::PURPS_300 } } },
+        { QVXButtonStyle::VantorDistortionTabLeft, 100, 30, 0, { 80, 15 },
+          { { "off", false, false, false, C::PURPS_200 }, { "off hover", false, true, false, C::MONO_400 },
+            { "on hover", true, true, false, C::PURPS_200 } } },
+        { QVXButtonStyle::VantorDistortionTabRight, 100, 30, 0, { 20, 15 },
+          { { "off", false, false, false, C::MONO_900 }, { "on", true, false, false, C::PURPS_200 } } },
+    };
+
+    onMessageThread ([&]
+    {
+        for (const auto& row : table)
+        {
+            auto button = makeButton (row.style, row.w, row.h);
+            if (auto* zorrel = dynamic_cast<QVXBSZorrel_MBWidgetTab*> (button->getStyle()))
+                zorrel->tabPosition = row.tab;
+            if (auto* vantor = dynamic_cast<QVXBSVantor_MBWidgetTab*> (button->getStyle()))
+                vantor->tabPosition = row.tab;
+            if (row.style == QVXButtonStyle::VantorInstrumentTabButton)
+                button->getStyle()->primaryIcon.setData (squareIcon, sizeof (squareIcon) - 1);
+
+            for (const auto& c : row.cases)
+            {
+                SCOPED_TRACE (testing::Message() << "style " << static_cast<int> (row.style) << " " << c.name);
+                const auto pixel = paintIn (*button, c).getPixelAt (row.probe.x, row.probe.y);
+                if (c.expected.getAlpha() == 0)
+                    EXPECT_LT (pixel.getAlpha(), 8) << pixel.toDisplayString (true);
+                else
+                    EXPECT_TRUE (closeColour (pixel, c.expected, 3));
+            }
+        }
+    });
+}
+
+TEST_F (QVXButtonStylesTest, BrowserAndTabStylesToggleOnEachPressAndTakeClicksOnTheirWholeBoundsOnly)
+{
+    // Whatever the look, each press clicks (toggles at once, before the release), and the button takes
+    // clicks on its whole bounds and nowhere else: a look's shadow never takes one, inside or around it.
+    onMessageThread ([this]
+    {
+        for (int value = static_cast<int> (QVXButtonStyle::TextTwo); value <= static_cast<int> (QVXButtonStyle::VantorDistortionTabRight); ++value)
+        {
+            if (value == static_cast<int> (QVXButtonStyle::ActionableIssuePanelButton))
+                continue;   // a notice card's momentary button, tested above
+
+            SCOPED_TRACE (testing::Message() << "style " << value);
+            juce::Component parent;
+            parent.setBounds (0, 0, 300, 120);
+            parent.setVisible (true);
+            auto button = makeButton (static_cast<QVXButtonStyle> (value), 120, 40);
+            button->setTopLeftPosition (90, 40);
+            parent.addAndMakeVisible (*button);
+            button->resized();   // the looks with a shadow attach it to the button's parent here or earlier
+
+            juce::Component& component = *button;
+            component.mouseDown (press (*button));
+            EXPECT_TRUE (button->getToggleState());
+            component.mouseUp (press (*button));
+            EXPECT_TRUE (button->getToggleState());
+            component.mouseDown (press (*button));
+            EXPECT_FALSE (button->getToggleState());
+            component.mouseUp (press (*button));
+
+            for (const auto point : { juce::Point<int> (91, 41), juce::Point<int> (150, 60), juce::Point<int> (209, 79) })
+                EXPECT_EQ (parent.getComponentAt (point), button.get()) << point.toString();
+            for (const auto point : { juce::Point<int> (88, 60), juce::Point<int> (150, 82), juce::Point<int> (212, 38) })
+                EXPECT_EQ (parent.getComponentAt (point), &parent) << point.toString();
+        }
     });
 }

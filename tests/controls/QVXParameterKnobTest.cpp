@@ -138,6 +138,26 @@ TEST_F (QVXParameterKnobTest, AnUnboundKnobMovesWithoutWritingOrOpeningAGesture)
     });
 }
 
+TEST_F (QVXParameterKnobTest, TheContainerSetsUpItsKnobWithoutATextBoxYetWithEditableText)
+{
+    onMessageThread ([this]
+    {
+        QVXKnobContainer container (&services);
+        const auto& knob = container.getKnob();
+        EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_TRUE (knob.isTextBoxEditable());
+        EXPECT_EQ (knob.getTextBoxWidth(), 0);
+        EXPECT_EQ (knob.getTextBoxHeight(), 0);
+        EXPECT_FALSE (knob.getSliderSnapsToMousePosition());
+        EXPECT_FALSE (knob.getVelocityBasedMode());
+        EXPECT_TRUE (knob.getVelocityModeIsSwappable());
+        const auto rotary = knob.getRotaryParameters();
+        EXPECT_FLOAT_EQ (rotary.startAngleRadians, 3.9269908f);
+        EXPECT_FLOAT_EQ (rotary.endAngleRadians, 8.6393795f);
+        EXPECT_TRUE (rotary.stopAtEnd);
+    });
+}
+
 //==============================================================================
 TEST_F (QVXParameterKnobTest, EveryStyleBuildsItsGroupWithItsDragTypeGeometryAndLabelAnswers)
 {

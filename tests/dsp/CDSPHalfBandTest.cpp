@@ -52,6 +52,32 @@ TEST (CDSPHBKernelsTest, EveryKernelHasItsTapCountAndReaches180DecibelsWithHalfS
         }
 }
 
+TEST (CDSPHBKernelsTest, TheFixedWeightsAreHeldExactly)
+{
+    // The 2-tap kernels whole; of the steepest kernels the leading weights and the normal kind's last.
+    struct Row { int index; bool thirdBand; int tap; double value; };
+    const Row rows[] {
+        { 6, false, 0, 0.5625070592247968 },   { 6, false, 1, -0.0625070597563784 },
+        { 6, true, 0, 0.5625031374494346 },    { 6, true, 1, -0.06250313755443535 },
+        { 9, false, 0, 0.5625070592247968 },   // every index above 6 shares index 6's kernel
+        { 0, false, 0, 0.6266716770694815 },   { 0, false, 1, -0.1840715334263588 },
+        { 0, false, 2, 0.08552999561083605 },  { 0, false, 10, 2.3667022010173616e-06 },
+        { 0, true, 0, 0.6198061094777505 },    { 0, true, 1, -0.16654070578314714 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "index " << row.index << (row.thirdBand ? " third-band" : " normal")
+                                         << " tap " << row.tap + 1);
+        const auto& kernel = CDSPHBKernels::get (row.index, row.thirdBand);
+        ASSERT_LT (row.tap, kernel.tapCount);
+        EXPECT_EQ (kernel.taps[row.tap], row.value);
+    }
+
+    // The steepest normal kernel holds its attenuation up to the whole nominal pass band, pi / 4.
+    EXPECT_DOUBLE_EQ (CDSPHBKernels::get (0, false).passBandEdge, M_PI / 4.0);
+}
+
 TEST (CDSPHalfBandTest, DirectCurrentPassesTheUpsamplerAtOneAndTheDownsamplerAtTwo)
 {
     const std::vector<double> ones (400, 1.0);

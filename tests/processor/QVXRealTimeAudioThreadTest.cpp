@@ -17,12 +17,15 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXLogger.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/processor/QVXProcessorProfiling.h"
+#include "tests/support/QVXMidiTestProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -551,4 +554,74 @@ TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheList
             static_cast<QVXParameter*> (parameter)->removeListener (&listener);
     });
     ignoredLocks.size.store (0);
+}
+
+TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAndProfilingPrinting)
+{
+    // MIDI through the graph at 2x and 4x, events on the last samples of blocks of random sizes (so
+    // they wait as pending MIDI), host MIDI output on, and the performance counter completing its
+    // 10000 runs: the counter's print-out reaches the log from the message thread, never from here.
+    ASSERT_TRUE (hooksInstalled);
+    QVXTemporarySupportFolder supportFolder;
+
+    for (const int stages : { 1, 2 })
+    {
+        SCOPED_TRACE (testing::Message() << stages << " stages");
+        std::unique_ptr<QVXMidiTestProcessor> processor;
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+        {
+            processor = std::make_unique<QVXMidiTestProcessor>();
+            processor->getProcessorSettings()->getSettingsTree().setProperty (
+                QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages, nullptr);
+            processor->prepareToPlay (48000.0, 256);
+            processor->setShouldOutputMidiFromGraph (true);
+            processor->setCPUProfilingActive (true);
+        }));
+
+        const auto before = counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
+                          + counts.waits.count.load() + counts.writes.count.load();
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize (2048);
+            juce::Random random (stages);
+
+            for (int i = 0; i < QVXProcessorProfiling::runsPerPrintOut + 200; ++i)
+            {
+                const auto n = i % 7 == 0 ? 0 : 1 + random.nextInt (48);
+                juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+                block.clear();
+                midi.clear();
+                for (int back = 1; back <= juce::jmin (n, 3); ++back)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60 + back, 0.5f), n - back);
+                for (int pad = 0; pad < 16; ++pad)   // the room a wrapper's buffer has for MIDI output
+                    midi.addEvent (juce::MidiMessage::noteOff (2, 1), -1);
+
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                const AudioCallbackScope scope;
+                processor->processBlock (block, midi);
+            }
+        });
+        audio.join();
+
+        EXPECT_EQ (counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
+                       + counts.waits.count.load() + counts.writes.count.load(),
+                   before);
+        EXPECT_GT (processor->getMidiNode().received.size(), (std::size_t) QVXProcessorProfiling::runsPerPrintOut);
+
+        const juce::String printOut ("Performance count for \"Main Processor\" over 10000 run(s)");
+        EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (printOut); }, 10000));
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { processor.reset(); }, 30000));
+        QVXLogger::getLogFile().deleteFile();
+    }
+
+    if (HasFailure())
+    {
+        counts.allocations.print ("allocation");
+        counts.frees.print ("free");
+        counts.locks.print ("lock");
+        counts.waits.print ("wait");
+        counts.writes.print ("write");
+    }
 }

@@ -5,11 +5,14 @@
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
+#include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/processor/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
+
+#include <BinaryData.h>
 
 #include <atomic>
 #include <cstring>
@@ -148,6 +151,22 @@ TEST_F (QVXTovrenEditorTest, BuiltAndDeletedOnAHostThreadHoldingTheMessageManage
 
     const auto assertions = qvxProjectAssertions (capture.finish());
     EXPECT_TRUE (assertions.isEmpty()) << assertions.size() << " assertions of ours:\n" << assertions.joinIntoString ("\n");
+}
+
+TEST_F (QVXTovrenEditorTest, TheMainViewHoldsTheProductsOwnLogoAndNoCredits)
+{
+    QVXTestMessageThread::get().run ([&]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        auto& mainView = dynamic_cast<TovrenAudioProcessorEditor&> (*editor).getMainView();
+        EXPECT_EQ (mainView.getLogoSvgData(), BinaryData::Auth_Header_Tovren_svg);
+        EXPECT_EQ (mainView.getLogoSvgSize(), BinaryData::Auth_Header_Tovren_svgSize);
+        EXPECT_TRUE (mainView.getCredits().empty());
+
+        const auto logo = juce::Drawable::createFromImageData (mainView.getLogoSvgData(), (size_t) mainView.getLogoSvgSize());
+        ASSERT_NE (logo, nullptr);
+        EXPECT_FALSE (logo->getDrawableBounds().isEmpty());
+    });
 }
 
 TEST_F (QVXTovrenEditorTest, ReleasingAndRepreparingWhileThePanelShowsDoesNotCrash)

@@ -35,7 +35,7 @@ namespace
 QVXParameterKnob::QVXParameterKnob (QVXProcessorInterface* processorInterfaceToUse)
     : QVXParameterControlBase (processorInterfaceToUse)
 {
-    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);   // no box shown, but its text stays editable
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (185);
     setVelocityBasedMode (false);

@@ -53,7 +53,8 @@ public:
         warning sign U+E131 as U+26A0; the text itself is not changed. Message thread. */
     juce::TextLayout layoutTooltipText (const juce::String& text) const;
 
-    /** Where a popup-menu item draws its parts, for an item area (drawPopupMenuItem's steps 1, 5 to 7). */
+    /** Where a popup-menu item draws its parts within an item area: the area reduced on every side, the
+        font's height limit, and the icon column and the rest that drawPopupMenuItem splits it into. */
     struct PopupItemLayout
     {
         juce::Rectangle<int> reduced;     // the area less 5 % on each side

@@ -1,7 +1,11 @@
 #include "framework/ui/views/QVXMainView.h"
 
-QVXMainView::QVXMainView (QVXProcessorInterface* processorInterface)
-    : QVXMainViewBase (processorInterface)
+QVXMainView::QVXMainView (QVXProcessorInterface* processorInterface, const char* logoSvgDataToUse, int logoSvgSizeToUse,
+                          QVXCredits::CreditsList creditsToUse)
+    : QVXMainViewBase (processorInterface),
+      logoSvgData (logoSvgDataToUse),
+      logoSvgSize (logoSvgSizeToUse),
+      credits (std::move (creditsToUse))
 {
 }
 
