@@ -3,13 +3,16 @@
 #include "framework/ui/controls/QVXXYPad.h"
 #include "framework/ui/toolkit/QVXComponent.h"
 
+#include <array>
 #include <vector>
 
+class QVXFrequencyAnalyzer;
 class QVXTovrenNode;
 
 /** The phaser panel's large window: the node's input and output spectra and the magnitude response of
-    its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame. The
-    response curves are computed again only when the node publishes another response.
+    its left and right all-pass chains on one logarithmic frequency axis, redrawn in the frames in
+    which one of them moved. The response curves are computed again only when the node publishes
+    another response.
 
     The analysers are taken from the node afresh at every use (they exist only while the node is
     prepared and are replaced at every prepare), so no analyser pointer outlives a frame. Message thread. */
@@ -59,8 +62,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** Showing: registers as active with both analysers (prepared node only), then repaints. Hidden:
-        registers as inactive, no repaint. */
+    /** Showing: registers as active with both analysers (prepared node only), then repaints when
+        a spectrum, the response or the node's prepared state moved. Hidden: registers as inactive,
+        no repaint. */
     void onVBlankCallback() override;
 
     //==============================================================================
@@ -79,13 +83,21 @@ private:
     void _paintSpectra (juce::Graphics& g);
     void _paintResponse (juce::Graphics& g);
     void _buildCurves (float scale);
+    /** Takes the analysers' new outlines at the scale; true when either differs from the one shown. */
+    bool _takeSpectra (float scale);
+    /** True when the response curves or the node's prepared state differ from what was drawn. */
+    bool _responseMoved();
 
     juce::Path outline;
     QVXTovrenNode* node = nullptr;
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
     // The analysers' outlines as drawn this frame (storage kept between frames).
-    juce::Path inputSpectrum, outputSpectrum;
+    juce::Path inputSpectrum, outputSpectrum, takenSpectrum;
+    float spectrumScale = 1.0f;   // the device-pixel scale the shown outlines were thinned for
+    bool shownPrepared = false;
+    // Which analysers the shown outlines came from (compared, never dereferenced).
+    std::array<const QVXFrequencyAnalyzer*, 2> shownAnalysers {};
     // What the curves were computed from; they are kept while the node's response stays the same.
     bool curvesValid = false;
     uint32_t curveGeneration = 0;

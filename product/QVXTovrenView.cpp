@@ -100,7 +100,6 @@ QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffe
 
     listenToMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
     listenToMessage (QVXMessageIDs::SUB_PRESET_LOAD_FINISHED);
-    setCallVBlankCallback (true);
 }
 
 QVXTovrenView::~QVXTovrenView()
@@ -197,12 +196,6 @@ void QVXTovrenView::messageReceived (const QVXMessage* message)
         return;
     if (message->mId == QVXMessageIDs::PRESET_LOAD_FINISHED || message->mId == QVXMessageIDs::SUB_PRESET_LOAD_FINISHED)
         verifyEnablementStates();
-}
-
-void QVXTovrenView::onVBlankCallback()
-{
-    if (isShowing())
-        repaint();
 }
 
 void QVXTovrenView::resized()

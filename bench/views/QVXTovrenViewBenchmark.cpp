@@ -2,7 +2,9 @@
 // window so its notch display counts as showing and its analysers run. The opening and audio-thread
 // costs are in QVXTovrenEditorOpenBenchmark.cpp, in the same executable.
 
+#include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/ui/views/QVXEffectPanelBackplate.h"
+#include "product/QVXTovrenNode.h"
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
@@ -80,6 +82,68 @@ static void BM_EditorFrame (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** The editor of a processor at its defaults with the LFO bypassed, on the desktop, after the
+    analysers have settled: from here on a frame draws only what its callbacks mark. */
+struct SettledEditor
+{
+    SettledEditor()
+    {
+        rig.node()->getPropertyTree().setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, true, nullptr);
+        editor.reset (dynamic_cast<TovrenAudioProcessorEditor*> (rig.processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        peer = editor->getPeer();
+
+        for (int i = 0; i < 8; ++i)
+        {
+            rig.block();
+            frame();
+        }
+        // No more audio: the analysers finish what they hold and their peaks decay to the floor.
+        for (int i = 0; i < 100; ++i)
+        {
+            juce::Thread::sleep (10);
+            frame();
+        }
+    }
+
+    /** The frame callbacks, then what the window repaints of the regions they marked. */
+    void frame()
+    {
+        QVXTovrenBenchRig::runFrameCallbacks (editor->getView());
+        peer->performAnyPendingRepaintsNow();
+    }
+
+    QVXTovrenBenchRig rig;
+    std::unique_ptr<TovrenAudioProcessorEditor> editor;
+    juce::ComponentPeer* peer = nullptr;
+};
+} // namespace
+
+// A frame in which only the four level meters move, drawn through the window as a display refresh
+// does. Argument 1 repaints the whole window in every frame instead: the reference, in the same run.
+static void BM_EditorMetersOnlyFrame (benchmark::State& state)
+{
+    SettledEditor settled;
+    auto& node = *settled.rig.node();
+    const bool wholeWindow = state.range (0) != 0;
+    float level = 0.25f;
+
+    for (auto _ : state)
+    {
+        level = level == 0.25f ? 0.5f : 0.25f;
+        for (const auto* id : { &QVXTovrenNode::INPUT_AMP_LEFT, &QVXTovrenNode::INPUT_AMP_RIGHT,
+                                &QVXTovrenNode::OUTPUT_AMP_LEFT, &QVXTovrenNode::OUTPUT_AMP_RIGHT })
+            node.setNodeValue (*id, level);
+        if (wholeWindow)
+            settled.editor->repaint();
+        settled.frame();
+    }
+}
+BENCHMARK (BM_EditorMetersOnlyFrame)->ArgName ("wholeWindow")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // Reference line: a frame that only fills the window and draws the backplate.
 static void BM_BackplateOnlyFrame (benchmark::State& state)

@@ -73,8 +73,8 @@ protected:
                     continue;
                 }
                 juce::String labels;
-                for (const auto& button : issue->getButtonDescriptions())
-                    labels << button.label << " | ";
+                for (const auto& description : issue->getButtonDescriptions())
+                    labels << description.label << " | ";
                 kinds.push_back ((labels + issue->getPromptToUser()).toStdString());
             }
         });
