@@ -83,6 +83,13 @@ static void BM_EditorFrame (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
 
+namespace juce
+{
+// JUCE's own step of its message loop (declared in its sources, not its headers): it hands the
+// window the X server's completion events, which a benchmark without a running loop must fetch.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 /** The editor of a processor at its defaults with the LFO bypassed, on the desktop, after the
@@ -100,12 +107,14 @@ struct SettledEditor
         for (int i = 0; i < 8; ++i)
         {
             rig.block();
+            hearFromTheServer();
             frame();
         }
         // No more audio: the analysers finish what they hold and their peaks decay to the floor.
         for (int i = 0; i < 100; ++i)
         {
             juce::Thread::sleep (10);
+            hearFromTheServer();
             frame();
         }
     }
@@ -115,6 +124,16 @@ struct SettledEditor
     {
         QVXTovrenBenchRig::runFrameCallbacks (editor->getView());
         peer->performAnyPendingRepaintsNow();
+    }
+
+    /** The window draws only once the X server reports its last picture done; a host's message loop
+        hears of that between frames, and so does this, outside the timed part. */
+    static void hearFromTheServer()
+    {
+        juce::Thread::sleep (2);
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
     }
 
     QVXTovrenBenchRig rig;
@@ -134,6 +153,9 @@ static void BM_EditorMetersOnlyFrame (benchmark::State& state)
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        SettledEditor::hearFromTheServer();
+        state.ResumeTiming();
         level = level == 0.25f ? 0.5f : 0.25f;
         for (const auto* id : { &QVXTovrenNode::INPUT_AMP_LEFT, &QVXTovrenNode::INPUT_AMP_RIGHT,
                                 &QVXTovrenNode::OUTPUT_AMP_LEFT, &QVXTovrenNode::OUTPUT_AMP_RIGHT })
