@@ -83,17 +83,10 @@ static void BM_EditorFrame (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
 
-namespace juce
-{
-// JUCE's own step of its message loop (declared in its sources, not its headers): it hands the
-// window the X server's completion events, which a benchmark without a running loop must fetch.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 /** The editor of a processor at its defaults with the LFO bypassed, on the desktop, after the
-    analysers have settled: from here on a frame draws only what its callbacks mark. */
+    analysers have settled: from here on nothing moves but what a frame changes. */
 struct SettledEditor
 {
     SettledEditor()
@@ -102,48 +95,47 @@ struct SettledEditor
         editor.reset (dynamic_cast<TovrenAudioProcessorEditor*> (rig.processor.createEditor()));
         editor->addToDesktop (0);
         editor->setVisible (true);
-        peer = editor->getPeer();
 
         for (int i = 0; i < 8; ++i)
         {
             rig.block();
-            hearFromTheServer();
-            frame();
+            frame (true);
         }
         // No more audio: the analysers finish what they hold and their peaks decay to the floor.
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 50; ++i)
         {
             juce::Thread::sleep (10);
-            hearFromTheServer();
-            frame();
+            frame (true);
         }
     }
 
-    /** The frame callbacks, then what the window repaints of the regions they marked. */
-    void frame()
+    /** The frame callbacks, then the window's drawing of the four meters' bounds (what their
+        callbacks mark when only they move), or of the whole window. */
+    void frame (bool wholeWindow)
     {
-        QVXTovrenBenchRig::runFrameCallbacks (editor->getView());
-        peer->performAnyPendingRepaintsNow();
-    }
+        auto& view = editor->getView();
+        QVXTovrenBenchRig::runFrameCallbacks (view);
 
-    /** The window draws only once the X server reports its last picture done; a host's message loop
-        hears of that between frames, and so does this, outside the timed part. */
-    static void hearFromTheServer()
-    {
-        juce::Thread::sleep (2);
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Graphics g (image);
+        if (! wholeWindow)
         {
+            juce::RectangleList<int> marked;
+            for (juce::Component* meter : { static_cast<juce::Component*> (&view.getInputMeter()), static_cast<juce::Component*> (&view.getOutputMeter()) })
+                marked.add (editor->getLocalArea (meter, meter->getLocalBounds()));
+            g.reduceClipRegion (marked);
         }
+        editor->paintEntireComponent (g, false);
     }
 
     QVXTovrenBenchRig rig;
     std::unique_ptr<TovrenAudioProcessorEditor> editor;
-    juce::ComponentPeer* peer = nullptr;
+    juce::Image image = QVXTovrenBenchRig::makeFrameImage();
 };
 } // namespace
 
-// A frame in which only the four level meters move, drawn through the window as a display refresh
-// does. Argument 1 repaints the whole window in every frame instead: the reference, in the same run.
+// A frame in which only the level meters move: the frame callbacks and the drawing of the meters'
+// bounds. Argument 1 draws the whole window instead, as every frame did while the panel repainted
+// itself whole: the reference, in the same run.
 static void BM_EditorMetersOnlyFrame (benchmark::State& state)
 {
     SettledEditor settled;
@@ -153,16 +145,11 @@ static void BM_EditorMetersOnlyFrame (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        SettledEditor::hearFromTheServer();
-        state.ResumeTiming();
         level = level == 0.25f ? 0.5f : 0.25f;
         for (const auto* id : { &QVXTovrenNode::INPUT_AMP_LEFT, &QVXTovrenNode::INPUT_AMP_RIGHT,
                                 &QVXTovrenNode::OUTPUT_AMP_LEFT, &QVXTovrenNode::OUTPUT_AMP_RIGHT })
             node.setNodeValue (*id, level);
-        if (wholeWindow)
-            settled.editor->repaint();
-        settled.frame();
+        settled.frame (wholeWindow);
     }
 }
 BENCHMARK (BM_EditorMetersOnlyFrame)->ArgName ("wholeWindow")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
