@@ -154,13 +154,13 @@ TEST_F (QVXValueReadoutSliderTest, EveryDragStepCallsTheHookAndTheReleaseOpensNo
         {
             void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override { values->add (tree[id]); }
             juce::Array<juce::var>* values = nullptr;
-        } recorder;
-        recorder.values = &written;
+        } treeRecorder;
+        treeRecorder.values = &written;
         auto tree = parameters->getNodeValueTree (nodeId);
-        tree.addListener (&recorder);
+        tree.addListener (&treeRecorder);
 
         dragSlider (*readout, { 30.0f, 20.0f, 0.0f });   // up 40 px: 250 px span the whole range
-        tree.removeListener (&recorder);
+        tree.removeListener (&treeRecorder);
 
         EXPECT_GT (static_cast<int> (tree[notches]), 8);
         EXPECT_GE (written.size(), 2);

@@ -282,4 +282,4 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXFolderAccessRepair, testing::Values (
                      return link;
                  },
                  false, { "[WARN ] MISSING WRITE ACCESS: {path}", "[ERROR] FAILED TO ADD WRITE ACCESS: {path}" }, "real.txt", 0444 }),
-    [] (const testing::TestParamInfo<AccessCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<AccessCase>& testInfo) { return std::string (testInfo.param.name); });

@@ -79,7 +79,7 @@ public:
 class QVXTestHostProcessor : public QVXGraphTestNode
 {
 public:
-    QVXTestHostProcessor (double sampleRate, int blockSize) { setRateAndBufferSizeDetails (sampleRate, blockSize); }
+    QVXTestHostProcessor (double sampleRate, int maximumBlockSize) { setRateAndBufferSizeDetails (sampleRate, maximumBlockSize); }
 };
 
 /** One instance's worth of graph services, built and destroyed on the message thread: a service double
