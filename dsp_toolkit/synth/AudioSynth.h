@@ -224,7 +224,7 @@ public:
 
     /** Any thread: the next update starts at this phase (cycles, clamped to [0, 1]) with no
         feedback from the previous sample. */
-    void SetPhase (float phase) noexcept { handshake.Set (phase); }
+    void SetPhase (float newPhase) noexcept { handshake.Set (newPhase); }
 
     /** Carrier: writes (add: adds) n samples of amplitude amp (clamped to [1e-8, 1]). fb in [0, 1]
         is the self-feedback; pm the phase offsets. */
@@ -267,7 +267,7 @@ public:
     /** Values > 0 select the pulse, others the sawtooth. */
     void SetShape (int shape) noexcept { pulse = shape > 0 ? 1 : 0; }
     /** Any thread: the next update starts at this phase (cycles, clamped to [0, 1]). */
-    void SetPhase (float phase) noexcept { handshake.Set (phase); }
+    void SetPhase (float newPhase) noexcept { handshake.Set (newPhase); }
     /** Writes n samples; pw in [0, 1] is the pulse's high fraction (pulse only). */
     void Update (float* out, int n, float a, float pitch, float pw, int* pm);
 
@@ -296,7 +296,7 @@ public:
     RawSawOsc (float fa, float fb, float fs);
 
     /** Any thread: the next update starts at this phase (cycles, clamped to [0, 1]). */
-    void SetPhase (float phase) noexcept { handshake.Set (phase); }
+    void SetPhase (float newPhase) noexcept { handshake.Set (newPhase); }
     void Update (float* out, int n, float a, float pitch, int* pm);
 
 private:
@@ -345,7 +345,7 @@ public:
         an RMS of 0.5. Allocates; an index outside [0, W) does nothing. Same thread as Update. */
     void LoadTable (float* spectrum, int index);
     /** Any thread: the next update starts at this phase (cycles, clamped to [0, 1]). */
-    void SetPhase (float phase) noexcept { handshake.Set (phase); }
+    void SetPhase (float newPhase) noexcept { handshake.Set (newPhase); }
     /** Writes n samples. pitch + fm sets the frequency, pitch alone the level; wave in [0, 1] moves
         across the waveforms (0 the first, 1 just before the last). */
     void Update (float* out, int n, float a, float pitch, float fm, float wave, int* pm);

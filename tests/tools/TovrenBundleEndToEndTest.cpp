@@ -452,4 +452,4 @@ TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, TovrenBundleEndToEndTest, testing::Values (Bundle { "LV2" }, Bundle { "VST3" }),
-                          [] (const auto& info) { return std::string (info.param.format); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.format); });
