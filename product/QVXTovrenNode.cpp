@@ -9,6 +9,7 @@
 #include "framework/parameters/QVXSessionInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,50 @@ namespace
     float channelLevel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept
     {
         return buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (channel, 0, numSamples);
+    }
+
+    // Bits of the largest magnitude in a channel. Without the sign bit a float's bits order as its
+    // magnitude does (as non-negative integers), and only infinities and NaNs reach the all-ones
+    // exponent, so one integer pass in vectors gives both the level and the finiteness test. Sixteen
+    // running maxima keep four independent vector chains, not one chain of dependent compares.
+    constexpr std::int32_t nonFiniteBits = 0x7f800000;
+
+    std::int32_t highestMagnitudeBits (const float* samples, int numSamples) noexcept
+    {
+        constexpr int width = 16;
+        std::array<std::int32_t, width> highest {};
+        int i = 0;
+
+        for (; i + width <= numSamples; i += width)
+            for (int j = 0; j < width; ++j)
+            {
+                std::int32_t bits;
+                std::memcpy (&bits, samples + i + j, sizeof (bits));
+                highest[(size_t) j] = std::max (highest[(size_t) j], bits & 0x7fffffff);
+            }
+
+        for (; i < numSamples; ++i)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            highest[0] = std::max (highest[0], bits & 0x7fffffff);
+        }
+
+        return *std::max_element (highest.begin(), highest.end());
+    }
+
+    float magnitudeFromBits (std::int32_t bits) noexcept
+    {
+        float magnitude;
+        std::memcpy (&magnitude, &bits, sizeof (magnitude));
+        return magnitude;
+    }
+
+    // The level meters' value: the peak magnitude, or what getMagnitude makes of non-finite samples.
+    float channelLevel (const juce::AudioBuffer<float>& buffer, int channel, std::int32_t highestBits, int numSamples) noexcept
+    {
+        return highestBits < nonFiniteBits && ! buffer.hasBeenCleared() ? magnitudeFromBits (highestBits)
+                                                                         : channelLevel (buffer, channel, numSamples);
     }
 }
 
@@ -200,8 +245,8 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
         inputGain.processBlock (buffer, n);
     }
 
-    setNodeValue (INPUT_AMP_LEFT, channelLevel (buffer, 0, n));
-    setNodeValue (INPUT_AMP_RIGHT, channelLevel (buffer, 1, n));
+    setNodeValue (INPUT_AMP_LEFT, channelLevel (buffer, 0, highestMagnitudeBits (left, n), n));
+    setNodeValue (INPUT_AMP_RIGHT, channelLevel (buffer, 1, highestMagnitudeBits (right, n), n));
 
     QVXTovren::BlockSettings settings;
     settings.mapped = mappedValues;
@@ -227,7 +272,14 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
     limiter.setMode (liveProperties.outputLimiterMode.get());
     limiter.processBlock (buffer, n);
 
-    _recoverFromNonFiniteOutput (buffer, n);
+    std::int32_t highestLeft = highestMagnitudeBits (left, n);
+    std::int32_t highestRight = highestMagnitudeBits (right, n);
+    if (highestLeft >= nonFiniteBits || highestRight >= nonFiniteBits)
+    {
+        _recoverFromNonFiniteOutput (buffer, n);
+        highestLeft = highestMagnitudeBits (left, n);
+        highestRight = highestMagnitudeBits (right, n);
+    }
 
     if (! analyzers->feedFlag)
     {
@@ -236,8 +288,8 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
         analyzers->feedFlag = true;
     }
 
-    setNodeValue (OUTPUT_AMP_LEFT, channelLevel (buffer, 0, n));
-    setNodeValue (OUTPUT_AMP_RIGHT, channelLevel (buffer, 1, n));
+    setNodeValue (OUTPUT_AMP_LEFT, channelLevel (buffer, 0, highestLeft, n));
+    setNodeValue (OUTPUT_AMP_RIGHT, channelLevel (buffer, 1, highestRight, n));
 
     // One LFO value per block for the LFO display (0.5 while the modulation is bypassed).
     if (auto* ring = getRingBuffer (0))
@@ -250,23 +302,6 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
 void QVXTovrenNode::_recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // A float is not finite exactly when its exponent bits are all set; the integer test runs in
-    // vectors and has no chain of dependent additions.
-    std::uint32_t nonFinite = 0;
-    for (int c = 0; c < 2; ++c)
-    {
-        const float* samples = buffer.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-        }
-    }
-
-    if (nonFinite == 0)
-        return;
-
     // A non-finite sample got in (or grew out of range): zero what cannot be played and clear every
     // state it may have reached, so the next finite block comes out finite again.
     for (int c = 0; c < 2; ++c)

@@ -7,6 +7,7 @@
 #include "product/QVXTovrenNode.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -144,7 +145,12 @@ void QVXTovrenNotchDisplay::onVBlankCallback()
     if (isShowing())
     {
         _setAnalysersActive (true);
-        repaint();
+        // Only a frame whose picture moved is drawn: a new spectrum or response, or the node
+        // becoming prepared or not.
+        const bool spectraMoved = _takeSpectra (spectrumScale);
+        const bool responseMoved = _responseMoved();
+        if (spectraMoved || responseMoved)
+            repaint();
     }
     else
     {
@@ -163,6 +169,58 @@ void QVXTovrenNotchDisplay::_takeAnalysers()
     // is told this display no longer looks at it.
     _setAnalysersActive (false);
     analyzers = std::move (latest);
+}
+
+bool QVXTovrenNotchDisplay::_responseMoved()
+{
+    const bool prepared = node != nullptr && node->isPrepared();
+    if (prepared != shownPrepared)
+    {
+        shownPrepared = prepared;
+        return true;
+    }
+
+    return prepared && (! curvesValid || node->getResponseGeneration() != curveGeneration
+                        || node->getResponseDryWet() != curveDryWet);
+}
+
+bool QVXTovrenNotchDisplay::_takeSpectra (float scale)
+{
+    if (analyzers.input == nullptr && analyzers.output == nullptr)
+    {
+        shownAnalysers = {};
+        return false;
+    }
+
+    // Each outline is copied under its lock with one point per device pixel (its rounded corners
+    // are sampled far more finely than that): the same picture at a fraction of the edges, and the
+    // analysis thread waits only for the copy. An analysis that changed nothing (silence once the
+    // peaks have decayed) leaves the picture as it is.
+    // Analysers made by another prepare are taken at once, whatever their flag says.
+    const auto take = [this, scale] (QVXFrequencyAnalyzer* analyser, const QVXFrequencyAnalyzer*& shownAnalyser, juce::Path& shown)
+    {
+        if (analyser == nullptr)
+            return false;
+        if (! analyser->isNewPathAvailable() && scale == spectrumScale && analyser == shownAnalyser)
+            return false;
+        shownAnalyser = analyser;
+
+        {
+            const juce::ScopedLock lock (analyser->getPathLock());
+            QVXGraphicHelpers::thinPath (analyser->getOutline(), 1.0f / scale, juce::Path::defaultToleranceForMeasurement / scale, takenSpectrum);
+            analyser->clearNewPathFlag();
+        }
+
+        if (takenSpectrum == shown)
+            return false;
+        std::swap (takenSpectrum, shown);
+        return true;
+    };
+
+    const bool inputMoved = take (analyzers.input.get(), shownAnalysers[0], inputSpectrum);
+    const bool outputMoved = take (analyzers.output.get(), shownAnalysers[1], outputSpectrum);
+    spectrumScale = scale;
+    return inputMoved || outputMoved;
 }
 
 void QVXTovrenNotchDisplay::_setAnalysersActive (bool active)
@@ -189,31 +247,20 @@ void QVXTovrenNotchDisplay::_paintSpectra (juce::Graphics& g)
 {
     using namespace QVXInterfaceDefines::Colors;
 
-    // The analysers draw into the display's own bounds (registered above).
+    // The analysers draw into the display's own bounds (registered above). The outlines are taken
+    // at the frame callback; a new one, or another scale, is taken here.
     const auto area = getLocalBounds().toFloat();
     const auto fade = makeFade (MONO_400, area.getY(), area.getBottom());
+    _takeSpectra (std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f));
 
-    // Each outline is copied under its lock with one point per device pixel (its rounded corners
-    // are sampled far more finely than that), then drawn: the same picture at a fraction of the
-    // edges, and the analysis thread waits only for the copy.
-    const auto scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
-    const auto copy = [scale] (QVXFrequencyAnalyzer& analyser, juce::Path& target)
+    if (analyzers.input != nullptr)
     {
-        const juce::ScopedLock lock (analyser.getPathLock());
-        QVXGraphicHelpers::thinPath (analyser.getOutline(), 1.0f / scale, juce::Path::defaultToleranceForMeasurement / scale, target);
-        analyser.clearNewPathFlag();
-    };
-
-    if (auto* input = analyzers.input.get())
-    {
-        copy (*input, inputSpectrum);
         g.setGradientFill (fade);
         g.fillPath (inputSpectrum);
     }
 
-    if (auto* output = analyzers.output.get())
+    if (analyzers.output != nullptr)
     {
-        copy (*output, outputSpectrum);
         g.setColour (MONO_400);
         g.strokePath (outputSpectrum, juce::PathStrokeType (1.0f));
         g.setGradientFill (fade);

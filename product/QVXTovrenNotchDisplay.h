@@ -4,13 +4,16 @@
 #include "framework/ui/toolkit/QVXComponent.h"
 #include "product/QVXNodeFrequencyAnalyzer.h"
 
+#include <array>
 #include <vector>
 
+class QVXFrequencyAnalyzer;
 class QVXTovrenNode;
 
 /** The phaser panel's large window: the node's input and output spectra and the magnitude response of
-    its left and right all-pass chains on one logarithmic frequency axis, redrawn every frame. The
-    response curves are computed again only when the node publishes another response.
+    its left and right all-pass chains on one logarithmic frequency axis, redrawn in the frames in
+    which one of them moved. The response curves are computed again only when the node publishes
+    another response.
 
     The node's analysers exist only while it is prepared and are replaced at every prepare, possibly on
     a host's thread. The display takes its own references to the present pair once per frame, on the
@@ -65,7 +68,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     /** Takes the node's present analysers (none while it is not prepared). Showing: registers as
-        active with both, then repaints. Hidden: registers as inactive, no repaint. */
+        active with both, then repaints when a spectrum, the response or the node's prepared state
+        moved. Hidden: registers as inactive, no repaint. */
     void onVBlankCallback() override;
 
     //==============================================================================
@@ -85,6 +89,10 @@ private:
     void _paintSpectra (juce::Graphics& g);
     void _paintResponse (juce::Graphics& g);
     void _buildCurves (float scale);
+    /** Takes the analysers' new outlines at the scale; true when either differs from the one shown. */
+    bool _takeSpectra (float scale);
+    /** True when the response curves or the node's prepared state differ from what was drawn. */
+    bool _responseMoved();
 
     juce::Path outline;
     QVXTovrenNode* node = nullptr;
@@ -93,7 +101,11 @@ private:
     std::vector<FrequencyPoint> frequencyPoints;
     juce::Path leftCurve, rightCurve;
     // The analysers' outlines as drawn this frame (storage kept between frames).
-    juce::Path inputSpectrum, outputSpectrum;
+    juce::Path inputSpectrum, outputSpectrum, takenSpectrum;
+    float spectrumScale = 1.0f;   // the device-pixel scale the shown outlines were thinned for
+    bool shownPrepared = false;
+    // Which analysers the shown outlines came from (compared, never dereferenced).
+    std::array<const QVXFrequencyAnalyzer*, 2> shownAnalysers {};
     // What the curves were computed from; they are kept while the node's response stays the same.
     bool curvesValid = false;
     uint32_t curveGeneration = 0;

@@ -39,8 +39,8 @@ const juce::StringArray& QVXTovrenView::getModeNames()
     return names;
 }
 
-QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffectPanelType panelType)
-    : QVXEffectPanelBase (processorInterface, panelType, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize)
+QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffectPanelType type)
+    : QVXEffectPanelBase (processorInterface, type, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize)
 {
     notchDisplay = std::make_unique<QVXTovrenNotchDisplay> (processorInterface);
     addAndMakeVisible (*notchDisplay);
@@ -100,7 +100,6 @@ QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffe
 
     listenToMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
     listenToMessage (QVXMessageIDs::SUB_PRESET_LOAD_FINISHED);
-    setCallVBlankCallback (true);
 }
 
 QVXTovrenView::~QVXTovrenView()
@@ -119,9 +118,9 @@ QVXTovrenView::~QVXTovrenView()
 void QVXTovrenView::connectToNode()
 {
     using namespace QVXTovrenNodeInfo;
-    const auto nodeId = getNodeId();
+    const auto phaserNodeId = getNodeId();
     auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
-    auto* node = graph != nullptr ? graph->getNodeProcessor (nodeId) : nullptr;
+    auto* node = graph != nullptr ? graph->getNodeProcessor (phaserNodeId) : nullptr;
     // The node lives as long as the processor; without one (a bare test host) nothing is bound.
     if (node == nullptr)
         return;
@@ -136,12 +135,12 @@ void QVXTovrenView::connectToNode()
     for (const auto& [knob, slot] : knobs)
         knob->setParameterID (indexAt (slot));
 
-    mode->getComboBox().setNodePropertyID (nodeId, PhaserModePropertyIdentifier);
-    crossFeedbackButton->setNodePropertyID (nodeId, CrossFeedbackActivePropertyIdentifier);
-    notches->setNodePropertyID (nodeId, NumberOfNotchesPropertyIdentifier);
+    mode->getComboBox().setNodePropertyID (phaserNodeId, PhaserModePropertyIdentifier);
+    crossFeedbackButton->setNodePropertyID (phaserNodeId, CrossFeedbackActivePropertyIdentifier);
+    notches->setNodePropertyID (phaserNodeId, NumberOfNotchesPropertyIdentifier);
     notches->getSlider().onValueChange = [this] { verifyEnablementStates(); };
 
-    lfoPanel->getDisplay().setNodeId (nodeId);
+    lfoPanel->getDisplay().setNodeId (phaserNodeId);
     lfoPanel->getDepth().setParameterID (indexAt (Slot::ModDepth));
     lfoPanel->getRate().setParameterID (indexAt (Slot::ModRate));
     if (auto* rate = parameterAt (Slot::ModRate))
@@ -149,15 +148,15 @@ void QVXTovrenView::connectToNode()
     lfoPanel->getShape().setParameterID (indexAt (Slot::ModShape));
     lfoPanel->getRandomize().setParameterID (indexAt (Slot::ModRandomize));
     lfoPanel->getStereoOffset().setParameterID (indexAt (Slot::ModPhaseOffset));
-    lfoPanel->getBypassButton().setNodePropertyID (nodeId, ModBypassPropertyIdentifier);
-    lfoPanel->getSyncButton().setNodePropertyID (nodeId, ModRateCurrentMappingPropertyIdentifier);
-    lfoPanel->getSnapButton().setNodePropertyID (nodeId, ModShapeCurrentMappingPropertyIdentifier);
-    lfoPanel->getStereoRandomButton().setNodePropertyID (nodeId, StereoRandomizeActivePropertyIdentifier);
+    lfoPanel->getBypassButton().setNodePropertyID (phaserNodeId, ModBypassPropertyIdentifier);
+    lfoPanel->getSyncButton().setNodePropertyID (phaserNodeId, ModRateCurrentMappingPropertyIdentifier);
+    lfoPanel->getSnapButton().setNodePropertyID (phaserNodeId, ModShapeCurrentMappingPropertyIdentifier);
+    lfoPanel->getStereoRandomButton().setNodePropertyID (phaserNodeId, StereoRandomizeActivePropertyIdentifier);
     lfoPanel->getStereoOffset().getKnob().setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     lfoPanel->verifyEnablementState();
 
-    getInputSendButton().setNodePropertyID (nodeId, InputSendModePropertyIdentifier);
-    getLimiterButton().setNodePropertyID (nodeId, OutputLimiterModePropertyIdentifier);
+    getInputSendButton().setNodePropertyID (phaserNodeId, InputSendModePropertyIdentifier);
+    getLimiterButton().setNodePropertyID (phaserNodeId, OutputLimiterModePropertyIdentifier);
 
     getInputGain().setParameterID (indexAt (Slot::InputGain));
     getDryWet().setParameterID (indexAt (Slot::DryWet));
@@ -197,12 +196,6 @@ void QVXTovrenView::messageReceived (const QVXMessage* message)
         return;
     if (message->mId == QVXMessageIDs::PRESET_LOAD_FINISHED || message->mId == QVXMessageIDs::SUB_PRESET_LOAD_FINISHED)
         verifyEnablementStates();
-}
-
-void QVXTovrenView::onVBlankCallback()
-{
-    if (isShowing())
-        repaint();
 }
 
 void QVXTovrenView::resized()

@@ -33,8 +33,6 @@ public:
 
     void paintOverChildren (juce::Graphics&) override {}
     void resized() override;
-    /** While showing: repaints the whole panel. */
-    void onVBlankCallback() override;
     void messageReceived (const QVXMessage* message) override;
 
     QVXTovrenNotchDisplay& getNotchDisplay() noexcept { return *notchDisplay; }

@@ -30,10 +30,10 @@ public:
 class ProductGraph : public Quorvel::AudioProcessorGraph
 {
 public:
-    ProductGraph (double sampleRate, int blockSize)
+    ProductGraph (double sampleRate, int maximumBlockSize)
     {
         using IO = AudioGraphIOProcessor;
-        setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
         addNode (std::make_unique<IO> (IO::audioInputNode), 1);
         addNode (std::make_unique<IO> (IO::midiInputNode), 2);
         addNode (std::make_unique<PassThroughNode>(), 3);
@@ -43,7 +43,7 @@ public:
             for (int channel = 0; channel < 2; ++channel)
                 _addConnectionRecord (*getNodeForId (static_cast<NodeID> (from)), *getNodeForId (static_cast<NodeID> (to)),
                                       { { static_cast<NodeID> (from), channel }, { static_cast<NodeID> (to), channel } });
-        prepareToPlay (sampleRate, blockSize);
+        prepareToPlay (sampleRate, maximumBlockSize);
     }
 };
 

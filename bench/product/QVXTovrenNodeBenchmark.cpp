@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -53,51 +54,91 @@ namespace
     }
 }
 
+namespace
+{
+    // A prepared node with its 14 parameters, LFO at 2 Hz with half depth. maximum: 24 notches, "Band
+    // Pass" with both band filters, cross-feedback, limiter.
+    struct BenchNode
+    {
+        explicit BenchNode (bool maximum)
+        {
+            for (int i = 0; i < QVXParameters::NumParameters; ++i)
+            {
+                parameters.push_back (std::make_unique<QVXParameter> (nullptr, i, QVXParameters::getParameterInfo (i)));
+                node.getParameterHandler().setParameterPointer (i, parameters.back().get());
+            }
+
+            auto& tree = node.getPropertyTree();
+            tree.setProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier, 0, nullptr);
+            auto& rate = *parameters[(size_t) QVXTovrenNodeInfo::ModRate];
+            rate.setValue ((float) rate.getCurrentMapping().range.convertTo0to1 (2.0));
+
+            if (maximum)
+            {
+                tree.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24, nullptr);
+                tree.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5, nullptr);
+                tree.setProperty (QVXTovrenNodeInfo::CrossFeedbackActivePropertyIdentifier, true, nullptr);
+                tree.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 1, nullptr);
+            }
+
+            node.prepareToPlay (sampleRate, blockSize);
+        }
+
+        ~BenchNode() { node.releaseResources(); }
+
+        void run (benchmark::State& state)
+        {
+            const auto input = makeNoise (2, blockSize, 1234);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (auto _ : state)
+            {
+                buffer.makeCopyOf (input, true);
+                node.processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                benchmark::ClobberMemory();
+            }
+
+            reportRate (state);
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;   // parameters deliver listener calls through the message queue
+        std::vector<std::unique_ptr<QVXParameter>> parameters;
+        QVXTovrenNode node { nullptr };
+    };
+}
+
 // The node alone, stereo, 48 kHz, 256-sample blocks, LFO running at 2 Hz with half depth. Argument 0:
 // the defaults (6 notches, "Classic"); 1: the heaviest setting (24 notches, "Band Pass" with both band
 // filters, cross-feedback, limiter).
 static void BM_TovrenNode (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;   // parameters deliver listener calls through the message queue
-    std::vector<std::unique_ptr<QVXParameter>> parameters;
-    QVXTovrenNode node (nullptr);
-
-    for (int i = 0; i < QVXParameters::NumParameters; ++i)
-    {
-        parameters.push_back (std::make_unique<QVXParameter> (nullptr, i, QVXParameters::getParameterInfo (i)));
-        node.getParameterHandler().setParameterPointer (i, parameters.back().get());
-    }
-
-    auto& tree = node.getPropertyTree();
-    tree.setProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier, 0, nullptr);
-    auto& rate = *parameters[(size_t) QVXTovrenNodeInfo::ModRate];
-    rate.setValue ((float) rate.getCurrentMapping().range.convertTo0to1 (2.0));
-
-    if (state.range (0) != 0)
-    {
-        tree.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24, nullptr);
-        tree.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5, nullptr);
-        tree.setProperty (QVXTovrenNodeInfo::CrossFeedbackActivePropertyIdentifier, true, nullptr);
-        tree.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 1, nullptr);
-    }
-
-    node.prepareToPlay (sampleRate, blockSize);
-    const auto input = makeNoise (2, blockSize, 1234);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (input, true);
-        node.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-
-    reportRate (state);
-    node.releaseResources();
+    BenchNode bench (state.range (0) != 0);
+    bench.run (state);
 }
 BENCHMARK (BM_TovrenNode)->ArgName ("maximum")->Arg (0)->Arg (1);
+
+// The node at its defaults with and without a notch display attached: attached, both analysers
+// take the node's blocks (their threads analyse beside it, best on another core); detached, what
+// the display costs the audio thread is the response it publishes and the checks and LFO values it
+// leaves for a display that may open.
+static void BM_TovrenNodeDisplay (benchmark::State& state)
+{
+    BenchNode bench (false);
+    juce::Component display;
+    auto& record = bench.node.getAnalyzerRecord();
+    const bool attached = state.range (0) != 0;
+
+    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+        analyser->setProcessActive (&display, { 0, 0, 458, 158 }, attached);
+
+    bench.run (state);
+
+    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+        analyser->setProcessActive (&display, { 0, 0, 458, 158 }, false);
+}
+BENCHMARK (BM_TovrenNodeDisplay)->ArgName ("attached")->Arg (0)->Arg (1);
 
 // The phaser's core alone (stages, feedback, band filters, LFOs), without gains, mix or limiter, with
 // the LFO running or stopped (modulation bypassed). Stopped, no stage ramps: what is left is the

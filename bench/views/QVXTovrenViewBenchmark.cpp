@@ -2,7 +2,9 @@
 // window so its notch display counts as showing and its analysers run. The opening and audio-thread
 // costs are in QVXTovrenEditorOpenBenchmark.cpp, in the same executable.
 
+#include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/ui/views/QVXEffectPanelBackplate.h"
+#include "product/QVXTovrenNode.h"
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 
@@ -80,6 +82,77 @@ static void BM_EditorFrame (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_EditorFrame)->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** The editor of a processor at its defaults with the LFO bypassed, on the desktop, after the
+    analysers have settled: from here on nothing moves but what a frame changes. */
+struct SettledEditor
+{
+    SettledEditor()
+    {
+        rig.node()->getPropertyTree().setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, true, nullptr);
+        editor.reset (dynamic_cast<TovrenAudioProcessorEditor*> (rig.processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            rig.block();
+            frame (true);
+        }
+        // No more audio: the analysers finish what they hold and their peaks decay to the floor.
+        for (int i = 0; i < 50; ++i)
+        {
+            juce::Thread::sleep (10);
+            frame (true);
+        }
+    }
+
+    /** The frame callbacks, then the window's drawing of the four meters' bounds (what their
+        callbacks mark when only they move), or of the whole window. */
+    void frame (bool wholeWindow)
+    {
+        auto& view = editor->getView();
+        QVXTovrenBenchRig::runFrameCallbacks (view);
+
+        juce::Graphics g (image);
+        if (! wholeWindow)
+        {
+            juce::RectangleList<int> marked;
+            for (juce::Component* meter : { static_cast<juce::Component*> (&view.getInputMeter()), static_cast<juce::Component*> (&view.getOutputMeter()) })
+                marked.add (editor->getLocalArea (meter, meter->getLocalBounds()));
+            g.reduceClipRegion (marked);
+        }
+        editor->paintEntireComponent (g, false);
+    }
+
+    QVXTovrenBenchRig rig;
+    std::unique_ptr<TovrenAudioProcessorEditor> editor;
+    juce::Image image = QVXTovrenBenchRig::makeFrameImage();
+};
+} // namespace
+
+// A frame in which only the level meters move: the frame callbacks and the drawing of the meters'
+// bounds. Argument 1 draws the whole window instead, as every frame did while the panel repainted
+// itself whole: the reference, in the same run.
+static void BM_EditorMetersOnlyFrame (benchmark::State& state)
+{
+    SettledEditor settled;
+    auto& node = *settled.rig.node();
+    const bool wholeWindow = state.range (0) != 0;
+    float level = 0.25f;
+
+    for (auto _ : state)
+    {
+        level = level == 0.25f ? 0.5f : 0.25f;
+        for (const auto* id : { &QVXTovrenNode::INPUT_AMP_LEFT, &QVXTovrenNode::INPUT_AMP_RIGHT,
+                                &QVXTovrenNode::OUTPUT_AMP_LEFT, &QVXTovrenNode::OUTPUT_AMP_RIGHT })
+            node.setNodeValue (*id, level);
+        settled.frame (wholeWindow);
+    }
+}
+BENCHMARK (BM_EditorMetersOnlyFrame)->ArgName ("wholeWindow")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // Reference line: a frame that only fills the window and draws the backplate.
 static void BM_BackplateOnlyFrame (benchmark::State& state)

@@ -36,6 +36,23 @@ void QVXDryWet::processBlock (juce::AudioBuffer<float>& processed, int numSample
     float* right = numChannels > 1 ? processed.getWritePointer (1) : nullptr;
     auto& wet = smoothedValues[0];
 
+    if (! wet.isSmoothing())
+    {
+        // A settled mix is one value for the whole block: the loop below then runs in vectors, and
+        // where the mix gives back the processed sample unchanged there is nothing to write at all.
+        const float w = wet.getTargetValue();
+        presentMix = w;
+        if (w >= 1.0f || (curve != linear && curve != equalPowerLike))
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = mixSample (dryLeft[i], left[i], w);
+        if (right != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                right[i] = mixSample (dryRight[i], right[i], w);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float w = wet.getNextValue();

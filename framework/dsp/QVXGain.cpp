@@ -51,6 +51,9 @@ void QVXGain::processBlock (juce::AudioBuffer<float>& buffer, int numSamples) no
 
     if (! ramping)
     {
+        if (factor == 1.0f)
+            return;   // unity gain (0 dB, the usual setting) leaves every sample as it is
+
         QVXVectorOps::multiply (left, factor, numSamples);
         if (right != nullptr)
             QVXVectorOps::multiply (right, factor, numSamples);

@@ -184,3 +184,39 @@ TEST_F (QVXEffectMorphingLFODisplayTest, OpenedAfterAnOverrunItDrawsTheNewestVal
     EXPECT_EQ (left.getNumFilled(), 0);
     EXPECT_EQ (right.getNumFilled(), 0);
 }
+
+TEST_F (QVXEffectMorphingLFODisplayTest, DrawsOnlyWhileATraceMoves)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    constexpr int width = 40;
+    auto display = makeCountedWindow<QVXEffectMorphingLFODisplay> (width, 57, [] (QVXEffectMorphingLFODisplay& d) { d.setNodeId (3); });
+    const auto push = [this] (float value, int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            node().getRingBuffer (0)->push (value);
+            node().getRingBuffer (1)->push (value);
+        }
+    };
+
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);   // the traces appear
+
+    // The LFO bypassed: the middle value scrolls into a trace that already is the middle line.
+    push (0.5f, 4);
+    EXPECT_EQ (paintsOverFrames (*display, 2), 0);
+
+    push (0.75f, 1);
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+
+    // A held value keeps moving the picture until it fills the whole trace, then stops drawing.
+    push (0.75f, width - 2);
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+    push (0.75f, 1);
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);   // the last column of the middle line scrolls out
+    push (0.75f, 3);
+    EXPECT_EQ (paintsOverFrames (*display, 2), 0);
+
+    onMessageThread ([&] { display.reset(); });
+}

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 /** The connection-only test graph that also hands out the nodes the test gives it, by id. */
 class QVXStubGraph : public QVXTestConnectionGraph
@@ -72,6 +73,53 @@ protected:
             for (int x = 0; x < image.getWidth(); ++x)
                 count += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
         return count;
+    }
+
+    /** A widget that counts the times its window draws it (message thread). */
+    template <typename Widget>
+    struct PaintCounting : Widget
+    {
+        using Widget::Widget;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            Widget::paint (g);
+        }
+        int paints = 0;
+    };
+
+    /** The counted widget in a desktop window of its own, bounds (0, 0, width, height). */
+    template <typename Widget>
+    std::unique_ptr<PaintCounting<Widget>> makeCountedWindow (int width, int height, std::function<void (Widget&)> setUp)
+    {
+        std::unique_ptr<PaintCounting<Widget>> widget;
+        onMessageThread ([&]
+        {
+            widget = std::make_unique<PaintCounting<Widget>> (&services);
+            setUp (*widget);
+            widget->setBounds (0, 0, width, height);
+            widget->addToDesktop (0);
+            widget->setVisible (true);
+        });
+        return widget;
+    }
+
+    /** Runs the widget's frame callback `frames` times, 20 ms apart, then lets its window draw what
+        they marked: how many times the widget was drawn meanwhile. */
+    template <typename Widget>
+    int paintsOverFrames (PaintCounting<Widget>& widget, int frames)
+    {
+        int before = 0;
+        onMessageThread ([&] { before = widget.paints; });
+        for (int i = 0; i < frames; ++i)
+        {
+            onMessageThread ([&] { widget.onVBlankCallback(); });
+            juce::Thread::sleep (20);
+        }
+        juce::Thread::sleep (150);   // the window's repaint timer draws the marked regions
+        int after = 0;
+        onMessageThread ([&] { after = widget.paints; });
+        return after - before;
     }
 
     QVXInMemoryGlobalInfo globalInfo;

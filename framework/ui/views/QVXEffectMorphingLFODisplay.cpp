@@ -52,6 +52,8 @@ void QVXEffectMorphingLFODisplay::resized()
 
     leftHistory.assign ((size_t) std::max (w, 0), middleLine);
     rightHistory.assign ((size_t) std::max (w, 0), middleLine);
+    leftSteadyColumns = rightSteadyColumns = leftHistory.size();
+    tracesMoved = true;
 
     for (auto* curve : { &leftCurve, &rightCurve })
     {
@@ -93,10 +95,36 @@ bool QVXEffectMorphingLFODisplay::_readQueues()
         if (leftIndex != rightIndex)
             break;
 
-        shiftHistory (leftHistory, getYForLfoValue (left, area));
-        shiftHistory (rightHistory, getYForLfoValue (right, area));
+        _shiftHistories (getYForLfoValue (left, area), getYForLfoValue (right, area));
     }
     return true;
+}
+
+void QVXEffectMorphingLFODisplay::_shiftHistories (float leftY, float rightY)
+{
+    // A scroll moves the picture unless the whole trace already is the value coming in.
+    const auto scroll = [this] (std::deque<float>& history, std::size_t& steadyColumns, float y)
+    {
+        const bool steady = ! history.empty() && history.back() == y;
+        if (! (steady && steadyColumns >= history.size()))
+            tracesMoved = true;
+        steadyColumns = steady ? steadyColumns + 1 : 1;
+        shiftHistory (history, y);
+    };
+
+    scroll (leftHistory, leftSteadyColumns, leftY);
+    scroll (rightHistory, rightSteadyColumns, rightY);
+}
+
+void QVXEffectMorphingLFODisplay::onVBlankCallback()
+{
+    const bool showing = _readQueues();
+    if (tracesMoved || showing != showingTraces)
+    {
+        tracesMoved = false;
+        showingTraces = showing;
+        repaint();
+    }
 }
 
 void QVXEffectMorphingLFODisplay::_buildCurve (juce::Path& curve, const std::deque<float>& history) const

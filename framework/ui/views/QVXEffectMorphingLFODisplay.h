@@ -21,7 +21,9 @@ public:
     void paint (juce::Graphics& g) override;
     /** Restarts both traces on the middle line. */
     void resized() override;
-    void onVBlankCallback() override { repaint(); }
+    /** Takes the queued LFO values and repaints when the traces moved: a steady trace (the LFO
+        bypassed, or stopped at one value) scrolls into itself and is not drawn again. */
+    void onVBlankCallback() override;
 
     const std::deque<float>& getHistory (int channel) const noexcept { return channel == 0 ? leftHistory : rightHistory; }
     float getMiddleLine() const noexcept { return middleLine; }
@@ -37,6 +39,8 @@ public:
 private:
     /** Moves the unread queue values into the histories; false when there is no effect node. */
     bool _readQueues();
+    /** Scrolls both traces by one column. */
+    void _shiftHistories (float leftY, float rightY);
     void _buildCurve (juce::Path& curve, const std::deque<float>& history) const;
 
     int nodeId = -1;
@@ -46,6 +50,11 @@ private:
     juce::Rectangle<int> area;
     float middleLine = -1000.0f;
     std::deque<float> leftHistory, rightHistory;
+    // What changed since the last frame callback: a scroll that moved a trace, or whether the traces
+    // are drawn at all. A trace is steady while its newest `steadyColumns` values are all the same.
+    bool tracesMoved = true;
+    bool showingTraces = false;
+    std::size_t leftSteadyColumns = 0, rightSteadyColumns = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXEffectMorphingLFODisplay)
 };

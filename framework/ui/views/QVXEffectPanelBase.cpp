@@ -45,8 +45,8 @@ QVXEffectPanelBase::QVXEffectPanelBase (QVXProcessorInterface* processorInterfac
     inputSendButton->setButtonStyle (QVXButtonStyle::NeumorphicSVG);
     inputSendButton->getStyle()->primaryIcon.setData (BinaryData::Send_Icon_svg, (size_t) BinaryData::Send_Icon_svgSize);
     inputSendButton->setTooltip (QVXSharedEffectTooltips::EffectInputSend);
-    if (auto& shadow = inputSendButton->getStyle()->shadow)
-        shadow->setShadowMode (bottomStripShadowMode);
+    if (auto& styleShadow = inputSendButton->getStyle()->shadow)
+        styleShadow->setShadowMode (bottomStripShadowMode);
     addAndMakeVisible (*inputSendButton);
 
     limiterButton = std::make_unique<QVXThreeStateButton> (processorInterface);
