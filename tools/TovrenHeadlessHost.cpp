@@ -2,6 +2,8 @@
 // a host would, prints what a host learns about it, processes a WAV file, sets parameters, and saves
 // and restores the plug-in's state. It links JUCE's hosting code only, never the plug-in's sources.
 
+#include "tests/support/QVXInterposedWaits.h"   // this program's lock, wait and write replacements
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -23,11 +25,10 @@
 #include <vector>
 
 //==============================================================================
-// What a real-time audio call must not do, counted for --automate: this executable's malloc, free,
-// mutex lock, condition waits, sleeps and write stand in front of the C library's, and the plug-in,
-// loaded into the same process, reaches them too (the link exports them). They count only while the
-// calling thread is inside the plug-in's audio call; JUCE posts a message on Linux by writing to a
-// socket, so a post counts as a write.
+// What a real-time audio call must not do, counted for --automate: this executable's malloc and free
+// (here) and its mutex lock, condition waits, sleeps and write (QVXInterposedWaits.h) stand in front
+// of the C library's, and the plug-in, loaded into the same process, reaches them too (the link
+// exports them). They count only while the calling thread is inside the plug-in's audio call.
 namespace audioCall
 {
 thread_local bool inside = false;
@@ -45,27 +46,8 @@ inline void count (std::atomic<long>& counter) noexcept
         counter.fetch_add (1, std::memory_order_relaxed);
 }
 
-template <typename Function>
-Function next (std::atomic<Function>& cache, const char* name) noexcept
-{
-    auto function = cache.load (std::memory_order_acquire);
-    if (function == nullptr)
-    {
-        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-        cache.store (function, std::memory_order_release);
-    }
-    return function;
-}
-
 std::atomic<int (*) (void**, size_t, size_t)> realPosixMemalign { nullptr };
 std::atomic<void* (*) (size_t, size_t)> realAlignedAlloc { nullptr };
-std::atomic<int (*) (pthread_mutex_t*)> realMutexLock { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> realCondWait { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> realCondTimedWait { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> realCondClockWait { nullptr };
-std::atomic<int (*) (const timespec*, timespec*)> realNanosleep { nullptr };
-std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep { nullptr };
-std::atomic<ssize_t (*) (int, const void*, size_t)> realWrite { nullptr };
 } // namespace audioCall
 
 extern "C"
@@ -103,57 +85,19 @@ void free (void* memory)
 int posix_memalign (void** memory, size_t alignment, size_t size)
 {
     audioCall::count (audioCall::counts.allocations);
-    return audioCall::next (audioCall::realPosixMemalign, "posix_memalign") (memory, alignment, size);
+    return qvxInterposed::next (audioCall::realPosixMemalign, "posix_memalign") (memory, alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
     audioCall::count (audioCall::counts.allocations);
-    return audioCall::next (audioCall::realAlignedAlloc, "aligned_alloc") (alignment, size);
+    return qvxInterposed::next (audioCall::realAlignedAlloc, "aligned_alloc") (alignment, size);
+}
 }
 
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    audioCall::count (audioCall::counts.locks);
-    return audioCall::next (audioCall::realMutexLock, "pthread_mutex_lock") (mutex);
-}
-
-int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
-{
-    audioCall::count (audioCall::counts.waits);
-    return audioCall::next (audioCall::realCondWait, "pthread_cond_wait") (condition, mutex);
-}
-
-int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
-{
-    audioCall::count (audioCall::counts.waits);
-    return audioCall::next (audioCall::realCondTimedWait, "pthread_cond_timedwait") (condition, mutex, until);
-}
-
-int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
-{
-    audioCall::count (audioCall::counts.waits);
-    return audioCall::next (audioCall::realCondClockWait, "pthread_cond_clockwait") (condition, mutex, clock, until);
-}
-
-int nanosleep (const timespec* duration, timespec* remaining)
-{
-    audioCall::count (audioCall::counts.waits);
-    return audioCall::next (audioCall::realNanosleep, "nanosleep") (duration, remaining);
-}
-
-int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* remaining)
-{
-    audioCall::count (audioCall::counts.waits);
-    return audioCall::next (audioCall::realClockNanosleep, "clock_nanosleep") (clock, flags, duration, remaining);
-}
-
-ssize_t write (int descriptor, const void* data, size_t size)
-{
-    audioCall::count (audioCall::counts.writes);
-    return audioCall::next (audioCall::realWrite, "write") (descriptor, data, size);
-}
-}
+void qvxInterposed::onLock (pthread_mutex_t*) noexcept { audioCall::count (audioCall::counts.locks); }
+void qvxInterposed::onWait() noexcept { audioCall::count (audioCall::counts.waits); }
+void qvxInterposed::onWrite() noexcept { audioCall::count (audioCall::counts.writes); }
 
 namespace
 {

@@ -30,12 +30,10 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <new>
 #include <pthread.h>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -74,6 +72,15 @@ struct Counter
 struct Counts
 {
     Counter allocations, frees, locks, waits, writes;
+
+    void printFirstOffences() const
+    {
+        allocations.print ("allocation");
+        frees.print ("free");
+        locks.print ("lock");
+        waits.print ("wait");
+        writes.print ("write");
+    }
 
     void reset() noexcept
     {
@@ -180,74 +187,17 @@ const bool hooksInstalled = []
 #endif
 
 #if QVX_COUNT_LOCKS
-namespace
-{
-template <typename Function>
-Function nextDefinition (std::atomic<Function>& cache, const char* name) noexcept
-{
-    auto function = cache.load (std::memory_order_acquire);
-    if (function == nullptr)
-    {
-        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-        cache.store (function, std::memory_order_release);
-    }
-    return function;
-}
+ // The lock, wait and write replacements; ThreadSanitizer brings its own, so they stay out there.
+ #include "tests/support/QVXInterposedWaits.h"
 
-std::atomic<int (*) (pthread_mutex_t*)> realMutexLock { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> realCondWait { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> realCondTimedWait { nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> realCondClockWait { nullptr };
-std::atomic<int (*) (const timespec*, timespec*)> realNanosleep { nullptr };
-std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep { nullptr };
-std::atomic<ssize_t (*) (int, const void*, size_t)> realWrite { nullptr };
-} // namespace
-
-extern "C"
-{
-int pthread_mutex_lock (pthread_mutex_t* mutex)
+void qvxInterposed::onLock (pthread_mutex_t* mutex) noexcept
 {
     if (! ignoredLocks.contains (mutex))
         count (counts.locks);
-    return nextDefinition (realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
-int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
-{
-    count (counts.waits);
-    return nextDefinition (realCondWait, "pthread_cond_wait") (condition, mutex);
-}
-
-int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
-{
-    count (counts.waits);
-    return nextDefinition (realCondTimedWait, "pthread_cond_timedwait") (condition, mutex, until);
-}
-
-int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
-{
-    count (counts.waits);
-    return nextDefinition (realCondClockWait, "pthread_cond_clockwait") (condition, mutex, clock, until);
-}
-
-int nanosleep (const timespec* duration, timespec* remaining)
-{
-    count (counts.waits);
-    return nextDefinition (realNanosleep, "nanosleep") (duration, remaining);
-}
-
-int clock_nanosleep (clockid_t clock, int flags, const timespec* duration, timespec* remaining)
-{
-    count (counts.waits);
-    return nextDefinition (realClockNanosleep, "clock_nanosleep") (clock, flags, duration, remaining);
-}
-
-ssize_t write (int descriptor, const void* data, size_t size)
-{
-    count (counts.writes);
-    return nextDefinition (realWrite, "write") (descriptor, data, size);
-}
-}
+void qvxInterposed::onWait() noexcept { count (counts.waits); }
+void qvxInterposed::onWrite() noexcept { count (counts.writes); }
 #endif
 
 class QVXRealTimeAudioThreadTest : public QVXProcessorFixture
@@ -350,13 +300,7 @@ protected:
         EXPECT_EQ (counts.writes.count.load(), 0);
 
         if (HasFailure())
-        {
-            counts.allocations.print ("allocation");
-            counts.frees.print ("free");
-            counts.locks.print ("lock");
-            counts.waits.print ("wait");
-            counts.writes.print ("write");
-        }
+            counts.printFirstOffences();
     }
 
     /** Waits for the audio thread to run another number of blocks after a change. */
@@ -617,11 +561,5 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
     }
 
     if (HasFailure())
-    {
-        counts.allocations.print ("allocation");
-        counts.frees.print ("free");
-        counts.locks.print ("lock");
-        counts.waits.print ("wait");
-        counts.writes.print ("write");
-    }
+        counts.printFirstOffences();
 }
