@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -169,7 +170,7 @@ void BM_HilbertPlainLoop (benchmark::State& state)
     timeCalls (state, signal.out.data(), blockSize, [&]
     {
         const float* in = signal.fresh();
-        for (int i = 0; i < blockSize; ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t> (blockSize); ++i)
         {
             float outputs[2];
             for (int chain = 0; chain < 2; ++chain)
@@ -214,7 +215,7 @@ void BM_JuceDelayLineNone (benchmark::State& state)
     timeCalls (state, signal.out.data(), blockSize, [&]
     {
         const float* in = signal.fresh();
-        for (int i = 0; i < blockSize; ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t> (blockSize); ++i)
         {
             delay.pushSample (0, in[i]);
             signal.out[i] = delay.popSample (0);
@@ -253,7 +254,7 @@ void BM_JuceDelayLineThiranGliding (benchmark::State& state)
     {
         const float step = (glideTarget (calls++) - current) / blockSize;
         const float* in = signal.fresh();
-        for (int i = 0; i < blockSize; ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t> (blockSize); ++i)
         {
             current += step;
             delay.setDelay (current);

@@ -127,15 +127,15 @@ static void BM_TovrenNodeDisplay (benchmark::State& state)
 {
     BenchNode bench (false);
     juce::Component display;
-    auto& record = bench.node.getAnalyzerRecord();
+    const auto analysers = bench.node.getAnalyzerRecord().getAnalyzers();
     const bool attached = state.range (0) != 0;
 
-    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+    for (auto* analyser : { analysers.input.get(), analysers.output.get() })
         analyser->setProcessActive (&display, { 0, 0, 458, 158 }, attached);
 
     bench.run (state);
 
-    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+    for (auto* analyser : { analysers.input.get(), analysers.output.get() })
         analyser->setProcessActive (&display, { 0, 0, 458, 158 }, false);
 }
 BENCHMARK (BM_TovrenNodeDisplay)->ArgName ("attached")->Arg (0)->Arg (1);

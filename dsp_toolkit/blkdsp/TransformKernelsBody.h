@@ -31,7 +31,8 @@ namespace
 // twiddles: inlined, they cost only their arithmetic.
 #define ICSTDSP_INLINE inline __attribute__ ((always_inline))
 
-bool isPowerOfTwo (int n) noexcept
+// Read only by the assertions, which release builds leave out.
+[[maybe_unused]] bool isPowerOfTwo (int n) noexcept
 {
     return n > 0 && (n & (n - 1)) == 0;
 }
@@ -906,7 +907,7 @@ struct Kernels
         }
 
         // The stage of n reals on the block a: ordinary when split is 1, odd when 0.
-        ICSTDSP_INLINE void run (int n, int split, T* a) const noexcept
+        ICSTDSP_INLINE void run ([[maybe_unused]] int n, int split, T* a) const noexcept
         {
             assert (n == ordinary.length());
             if (split != 0)
