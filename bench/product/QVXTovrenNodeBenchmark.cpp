@@ -130,12 +130,14 @@ static void BM_TovrenNodeDisplay (benchmark::State& state)
     auto& record = bench.node.getAnalyzerRecord();
     const bool attached = state.range (0) != 0;
 
-    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+    const auto analyzers = record.getAnalyzers();
+
+    for (auto* analyser : { analyzers.input.get(), analyzers.output.get() })
         analyser->setProcessActive (&display, { 0, 0, 458, 158 }, attached);
 
     bench.run (state);
 
-    for (auto* analyser : { record.inputAnalyzer.get(), record.outputAnalyzer.get() })
+    for (auto* analyser : { analyzers.input.get(), analyzers.output.get() })
         analyser->setProcessActive (&display, { 0, 0, 458, 158 }, false);
 }
 BENCHMARK (BM_TovrenNodeDisplay)->ArgName ("attached")->Arg (0)->Arg (1);
