@@ -1,5 +1,6 @@
 #include "product/QVXTovren.h"
 
+#include "framework/constants/QVXLogAxisDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "product/QVXComplexDivision.h"
 
@@ -31,6 +32,15 @@ namespace
     } };
 
     constexpr float bandFilterQ = 0.70710677f;
+
+    // The centre frequency's axis: three decades from 20 Hz to 22 kHz.
+    constexpr float centreAxisLowHz = 20.0f;
+    constexpr float centreAxisHighHz = 22000.0f;
+
+    // The feedback taken from a sample: this share of the stages' output, the rest from the output
+    // after the dry mix. The two shares add up to exactly one.
+    constexpr float feedbackStagesShare = 0.875f;
+    constexpr float feedbackOutputShare = 1.0f - feedbackStagesShare;
 
     // Response of a biquad record at z1 = e^-jw, evaluated in double precision. The caller computes
     // z1 once for all four records of a frequency.
@@ -133,7 +143,7 @@ void QVXTovren::prepareBlock (const BlockSettings& settings, int numSamples) noe
     polarity = row.polarity;
     dryMix = row.dryMix;
     // The centre as a position 0..1 on a logarithmic axis from 20 Hz to 22 kHz.
-    centrePosition = std::log10 ((centreHz - 20.0f) / 21980.0f * 999.0f + 1.0f) / 3.0f;
+    centrePosition = QVXLogAxis::toPosition (centreHz, centreAxisLowHz, centreAxisHighHz);
     phaserMode = mode;
     lowPlacement = row.lowPlacement;
     highPlacement = row.highPlacement;
@@ -198,7 +208,7 @@ void QVXTovren::prepareBlock (const BlockSettings& settings, int numSamples) noe
         {
             float position = centrePosition + sweepWidth * centreAmount * lfoValue[c];
             position = std::isnan (position) ? 0.0f : juce::jlimit (0.0f, 1.0f, position);
-            modulatedCentreHz[c] = (std::pow (1000.0f, position) - 1.0f) / 999.0f * 21980.0f + 20.0f;
+            modulatedCentreHz[c] = QVXLogAxis::toLinearFraction (position) * (centreAxisHighHz - centreAxisLowHz) + centreAxisLowHz;
             modulatedSpread[c] = spread + std::max (balance, 0.0f) * 0.5f * lfoValue[c];
             modulatedBend[c] = bend + std::max (-balance, 0.0f) * 0.5f * lfoValue[c];
         }
@@ -382,8 +392,8 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
                 yLeft = -yLeft;
                 yRight = -yRight;
             }
-            feedbackLeft = 0.875f * yLeft;
-            feedbackRight = 0.875f * yRight;
+            feedbackLeft = feedbackStagesShare * yLeft;
+            feedbackRight = feedbackStagesShare * yRight;
 
             if (mixDry)
             {
@@ -391,8 +401,8 @@ void QVXTovren::_processSamples (float* left, float* right, int numSamples) noex
                 yRight = (yRight + inRight) * 0.5f;
             }
 
-            feedbackLeft = feedbackLeft + 0.125f * yLeft;
-            feedbackRight = feedbackRight + 0.125f * yRight;
+            feedbackLeft = feedbackLeft + feedbackOutputShare * yLeft;
+            feedbackRight = feedbackRight + feedbackOutputShare * yRight;
 
             if constexpr (anyBefore)
             {
@@ -597,7 +607,7 @@ void QVXTovren::getMagnitudeForFrequency (float frequencyHz, float dryWet, float
     for (size_t c = 0; c < 2; ++c)
         chain[c] = r.polarity * QVXTovrenStageBank::getChainResponse (r.g[c].data(), r.k[c].data(), r.numStages, w);
 
-    const Complex forward = one + 0.875f * delayedFeedback;
+    const Complex forward = one + feedbackStagesShare * delayedFeedback;
     Complex response[2];
 
     for (size_t c = 0; c < 2; ++c)

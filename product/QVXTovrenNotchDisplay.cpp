@@ -1,6 +1,7 @@
 #include "product/QVXTovrenNotchDisplay.h"
 
 #include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/constants/QVXLogAxisDefines.h"
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
 #include "framework/ui/controls/QVXXYPadHelpers.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
@@ -28,7 +29,7 @@ float QVXTovrenNotchDisplay::XYPad::getAxisPosition (float frequency, float star
         return 0.0f;
     if (frequency >= end)
         return 1.0f;
-    return std::log10 ((frequency - start) / (end - start) * 999.0f + 1.0f) / 3.0f;
+    return QVXLogAxis::toPosition (frequency, start, end);
 }
 
 float QVXTovrenNotchDisplay::XYPad::getFrequencyAtPosition (float position, float start, float end) noexcept
@@ -37,7 +38,7 @@ float QVXTovrenNotchDisplay::XYPad::getFrequencyAtPosition (float position, floa
         return start;
     if (position >= 1.0f)
         return end;
-    return start + (end - start) * (std::pow (1000.0f, position) - 1.0f) / 999.0f;
+    return QVXLogAxis::toFrequency (position, start, end);
 }
 
 float QVXTovrenNotchDisplay::XYPad::_snap (float value) const
@@ -87,7 +88,7 @@ std::vector<QVXTovrenNotchDisplay::FrequencyPoint> QVXTovrenNotchDisplay::makeFr
     points.reserve ((size_t) (width * 4.0f) + 2);
     for (float t = 0.0f; t <= width;)
     {
-        const auto l = (std::pow (1000.0f, t / width) - 1.0f) / 999.0f;
+        const auto l = QVXLogAxis::toLinearFraction (t / width);
         points.push_back ({ t, minHz + l * (maxHz - minHz) });
         t += 1.0f / (2.0f * l + 2.0f);
     }

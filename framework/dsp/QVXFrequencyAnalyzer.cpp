@@ -1,5 +1,6 @@
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
 
+#include "framework/constants/QVXLogAxisDefines.h"
 #include "framework/platform/QVXVectorOps.h"
 
 #include <cmath>
@@ -133,7 +134,7 @@ void QVXFrequencyAnalyzer::_updateXPositions()
     columnX.reserve ((size_t) std::max (0, columnCapacity));
     binsPerColumn.reserve ((size_t) std::max (0, columnCapacity));
 
-    const float span = decades == 3.0f ? 999.0f : std::pow (10.0f, decades) - 1.0f;
+    const float span = QVXLogAxis::decadeSpan (decades);
     int previous = 0;
 
     for (int i = 0; i < binsShown; ++i)

@@ -1,14 +1,15 @@
 #include "framework/parameters/QVXParameterCustomCurve_Hz.h"
 
+#include "framework/constants/QVXLogAxisDefines.h"
+
 #include <cmath>
 
 namespace
 {
-    // 10^d - 1 and 10^d; exact for the usual decade counts so the ends map to exactly 0 and 1.
-    float decadeSpan (float d) noexcept   { return d == 3.0f ? 999.0f : std::pow (10.0f, d) - 1.0f; }
+    // 10^d; exact for the usual decade counts so the ends map to exactly 0 and 1.
     float decadeBase (float d) noexcept
     {
-        if (d == 3.0f) return 1000.0f;
+        if (d == QVXLogAxis::THREE_DECADES) return QVXLogAxis::THREE_DECADE_BASE;
         if (d == 2.0f) return 100.0f;
         return std::pow (10.0f, d);
     }
@@ -21,7 +22,7 @@ QVXParameterCustomCurve_Hz::Function QVXParameterCustomCurve_Hz::to0to1() const
         const auto s = static_cast<float> (rangeStart);
         const auto e = static_cast<float> (rangeEnd);
         const auto v = static_cast<float> (value);
-        const auto k = decadeSpan (d);
+        const auto k = QVXLogAxis::decadeSpan (d);
 
         if (s >= 0.0f)
             return static_cast<double> (std::log10 ((v - s) / (e - s) * k + 1.0f) / d);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/online/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -37,28 +38,12 @@ public:
 };
 
 /** A plug-in processor with two host-visible parameters and nothing else, made as an LV2 plug-in. */
-class QVXAnalyticsTestAudioProcessor : public juce::AudioProcessor
+class QVXAnalyticsTestAudioProcessor : public QVXPlainTestProcessor
 {
 public:
     QVXAnalyticsTestAudioProcessor();
 
     const juce::String getName() const override { return "Analytics Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** One instance's analytics against a loopback events service: the real bus, settings, logger,
