@@ -7,8 +7,12 @@
 #   a place);
 # - dsp_toolkit/ includes neither the framework, nor the product, nor JUCE;
 # - a toolkit folder includes only its own and lower folders, in the order of
-#   cmake/ToolkitLayers.cmake, and the root's base headers; the umbrella header stands above them all.
-# Every offending include is printed with its file; the script fails when there is any.
+#   cmake/ToolkitLayers.cmake, and the root's base headers; the umbrella header stands above them all;
+# - no framework source outside framework/constants/ writes the product's name or slug (from
+#   cmake/ProductIdentity.cmake) as a word in a string literal: the framework asks the product who it
+#   is. Comments may name the product; node and parameter identifiers that merely contain the name
+#   ("QVXTovrenNode_Main") are not the name.
+# Every offence is printed with its file; the script fails when there is any.
 
 cmake_policy(SET CMP0057 NEW)   # if(... IN_LIST ...)
 
@@ -17,6 +21,7 @@ if(NOT TOVREN_SOURCE_DIR)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/FrameworkLayers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ProductIdentity.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ToolkitLayers.cmake)
 
 # The index of a repository path in a list of layer folders (-1 outside them all).
@@ -65,6 +70,42 @@ foreach(file ${frameworkFiles})
                 list(APPEND faults "${file}: ${line} (a lower folder includes ${targetFolder})")
             endif()
         endif()
+    endforeach()
+endforeach()
+
+# The string literals of a C++ source that hold the product's name or slug as a word (not inside a
+# longer identifier). Comments are dropped first; a "//" counts as a comment only after a blank or at
+# a line's start, so addresses in literals ("https://...") survive. Semicolons are neutralised, as
+# CMake would split the text into a list at each.
+function(find_product_literals file outList)
+    file(READ "${file}" text)
+    string(REPLACE ";" "," text "${text}")
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " text "${text}")
+    string(REGEX REPLACE "(^|[ \t\n])//[^\n]*" "\\1" text "${text}")
+    string(REGEX MATCHALL "\"([^\"\\\n]|\\\\.)*\"" literals "${text}")
+    set(found "")
+    foreach(literal ${literals})
+        foreach(word "${TOVREN_PRODUCT_NAME}" "${TOVREN_PRODUCT_SLUG}")
+            if(literal MATCHES "[^A-Za-z0-9_]${word}[^A-Za-z0-9_]")
+                list(APPEND found "${literal}")
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    set(${outList} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(NOT TOVREN_PRODUCT_NAME OR NOT TOVREN_PRODUCT_SLUG)
+    message(FATAL_ERROR "cmake/ProductIdentity.cmake names no product")
+endif()
+
+foreach(file ${frameworkFiles})
+    if(file MATCHES "^framework/constants/")
+        continue()
+    endif()
+    find_product_literals("${TOVREN_SOURCE_DIR}/${file}" literals)
+    foreach(literal ${literals})
+        list(APPEND faults "${file}: ${literal} (the framework asks the product for its name and slug)")
     endforeach()
 endforeach()
 
@@ -126,7 +167,7 @@ if(faults)
         message("${fault}")
     endforeach()
     list(LENGTH faults numFaults)
-    message(FATAL_ERROR "${numFaults} include(s) break the layering")
+    message(FATAL_ERROR "${numFaults} fault(s) break the layering")
 endif()
 
 list(LENGTH toolkitFiles numToolkit)

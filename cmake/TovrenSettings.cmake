@@ -1,5 +1,7 @@
 # Build-time settings of the product.
 
+include(${CMAKE_CURRENT_LIST_DIR}/ProductIdentity.cmake)
+
 # The maker's web API. Without tests the defaults name a reserved domain. With tests on (the default)
 # every base defaults to 127.0.0.1 and plain http to 127.0.0.1 is accepted, as the online and
 # analytics suites need: a plain configure builds tests that pass, and no build made here ever

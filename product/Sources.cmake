@@ -7,5 +7,6 @@ target_sources(tovren_product PRIVATE
     product/QVXTovrenStageBank.cpp
     product/TovrenAudioProcessor.cpp
     product/TovrenAudioProcessorEditor.cpp
+    product/TovrenProductIdentity.cpp
     product/QVXTovrenView.cpp
 )

@@ -5,6 +5,7 @@
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "product/QVXTovrenNode.h"
 #include "product/TovrenAudioProcessorEditor.h"
+#include "product/TovrenProductIdentity.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ void bindTovrenParameters (QVXProcessorNodeBase& node, QVXProcessorInterface& in
 } // namespace
 
 TovrenAudioProcessor::TovrenAudioProcessor()
-    : QVXProcessorBase ({ createTovrenNode, bindTovrenParameters })
+    : QVXProcessorBase ({ tovrenProductIdentity, createTovrenNode, bindTovrenParameters })
 {
 }
 

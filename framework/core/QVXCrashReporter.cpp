@@ -1,5 +1,7 @@
 #include "framework/core/QVXCrashReporter.h"
 
+#include "framework/core/QVXProductIdentity.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -300,7 +302,7 @@ void QVXCrashReporter::install (const juce::File& logFile)
     (void) ::backtrace (warmUp, 2);
 
     if (scratchFd.load() < 0)
-        scratchFd.store (::memfd_create ("tovren-crash-report", MFD_CLOEXEC));
+        scratchFd.store (::memfd_create ((QVXProductIdentity::getSlug() + "-crash-report").toRawUTF8(), MFD_CLOEXEC));
 
     openReportFile (logFile);
     reportWritten.clear();

@@ -1,6 +1,7 @@
 #include "framework/core/QVXFolderManager.h"
 
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/platform/QVXPlatform.h"
 
 #include <fcntl.h>
@@ -13,8 +14,6 @@
 
 namespace
 {
-const char* const productName = "Tovren";
-
 bool pathExists (const juce::String& path)
 {
     return path.isNotEmpty() && ::access (path.toRawUTF8(), F_OK) == 0;
@@ -88,7 +87,12 @@ juce::File QVXFolderManager::getRootFolder()
 
 juce::File QVXFolderManager::getAppFolder()
 {
-    return val (getRootFolder().getChildFile (productName), true);
+    return val (getRootFolder().getChildFile (QVXProductIdentity::getName()), true);
+}
+
+juce::File QVXFolderManager::getAppFolderPath()
+{
+    return QVXPlatform::getSupportRootFolder().getChildFile (QVXProductIdentity::getName());
 }
 
 juce::File QVXFolderManager::getPresetsFolder()

@@ -21,8 +21,10 @@ public:
 
     /** The support root (see QVXPlatform::getSupportRootFolder). */
     static juce::File getRootFolder();
-    /** root / "Tovren". */
+    /** root / the product's name. */
     static juce::File getAppFolder();
+    /** The application folder's path, without creating any folder. */
+    static juce::File getAppFolderPath();
     /** application folder / "Presets". */
     static juce::File getPresetsFolder();
     /** application folder / "Updates". */

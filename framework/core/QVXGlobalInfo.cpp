@@ -4,7 +4,6 @@
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXSafeText.h"
-#include "framework/platform/QVXPlatform.h"
 
 #include <juce_events/juce_events.h>
 
@@ -231,7 +230,7 @@ void QVXGlobalInfo::_setDevFeatureOnTreeThread (const juce::Identifier& feature,
 juce::File QVXGlobalInfo::getGlobalSettingsFile()
 {
     // Built without creating anything: a missing folder shows up as a failed save, not a new folder.
-    return QVXPlatform::getSupportRootFolder().getChildFile ("Tovren").getChildFile ("global.settings");
+    return QVXFolderManager::getAppFolderPath().getChildFile ("global.settings");
 }
 
 //==================================================================================================

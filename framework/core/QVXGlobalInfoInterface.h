@@ -40,6 +40,6 @@ public:
     virtual bool getDevFeatureValue (const juce::Identifier& feature) const = 0;
     /** Nothing when developer features are off; else stores the bool and saves when it changed. */
     virtual void setDevFeatureValue (const juce::Identifier& feature, bool value) = 0;
-    /** root / "Tovren" / "global.settings"; builds the path without creating any folder. */
+    /** application folder / "global.settings"; builds the path without creating any folder. */
     virtual juce::File getGlobalSettingsFile() = 0;
 };

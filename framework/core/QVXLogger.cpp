@@ -5,6 +5,7 @@
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXVersion.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
@@ -186,7 +187,7 @@ void QVXLogger::writeToLogStatic (const juce::String& text, QVXLogLevel levelOfT
 
 juce::File QVXLogger::getLogFile()
 {
-    return QVXFolderManager::getAppFolder().getChildFile ("Logs").getChildFile ("Tovren.log");
+    return QVXFolderManager::getAppFolder().getChildFile ("Logs").getChildFile (QVXProductIdentity::getName() + ".log");
 }
 
 juce::String QVXLogger::_getFormattedLogMessage (const juce::String& text,
@@ -325,7 +326,7 @@ juce::String QVXLogger::_makeStartBanner() const
         if (auto* processor = processorInterface->getProcessor())
             formatName = getWrapperTypeName (processor->wrapperType);
 
-    banner << "Tovren " << QVXVersion::getVersionWithRevision() << " " << formatName << "\n"
+    banner << QVXProductIdentity::getName() << " " << QVXVersion::getVersionWithRevision() << " " << formatName << "\n"
            << "Instance ID: " << instanceId << "\n"
            << "Machine ID: " << QVXPlatform::getMachineID() << "\n"
            << QVXPlatform::getOperatingSystemName().trim() << "\n"

@@ -52,7 +52,7 @@ public:
     /** Any thread. Unfiltered write without an instance id, for code that has no logger at hand. */
     static void writeToLogStatic (const juce::String& text, QVXLogLevel level);
 
-    /** Any thread. application folder / "Logs" / "Tovren.log". Creates the application folder when
+    /** Any thread. application folder / "Logs" / "<product name>.log". Creates the application folder when
         missing, not "Logs". */
     static juce::File getLogFile();
 

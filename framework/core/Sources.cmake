@@ -17,4 +17,5 @@ target_sources(tovren_framework PRIVATE
     framework/core/QVXSafeText.cpp
     framework/core/QVXJsonWrap.cpp
     framework/core/QVXProcessorSettings.cpp
+    framework/core/QVXProductIdentity.cpp
 )

@@ -9,6 +9,7 @@
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProcessorSettings.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
@@ -23,8 +24,6 @@
 
 namespace
 {
-const char* const productName = "Tovren";
-
 const juce::Identifier metaType { "Meta" };
 const juce::Identifier versionProperty { "VERSION" };
 const juce::Identifier appStateType { "App_State" };
@@ -320,7 +319,7 @@ void QVXPresetActions::queueNotice (QVXProcessorInterface* processorInterface, s
 
 void QVXPresetActions::_queueUpdateRequiredNotice (const juce::String& version)
 {
-    const auto text = juce::String ("This preset requires ") + productName + " v"
+    const auto text = juce::String ("This preset requires ") + QVXProductIdentity::getName() + " v"
                       + version.upToFirstOccurrenceOf (".", false, false) + " or later to load.";
 
     queueNotice (mProcessorInterface, std::make_shared<QVXIssues::Notification> (mProcessorInterface, "Update required", text,

@@ -1,5 +1,6 @@
 #include "framework/graph/QVXPresetFileWriter.h"
 
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 
 juce::String QVXPresetFileWriter::makeSubPresetText (juce::ValueTree tree)
@@ -8,7 +9,7 @@ juce::String QVXPresetFileWriter::makeSubPresetText (juce::ValueTree tree)
         return {};
 
     auto meta = tree.getOrCreateChildWithName ("Meta", nullptr);
-    meta.setProperty ("PRODUCT_ID", "tovren", nullptr);
+    meta.setProperty ("PRODUCT_ID", QVXProductIdentity::getSlug(), nullptr);
     meta.setProperty ("VERSION", QVXCurrentPresetInfo::getProductVersion(), nullptr);
 
     const auto xml = tree.createXml();

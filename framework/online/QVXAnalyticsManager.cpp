@@ -7,6 +7,7 @@
 #include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProcessorSettings.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXEventRequest.h"
@@ -86,7 +87,7 @@ void QVXAnalyticsManager::sendEvent (juce::StringRef eventName, QVXJsonWrap payl
     auto& properties = payload.get();
 
     properties["user_identifier"] = ("unauthenticated_user_" + getMachineID()).toStdString();
-    properties["product_identifier"] = QVXWebApi::PRODUCT_SLUG;
+    properties["product_identifier"] = QVXProductIdentity::get().slug;
     properties["product_version"] = QVXWebApi::getProductVersion().toStdString();
 
     juce::String hostApp, wrapperType;

@@ -6,6 +6,7 @@
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/online/QVXCheckForUpdateRequest.h"
 #include "framework/online/QVXDownloadNewVersion.h"
@@ -76,7 +77,7 @@ std::optional<juce::File> QVXCheckForUpdateJob::getVersionFolder (const juce::St
 juce::File QVXCheckForUpdateJob::getInstallerFile (const juce::String& version)
 {
     if (const auto folder = getVersionFolder (version))
-        return folder->getChildFile (juce::String (QVXWebApi::PRODUCT_NAME) + " v" + version + ".pkg");
+        return folder->getChildFile (QVXProductIdentity::getName() + " v" + version + ".pkg");
 
     return {};
 }

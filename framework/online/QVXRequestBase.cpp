@@ -4,6 +4,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/online/QVXRequestLoggingHelpers.h"
 #include "framework/online/QVXRequestManagerInterface.h"
@@ -259,7 +260,7 @@ QVXRequestResponse QVXRequestBase::processCustom()
 
 juce::String QVXRequestBase::getUserAgent()
 {
-    return juce::String ("Quorvel Client/") + QVXWebApi::PRODUCT_NAME + "/" + QVXWebApi::getProductVersion();
+    return juce::String ("Quorvel Client/") + QVXProductIdentity::getName() + "/" + QVXWebApi::getProductVersion();
 }
 
 juce::String QVXRequestBase::createRequestId()

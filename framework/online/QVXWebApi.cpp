@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 
 #include <mutex>
 
@@ -133,7 +134,7 @@ bool QVXWebApi::isAcceptableDownloadAddress (const juce::String& address)
 
 juce::String QVXWebApi::getLatestVersionPath()
 {
-    return juce::String ("/api/v2/products/") + PRODUCT_SLUG + "/versions/latest";
+    return juce::String ("/api/v2/products/") + QVXProductIdentity::getSlug() + "/versions/latest";
 }
 
 juce::String QVXWebApi::getProductVersion()

@@ -42,10 +42,6 @@ public:
         Anything else (another scheme, no host, blanks or control characters) is refused. */
     static bool isAcceptableDownloadAddress (const juce::String& address);
 
-    /** The product's name as the service knows it in texts ("Tovren"). */
-    static constexpr const char* PRODUCT_NAME = "Tovren";
-    /** The product's slug in addresses ("tovren"). */
-    static constexpr const char* PRODUCT_SLUG = "tovren";
     /** The running version ("1.3.0"), from the build. */
     static juce::String getProductVersion();
     static constexpr const char* HEALTH_PATH = "/api/v1/health";

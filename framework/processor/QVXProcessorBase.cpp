@@ -5,6 +5,7 @@
 #include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorSettings.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
 #include "framework/core/QVXVersionHelpers.h"
@@ -60,7 +61,8 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
 } // namespace
 
 QVXProcessorBase::QVXProcessorBase (const ProductHooks& product)
-    : profiling (std::make_unique<QVXProcessorProfiling>()),
+    : QVXProcessorManagers (product.identity),
+      profiling (std::make_unique<QVXProcessorProfiling>()),
       fadeUnit (std::make_unique<QVXFunctionalFadeOut> (0.04f)),
       oversampling (std::make_unique<QVXProcessorOversampling> (this)),
       channelHandler (std::make_unique<QVXProcessorChannelHandler> (this)),
@@ -641,7 +643,7 @@ void QVXProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
 
 void QVXProcessorBase::performGlobalSessionStartActions()
 {
-    if (QVXCheckForUpdateJob::NO_AUTO_UPDATE.contains (productName))
+    if (QVXCheckForUpdateJob::NO_AUTO_UPDATE.contains (QVXProductIdentity::getName()))
         return;
 
     if (auto* pools = getThreadPoolManagerInterface())
@@ -721,11 +723,11 @@ juce::String QVXProcessorBase::createStateText()
     auto* info = presets != nullptr ? presets->getCurrentPresetInfo() : nullptr;
     auto* actions = presets != nullptr ? presets->getPresetActions() : nullptr;
 
-    juce::ValueTree state (productName.removeCharacters (" "));
+    juce::ValueTree state (QVXProductIdentity::getName().removeCharacters (" "));
 
     juce::ValueTree meta (metaType);
     meta.setProperty (uuidProperty, info != nullptr ? info->uid : juce::String ("NA"), nullptr);
-    meta.setProperty (productIdProperty, productId, nullptr);
+    meta.setProperty (productIdProperty, QVXProductIdentity::getSlug(), nullptr);
     meta.setProperty (versionProperty, productVersion, nullptr);
     state.appendChild (meta, nullptr);
 
@@ -760,7 +762,7 @@ juce::String QVXProcessorBase::createStateText()
 bool QVXProcessorBase::restoreStateFromXml (const juce::XmlElement& root)
 {
     // Everything that can refuse the state is checked before anything changes.
-    if (! root.hasTagName (productName.removeCharacters (" ")))
+    if (! root.hasTagName (QVXProductIdentity::getName().removeCharacters (" ")))
         return false;
 
     auto state = juce::ValueTree::fromXml (root);

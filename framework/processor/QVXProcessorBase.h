@@ -13,6 +13,7 @@
 
 class QVXFunctionalFadeOut;
 class QVXProcessorNodeBase;
+struct QVXProductIdentity;
 struct QVXProcessorOversampling;
 struct QVXProcessorChannelHandler;
 struct QVXProcessorProfiling;
@@ -36,12 +37,13 @@ class QVXProcessorBase : public QVXProcessorManagers,
                          private QVXAudioGraphManagerInterface::GraphListener
 {
 public:
-    /** What the product puts into the graph. The constructor calls both once, on the constructing
-        thread: createNode makes the product's node for the given id, which becomes node 3 between
+    /** Who the product is and what it puts into the graph. The constructor registers the identity
+        before it builds any service, then calls both functions once, on the constructing thread: createNode makes the product's node for the given id, which becomes node 3 between
         the input nodes 1, 2 and the output nodes 4, 5; bindParameters binds that node's parameter
         slots once all five nodes are in the graph, before they are connected. */
     struct ProductHooks
     {
+        const QVXProductIdentity& identity;
         std::unique_ptr<QVXProcessorNodeBase> (*createNode) (QVXProcessorInterface& instance, int nodeId);
         void (*bindParameters) (QVXProcessorNodeBase& node, QVXProcessorInterface& instance);
     };
@@ -85,7 +87,7 @@ public:
     /** The saved state as XML text (without the framing). Message thread. */
     juce::String createStateText();
     /** Restores from a parsed state document. False (and nothing changed) when it is refused: a root
-        other than "Tovren", or a "VERSION" of a newer major version than the product's. */
+        other than the product's name without spaces, or a "VERSION" of a newer major version than the product's. */
     bool restoreStateFromXml (const juce::XmlElement& root);
 
     /** The standalone test-audio player (inert in every other wrapper). */
@@ -101,8 +103,6 @@ public:
     int getGraphBlockSize() const noexcept { return appliedGraphBlockSize; }
     int getOversamplingFactor() const noexcept;
 
-    inline static const juce::String productName { "Tovren" };
-    inline static const juce::String productId { "tovren" };
     inline static const juce::String productVersion { TOVREN_VERSION_STRING };
 
 protected:

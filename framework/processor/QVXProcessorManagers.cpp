@@ -7,6 +7,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManager.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXThreadPoolManager.h"
 #include "framework/graph/QVXAudioGraphManager.h"
@@ -33,11 +34,13 @@ struct HandOff
 };
 } // namespace
 
-QVXProcessorManagers::QVXProcessorManagers()
+QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
     : QVXProcessorOverrides (BusesProperties()
                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    QVXProductIdentity::registerProduct (identity);
+
     // Only logs problems (and may add a missing write permission); construction goes on regardless.
     (void) QVXFolderManager::verifyReadWriteAccess (QVXFolderManager::getAppFolder());
 

@@ -19,6 +19,7 @@ class QVXThreadPoolManager;
 class QVXGlobalFormatManager;
 class QVXPresetManager;
 class QVXAnalyticsManager;
+struct QVXProductIdentity;
 
 /** The service container of one plug-in instance: declares the host buses (stereo "Input" and
     "Output"), creates every manager in a fixed order, owns each exclusively, hands them out through
@@ -34,7 +35,9 @@ class QVXProcessorManagers : public QVXProcessorOverrides,
                              public QVXProcessorInterface
 {
 public:
-    QVXProcessorManagers();
+    /** Message thread. Registers the product's identity (the services ask it for names and folders),
+        then builds the services. */
+    explicit QVXProcessorManagers (const QVXProductIdentity& identity);
     ~QVXProcessorManagers() override;
 
     juce::AudioProcessor* getProcessor() override { return this; }

@@ -1,5 +1,7 @@
 #include "framework/processor/QVXProcessorOverrides.h"
 
+#include "framework/core/QVXProductIdentity.h"
+
 QVXProcessorOverrides::QVXProcessorOverrides (const BusesProperties& buses)
     : juce::AudioProcessor (buses)
 {
@@ -9,7 +11,7 @@ QVXProcessorOverrides::~QVXProcessorOverrides() = default;
 
 const juce::String QVXProcessorOverrides::getName() const
 {
-    return "Tovren";
+    return QVXProductIdentity::getName();
 }
 
 bool QVXProcessorOverrides::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include "framework/graph/QuorvelAudioProcessorGraph.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/processor/QVXProcessorBase.h"
+#include "product/TovrenProductIdentity.h"
 #include "tests/support/QVXInertTestNode.h"
 
 #include <vector>
@@ -49,7 +50,7 @@ public:
 class QVXMidiTestProcessor : public QVXProcessorBase
 {
 public:
-    QVXMidiTestProcessor() : QVXProcessorBase ({ createNode, bindAndWire }) {}
+    QVXMidiTestProcessor() : QVXProcessorBase ({ tovrenProductIdentity, createNode, bindAndWire }) {}
     ~QVXMidiTestProcessor() override { stopJobsBeforeDestruction(); }
 
     bool acceptsMidi() const override { return true; }

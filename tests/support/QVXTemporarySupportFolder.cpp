@@ -1,9 +1,14 @@
 #include "tests/support/QVXTemporarySupportFolder.h"
 
+#include "framework/core/QVXProductIdentity.h"
+#include "product/TovrenProductIdentity.h"
+
 #include <cstdlib>
 
 QVXTemporarySupportFolder::QVXTemporarySupportFolder()
 {
+    QVXProductIdentity::registerProduct (tovrenProductIdentity);
+
     if (const char* previous = std::getenv ("QUORVEL_SUPPORT_DIR"))
     {
         hadPreviousValue = true;

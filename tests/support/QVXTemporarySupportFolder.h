@@ -4,7 +4,7 @@
 
 /** A fresh support-folder root for one test: sets QUORVEL_SUPPORT_DIR to a new temporary folder
     and deletes the folder (and restores the variable) when destroyed. No test touches the real
-    support folder. */
+    support folder. Registers the product's identity, which names the application folder in it. */
 class QVXTemporarySupportFolder
 {
 public:

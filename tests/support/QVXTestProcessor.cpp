@@ -1,6 +1,13 @@
 #include "tests/support/QVXTestProcessor.h"
 
 #include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXProductIdentity.h"
+#include "product/TovrenProductIdentity.h"
+
+QVXTestProcessor::QVXTestProcessor()
+{
+    QVXProductIdentity::registerProduct (tovrenProductIdentity);
+}
 
 QVXLoggerStream QVXTestProcessor::getLogStream()
 {

@@ -8,12 +8,13 @@
 /** A stand-in for the plug-in processor in tests: every manager is a public pointer the test sets
     (null by default, never owned), and the processor controls only count their calls.
 
-    Set the pointers before handing the double to the objects under test; the counters and the
+    Like the processor, it registers the product's identity, which the services ask for names and
+    folders. Set the pointers before handing the double to the objects under test; the counters and the
     tempo/skip values are atomics and may be read or written from any thread. */
 class QVXTestProcessor : public QVXProcessorInterface
 {
 public:
-    QVXTestProcessor() = default;
+    QVXTestProcessor();
     ~QVXTestProcessor() override = default;
 
     juce::AudioProcessor* getProcessor() override { return processor; }

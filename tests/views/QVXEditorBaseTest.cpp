@@ -2,10 +2,12 @@
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/ui/views/QVXMainView.h"
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
+#include "product/TovrenProductIdentity.h"
 #include "tests/views/QVXViewsFixture.h"
 
 #include <cmath>
@@ -103,6 +105,8 @@ TEST (QVXEditorBaseRules, FindsTheDisplayHoldingThePointElseTheNearestLaterOnATi
 
 TEST (QVXEditorBaseRules, NamesScreenshotsByTheTwelveHourLocalTime)
 {
+    // No processor here to register who the product is.
+    QVXProductIdentity::registerProduct (tovrenProductIdentity);
     EXPECT_EQ (QVXEditorBase::getScreenshotFileName (juce::Time (2024, 2, 5, 15, 7, 9)), "Tovren 5 Mar 2024 3:07:09pm.png");
     EXPECT_EQ (QVXEditorBase::getScreenshotFileName (juce::Time (2024, 11, 25, 0, 30, 0)), "Tovren 25 Dec 2024 12:30:00am.png");
 }

@@ -13,6 +13,7 @@
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXStringHelpers.h"
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetFileWriter.h"
@@ -200,7 +201,7 @@ juce::PopupMenu::Item QVXGlobalSettingsPopupMenu::_createShowUserPresetsItem (bo
 
 juce::URL QVXGlobalSettingsPopupMenu::getManualUrl()
 {
-    return QVXUrlDefines::ROOT_URL.getChildURL ("tovren-manual");
+    return QVXUrlDefines::ROOT_URL.getChildURL (QVXProductIdentity::getSlug() + "-manual");
 }
 
 juce::PopupMenu::Item QVXGlobalSettingsPopupMenu::_createViewManualItem()

@@ -7,6 +7,7 @@
 #include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXDownloadUpdateJob.h"
@@ -287,7 +288,7 @@ void QVXActionableIssueView::Panel::paint (juce::Graphics& g)
     if (issue != nullptr)
         _paintTexts (g, issue->getMessageToUser(), issue->getSubMessageToUser(), issue->getPromptToUser());
     else
-        _paintTexts (g, juce::String (QVXWebApi::PRODUCT_NAME) + " v" + QVXWebApi::getProductVersion(), getDefaultSubMessage(), {});
+        _paintTexts (g, QVXProductIdentity::getName() + " v" + QVXWebApi::getProductVersion(), getDefaultSubMessage(), {});
 
     g.setColour (Colors::MONO_900);
     for (int row = 0; row < 4; ++row)

@@ -8,7 +8,7 @@
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/online/QVXWebApi.h"
+#include "framework/core/QVXProductIdentity.h"
 #include "framework/platform/QVXPlatform.h"
 
 #include <cmath>
@@ -248,7 +248,7 @@ std::vector<QVXEditorBase::DisplayArea> QVXEditorBase::getDisplays()
 
 juce::String QVXEditorBase::getScreenshotFileName (juce::Time time)
 {
-    return juce::String (QVXWebApi::PRODUCT_NAME) + " "
+    return QVXProductIdentity::getName() + " "
          + juce::String (time.getDayOfMonth()) + " " + time.getMonthName (true) + " " + juce::String (time.getYear()) + " "
          + juce::String (time.getHoursInAmPmFormat()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2)
          + ":" + juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.isAfternoon() ? "pm" : "am") + ".png";
