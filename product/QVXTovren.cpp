@@ -1,7 +1,7 @@
 #include "product/QVXTovren.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
-#include "product/QVXComplexDivision.h"
+#include "framework/dsp/QVXComplexDivision.h"
 
 #include <algorithm>
 #include <cmath>
