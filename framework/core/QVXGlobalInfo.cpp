@@ -20,8 +20,7 @@ bool isTreeThread()
 } // namespace
 
 QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
-    : QVXProcessorAccess (processorInterface),
-      aliveToken (std::make_shared<std::atomic<QVXGlobalInfo*>> (this))
+    : QVXProcessorAccess (processorInterface)
 {
     settings.addListener (this);
     loadFromDisk();
@@ -34,7 +33,7 @@ QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
 
 QVXGlobalInfo::~QVXGlobalInfo()
 {
-    aliveToken->store (nullptr);
+    lifetime.revoke();
     settings.removeListener (this);
 }
 
@@ -268,9 +267,9 @@ void QVXGlobalInfo::_runOnTreeThread (std::function<void (QVXGlobalInfo&)> fn)
         return;
     }
 
-    juce::MessageManager::callAsync ([token = aliveToken, fn = std::move (fn)]
+    juce::MessageManager::callAsync ([watcher = lifetime.watch(), fn = std::move (fn)]
     {
-        if (auto* self = token->load())
+        if (auto* self = watcher.get())
             fn (*self);
     });
 }
