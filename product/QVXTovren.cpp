@@ -2,7 +2,7 @@
 
 #include "framework/constants/QVXLogAxisDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
-#include "product/QVXComplexDivision.h"
+#include "framework/dsp/QVXComplexDivision.h"
 
 #include <algorithm>
 #include <cmath>

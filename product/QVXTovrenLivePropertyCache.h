@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
-#include "product/QVXReadOnlyCachedValue.h"
+#include "framework/graph/QVXReadOnlyCachedValue.h"
 
 namespace QVXTovrenNodeInfo
 {

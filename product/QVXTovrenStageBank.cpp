@@ -1,6 +1,6 @@
 #include "product/QVXTovrenStageBank.h"
 
-#include "product/QVXComplexDivision.h"
+#include "framework/dsp/QVXComplexDivision.h"
 
 #include <cmath>
 #include <limits>

@@ -19,8 +19,7 @@ bool isTreeThread()
 } // namespace
 
 QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
-    : QVXProcessorAccess (processorInterface),
-      aliveToken (std::make_shared<std::atomic<QVXGlobalInfo*>> (this))
+    : QVXProcessorAccess (processorInterface)
 {
     settings.addListener (this);
     loadFromDisk();
@@ -33,7 +32,7 @@ QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
 
 QVXGlobalInfo::~QVXGlobalInfo()
 {
-    aliveToken->store (nullptr);
+    lifetime.revoke();
     settings.removeListener (this);
 }
 
@@ -267,9 +266,9 @@ void QVXGlobalInfo::_runOnTreeThread (std::function<void (QVXGlobalInfo&)> fn)
         return;
     }
 
-    juce::MessageManager::callAsync ([token = aliveToken, fn = std::move (fn)]
+    juce::MessageManager::callAsync ([watcher = lifetime.watch(), fn = std::move (fn)]
     {
-        if (auto* self = token->load())
+        if (auto* self = watcher.get())
             fn (*self);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXLifetimeToken.h"
 #include "framework/core/QVXProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -67,8 +68,8 @@ private:
     // Per key: writes from other threads posted to the message thread and not applied yet.
     std::map<juce::String, int> pendingWrites;
 
-    // Cleared by the destructor on the message thread, so posted writes arriving later are dropped.
-    std::shared_ptr<std::atomic<QVXGlobalInfo*>> aliveToken;
+    // Revoked by the destructor on the message thread, so posted writes arriving later are dropped.
+    QVXLifetimeToken<QVXGlobalInfo> lifetime { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXGlobalInfo)
 };

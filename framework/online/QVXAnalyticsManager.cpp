@@ -46,8 +46,7 @@ QVXAnalyticsManager::QVXAnalyticsManager (QVXProcessorInterface* processorInterf
     : QVXProcessorAccess (processorInterface),
       QVXMessageListener (processorInterface),
       clock (clockToUse),
-      cache (nlohmann::json::object()),
-      selfHandle (std::make_shared<QVXAnalyticsManager*> (this))
+      cache (nlohmann::json::object())
 {
     cache[lastViewOpenedKey.toStdString()] = "";
     cache[lastPanelOpenedKey.toStdString()] = "";
@@ -75,8 +74,7 @@ QVXAnalyticsManager::~QVXAnalyticsManager()
     for (auto* parameter : observedParameters)
         parameter->removeListener (this);
 
-    *selfHandle = nullptr;
-    selfHandle.reset();
+    lifetime.revoke();
     sessionFunnel.reset();
 }
 
@@ -323,7 +321,7 @@ std::shared_ptr<QVXNewSessionFunnel> QVXAnalyticsManager::_getSessionFunnel()
     if (sessionInfo == nullptr || ! static_cast<bool> (sessionInfo->tree.getProperty (QVXSessionInfoDefines::IsNewSession)))
         return nullptr;
 
-    auto funnel = std::make_shared<QVXNewSessionFunnel> (services, *this, selfHandle);
+    auto funnel = std::make_shared<QVXNewSessionFunnel> (services, *this, lifetime.watch());
     funnel->entryPoint = QVXFunnelBase::ENTRY_POINT_PRODUCT_OPENED;
     funnel->startTime = now();
     sessionFunnel = funnel;
@@ -372,11 +370,10 @@ void QVXAnalyticsManager::_onMessageThread (std::function<void (QVXAnalyticsMana
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
-    juce::MessageManager::callAsync ([handle = std::weak_ptr<QVXAnalyticsManager*> (selfHandle), fn = std::move (fn)]
+    juce::MessageManager::callAsync ([watcher = lifetime.watch(), fn = std::move (fn)]
     {
-        if (auto alive = handle.lock())
-            if (*alive != nullptr)
-                fn (**alive);
+        if (auto* self = watcher.get())
+            fn (*self);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/QVXAnalyticsManagerInterface.h"
+#include "framework/core/QVXLifetimeToken.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/online/QVXAnalyticsClock.h"
@@ -125,9 +126,9 @@ private:
     std::function<juce::String()> appliedStateVersionSource;
     juce::Array<juce::AudioProcessorParameter*> observedParameters;
 
-    // Calls posted to the message loop hold a weak copy; the destructor empties it (both on the
+    // Calls posted to the message loop hold a watcher; the destructor revokes it (both on the
     // message thread), so a late call finds no manager.
-    std::shared_ptr<QVXAnalyticsManager*> selfHandle;
+    QVXLifetimeToken<QVXAnalyticsManager> lifetime { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXAnalyticsManager)
 };

@@ -17,10 +17,10 @@ nlohmann::json number (float value)
 } // namespace
 
 QVXNewSessionFunnel::QVXNewSessionFunnel (QVXProcessorInterface* processorInterface, QVXAnalyticsManager& managerToUse,
-                                          std::weak_ptr<QVXAnalyticsManager*> handle)
+                                          QVXLifetimeToken<QVXAnalyticsManager>::Watcher watcher)
     : QVXFunnelBase (processorInterface),
       manager (managerToUse),
-      managerHandle (std::move (handle))
+      managerWatcher (std::move (watcher))
 {
 }
 
@@ -76,11 +76,10 @@ void QVXNewSessionFunnel::timerCallback()
 
         // Ended from the message loop rather than here: ending drops this funnel, and a timer must
         // not delete itself from inside its own callback.
-        juce::MessageManager::callAsync ([handle = managerHandle]
+        juce::MessageManager::callAsync ([watcher = managerWatcher]
         {
-            if (auto alive = handle.lock())
-                if (*alive != nullptr)
-                    (*alive)->completeSessionFunnel (QVXFunnelCompletion::EngagementTimeout);
+            if (auto* alive = watcher.get())
+                alive->completeSessionFunnel (QVXFunnelCompletion::EngagementTimeout);
         });
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/QVXJsonWrap.h"
+#include "framework/core/QVXLifetimeToken.h"
 #include "framework/online/QVXFunnelBase.h"
 
 #include <juce_events/juce_events.h>
@@ -20,10 +21,10 @@ class QVXNewSessionFunnel : public QVXFunnelBase,
                             private juce::Timer
 {
 public:
-    /** manager owns this funnel and outlives it; managerHandle lets the deferred end call find out
+    /** manager owns this funnel and outlives it; managerWatcher lets the deferred end call find out
         whether the manager still exists. */
     QVXNewSessionFunnel (QVXProcessorInterface* processorInterface, QVXAnalyticsManager& manager,
-                         std::weak_ptr<QVXAnalyticsManager*> managerHandle);
+                         QVXLifetimeToken<QVXAnalyticsManager>::Watcher managerWatcher);
     ~QVXNewSessionFunnel() override;
 
     /** Message thread. Stamps the activity, sends the start event, starts the tick and clears the
@@ -103,7 +104,7 @@ private:
     Figures _getFigures() const;
 
     QVXAnalyticsManager& manager;
-    const std::weak_ptr<QVXAnalyticsManager*> managerHandle;
+    const QVXLifetimeToken<QVXAnalyticsManager>::Watcher managerWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXNewSessionFunnel)
 };

@@ -17,10 +17,6 @@
     Meanwhile the audio thread leaves it alone and its blocks go uncounted. */
 struct QVXProcessorProfiling
 {
-    /** Key of the developer feature (a flag of the per-machine settings) that switches this
-        measurement and the CPU meter on. One object for the whole program. */
-    inline static const juce::Identifier PROCESSOR_PROFILING_ID { "PROCESSOR_PROFILING" };
-
     static constexpr int runsPerPrintOut = 10000;
 
     /** Audio thread, at the start of a block. False while the message thread holds the counter. */

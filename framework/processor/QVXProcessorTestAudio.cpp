@@ -1,5 +1,6 @@
 #include "framework/processor/QVXProcessorTestAudio.h"
 
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/dsp/QVXInMemorySample.h"
@@ -37,7 +38,7 @@ QVXProcessorTestAudio::QVXProcessorTestAudio (QVXProcessorInterface* processorIn
 
     // Read from disk here, at its own rate, so that preparing only converts what is in memory: a
     // prepare holds the audio road up, and some wrappers call it from the audio device's thread.
-    const auto path = globalInfo->getSetting (STANDALONE_TEST_SAMPLE_PATH_ID, "").toString();
+    const auto path = globalInfo->getSetting (QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, "").toString();
     if (isLoadablePath (path))
         (void) sample->loadFile (juce::File (path));
 }
@@ -69,7 +70,7 @@ void QVXProcessorTestAudio::prepare (double newSampleRate)
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
 
     auto* globalInfo = mProcessorInterface->getGlobalInfo();
-    playing.store (globalInfo != nullptr && globalInfo->getDevFeatureValue (PLAY_STANDALONE_TEST_SAMPLE_ID),
+    playing.store (globalInfo != nullptr && globalInfo->getDevFeatureValue (QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID),
                    std::memory_order_relaxed);
 
     if (sample != nullptr && sample->isLoaded() && sample->getLength() > 0)
@@ -79,13 +80,13 @@ void QVXProcessorTestAudio::prepare (double newSampleRate)
 void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (property == PLAY_STANDALONE_TEST_SAMPLE_ID)
+    if (property == QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID)
     {
         playing.store (static_cast<bool> (tree.getProperty (property, false)), std::memory_order_relaxed);
         return;
     }
 
-    if (property != STANDALONE_TEST_SAMPLE_PATH_ID || ! standalone)
+    if (property != QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID || ! standalone)
         return;
 
     const auto path = tree.getProperty (property, "").toString();

@@ -14,9 +14,9 @@ class QVXInMemorySample;
 /** Loops an audio file as the processor's input, so a developer hears the effect without a host.
 
     Acts only in the standalone wrapper; in every other wrapper it holds no sample, listens to nothing
-    and never touches the audio. Two per-machine settings drive it: the developer feature
-    PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and STANDALONE_TEST_SAMPLE_PATH_ID (the file's
-    absolute path); a change of either in the global settings tree takes effect at once.
+    and never touches the audio. Two per-machine settings (QVXDeveloperSettingIDs) drive it: the
+    developer feature PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and
+    STANDALONE_TEST_SAMPLE_PATH_ID (the file's absolute path); a change of either in the global settings tree takes effect at once.
 
     Threads: the file named by the settings is read at construction and on every path change (the
     message thread), never by prepare, which only converts the sample in memory to the new rate. A new
@@ -51,9 +51,6 @@ public:
     static int getPlaybackPosition() noexcept { return mPlaybackPosition.load (std::memory_order_relaxed); }
     /** Puts the process-wide position back to frame 0, as at process start. */
     static void resetPlaybackPosition() noexcept { mPlaybackPosition.store (0, std::memory_order_relaxed); }
-
-    inline static const juce::Identifier PLAY_STANDALONE_TEST_SAMPLE_ID { "PLAY_STANDALONE_TEST_SAMPLE" };
-    inline static const juce::Identifier STANDALONE_TEST_SAMPLE_PATH_ID { "STANDALONE_TEST_SAMPLE_PATH_ID" };
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

@@ -1,7 +1,7 @@
 #include "framework/constants/QVXDelayFlangerDefines.h"
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGeneratorStrings.h"
 #include "framework/constants/QVXPitchStrings.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 
 #include "tests/constants/QVXConstantsTestHelpers.h"
 #include "tests/constants/QVXStaticInitProbe.h"
@@ -21,7 +21,7 @@ TEST (QVXClassLevelKeysTest, KeysEqualIdentifiersMadeAtRunTime)
     ASSERT_EQ (settings.getNumProperties(), 3);
 
     struct Case { const juce::Identifier& key; const char* text; int storedIndex; };
-    for (const auto& c : { Case { QVXProcessorProfiling::PROCESSOR_PROFILING_ID, "PROCESSOR_PROFILING", 0 },
+    for (const auto& c : { Case { QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, "PROCESSOR_PROFILING", 0 },
                            Case { QVXProcessorNodePlaybackResetHelper::NODE_START_RESET_IDENTIFIER, "NODE_START_RESET", 1 },
                            Case { QVXProcessorNodePlaybackResetHelper::NODE_STOP_RESET_IDENTIFIER, "NODE_STOP_RESET", 2 } })
     {
@@ -35,7 +35,7 @@ TEST (QVXClassLevelKeysTest, KeysEqualIdentifiersMadeAtRunTime)
 
 TEST (QVXClassLevelKeysTest, ASecondUnitFindsInlineKeysAndComposedListsBuiltDuringItsStaticInitialisation)
 {
-    EXPECT_EQ (secondUnitProbe.profilingKeyAddress, &QVXProcessorProfiling::PROCESSOR_PROFILING_ID);   // one object in both units
+    EXPECT_EQ (secondUnitProbe.profilingKeyAddress, &QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID);   // one object in both units
     EXPECT_EQ (secondUnitProbe.profilingKeyText, "PROCESSOR_PROFILING");
     EXPECT_EQ (secondUnitProbe.startResetKeyText, "NODE_START_RESET");
     EXPECT_EQ (bytesOf (secondUnitProbe.mixedNoteName), "C" + sharp + "/D" + flat);

@@ -5,17 +5,17 @@
 
 #include "framework/constants/QVXContentDefines.h"
 #include "framework/constants/QVXDelayFlangerDefines.h"
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGeneratorStrings.h"
 #include "framework/constants/QVXPitchStrings.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 
 namespace
 {
     QVXStaticInitProbe readSharedConstants()
     {
         QVXStaticInitProbe probe;
-        probe.profilingKeyAddress = &QVXProcessorProfiling::PROCESSOR_PROFILING_ID;
-        probe.profilingKeyText = QVXProcessorProfiling::PROCESSOR_PROFILING_ID.toString();
+        probe.profilingKeyAddress = &QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID;
+        probe.profilingKeyText = QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID.toString();
         probe.startResetKeyText = QVXProcessorNodePlaybackResetHelper::NODE_START_RESET_IDENTIFIER.toString();
         probe.mixedNoteName = QVXNoteStringsMix[1];
         probe.loopBothWaysMode = QVXPlayheadModeString[2];

@@ -1,5 +1,6 @@
 #include "tests/processor/QVXProcessorFixture.h"
 
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/dsp/QVXInMemorySample.h"
@@ -80,9 +81,9 @@ protected:
         juce::XmlElement root ("GLOBAL_INFO");
         root.setAttribute (QVXGlobalInfoDefines::DEV_FEATURES_MODE, devMode ? 1 : 0);
         if (path.isNotEmpty())
-            root.setAttribute (QVXProcessorTestAudio::STANDALONE_TEST_SAMPLE_PATH_ID, path);
+            root.setAttribute (QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, path);
         auto* features = root.createNewChildElement (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE.toString());
-        features->setAttribute (QVXProcessorTestAudio::PLAY_STANDALONE_TEST_SAMPLE_ID, feature ? 1 : 0);
+        features->setAttribute (QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID, feature ? 1 : 0);
 
         auto file = supportFolder->getRoot().getChildFile ("Tovren").getChildFile ("global.settings");
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
@@ -103,13 +104,13 @@ protected:
     void setPath (const juce::String& path)
     {
         QVXTestMessageThread::get().run ([this, path]
-            { processor->getGlobalInfo()->setSetting (QVXProcessorTestAudio::STANDALONE_TEST_SAMPLE_PATH_ID, path); });
+            { processor->getGlobalInfo()->setSetting (QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, path); });
     }
 
     void setFeature (bool on)
     {
         QVXTestMessageThread::get().run ([this, on]
-            { processor->getGlobalInfo()->setDevFeatureValue (QVXProcessorTestAudio::PLAY_STANDALONE_TEST_SAMPLE_ID, on); });
+            { processor->getGlobalInfo()->setDevFeatureValue (QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID, on); });
     }
 
     /** Runs the player alone on a block (as the audio road does, under the callback lock). */

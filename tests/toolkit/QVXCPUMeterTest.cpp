@@ -1,7 +1,7 @@
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageManager.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/ui/toolkit/QVXCPUMeter.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 
@@ -16,7 +16,7 @@ protected:
     {
         QVXToolkitFixture::SetUp();
         globalInfo.devFeaturesMode = true;
-        globalInfo.setDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, true);
+        globalInfo.setDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true);
     }
 
     static juce::Image paintMeter (QVXCPUMeter& meter)
@@ -110,7 +110,7 @@ TEST_F (QVXCPUMeterTest, FollowsTheDeveloperSettingAndStopsTheMeasurementWhenDes
     {
         QVXMessageManager bus (&services);
         services.messageManager = &bus;
-        globalInfo.setDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, false);
+        globalInfo.setDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, false);
 
         auto meter = std::make_unique<QVXCPUMeter> (&services);
         meter->setBounds (0, 0, 64, 16);
@@ -118,20 +118,20 @@ TEST_F (QVXCPUMeterTest, FollowsTheDeveloperSettingAndStopsTheMeasurementWhenDes
         EXPECT_FALSE (meter->isCallingVBlankCallback());
         EXPECT_TRUE (opaqueBounds (paintMeter (*meter)).isEmpty());   // off: transparent
 
-        globalInfo.setDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, true);
+        globalInfo.setDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true);
         bus.postMessage (QVXMessageIDs::PROCESSOR_PROFILING_CHANGED, true);
         EXPECT_TRUE (services.cpuProfilingActive.load());
         EXPECT_TRUE (meter->isCallingVBlankCallback());
 
         services.cpuUsage = 0.55f;
         meter->onVBlankCallback();
-        globalInfo.setDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, false);
+        globalInfo.setDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, false);
         bus.postMessage (QVXMessageIDs::PROCESSOR_PROFILING_CHANGED, false);
         EXPECT_FALSE (services.cpuProfilingActive.load());
         EXPECT_FLOAT_EQ (meter->getLatestLoad(), 0.0f);
         EXPECT_FALSE (meter->isCallingVBlankCallback());
 
-        globalInfo.setDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, true);
+        globalInfo.setDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true);
         bus.postMessage (QVXMessageIDs::PROCESSOR_PROFILING_CHANGED, true);
         EXPECT_FLOAT_EQ (meter->getShownLoad(), 0.0f);   // starts again from nothing
 

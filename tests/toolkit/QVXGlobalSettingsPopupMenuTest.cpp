@@ -1,4 +1,5 @@
 #include "framework/constants/QVXDelayFlangerDefines.h"
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"
@@ -13,7 +14,6 @@
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/platform/QVXPlatform.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "product/TovrenAudioProcessor.h"
 #include "tests/support/QVXFileSizeLimit.h"
@@ -478,8 +478,8 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, DeveloperSwitchNeedsDeveloperModeAnUpper
         base.addDevFeatureItem ("PROCESSOR PROFILING", "X");
         EXPECT_EQ (base.getNumRegisteredItems(), 0);
 
-        base.addDevFeatureItem (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, QVXMessageIDs::PROCESSOR_PROFILING_CHANGED);
-        EXPECT_TRUE (globalInfo.hasDevFeature (QVXProcessorProfiling::PROCESSOR_PROFILING_ID));   // created, false
+        base.addDevFeatureItem (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, QVXMessageIDs::PROCESSOR_PROFILING_CHANGED);
+        EXPECT_TRUE (globalInfo.hasDevFeature (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID));   // created, false
         EXPECT_EQ (describe (base.getMenu()), juce::StringArray { "1 Dev | Processor profiling" });
         EXPECT_TRUE (tickedEntries (base).isEmpty());
 
@@ -488,7 +488,7 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, DeveloperSwitchNeedsDeveloperModeAnUpper
             bus.posts.clear();
             bus.values.clear();
             base.handleMenuResult (1);
-            EXPECT_EQ (globalInfo.getDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID), expected);
+            EXPECT_EQ (globalInfo.getDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID), expected);
             ASSERT_EQ (bus.posts, juce::StringArray { QVXMessageIDs::PROCESSOR_PROFILING_CHANGED });
             EXPECT_EQ (bus.values[0][0], juce::var (expected));
             EXPECT_EQ (tickedEntries (base).size(), expected ? 1 : 0);
@@ -505,7 +505,7 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, DeveloperSwitchNeedsDeveloperModeAnUpper
     onMessageThread ([this]
     {
         QVXGlobalSettingsPopupMenuBase base (&services);
-        base.addDevFeatureItem (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, {});
+        base.addDevFeatureItem (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, {});
         EXPECT_EQ (base.getNumRegisteredItems(), 0);
     });
 }

@@ -8,14 +8,13 @@
 #include <juce_events/juce_events.h>
 
 QVXValueTreeControlBase::QVXValueTreeControlBase (QVXProcessorInterface* processorInterface)
-    : QVXProcessorAccess (processorInterface),
-      anchor (std::make_shared<Anchor> (*this))
+    : QVXProcessorAccess (processorInterface)
 {
 }
 
 QVXValueTreeControlBase::~QVXValueTreeControlBase()
 {
-    anchor.reset();
+    lifetime.revoke();
     listenedTree.removeListener (this);
 }
 
@@ -123,9 +122,9 @@ void QVXValueTreeControlBase::valueTreePropertyChanged (juce::ValueTree&, const 
         return;
     }
 
-    juce::MessageManager::callAsync ([weakAnchor = std::weak_ptr<Anchor> (anchor), propertyCopy = property]
+    juce::MessageManager::callAsync ([watcher = lifetime.watch(), propertyCopy = property]
     {
-        if (auto alive = weakAnchor.lock())
-            alive->owner.updateFromValueTree (propertyCopy);
+        if (auto* alive = watcher.get())
+            alive->updateFromValueTree (propertyCopy);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/QVXLifetimeToken.h"
 #include "framework/core/QVXProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -66,20 +67,14 @@ protected:
     bool propertyLockable = false;
 
 private:
-    // The weak-reference master: made once by the constructor, so a writer on another thread only
-    // copies a weak pointer to it and never creates anything; cleared first by the destructor.
-    struct Anchor
-    {
-        explicit Anchor (QVXValueTreeControlBase& ownerToUse) noexcept : owner (ownerToUse) {}
-        QVXValueTreeControlBase& owner;
-    };
-
     std::vector<int> nodeIDs;
     // JUCE keeps listeners per ValueTree object (a copy does not carry them), so the one object
     // listened to, the first node's tree, is held here; reads and writes resolve their tree anew.
     juce::ValueTree listenedTree;
     juce::Identifier propertyID;
-    std::shared_ptr<Anchor> anchor;
+    // A writer on another thread only takes a watcher of it and creates nothing; revoked first by
+    // the destructor.
+    QVXLifetimeToken<QVXValueTreeControlBase> lifetime { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QVXValueTreeControlBase)
 };

@@ -1,11 +1,11 @@
 #include "framework/ui/toolkit/QVXCPUMeter.h"
 
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/processor/QVXProcessorProfiling.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -40,7 +40,7 @@ void QVXCPUMeter::applyProfilingSetting()
         return;
 
     auto* settings = mProcessorInterface->getGlobalInfo();
-    const auto on = settings != nullptr && settings->getDevFeatureValue (QVXProcessorProfiling::PROCESSOR_PROFILING_ID);
+    const auto on = settings != nullptr && settings->getDevFeatureValue (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID);
 
     if (on != profilingOn)
     {

@@ -1,6 +1,7 @@
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 
 #include "framework/constants/QVXDelayFlangerDefines.h"
+#include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"
@@ -21,8 +22,6 @@
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/platform/QVXPlatform.h"
-#include "framework/processor/QVXProcessorProfiling.h"
-#include "framework/processor/QVXProcessorTestAudio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -129,11 +128,11 @@ void QVXGlobalSettingsPopupMenu::addStandardEntries (int optionBits, const juce:
 
     if (developerMode && _isStandalone())
     {
-        addDevFeatureItem (QVXProcessorTestAudio::PLAY_STANDALONE_TEST_SAMPLE_ID, {});
+        addDevFeatureItem (QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID, {});
         addDevStandaloneTestSampleItem();
     }
 
-    addDevFeatureItem (QVXProcessorProfiling::PROCESSOR_PROFILING_ID, QVXMessageIDs::PROCESSOR_PROFILING_CHANGED);
+    addDevFeatureItem (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, QVXMessageIDs::PROCESSOR_PROFILING_CHANGED);
 
     if (developerMode)
     {
@@ -378,7 +377,7 @@ juce::File QVXGlobalSettingsPopupMenu::getTestSampleStartFolder (const juce::Fil
 void QVXGlobalSettingsPopupMenu::applyChosenTestSample (const juce::File& file)
 {
     if (file != juce::File())
-        writeSetting (mProcessorInterface, QVXProcessorTestAudio::STANDALONE_TEST_SAMPLE_PATH_ID, file.getFullPathName());
+        writeSetting (mProcessorInterface, QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, file.getFullPathName());
 }
 
 void QVXGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
@@ -401,7 +400,7 @@ void QVXGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
         },
         [processorInterface]
         {
-            const juce::File file (readSetting (processorInterface, QVXProcessorTestAudio::STANDALONE_TEST_SAMPLE_PATH_ID, juce::String()).toString());
+            const juce::File file (readSetting (processorInterface, QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, juce::String()).toString());
             return juce::File::isAbsolutePath (file.getFullPathName()) && file.existsAsFile();
         }));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/QVXAtomicWrapper.h"
+#include "framework/graph/QVXAtomicWrapper.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
