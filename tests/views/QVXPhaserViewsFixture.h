@@ -105,23 +105,67 @@ protected:
     }
 
     /** Runs the widget's frame callback `frames` times, 20 ms apart, then lets its window draw what
-        they marked: how many times the widget was drawn meanwhile. */
+        they marked: how many times the widget was drawn meanwhile. For steps that must draw nothing. */
     template <typename Widget>
     int paintsOverFrames (PaintCounting<Widget>& widget, int frames)
     {
-        int before = 0;
-        onMessageThread ([&] { before = widget.paints; });
+        const int before = paintCount (widget);
+        runFrames (widget, frames);
+        juce::Thread::sleep (150);   // the window's repaint timer draws the marked regions
+        flushPendingPaints (widget);
+        return paintCount (widget) - before;
+    }
+
+    /** Runs the widget's frame callback `frames` times, 20 ms apart, and whether its window drew it.
+        The window server acknowledges each paint before the next one is sent, and on a loaded machine
+        that takes a while: this waits up to five seconds for the first paint, then lets any later
+        paint those frames marked arrive, so that it does not fall into the next step's count. */
+    template <typename Widget>
+    bool drawnOverFrames (PaintCounting<Widget>& widget, int frames)
+    {
+        const int before = paintCount (widget);
+        runFrames (widget, frames);
+        const bool drawn = qvxWaitUntil ([&]
+        {
+            flushPendingPaints (widget);
+            return paintCount (widget) > before;
+        }, 5000);
+        juce::Thread::sleep (150);
+        flushPendingPaints (widget);
+        return drawn;
+    }
+
+private:
+    template <typename Widget>
+    int paintCount (PaintCounting<Widget>& widget)
+    {
+        int paints = 0;
+        onMessageThread ([&] { paints = widget.paints; });
+        return paints;
+    }
+
+    template <typename Widget>
+    void runFrames (PaintCounting<Widget>& widget, int frames)
+    {
         for (int i = 0; i < frames; ++i)
         {
             onMessageThread ([&] { widget.onVBlankCallback(); });
             juce::Thread::sleep (20);
         }
-        juce::Thread::sleep (150);   // the window's repaint timer draws the marked regions
-        int after = 0;
-        onMessageThread ([&] { after = widget.paints; });
-        return after - before;
     }
 
+    /** Draws what the window has marked now, unless the server still holds its previous paint. */
+    template <typename Widget>
+    void flushPendingPaints (PaintCounting<Widget>& widget)
+    {
+        onMessageThread ([&]
+        {
+            if (auto* peer = widget.getPeer())
+                peer->performAnyPendingRepaintsNow();
+        });
+    }
+
+protected:
     QVXInMemoryGlobalInfo globalInfo;
     QVXStubGraph graph;
     QVXMessageManager bus { &services };

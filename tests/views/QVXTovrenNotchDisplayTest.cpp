@@ -333,7 +333,7 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
         GTEST_SKIP() << "no display: run under xvfb-run";
 
     auto display = makeCountedWindow<QVXTovrenNotchDisplay> (458, 158, [this] (QVXTovrenNotchDisplay& d) { d.setNode (&node()); });
-    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+    EXPECT_TRUE (drawnOverFrames (*display, 1));
     ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
 
     // No audio: once the analysers' first outlines are drawn nothing moves, and nothing is drawn.
@@ -343,7 +343,7 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
     // A block moves the LFO, so the response and the spectra: the next frames draw them.
     auto audio = noise (blockSize, 3);
     render (node(), audio);
-    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+    EXPECT_TRUE (drawnOverFrames (*display, 1));
 
     onMessageThread ([&] { display.reset(); });
 }
