@@ -201,20 +201,20 @@ TEST_F (QVXEffectMorphingLFODisplayTest, DrawsOnlyWhileATraceMoves)
         }
     };
 
-    EXPECT_TRUE (drawnOverFrames (*display, 3));   // the traces appear
+    EXPECT_GT (paintsOverFrames (*display, 3), 0);   // the traces appear
 
     // The LFO bypassed: the middle value scrolls into a trace that already is the middle line.
     push (0.5f, 4);
     EXPECT_EQ (paintsOverFrames (*display, 2), 0);
 
     push (0.75f, 1);
-    EXPECT_TRUE (drawnOverFrames (*display, 3));
+    EXPECT_GT (paintsOverFrames (*display, 3), 0);
 
     // A held value keeps moving the picture until it fills the whole trace, then stops drawing.
     push (0.75f, width - 2);
-    EXPECT_TRUE (drawnOverFrames (*display, 3));
+    EXPECT_GT (paintsOverFrames (*display, 3), 0);
     push (0.75f, 1);
-    EXPECT_TRUE (drawnOverFrames (*display, 3));   // the last column of the middle line scrolls out
+    EXPECT_GT (paintsOverFrames (*display, 3), 0);   // the last column of the middle line scrolls out
     push (0.75f, 3);
     EXPECT_EQ (paintsOverFrames (*display, 2), 0);
 

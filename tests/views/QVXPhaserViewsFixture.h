@@ -75,17 +75,26 @@ protected:
         return count;
     }
 
-    /** A widget that counts the times its window draws it (message thread). */
+    /** Counts a component's requests to be redrawn (message thread). JUCE hands every repaint of a
+        component that holds a cached image to that image first; a desktop window draws its top-level
+        component itself, never through the image, so this one only counts. Counting the requests
+        rather than the window's paints keeps the count independent of when the window server lets
+        the window draw. */
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++requests; return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { requests += area.isEmpty() ? 0 : 1; return true; }
+        void releaseResources() override {}
+        int requests = 0;
+    };
+
+    /** A widget that counts its repaint requests (message thread). */
     template <typename Widget>
     struct PaintCounting : Widget
     {
         using Widget::Widget;
-        void paint (juce::Graphics& g) override
-        {
-            ++paints;
-            Widget::paint (g);
-        }
-        int paints = 0;
+        RepaintCounter* counter = nullptr;   // owned by the component
     };
 
     /** The counted widget in a desktop window of its own, bounds (0, 0, width, height). */
@@ -96,6 +105,7 @@ protected:
         onMessageThread ([&]
         {
             widget = std::make_unique<PaintCounting<Widget>> (&services);
+            widget->setCachedComponentImage (widget->counter = new RepaintCounter());
             setUp (*widget);
             widget->setBounds (0, 0, width, height);
             widget->addToDesktop (0);
@@ -104,65 +114,20 @@ protected:
         return widget;
     }
 
-    /** Runs the widget's frame callback `frames` times, 20 ms apart, then lets its window draw what
-        they marked: how many times the widget was drawn meanwhile. For steps that must draw nothing. */
+    /** Runs the widget's frame callback `frames` times, 20 ms apart as a display's frames come: how
+        many times it asked to be redrawn meanwhile. */
     template <typename Widget>
     int paintsOverFrames (PaintCounting<Widget>& widget, int frames)
     {
-        const int before = paintCount (widget);
-        runFrames (widget, frames);
-        juce::Thread::sleep (150);   // the window's repaint timer draws the marked regions
-        flushPendingPaints (widget);
-        return paintCount (widget) - before;
-    }
-
-    /** Runs the widget's frame callback `frames` times, 20 ms apart, and whether its window drew it.
-        The window server acknowledges each paint before the next one is sent, and on a loaded machine
-        that takes a while: this waits up to five seconds for the first paint, then lets any later
-        paint those frames marked arrive, so that it does not fall into the next step's count. */
-    template <typename Widget>
-    bool drawnOverFrames (PaintCounting<Widget>& widget, int frames)
-    {
-        const int before = paintCount (widget);
-        runFrames (widget, frames);
-        const bool drawn = qvxWaitUntil ([&]
-        {
-            flushPendingPaints (widget);
-            return paintCount (widget) > before;
-        }, 5000);
-        juce::Thread::sleep (150);
-        flushPendingPaints (widget);
-        return drawn;
-    }
-
-private:
-    template <typename Widget>
-    int paintCount (PaintCounting<Widget>& widget)
-    {
-        int paints = 0;
-        onMessageThread ([&] { paints = widget.paints; });
-        return paints;
-    }
-
-    template <typename Widget>
-    void runFrames (PaintCounting<Widget>& widget, int frames)
-    {
+        int before = 0, after = 0;
+        onMessageThread ([&] { before = widget.counter->requests; });
         for (int i = 0; i < frames; ++i)
         {
             onMessageThread ([&] { widget.onVBlankCallback(); });
             juce::Thread::sleep (20);
         }
-    }
-
-    /** Draws what the window has marked now, unless the server still holds its previous paint. */
-    template <typename Widget>
-    void flushPendingPaints (PaintCounting<Widget>& widget)
-    {
-        onMessageThread ([&]
-        {
-            if (auto* peer = widget.getPeer())
-                peer->performAnyPendingRepaintsNow();
-        });
+        onMessageThread ([&] { after = widget.counter->requests; });
+        return after - before;
     }
 
 protected:

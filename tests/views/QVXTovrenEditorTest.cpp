@@ -206,7 +206,19 @@ TEST_F (QVXTovrenEditorTest, AParameterSetByTheHostShowsOnItsKnobAndTheLargerSca
     auto* feedback = processor->getParameters()[QVXTovrenNodeInfo::Feedback];
     ASSERT_NE (feedback, nullptr);
     feedback->setValueNotifyingHost (0.8f);   // from the test thread, as a host would
-    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+    // A value set off the message thread reaches the knob at the parameter's next timer tick.
+    const auto knobProportion = [&]
+    {
+        double proportion = 0.0;
+        QVXTestMessageThread::get().run ([&]
+        {
+            auto& knob = dynamic_cast<TovrenAudioProcessorEditor&> (*editor).getView().getFeedback().getKnob();
+            proportion = knob.valueToProportionOfLength (knob.getValue());
+        });
+        return proportion;
+    };
+    EXPECT_TRUE (qvxWaitUntil ([&] { return std::abs (knobProportion() - 0.8) < 0.01; }, 2000)) << knobProportion();
 
     startAudio();
     const auto before = blocks.load();
@@ -214,8 +226,6 @@ TEST_F (QVXTovrenEditorTest, AParameterSetByTheHostShowsOnItsKnobAndTheLargerSca
     QVXTestMessageThread::get().run ([&]
     {
         auto& product = dynamic_cast<TovrenAudioProcessorEditor&> (*editor);
-        auto& knob = product.getView().getFeedback().getKnob();
-        EXPECT_NEAR (knob.valueToProportionOfLength (knob.getValue()), 0.8, 0.01);
 
         product.setSize (juce::roundToInt (746 * 1.5), juce::roundToInt (431 * 1.5));
         const auto image = frame (product);

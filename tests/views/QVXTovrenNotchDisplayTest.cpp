@@ -333,17 +333,17 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
         GTEST_SKIP() << "no display: run under xvfb-run";
 
     auto display = makeCountedWindow<QVXTovrenNotchDisplay> (458, 158, [this] (QVXTovrenNotchDisplay& d) { d.setNode (&node()); });
-    EXPECT_TRUE (drawnOverFrames (*display, 1));
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);
     ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
 
     // No audio: once the analysers' first outlines are drawn nothing moves, and nothing is drawn.
-    paintsOverFrames (*display, 5);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return paintsOverFrames (*display, 5) == 0; }, 5000));
     EXPECT_EQ (paintsOverFrames (*display, 5), 0);
 
     // A block moves the LFO, so the response and the spectra: the next frames draw them.
     auto audio = noise (blockSize, 3);
     render (node(), audio);
-    EXPECT_TRUE (drawnOverFrames (*display, 1));
+    EXPECT_GT (paintsOverFrames (*display, 1), 0);
 
     onMessageThread ([&] { display.reset(); });
 }
