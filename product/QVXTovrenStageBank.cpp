@@ -27,6 +27,180 @@ namespace
     constexpr float initialQ = 0.70710677f;
 }
 
+// One type per instruction set, each operation one intrinsic (or a short chain of them), for
+// _computeLanes. Vectors sit in one-member structs: a function without the instruction set may
+// then name them without the compiler objecting to how they would be passed, and once inlined the
+// struct is gone. The functions carry the instruction set they use, and _computeLanes is always
+// inlined into a function that carries it too, so caller and operation agree on registers even
+// in an unoptimised build, where the operations stay calls.
+namespace
+{
+   #if QVX_STAGE_BANK_SSE2
+    struct Sse2Lanes
+    {
+        static constexpr int width = 4;
+        struct Float { __m128 v; };
+        struct Int { __m128i v; };
+        struct Wide { __m128d v; };   // double precision, half the lanes
+        using Mask = Int;             // all ones where true
+
+        static Float broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+        static Int broadcast (int x) noexcept { return { _mm_set1_epi32 (x) }; }
+        static Wide broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+        static Float load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+        static Int load (const int* p) noexcept { return { _mm_load_si128 (reinterpret_cast<const __m128i*> (p)) }; }
+        static void store (float* p, Float x) noexcept { _mm_store_ps (p, x.v); }
+        static void store (int* p, Int x) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (p), x.v); }
+
+        static Float add (Float a, Float b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+        static Float sub (Float a, Float b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+        static Float mul (Float a, Float b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+        static Float div (Float a, Float b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+        static Wide add (Wide a, Wide b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+        static Wide div (Wide a, Wide b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
+        static Wide widenLow (Float x) noexcept { return { _mm_cvtps_pd (x.v) }; }
+        static Wide widenHigh (Float x) noexcept { return { _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)) }; }
+        static Float narrow (Wide low, Wide high) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v)) }; }
+
+        static Mask lanesBelow (int lane, int end) noexcept { return { _mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (lane), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (end)) }; }
+        static Mask isPositive (Int x) noexcept { return { _mm_cmpgt_epi32 (x.v, _mm_setzero_si128()) }; }
+        static Mask isZero (Int x) noexcept { return { _mm_cmpeq_epi32 (x.v, _mm_setzero_si128()) }; }
+        static Mask isLess (Float a, Float b) noexcept { return { _mm_castps_si128 (_mm_cmplt_ps (a.v, b.v)) }; }
+        static Mask both (Mask a, Mask b) noexcept { return { _mm_and_si128 (a.v, b.v) }; }
+        static bool any (Mask m) noexcept { return _mm_movemask_epi8 (m.v) != 0; }
+        static Int either (Int a, Int b) noexcept { return { _mm_or_si128 (a.v, b.v) }; }
+        static Int decrement (Int x, Mask where) noexcept { return { _mm_add_epi32 (x.v, where.v) }; }   // true is -1
+        static Int oneWhere (Mask m) noexcept { return { _mm_and_si128 (m.v, _mm_set1_epi32 (1)) }; }
+        static Float select (Mask m, Float a, Float b) noexcept { return { _mm_or_ps (_mm_and_ps (_mm_castsi128_ps (m.v), a.v), _mm_andnot_ps (_mm_castsi128_ps (m.v), b.v)) }; }
+        static Int select (Mask m, Int a, Int b) noexcept { return { _mm_or_si128 (_mm_and_si128 (m.v, a.v), _mm_andnot_si128 (m.v, b.v)) }; }
+    };
+   #else
+    // Without vectors: one lane, the same operations on plain numbers.
+    struct ScalarLanes
+    {
+        static constexpr int width = 1;
+        using Float = float;
+        using Int = int;
+        using Wide = double;
+        using Mask = bool;
+
+        static Float broadcast (float x) noexcept { return x; }
+        static Int broadcast (int x) noexcept { return x; }
+        static Wide broadcast (double x) noexcept { return x; }
+        static Float load (const float* p) noexcept { return *p; }
+        static Int load (const int* p) noexcept { return *p; }
+        static void store (float* p, Float x) noexcept { *p = x; }
+        static void store (int* p, Int x) noexcept { *p = x; }
+
+        static Float add (Float a, Float b) noexcept { return a + b; }
+        static Float sub (Float a, Float b) noexcept { return a - b; }
+        static Float mul (Float a, Float b) noexcept { return a * b; }
+        static Float div (Float a, Float b) noexcept { return a / b; }
+        static Wide add (Wide a, Wide b) noexcept { return a + b; }
+        static Wide div (Wide a, Wide b) noexcept { return a / b; }
+        static Wide widenLow (Float x) noexcept { return (double) x; }
+        static Wide widenHigh (Float x) noexcept { return (double) x; }   // no upper half: computed once, unused
+        static Float narrow (Wide low, Wide) noexcept { return (float) low; }
+
+        static Mask lanesBelow (int lane, int end) noexcept { return lane < end; }
+        static Mask isPositive (Int x) noexcept { return x > 0; }
+        static Mask isZero (Int x) noexcept { return x == 0; }
+        static Mask isLess (Float a, Float b) noexcept { return a < b; }
+        static Mask both (Mask a, Mask b) noexcept { return a && b; }
+        static bool any (Mask m) noexcept { return m; }
+        static Int either (Int a, Int b) noexcept { return a | b; }
+        static Int decrement (Int x, Mask where) noexcept { return where ? x - 1 : x; }
+        static Int oneWhere (Mask m) noexcept { return m ? 1 : 0; }
+        static Float select (Mask m, Float a, Float b) noexcept { return m ? a : b; }
+        static Int select (Mask m, Int a, Int b) noexcept { return m ? a : b; }
+    };
+   #endif
+
+   #if QVX_STAGE_BANK_AVX2
+    #define QVX_STAGE_BANK_TARGET_AVX2 __attribute__ ((target ("avx2")))
+
+    struct Avx2Lanes
+    {
+        static constexpr int width = 8;
+        struct Float { __m256 v; };
+        struct Int { __m256i v; };
+        struct Wide { __m256d v; };
+        using Mask = Int;
+
+        QVX_STAGE_BANK_TARGET_AVX2 static Float broadcast (float x) noexcept { return { _mm256_set1_ps (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int broadcast (int x) noexcept { return { _mm256_set1_epi32 (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Wide broadcast (double x) noexcept { return { _mm256_set1_pd (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float load (const float* p) noexcept { return { _mm256_load_ps (p) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int load (const int* p) noexcept { return { _mm256_load_si256 (reinterpret_cast<const __m256i*> (p)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static void store (float* p, Float x) noexcept { _mm256_store_ps (p, x.v); }
+        QVX_STAGE_BANK_TARGET_AVX2 static void store (int* p, Int x) noexcept { _mm256_store_si256 (reinterpret_cast<__m256i*> (p), x.v); }
+
+        QVX_STAGE_BANK_TARGET_AVX2 static Float add (Float a, Float b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float sub (Float a, Float b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float mul (Float a, Float b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float div (Float a, Float b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Wide add (Wide a, Wide b) noexcept { return { _mm256_add_pd (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Wide div (Wide a, Wide b) noexcept { return { _mm256_div_pd (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Wide widenLow (Float x) noexcept { return { _mm256_cvtps_pd (_mm256_castps256_ps128 (x.v)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Wide widenHigh (Float x) noexcept { return { _mm256_cvtps_pd (_mm256_extractf128_ps (x.v, 1)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float narrow (Wide low, Wide high) noexcept { return { _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low.v)), _mm256_cvtpd_ps (high.v), 1) }; }
+
+        QVX_STAGE_BANK_TARGET_AVX2 static Mask lanesBelow (int lane, int end) noexcept { return { _mm256_cmpgt_epi32 (_mm256_set1_epi32 (end), _mm256_add_epi32 (_mm256_set1_epi32 (lane), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7))) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Mask isPositive (Int x) noexcept { return { _mm256_cmpgt_epi32 (x.v, _mm256_setzero_si256()) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Mask isZero (Int x) noexcept { return { _mm256_cmpeq_epi32 (x.v, _mm256_setzero_si256()) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Mask isLess (Float a, Float b) noexcept { return { _mm256_castps_si256 (_mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Mask both (Mask a, Mask b) noexcept { return { _mm256_and_si256 (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static bool any (Mask m) noexcept { return ! _mm256_testz_si256 (m.v, m.v); }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int either (Int a, Int b) noexcept { return { _mm256_or_si256 (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int decrement (Int x, Mask where) noexcept { return { _mm256_add_epi32 (x.v, where.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int oneWhere (Mask m) noexcept { return { _mm256_and_si256 (m.v, _mm256_set1_epi32 (1)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Float select (Mask m, Float a, Float b) noexcept { return { _mm256_blendv_ps (b.v, a.v, _mm256_castsi256_ps (m.v)) }; }
+        QVX_STAGE_BANK_TARGET_AVX2 static Int select (Mask m, Int a, Int b) noexcept { return { _mm256_blendv_epi8 (b.v, a.v, m.v) }; }
+    };
+
+    #define QVX_STAGE_BANK_TARGET_AVX512 __attribute__ ((target ("avx512f")))
+
+    struct Avx512Lanes
+    {
+        static constexpr int width = 16;
+        struct Float { __m512 v; };
+        struct Int { __m512i v; };
+        struct Wide { __m512d v; };
+        using Mask = __mmask16;   // one bit per lane
+
+        QVX_STAGE_BANK_TARGET_AVX512 static Float broadcast (float x) noexcept { return { _mm512_set1_ps (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int broadcast (int x) noexcept { return { _mm512_set1_epi32 (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Wide broadcast (double x) noexcept { return { _mm512_set1_pd (x) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float load (const float* p) noexcept { return { _mm512_load_ps (p) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int load (const int* p) noexcept { return { _mm512_load_si512 (p) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static void store (float* p, Float x) noexcept { _mm512_store_ps (p, x.v); }
+        QVX_STAGE_BANK_TARGET_AVX512 static void store (int* p, Int x) noexcept { _mm512_store_si512 (p, x.v); }
+
+        QVX_STAGE_BANK_TARGET_AVX512 static Float add (Float a, Float b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float sub (Float a, Float b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float mul (Float a, Float b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float div (Float a, Float b) noexcept { return { _mm512_div_ps (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Wide add (Wide a, Wide b) noexcept { return { _mm512_add_pd (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Wide div (Wide a, Wide b) noexcept { return { _mm512_div_pd (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Wide widenLow (Float x) noexcept { return { _mm512_cvtps_pd (_mm512_castps512_ps256 (x.v)) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Wide widenHigh (Float x) noexcept { return { _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (x.v), 1))) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float narrow (Wide low, Wide high) noexcept { return { _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low.v))), _mm256_castps_pd (_mm512_cvtpd_ps (high.v)), 1)) }; }
+
+        QVX_STAGE_BANK_TARGET_AVX512 static Mask lanesBelow (int lane, int end) noexcept { return end - lane >= 16 ? (Mask) 0xffff : (Mask) ((1u << (end - lane)) - 1u); }
+        QVX_STAGE_BANK_TARGET_AVX512 static Mask isPositive (Int x) noexcept { return _mm512_cmpgt_epi32_mask (x.v, _mm512_setzero_si512()); }
+        QVX_STAGE_BANK_TARGET_AVX512 static Mask isZero (Int x) noexcept { return _mm512_cmpeq_epi32_mask (x.v, _mm512_setzero_si512()); }
+        QVX_STAGE_BANK_TARGET_AVX512 static Mask isLess (Float a, Float b) noexcept { return _mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OQ); }
+        QVX_STAGE_BANK_TARGET_AVX512 static Mask both (Mask a, Mask b) noexcept { return (Mask) (a & b); }
+        QVX_STAGE_BANK_TARGET_AVX512 static bool any (Mask m) noexcept { return m != 0; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int either (Int a, Int b) noexcept { return { _mm512_or_si512 (a.v, b.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int decrement (Int x, Mask where) noexcept { return { _mm512_mask_sub_epi32 (x.v, where, x.v, _mm512_set1_epi32 (1)) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int oneWhere (Mask m) noexcept { return { _mm512_maskz_mov_epi32 (m, _mm512_set1_epi32 (1)) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Float select (Mask m, Float a, Float b) noexcept { return { _mm512_mask_blend_ps (m, b.v, a.v) }; }
+        QVX_STAGE_BANK_TARGET_AVX512 static Int select (Mask m, Int a, Int b) noexcept { return { _mm512_mask_blend_epi32 (m, b.v, a.v) }; }
+    };
+   #endif
+}
+
 QVXTovrenStageBank::QVXTovrenStageBank() noexcept
 {
     setVectorPath (VectorPath::avx512);
@@ -86,12 +260,130 @@ void QVXTovrenStageBank::_compute (const CoefficientSet& from, CoefficientSet* t
         return _computeAvx2 (from, to, count, numStages, laneBegin, laneEnd);
    #endif
 
-    const int lanes = 2 * numStages;
-
-    for (int t = 0; t < count; ++t)
-        for (int lane = laneBegin; lane < std::min (lanes, laneEnd); lane += 4)
-            _updateGroup (t == 0 ? from : to[t - 1], to[t], lane, lanes);
+   #if QVX_STAGE_BANK_SSE2
+    _computeLanes<Sse2Lanes> (from, to, count, numStages, laneBegin, laneEnd);
+   #else
+    _computeLanes<ScalarLanes> (from, to, count, numStages, laneBegin, laneEnd);
+   #endif
 }
+
+// What a filter does at the top of each sample, for Lanes::width lanes at once, with a group's
+// ramps held in registers over the stretch so that the loop is bound by the divider alone. Every
+// operation is the IEEE single or double operation of the scalar step, in the same order, so
+// every path gives the same coefficients bit for bit; only the branches became masks. Always
+// inlined, in debug builds too (hence not forcedinline, which is a plain inline there): it then
+// runs with the instruction set of the function that instantiates it.
+template <typename Lanes>
+inline __attribute__ ((always_inline))
+void QVXTovrenStageBank::_computeLanes (const CoefficientSet& from, CoefficientSet* to, int count, int numStages,
+                                        int laneBegin, int laneEnd) noexcept
+{
+    using L = Lanes;
+    const int lanes = 2 * numStages;
+    const auto five = L::broadcast (5.0f);
+    const auto highest = L::broadcast (highestCutoff);
+    const auto rate = L::broadcast (sampleRate);
+    const auto two = L::broadcast (2.0f);
+    const auto one = L::broadcast (1.0f);
+    const auto a = L::broadcast (1.2736578f);
+    const auto b = L::broadcast (-0.0187108f);
+    const auto c = L::broadcast (0.31583527f);
+    const auto oneDouble = L::broadcast (1.0);
+
+    for (int lane = laneBegin; lane < std::min (lanes, laneEnd); lane += L::width)
+    {
+        const auto inUse = L::lanesBelow (lane, lanes);
+        auto needs = L::load (needsUpdate + lane);
+        auto cutoffCount = L::load (cutoffCountdown + lane);
+        auto cutoffNow = L::load (cutoffCurrent + lane);
+        const auto cutoffGoal = L::load (cutoffTarget + lane);
+        const auto cutoffFactor = L::load (cutoffStep + lane);
+        auto qCount = L::load (resonanceCountdown + lane);
+        auto qNow = L::load (resonanceCurrent + lane);
+        const auto qGoal = L::load (resonanceTarget + lane);
+        const auto qIncrement = L::load (resonanceStep + lane);
+        const auto kGoal = L::load (inverseResonanceTarget + lane);
+        auto g = L::load (from.g + lane);
+        auto gk = L::load (from.gk + lane);
+        auto h = L::load (from.h + lane);
+        auto k2 = L::load (from.k2 + lane);
+
+        for (int t = 0; t < count; ++t)
+        {
+            const auto update = L::both (inUse, L::isPositive (needs));
+
+            if (L::any (update))
+            {
+                // Each ramp steps once; on its last step it lands on the target exactly.
+                const auto cutoffActive = L::both (update, L::isPositive (cutoffCount));
+                const auto cutoffCountNext = L::decrement (cutoffCount, cutoffActive);
+                const auto cutoffStepped = L::select (L::isZero (cutoffCountNext), cutoffGoal, L::mul (cutoffNow, cutoffFactor));
+                const auto cutoffNext = L::select (cutoffActive, cutoffStepped, cutoffNow);
+                const auto fc = L::select (cutoffActive, cutoffNext, cutoffGoal);
+
+                const auto qActive = L::both (update, L::isPositive (qCount));
+                const auto qCountNext = L::decrement (qCount, qActive);
+                const auto qStepped = L::select (L::isZero (qCountNext), qGoal, L::add (qNow, qIncrement));
+                const auto qNext = L::select (qActive, qStepped, qNow);
+
+                // Cutoff limited to [5 Hz, 0.4999 fs]; then the rational approximation of
+                // tan (pi r / 2) (r <= 0.9998, so tr > 0).
+                const auto upperLimited = L::select (L::isLess (highest, fc), highest, fc);
+                const auto limited = L::select (L::isLess (fc, five), five, upperLimited);
+                const auto r = L::div (L::mul (two, limited), rate);
+                const auto tr = L::sub (one, L::mul (r, r));
+                const auto gNew = L::mul (r, L::add (L::div (a, tr), L::add (L::mul (b, tr), c)));
+                // A lane whose Q does not ramp uses its target, whose inverse is already known.
+                const auto k = L::any (qActive) ? L::div (one, L::select (qActive, qNext, qGoal)) : kGoal;
+                const auto kg = L::mul (k, gNew);
+                const auto gg = L::mul (gNew, gNew);
+                // h = 1 / (1 + kg + gg) in double, as the filter computes it.
+                const auto hLow = L::div (oneDouble, L::add (L::add (oneDouble, L::widenLow (kg)), L::widenLow (gg)));
+                const auto hHigh = L::div (oneDouble, L::add (L::add (oneDouble, L::widenHigh (kg)), L::widenHigh (gg)));
+                const auto hNew = L::narrow (hLow, hHigh);
+
+                g = L::select (update, gNew, g);
+                gk = L::select (update, L::add (gNew, k), gk);
+                h = L::select (update, hNew, h);
+                k2 = L::select (update, L::mul (two, k), k2);
+
+                cutoffCount = cutoffCountNext;
+                cutoffNow = cutoffNext;
+                qCount = qCountNext;
+                qNow = qNext;
+                needs = L::select (update, L::oneWhere (L::isPositive (L::either (cutoffCountNext, qCountNext))), needs);
+            }
+
+            auto& out = to[t];
+            L::store (out.g + lane, g);
+            L::store (out.gk + lane, gk);
+            L::store (out.h + lane, h);
+            L::store (out.k2 + lane, k2);
+        }
+
+        L::store (needsUpdate + lane, needs);
+        L::store (cutoffCountdown + lane, cutoffCount);
+        L::store (cutoffCurrent + lane, cutoffNow);
+        L::store (resonanceCountdown + lane, qCount);
+        L::store (resonanceCurrent + lane, qNow);
+    }
+}
+
+#if QVX_STAGE_BANK_AVX2
+QVX_STAGE_BANK_TARGET_AVX2
+void QVXTovrenStageBank::_computeAvx2 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept
+{
+    _computeLanes<Avx2Lanes> (from, to, count, numStages, laneBegin, laneEnd);
+}
+
+// Contraction into fused multiply-adds stays off: each product and sum must round on its own, as
+// in the other paths. The operations, inlined here, take this function's setting.
+QVX_STAGE_BANK_TARGET_AVX512 __attribute__ ((optimize ("fp-contract=off")))
+void QVXTovrenStageBank::_computeAvx512 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept
+{
+    _computeLanes<Avx512Lanes> (from, to, count, numStages, laneBegin, laneEnd);
+}
+#endif
 
 void QVXTovrenStageBank::beginUpdates (int numSamples, int numStages) noexcept
 {
@@ -231,214 +523,3 @@ void QVXTovrenStageBank::_setMultiplicativeTarget (int lane, float target) noexc
     cutoffCountdown[lane] = rampLength;
     cutoffStep[lane] = std::exp ((std::log (std::abs (target)) - std::log (std::abs (cutoffCurrent[lane]))) / (float) rampLength);
 }
-
-#if QVX_STAGE_BANK_AVX2
-// _updateGroup's arithmetic on eight lanes, operation for operation the same IEEE single and double
-// operations (only the branches became masks), with a group's ramps held in registers over the
-// stretch so that the loop is bound by the divider alone.
-__attribute__ ((target ("avx2")))
-void QVXTovrenStageBank::_computeAvx2 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept
-{
-    const int lanes = 2 * numStages;
-    const __m256i zeroInt = _mm256_setzero_si256();
-    const __m256i oneInt = _mm256_set1_epi32 (1);
-    const __m256 five = _mm256_set1_ps (5.0f);
-    const __m256 highest = _mm256_set1_ps (highestCutoff);
-    const __m256 rate = _mm256_set1_ps (sampleRate);
-    const __m256 two = _mm256_set1_ps (2.0f);
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 a = _mm256_set1_ps (1.2736578f);
-    const __m256 b = _mm256_set1_ps (-0.0187108f);
-    const __m256 c = _mm256_set1_ps (0.31583527f);
-    const __m256d oneDouble = _mm256_set1_pd (1.0);
-
-    for (int lane = laneBegin; lane < std::min (lanes, laneEnd); lane += 8)
-    {
-        const __m256i index = _mm256_add_epi32 (_mm256_set1_epi32 (lane), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i inUse = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (lanes), index);
-        __m256i needs = _mm256_load_si256 (reinterpret_cast<const __m256i*> (needsUpdate + lane));
-        __m256i cutoffCount = _mm256_load_si256 (reinterpret_cast<const __m256i*> (cutoffCountdown + lane));
-        __m256 cutoffNow = _mm256_load_ps (cutoffCurrent + lane);
-        const __m256 cutoffGoal = _mm256_load_ps (cutoffTarget + lane);
-        const __m256 cutoffFactor = _mm256_load_ps (cutoffStep + lane);
-        __m256i qCount = _mm256_load_si256 (reinterpret_cast<const __m256i*> (resonanceCountdown + lane));
-        __m256 qNow = _mm256_load_ps (resonanceCurrent + lane);
-        const __m256 qGoal = _mm256_load_ps (resonanceTarget + lane);
-        const __m256 qIncrement = _mm256_load_ps (resonanceStep + lane);
-        const __m256 kGoal = _mm256_load_ps (inverseResonanceTarget + lane);
-        __m256 g = _mm256_load_ps (from.g + lane);
-        __m256 gk = _mm256_load_ps (from.gk + lane);
-        __m256 h = _mm256_load_ps (from.h + lane);
-        __m256 k2 = _mm256_load_ps (from.k2 + lane);
-
-        for (int t = 0; t < count; ++t)
-        {
-            const __m256i update = _mm256_and_si256 (inUse, _mm256_cmpgt_epi32 (needs, zeroInt));
-
-            if (! _mm256_testz_si256 (update, update))
-            {
-                const __m256i cutoffActive = _mm256_and_si256 (update, _mm256_cmpgt_epi32 (cutoffCount, zeroInt));
-                const __m256i cutoffCountNext = _mm256_add_epi32 (cutoffCount, cutoffActive);   // active lanes are -1
-                const __m256 cutoffStepped = _mm256_blendv_ps (_mm256_mul_ps (cutoffNow, cutoffFactor), cutoffGoal,
-                                                               _mm256_castsi256_ps (_mm256_cmpeq_epi32 (cutoffCountNext, zeroInt)));
-                const __m256 cutoffActiveMask = _mm256_castsi256_ps (cutoffActive);
-                const __m256 cutoffNext = _mm256_blendv_ps (cutoffNow, cutoffStepped, cutoffActiveMask);
-                const __m256 fc = _mm256_blendv_ps (cutoffGoal, cutoffNext, cutoffActiveMask);
-
-                const __m256i qActive = _mm256_and_si256 (update, _mm256_cmpgt_epi32 (qCount, zeroInt));
-                const __m256i qCountNext = _mm256_add_epi32 (qCount, qActive);
-                const __m256 qStepped = _mm256_blendv_ps (_mm256_add_ps (qNow, qIncrement), qGoal,
-                                                          _mm256_castsi256_ps (_mm256_cmpeq_epi32 (qCountNext, zeroInt)));
-                const __m256 qActiveMask = _mm256_castsi256_ps (qActive);
-                const __m256 qNext = _mm256_blendv_ps (qNow, qStepped, qActiveMask);
-
-                const __m256 upperLimited = _mm256_blendv_ps (fc, highest, _mm256_cmp_ps (highest, fc, _CMP_LT_OQ));
-                const __m256 limited = _mm256_blendv_ps (upperLimited, five, _mm256_cmp_ps (fc, five, _CMP_LT_OQ));
-                const __m256 r = _mm256_div_ps (_mm256_mul_ps (two, limited), rate);
-                const __m256 tr = _mm256_sub_ps (one, _mm256_mul_ps (r, r));
-                const __m256 gNew = _mm256_mul_ps (r, _mm256_add_ps (_mm256_div_ps (a, tr), _mm256_add_ps (_mm256_mul_ps (b, tr), c)));
-                // A lane whose Q does not ramp uses its target, whose inverse is already known.
-                const __m256 k = _mm256_testz_si256 (qActive, qActive)
-                                   ? kGoal
-                                   : _mm256_div_ps (one, _mm256_blendv_ps (qGoal, qNext, qActiveMask));
-                const __m256 kg = _mm256_mul_ps (k, gNew);
-                const __m256 gg = _mm256_mul_ps (gNew, gNew);
-                const __m256d sumLow = _mm256_add_pd (_mm256_add_pd (oneDouble, _mm256_cvtps_pd (_mm256_castps256_ps128 (kg))),
-                                                      _mm256_cvtps_pd (_mm256_castps256_ps128 (gg)));
-                const __m256d sumHigh = _mm256_add_pd (_mm256_add_pd (oneDouble, _mm256_cvtps_pd (_mm256_extractf128_ps (kg, 1))),
-                                                       _mm256_cvtps_pd (_mm256_extractf128_ps (gg, 1)));
-                const __m256 hNew = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (_mm256_div_pd (oneDouble, sumLow))),
-                                                          _mm256_cvtpd_ps (_mm256_div_pd (oneDouble, sumHigh)), 1);
-
-                const __m256 updateMask = _mm256_castsi256_ps (update);
-                g = _mm256_blendv_ps (g, gNew, updateMask);
-                gk = _mm256_blendv_ps (gk, _mm256_add_ps (gNew, k), updateMask);
-                h = _mm256_blendv_ps (h, hNew, updateMask);
-                k2 = _mm256_blendv_ps (k2, _mm256_mul_ps (two, k), updateMask);
-
-                cutoffCount = cutoffCountNext;
-                cutoffNow = cutoffNext;
-                qCount = qCountNext;
-                qNow = qNext;
-                const __m256i stillRamping = _mm256_and_si256 (_mm256_cmpgt_epi32 (_mm256_or_si256 (cutoffCountNext, qCountNext), zeroInt),
-                                                               oneInt);
-                needs = _mm256_blendv_epi8 (needs, stillRamping, update);
-            }
-
-            auto& out = to[t];
-            _mm256_store_ps (out.g + lane, g);
-            _mm256_store_ps (out.gk + lane, gk);
-            _mm256_store_ps (out.h + lane, h);
-            _mm256_store_ps (out.k2 + lane, k2);
-        }
-
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (needsUpdate + lane), needs);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (cutoffCountdown + lane), cutoffCount);
-        _mm256_store_ps (cutoffCurrent + lane, cutoffNow);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (resonanceCountdown + lane), qCount);
-        _mm256_store_ps (resonanceCurrent + lane, qNow);
-    }
-}
-
-// The same on sixteen lanes. Contraction into fused multiply-adds stays off: each product and sum
-// must round on its own, as in the other paths.
-__attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
-void QVXTovrenStageBank::_computeAvx512 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept
-{
-    const int lanes = 2 * numStages;
-    const __m512i zeroInt = _mm512_setzero_si512();
-    const __m512i oneInt = _mm512_set1_epi32 (1);
-    const __m512 five = _mm512_set1_ps (5.0f);
-    const __m512 highest = _mm512_set1_ps (highestCutoff);
-    const __m512 rate = _mm512_set1_ps (sampleRate);
-    const __m512 two = _mm512_set1_ps (2.0f);
-    const __m512 one = _mm512_set1_ps (1.0f);
-    const __m512 a = _mm512_set1_ps (1.2736578f);
-    const __m512 b = _mm512_set1_ps (-0.0187108f);
-    const __m512 c = _mm512_set1_ps (0.31583527f);
-    const __m512d oneDouble = _mm512_set1_pd (1.0);
-
-    for (int lane = laneBegin; lane < std::min (lanes, laneEnd); lane += 16)
-    {
-        const __mmask16 inUse = lanes - lane >= 16 ? (__mmask16) 0xffff : (__mmask16) ((1u << (lanes - lane)) - 1u);
-        __m512i needs = _mm512_load_si512 (needsUpdate + lane);
-        __m512i cutoffCount = _mm512_load_si512 (cutoffCountdown + lane);
-        __m512 cutoffNow = _mm512_load_ps (cutoffCurrent + lane);
-        const __m512 cutoffGoal = _mm512_load_ps (cutoffTarget + lane);
-        const __m512 cutoffFactor = _mm512_load_ps (cutoffStep + lane);
-        __m512i qCount = _mm512_load_si512 (resonanceCountdown + lane);
-        __m512 qNow = _mm512_load_ps (resonanceCurrent + lane);
-        const __m512 qGoal = _mm512_load_ps (resonanceTarget + lane);
-        const __m512 qIncrement = _mm512_load_ps (resonanceStep + lane);
-        const __m512 kGoal = _mm512_load_ps (inverseResonanceTarget + lane);
-        __m512 g = _mm512_load_ps (from.g + lane);
-        __m512 gk = _mm512_load_ps (from.gk + lane);
-        __m512 h = _mm512_load_ps (from.h + lane);
-        __m512 k2 = _mm512_load_ps (from.k2 + lane);
-
-        for (int t = 0; t < count; ++t)
-        {
-            const __mmask16 update = inUse & _mm512_cmpgt_epi32_mask (needs, zeroInt);
-
-            if (update != 0)
-            {
-                const __mmask16 cutoffActive = update & _mm512_cmpgt_epi32_mask (cutoffCount, zeroInt);
-                const __m512i cutoffCountNext = _mm512_mask_sub_epi32 (cutoffCount, cutoffActive, cutoffCount, oneInt);
-                const __m512 cutoffStepped = _mm512_mask_blend_ps (_mm512_cmpeq_epi32_mask (cutoffCountNext, zeroInt),
-                                                                   _mm512_mul_ps (cutoffNow, cutoffFactor), cutoffGoal);
-                const __m512 cutoffNext = _mm512_mask_blend_ps (cutoffActive, cutoffNow, cutoffStepped);
-                const __m512 fc = _mm512_mask_blend_ps (cutoffActive, cutoffGoal, cutoffNext);
-
-                const __mmask16 qActive = update & _mm512_cmpgt_epi32_mask (qCount, zeroInt);
-                const __m512i qCountNext = _mm512_mask_sub_epi32 (qCount, qActive, qCount, oneInt);
-                const __m512 qStepped = _mm512_mask_blend_ps (_mm512_cmpeq_epi32_mask (qCountNext, zeroInt),
-                                                              _mm512_add_ps (qNow, qIncrement), qGoal);
-                const __m512 qNext = _mm512_mask_blend_ps (qActive, qNow, qStepped);
-
-                const __m512 upperLimited = _mm512_mask_blend_ps (_mm512_cmp_ps_mask (highest, fc, _CMP_LT_OQ), fc, highest);
-                const __m512 limited = _mm512_mask_blend_ps (_mm512_cmp_ps_mask (fc, five, _CMP_LT_OQ), upperLimited, five);
-                const __m512 r = _mm512_div_ps (_mm512_mul_ps (two, limited), rate);
-                const __m512 tr = _mm512_sub_ps (one, _mm512_mul_ps (r, r));
-                const __m512 gNew = _mm512_mul_ps (r, _mm512_add_ps (_mm512_div_ps (a, tr), _mm512_add_ps (_mm512_mul_ps (b, tr), c)));
-                const __m512 k = qActive == 0 ? kGoal
-                                              : _mm512_div_ps (one, _mm512_mask_blend_ps (qActive, qGoal, qNext));
-                const __m512 kg = _mm512_mul_ps (k, gNew);
-                const __m512 gg = _mm512_mul_ps (gNew, gNew);
-                const __m256 kgHigh = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (kg), 1));
-                const __m256 ggHigh = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (gg), 1));
-                const __m512d sumLow = _mm512_add_pd (_mm512_add_pd (oneDouble, _mm512_cvtps_pd (_mm512_castps512_ps256 (kg))),
-                                                      _mm512_cvtps_pd (_mm512_castps512_ps256 (gg)));
-                const __m512d sumHigh = _mm512_add_pd (_mm512_add_pd (oneDouble, _mm512_cvtps_pd (kgHigh)), _mm512_cvtps_pd (ggHigh));
-                const __m256 hLow = _mm512_cvtpd_ps (_mm512_div_pd (oneDouble, sumLow));
-                const __m256 hHigh = _mm512_cvtpd_ps (_mm512_div_pd (oneDouble, sumHigh));
-                const __m512 hNew = _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (hLow)),
-                                                                          _mm256_castps_pd (hHigh), 1));
-
-                g = _mm512_mask_blend_ps (update, g, gNew);
-                gk = _mm512_mask_blend_ps (update, gk, _mm512_add_ps (gNew, k));
-                h = _mm512_mask_blend_ps (update, h, hNew);
-                k2 = _mm512_mask_blend_ps (update, k2, _mm512_mul_ps (two, k));
-
-                cutoffCount = cutoffCountNext;
-                cutoffNow = cutoffNext;
-                qCount = qCountNext;
-                qNow = qNext;
-                const __mmask16 stillRamping = _mm512_cmpgt_epi32_mask (_mm512_or_si512 (cutoffCountNext, qCountNext), zeroInt);
-                needs = _mm512_mask_mov_epi32 (needs, update, _mm512_maskz_mov_epi32 (stillRamping, oneInt));
-            }
-
-            auto& out = to[t];
-            _mm512_store_ps (out.g + lane, g);
-            _mm512_store_ps (out.gk + lane, gk);
-            _mm512_store_ps (out.h + lane, h);
-            _mm512_store_ps (out.k2 + lane, k2);
-        }
-
-        _mm512_store_si512 (needsUpdate + lane, needs);
-        _mm512_store_si512 (cutoffCountdown + lane, cutoffCount);
-        _mm512_store_ps (cutoffCurrent + lane, cutoffNow);
-        _mm512_store_si512 (resonanceCountdown + lane, qCount);
-        _mm512_store_ps (resonanceCurrent + lane, qNow);
-    }
-}
-#endif

@@ -28,7 +28,7 @@
     Each stage behaves exactly like a single state-variable all-pass filter with a smoothed cutoff
     (multiplicative ramp) and a smoothed Q (linear ramp): the cutoff and Q targets are set once per
     block, the coefficients are recomputed per sample only while a ramp of that stage runs, and the
-    coefficients use the rational tangent approximation (see _updateGroup).
+    coefficients use the rational tangent approximation (see _computeLanes).
 
     Everything here runs on the audio thread (and in prepare, which never overlaps processing);
     the notch display works on a copy of the coefficients that the phaser publishes. */
@@ -224,152 +224,16 @@ private:
     }
    #endif
 
-   #if QVX_STAGE_BANK_SSE2
-    static __m128 _select (__m128 mask, __m128 a, __m128 b) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
-    }
-
-    static __m128i _select (__m128i mask, __m128i a, __m128i b) noexcept
-    {
-        return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
-    }
-   #endif
-
-    // One coefficient update of the four lanes from `lane` on, for lanes below `lanes` only: what a
-    // filter does at the top of a sample. A lane that needs no update keeps its old values. In
-    // vectors, every operation is the same IEEE single or double operation as in the scalar form,
-    // so the coefficients are bit for bit the same; only the branches became masks.
-    forcedinline void _updateGroup (const CoefficientSet& from, CoefficientSet& to, int lane, int lanes) noexcept
-    {
-       #if QVX_STAGE_BANK_SSE2
-        const __m128i laneCount = _mm_set1_epi32 (lanes);
-        const __m128i zeroInt = _mm_setzero_si128();
-        const __m128i oneInt = _mm_set1_epi32 (1);
-        const __m128 five = _mm_set1_ps (5.0f);
-        const __m128 highest = _mm_set1_ps (highestCutoff);
-        const __m128 rate = _mm_set1_ps (sampleRate);
-        const __m128 two = _mm_set1_ps (2.0f);
-        const __m128 one = _mm_set1_ps (1.0f);
-        const __m128 a = _mm_set1_ps (1.2736578f);
-        const __m128 b = _mm_set1_ps (-0.0187108f);
-        const __m128 c = _mm_set1_ps (0.31583527f);
-        const __m128d oneDouble = _mm_set1_pd (1.0);
-
-        const __m128i index = _mm_add_epi32 (_mm_set1_epi32 (lane), _mm_set_epi32 (3, 2, 1, 0));
-        const __m128i inUse = _mm_cmplt_epi32 (index, laneCount);
-        const __m128i needs = _mm_load_si128 (reinterpret_cast<const __m128i*> (needsUpdate + lane));
-        const __m128i update = _mm_and_si128 (inUse, _mm_cmpgt_epi32 (needs, zeroInt));
-        const __m128 updateMask = _mm_castsi128_ps (update);
-
-        const __m128i cutoffCount = _mm_load_si128 (reinterpret_cast<const __m128i*> (cutoffCountdown + lane));
-        const __m128i cutoffActive = _mm_and_si128 (update, _mm_cmpgt_epi32 (cutoffCount, zeroInt));
-        const __m128i cutoffCountNext = _mm_add_epi32 (cutoffCount, cutoffActive);   // active lanes are -1
-        const __m128 cutoffNow = _mm_load_ps (cutoffCurrent + lane);
-        const __m128 cutoffGoal = _mm_load_ps (cutoffTarget + lane);
-        const __m128 cutoffStepped = _select (_mm_castsi128_ps (_mm_cmpeq_epi32 (cutoffCountNext, zeroInt)),
-                                             cutoffGoal, _mm_mul_ps (cutoffNow, _mm_load_ps (cutoffStep + lane)));
-        const __m128 cutoffActiveMask = _mm_castsi128_ps (cutoffActive);
-        const __m128 cutoffNext = _select (cutoffActiveMask, cutoffStepped, cutoffNow);
-        const __m128 fc = _select (cutoffActiveMask, cutoffNext, cutoffGoal);
-
-        const __m128i qCount = _mm_load_si128 (reinterpret_cast<const __m128i*> (resonanceCountdown + lane));
-        const __m128i qActive = _mm_and_si128 (update, _mm_cmpgt_epi32 (qCount, zeroInt));
-        const __m128i qCountNext = _mm_add_epi32 (qCount, qActive);
-        const __m128 qNow = _mm_load_ps (resonanceCurrent + lane);
-        const __m128 qGoal = _mm_load_ps (resonanceTarget + lane);
-        const __m128 qStepped = _select (_mm_castsi128_ps (_mm_cmpeq_epi32 (qCountNext, zeroInt)),
-                                        qGoal, _mm_add_ps (qNow, _mm_load_ps (resonanceStep + lane)));
-        const __m128 qActiveMask = _mm_castsi128_ps (qActive);
-        const __m128 qNext = _select (qActiveMask, qStepped, qNow);
-        const __m128 q = _select (qActiveMask, qNext, qGoal);
-
-        const __m128 limited = _select (_mm_cmplt_ps (fc, five), five, _select (_mm_cmplt_ps (highest, fc), highest, fc));
-        const __m128 r = _mm_div_ps (_mm_mul_ps (two, limited), rate);
-        const __m128 t = _mm_sub_ps (one, _mm_mul_ps (r, r));
-        const __m128 g = _mm_mul_ps (r, _mm_add_ps (_mm_div_ps (a, t), _mm_add_ps (_mm_mul_ps (b, t), c)));
-        const __m128 k = _mm_div_ps (one, q);
-        const __m128 kg = _mm_mul_ps (k, g);
-        const __m128 gg = _mm_mul_ps (g, g);
-        const __m128d sumLow = _mm_add_pd (_mm_add_pd (oneDouble, _mm_cvtps_pd (kg)), _mm_cvtps_pd (gg));
-        const __m128d sumHigh = _mm_add_pd (_mm_add_pd (oneDouble, _mm_cvtps_pd (_mm_movehl_ps (kg, kg))),
-                                            _mm_cvtps_pd (_mm_movehl_ps (gg, gg)));
-        const __m128 h = _mm_movelh_ps (_mm_cvtpd_ps (_mm_div_pd (oneDouble, sumLow)),
-                                        _mm_cvtpd_ps (_mm_div_pd (oneDouble, sumHigh)));
-
-        _mm_store_ps (to.g + lane, _select (updateMask, g, _mm_load_ps (from.g + lane)));
-        _mm_store_ps (to.gk + lane, _select (updateMask, _mm_add_ps (g, k), _mm_load_ps (from.gk + lane)));
-        _mm_store_ps (to.h + lane, _select (updateMask, h, _mm_load_ps (from.h + lane)));
-        _mm_store_ps (to.k2 + lane, _select (updateMask, _mm_mul_ps (two, k), _mm_load_ps (from.k2 + lane)));
-
-        _mm_store_si128 (reinterpret_cast<__m128i*> (cutoffCountdown + lane), cutoffCountNext);
-        _mm_store_ps (cutoffCurrent + lane, cutoffNext);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (resonanceCountdown + lane), qCountNext);
-        _mm_store_ps (resonanceCurrent + lane, qNext);
-        const __m128i stillRamping = _mm_and_si128 (_mm_cmpgt_epi32 (_mm_or_si128 (cutoffCountNext, qCountNext), zeroInt), oneInt);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (needsUpdate + lane), _select (update, stillRamping, needs));
-       #else
-        for (int l = lane; l < lane + 4 && l < lanes; ++l)
-        {
-
-            // Every load up front and selects instead of branches, so the loop can run in vectors.
-            const int update = needsUpdate[l];
-            const int cutoffCount = cutoffCountdown[l];
-            const float cutoffNow = cutoffCurrent[l];
-            const float cutoffGoal = cutoffTarget[l];
-            const float cutoffFactor = cutoffStep[l];
-            const int qCount = resonanceCountdown[l];
-            const float qNow = resonanceCurrent[l];
-            const float qGoal = resonanceTarget[l];
-            const float qIncrement = resonanceStep[l];
-
-            const int cutoffActive = update & (cutoffCount > 0 ? 1 : 0);
-            const int cutoffCountNext = cutoffCount - cutoffActive;
-            const float cutoffProduct = cutoffNow * cutoffFactor;
-            const float cutoffStepped = cutoffCountNext == 0 ? cutoffGoal : cutoffProduct;
-            const float cutoffNext = cutoffActive != 0 ? cutoffStepped : cutoffNow;
-            const float fc = cutoffActive != 0 ? cutoffNext : cutoffGoal;
-
-            const int qActive = update & (qCount > 0 ? 1 : 0);
-            const int qCountNext = qCount - qActive;
-            const float qSum = qNow + qIncrement;
-            const float qStepped = qCountNext == 0 ? qGoal : qSum;
-            const float qNext = qActive != 0 ? qStepped : qNow;
-            const float q = qActive != 0 ? qNext : qGoal;
-
-            // Cutoff limited to [5 Hz, 0.4999 fs]; then the rational approximation of
-            // tan (pi r / 2) (r <= 0.9998, so t > 0).
-            const float limited = fc < 5.0f ? 5.0f : (highestCutoff < fc ? highestCutoff : fc);
-            const float r = 2.0f * limited / sampleRate;
-            const float t = 1.0f - r * r;
-            const float gNew = r * (1.2736578f / t + (-0.0187108f * t + 0.31583527f));
-            const float kNew = 1.0f / q;
-            const float kg = kNew * gNew;
-            const float gg = gNew * gNew;
-            const float hNew = (float) (1.0 / (1.0 + (double) kg + (double) gg));
-
-            const float gOld = from.g[l], gkOld = from.gk[l], hOld = from.h[l], k2Old = from.k2[l];
-            to.g[l] = update != 0 ? gNew : gOld;
-            const float gkNew = gNew + kNew;
-            const float k2New = 2.0f * kNew;
-            to.gk[l] = update != 0 ? gkNew : gkOld;
-            to.h[l] = update != 0 ? hNew : hOld;
-            to.k2[l] = update != 0 ? k2New : k2Old;
-
-            cutoffCountdown[l] = cutoffCountNext;
-            cutoffCurrent[l] = cutoffNext;
-            resonanceCountdown[l] = qCountNext;
-            resonanceCurrent[l] = qNext;
-            needsUpdate[l] = update & ((cutoffCountNext | qCountNext) > 0 ? 1 : 0);
-        }
-       #endif
-    }
-
     // Coefficients of `count` consecutive samples into to[0 .. count - 1], starting from `from`, for
     // the lanes from laneBegin (a multiple of lanesPerBlock) up to laneEnd.
     static constexpr int lanesPerBlock = 16;
     void _compute (const CoefficientSet& from, CoefficientSet* to, int count, int numStages,
                    int laneBegin = 0, int laneEnd = numLanes) noexcept;
+
+    // The coefficient update, written once over a lane type (the instruction set's loads, stores,
+    // arithmetic, comparisons and selects; see the .cpp) and instantiated once per path.
+    template <typename Lanes>
+    void _computeLanes (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept;
 
    #if QVX_STAGE_BANK_AVX2
     void _computeAvx2 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept;
