@@ -86,7 +86,6 @@ QVXFrequencyAnalyzer::~QVXFrequencyAnalyzer()
 {
     std::lock_guard<std::mutex> lock (registrationLock);
     _stopAnalysis();
-    stopThread (1000);
 }
 
 void QVXFrequencyAnalyzer::_initializeFIFOAndFFT()
@@ -283,9 +282,11 @@ void QVXFrequencyAnalyzer::_stopAnalysis()
     while (writersInside.load() != 0)
         std::this_thread::yield();
 
+    // The thread sees the flag within one window's analysis. No timeout: on a loaded machine that
+    // can take longer than any fixed bound, and a thread killed by force takes the process with it.
     signalThreadShouldExit();
     notify();
-    stopThread (1000);
+    stopThread (-1);
 
     const juce::ScopedLock lock (pathLock);
     outline.clear();

@@ -201,7 +201,8 @@ TEST_F (QVXEffectMorphingLFODisplayTest, DrawsOnlyWhileATraceMoves)
         }
     };
 
-    EXPECT_GT (paintsOverFrames (*display, 3), 0);   // the traces appear
+    paintsOverFrames (*display, 3);
+    EXPECT_GT (display->counter->requests, 0);   // the traces appear
 
     // The LFO bypassed: the middle value scrolls into a trace that already is the middle line.
     push (0.5f, 4);

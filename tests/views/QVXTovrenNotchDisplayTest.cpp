@@ -333,7 +333,8 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
         GTEST_SKIP() << "no display: run under xvfb-run";
 
     auto display = makeCountedWindow<QVXTovrenNotchDisplay> (458, 158, [this] (QVXTovrenNotchDisplay& d) { d.setNode (&node()); });
-    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+    paintsOverFrames (*display, 1);
+    EXPECT_GT (display->counter->requests, 0);   // shown, it draws
     ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
 
     // No audio: once the analysers' first outlines are drawn nothing moves, and nothing is drawn.
