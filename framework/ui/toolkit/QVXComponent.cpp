@@ -4,11 +4,18 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/ui/toolkit/QVXEditorScale.h"
 
+#include <cmath>
+
 namespace
 {
 // A refresh arriving a little early still counts as the next frame.
 constexpr double earlyRefreshAllowanceMs = 2.0;
 constexpr int disabledTransparency = 64;  // of 255: alpha 191/255
+
+// Kept on the window's top-level component, so each window has its own answer and none outlives it.
+const juce::Identifier minimisedProperty { "qvxWindowMinimised" };
+const juce::Identifier minimisedAskedAtProperty { "qvxWindowMinimisedAskedAt" };
+int numWindowStateQueries = 0;   // message thread
 } // namespace
 
 QVXComponent::QVXComponent (QVXProcessorInterface* processorInterface)
@@ -54,6 +61,48 @@ void QVXComponent::handleDisplayRefresh()
         onVBlankCallback();
         lastCallbackTime = now;
     }
+}
+
+bool QVXComponent::isShowingInWindow() const
+{
+    const juce::Component* top = this;
+    for (;;)
+    {
+        if (! top->isVisible())
+            return false;
+        auto* parent = top->getParentComponent();
+        if (parent == nullptr)
+            break;
+        top = parent;
+    }
+
+    auto* peer = top->getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // Asked again when a frame interval has passed: every widget of the window calls within one frame.
+    auto interval = 1000.0 / 60.0;
+    if (QVXProcessorAccess::mProcessorInterface != nullptr)
+        if (auto* globalInfo = QVXProcessorAccess::mProcessorInterface->getGlobalInfo())
+            interval = globalInfo->getFrameRateIntervalMilliseconds();
+
+    auto& properties = const_cast<juce::Component*> (top)->getProperties();
+    const auto now = getCurrentTimeMilliseconds();
+    const auto* askedAt = properties.getVarPointer (minimisedAskedAtProperty);
+
+    if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < interval - earlyRefreshAllowanceMs))
+    {
+        ++numWindowStateQueries;
+        properties.set (minimisedProperty, peer->isMinimised());
+        properties.set (minimisedAskedAtProperty, now);
+    }
+
+    return ! (bool) properties[minimisedProperty];
+}
+
+int QVXComponent::getNumWindowStateQueries() noexcept
+{
+    return numWindowStateQueries;
 }
 
 double QVXComponent::getCurrentTimeMilliseconds() const
