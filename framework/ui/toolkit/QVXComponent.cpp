@@ -65,17 +65,11 @@ void QVXComponent::handleDisplayRefresh()
 
 bool QVXComponent::isShowingInWindow() const
 {
-    const juce::Component* top = this;
-    for (;;)
-    {
-        if (! top->isVisible())
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
             return false;
-        auto* parent = top->getParentComponent();
-        if (parent == nullptr)
-            break;
-        top = parent;
-    }
 
+    auto* top = getTopLevelComponent();
     auto* peer = top->getPeer();
     if (peer == nullptr)
         return false;
@@ -86,18 +80,18 @@ bool QVXComponent::isShowingInWindow() const
         if (auto* globalInfo = QVXProcessorAccess::mProcessorInterface->getGlobalInfo())
             interval = globalInfo->getFrameRateIntervalMilliseconds();
 
-    auto& properties = const_cast<juce::Component*> (top)->getProperties();
+    auto& windowState = top->getProperties();
     const auto now = getCurrentTimeMilliseconds();
-    const auto* askedAt = properties.getVarPointer (minimisedAskedAtProperty);
+    const auto* askedAt = windowState.getVarPointer (minimisedAskedAtProperty);
 
     if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < interval - earlyRefreshAllowanceMs))
     {
         ++numWindowStateQueries;
-        properties.set (minimisedProperty, peer->isMinimised());
-        properties.set (minimisedAskedAtProperty, now);
+        windowState.set (minimisedProperty, peer->isMinimised());
+        windowState.set (minimisedAskedAtProperty, now);
     }
 
-    return ! (bool) properties[minimisedProperty];
+    return ! (bool) windowState[minimisedProperty];
 }
 
 int QVXComponent::getNumWindowStateQueries() noexcept
