@@ -143,7 +143,7 @@ void QVXTovrenNotchDisplay::onVBlankCallback()
 {
     _takeAnalysers();
 
-    if (isShowing())
+    if (isShowingInWindow())
     {
         _setAnalysersActive (true);
         // Only a frame whose picture moved is drawn: a new spectrum or response, or the node

@@ -122,6 +122,8 @@ void printUsage()
         "  --editor-png <file>    with --editor: write the window's pixels, as on screen, as a PNG\n"
         "  --editor-audio         with --editor: play the generated chord with noise through the plug-in,\n"
         "                         in real time on a thread of its own, while the editor shows\n"
+        "  --editor-silence       with --editor: play silence through the plug-in the same way (a host\n"
+        "                         whose transport runs with nothing playing)\n"
         "  --set-param <name>=<value>  with --editor: set a parameter (by name or index) to a normalised\n"
         "                         value halfway through the editor's time, as a host's automation would\n"
         "                         (repeatable)\n"
@@ -136,7 +138,7 @@ void printUsage()
 struct Options
 {
     juce::String format, plugin, inFile, outFile, saveState, loadState;
-    bool info = false, mono = false, noAudio = false, editorAudio = false;
+    bool info = false, mono = false, noAudio = false, editorAudio = false, editorSilence = false;
     juce::String editorPng;
     double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0;
     int block = 512, automateBlocks = 0;
@@ -168,6 +170,7 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--editor") options.editorSeconds = next().getDoubleValue();
         else if (arg == "--editor-png") options.editorPng = next();
         else if (arg == "--editor-audio") options.editorAudio = true;
+        else if (arg == "--editor-silence") options.editorSilence = true;
         else if (arg == "--set-param") options.editorSets.add (next());
         else if (arg == "--automate") options.automateBlocks = next().getIntValue();
         else return std::nullopt;
@@ -175,7 +178,9 @@ std::optional<Options> parse (const juce::StringArray& args)
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
         || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0 || options.automateBlocks < 0
-        || ((options.editorPng.isNotEmpty() || options.editorAudio || ! options.editorSets.isEmpty()) && options.editorSeconds <= 0.0))
+        || ((options.editorPng.isNotEmpty() || options.editorAudio || options.editorSilence || ! options.editorSets.isEmpty())
+            && options.editorSeconds <= 0.0)
+        || (options.editorAudio && options.editorSilence))
         return std::nullopt;
 
     return options;
@@ -300,15 +305,17 @@ private:
     std::vector<Assignment> assignments;
 };
 
-/** Plays the generated chord with noise through the plug-in, looped, one block per block's duration,
-    on a thread of its own, as a host's audio thread would while its window shows. */
+/** Plays the generated chord with noise (or silence) through the plug-in, looped, one block per
+    block's duration, on a thread of its own, as a host's audio thread would while its window shows. */
 class RealTimePlayer : private juce::Thread
 {
 public:
-    RealTimePlayer (juce::AudioPluginInstance& instanceToPlay, double rateToUse, int blockToUse)
+    RealTimePlayer (juce::AudioPluginInstance& instanceToPlay, double rateToUse, int blockToUse, bool silent)
         : juce::Thread ("Host audio"), instance (instanceToPlay), rate (rateToUse), block (blockToUse),
           source (generateDemo (4.0, rateToUse))
     {
+        if (silent)
+            source.clear();
         startThread (juce::Thread::Priority::high);
     }
 
@@ -346,7 +353,7 @@ private:
     juce::AudioPluginInstance& instance;
     const double rate;
     const int block;
-    const juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> source;
 };
 
 /** Plays the plug-in on a thread of the host's own, as a host's audio thread does, while this (the
@@ -438,7 +445,9 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options, dou
 
     {
         const auto milliseconds = juce::roundToInt (options.editorSeconds * 1000.0);
-        const auto player = options.editorAudio ? std::make_unique<RealTimePlayer> (instance, rate, options.block) : nullptr;
+        const auto player = options.editorAudio || options.editorSilence
+                                ? std::make_unique<RealTimePlayer> (instance, rate, options.block, options.editorSilence)
+                                : nullptr;
         const DelayedAssignments automation (std::move (assignments), milliseconds / 2);
         const LoopStopper stopper (milliseconds);
         juce::MessageManager::getInstance()->runDispatchLoop();

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXLogAxisDefines.h"
 #include "framework/platform/QVXVectorOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -157,6 +158,7 @@ void QVXFrequencyAnalyzer::_updateXPositions()
     }
 
     columnY.assign (columnX.size(), 0.0f);
+    outlineBuilt = false;
 }
 
 void QVXFrequencyAnalyzer::prepareToPlay (double newSampleRate)
@@ -290,6 +292,7 @@ void QVXFrequencyAnalyzer::_stopAnalysis()
 
     const juce::ScopedLock lock (pathLock);
     outline.clear();
+    outlineBuilt = false;
     newPathAvailable.store (true, std::memory_order_release);
 }
 
@@ -348,12 +351,21 @@ void QVXFrequencyAnalyzer::_analyseWindow()
         newRead -= f.ringSize;
     f.readPosition.store (newRead, std::memory_order_release);   // hands the hop back to the writer
 
-    for (int channel = 0; channel < 2; ++channel)
+    // A window of exact zeros transforms to zeros: its bins only let the peaks decay, so the
+    // transforms are skipped (a host playing silence, or a stopped transport feeding zeros).
+    const auto isZero = [] (float x) { return x == 0.0f; };
+    const bool silent = std::all_of (f.frame.getReadPointer (0), f.frame.getReadPointer (0) + windowSize, isZero)
+                        && std::all_of (f.frame.getReadPointer (1), f.frame.getReadPointer (1) + windowSize, isZero);
+
+    if (! silent)
     {
-        float* data = f.frame.getWritePointer (channel);
-        QVXVectorOps::clear (data + windowSize, fftSize - windowSize);
-        QVXVectorOps::multiply (data, window.get(), windowSize);
-        _transformChannel (data);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            float* data = f.frame.getWritePointer (channel);
+            QVXVectorOps::clear (data + windowSize, fftSize - windowSize);
+            QVXVectorOps::multiply (data, window.get(), windowSize);
+            _transformChannel (data);
+        }
     }
 
     const float* left = f.frame.getReadPointer (0);
@@ -362,12 +374,22 @@ void QVXFrequencyAnalyzer::_analyseWindow()
     const juce::ScopedLock dataGuard (dataLock);
     const int shown = std::min (binsShown, fftSize / 2);
 
-    for (int i = 0; i < shown; ++i)
-        peaks[(size_t) i] = std::max (0.7f * peaks[(size_t) i], std::max (left[i], right[i]));
+    if (silent)
+        for (int i = 0; i < shown; ++i)
+            peaks[(size_t) i] *= 0.7f;
+    else
+        for (int i = 0; i < shown; ++i)
+            peaks[(size_t) i] = std::max (0.7f * peaks[(size_t) i], std::max (left[i], right[i]));
 
+    // An outline whose every column stayed where it was (silence once the peaks have fallen below
+    // the axis) is neither built again nor announced: the display has nothing new to take.
     const juce::ScopedLock pathGuard (pathLock);
-    _buildOutline();
-    newPathAvailable.store (true, std::memory_order_release);
+    if (_updateColumns() || ! outlineBuilt)
+    {
+        _buildOutline();
+        outlineBuilt = true;
+        newPathAvailable.store (true, std::memory_order_release);
+    }
     framesAnalysed.fetch_add (1, std::memory_order_acq_rel);
 }
 
@@ -392,19 +414,13 @@ void QVXFrequencyAnalyzer::_transformChannel (float* data) noexcept
         QVXVectorOps::multiply (data, slope.getGains().data(), std::min (shown, (int) slope.getGains().size()));
 }
 
-void QVXFrequencyAnalyzer::_buildOutline()
+bool QVXFrequencyAnalyzer::_updateColumns()
 {
-    outline.clear();
     const auto numColumns = columnX.size();
-
-    // The outline starts at column 1 (column 0 holds everything below the axis): with fewer than
-    // two columns, as on a display too narrow to matter, there is nothing to draw.
-    if (numColumns < 2 || bounds.isEmpty())
-        return;
-
     const float top = bounds.getY();
     const float bottom = bounds.getBottom();
     int bin = 0;
+    bool moved = false;
 
     for (size_t column = 0; column < numColumns; ++column)
     {
@@ -417,8 +433,23 @@ void QVXFrequencyAnalyzer::_buildOutline()
         const float average = sum / ((float) fftSize * (float) count) * levelScale;
         const float level = average > 0.0f ? juce::jlimit (minDb - 6.0f, maxDb + 6.0f, 20.0f * std::log10 (average))
                                            : minDb - 6.0f;
-        columnY[column] = bottom + (top - bottom) * (level - minDb) / (maxDb - minDb);
+        const float y = bottom + (top - bottom) * (level - minDb) / (maxDb - minDb);
+        moved = moved || y != columnY[column];
+        columnY[column] = y;
     }
+
+    return moved;
+}
+
+void QVXFrequencyAnalyzer::_buildOutline()
+{
+    outline.clear();
+    const auto numColumns = columnX.size();
+
+    // The outline starts at column 1 (column 0 holds everything below the axis): with fewer than
+    // two columns, as on a display too narrow to matter, there is nothing to draw.
+    if (numColumns < 2 || bounds.isEmpty())
+        return;
 
     const float radius = std::ceil (bounds.getWidth() / 50.0f);
     const float left = bounds.getX() - 2.0f * radius;

@@ -128,6 +128,8 @@ private:
     void _stopAnalysis();                    // under the registration lock
     void _analyseWindow();
     void _transformChannel (float* data) noexcept;
+    /** Under both locks: the columns' levels from the peaks; true when any column moved. */
+    bool _updateColumns();
     void _buildOutline();                    // under both locks
 
     double sampleRate = 48000.0;
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<float[]> window;
     std::unique_ptr<QVXFrequencyAnalyzerFIFO> fifo;
     juce::Path outline;
+    bool outlineBuilt = false;               // the outline shows the present columns and layout
     std::atomic<bool> threadRunning { false };
     std::atomic<int> writersInside { 0 };
     std::atomic<bool> newPathAvailable { false };

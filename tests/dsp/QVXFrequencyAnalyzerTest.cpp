@@ -210,6 +210,30 @@ TEST_F (QVXFrequencyAnalyzerTest, PeaksFallBySevenTenthsPerFrameOfSilence)
     }
 }
 
+TEST_F (QVXFrequencyAnalyzerTest, SilenceAnnouncesNoNewOutlineUntilSoundReturns)
+{
+    analyzer = makeAnalyzer (48000.0);
+    setActive (0, true);
+
+    // Six frames of silence: the first outline (the floor) is announced once.
+    feedSine (375.0, 0.0f, 12000, 250);
+    ASSERT_TRUE (waitForFrames (6));
+    ASSERT_TRUE (analyzer->isNewPathAvailable());
+    analyzer->clearNewPathFlag();
+
+    // More silence is still analysed, but the picture stays as it is: nothing for a display to take.
+    const int hop = analyzer->getFIFO().getHopSize();
+    feedSine (375.0, 0.0f, 3 * hop, hop);
+    ASSERT_TRUE (waitForFrames (9));
+    EXPECT_FALSE (analyzer->isNewPathAvailable());
+
+    // A hop of sound after the silence is analysed and announced at once.
+    feedSine (375.0, 1.0f, hop, hop);
+    ASSERT_TRUE (waitForFrames (10));
+    EXPECT_TRUE (analyzer->isNewPathAvailable());
+    EXPECT_GT (analyzer->getPeaks()[32], 0.0f);
+}
+
 TEST_F (QVXFrequencyAnalyzerTest, FeedingNeverWaitsForTheAnalysisThread)
 {
     analyzer = makeAnalyzer (48000.0);

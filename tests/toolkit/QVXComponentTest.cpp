@@ -5,6 +5,9 @@
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/toolkit/QVXToolkitFixture.h"
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 /** A widget on a clock the test moves, counting its frame callbacks. */
@@ -101,6 +104,56 @@ TEST_F (QVXComponentTest, SwitchingOffAndOnKeepsTheLastCallbackTime)
         widget.now = 515.0;   // 15 ms > 16.67 - 2
         widget.handleDisplayRefresh();
         EXPECT_EQ (widget.numCallbacks, 2);
+    });
+}
+
+TEST_F (QVXComponentTest, WidgetsOfAWindowAskTheWindowSystemOncePerFrame)
+{
+    onMessageThread ([this]
+    {
+        juce::Component window;
+        window.setBounds (0, 0, 200, 100);
+        juce::Component panel;
+        window.addAndMakeVisible (panel);
+        std::vector<std::unique_ptr<ClockedWidget>> widgets;
+        for (int i = 0; i < 24; ++i)
+        {
+            widgets.push_back (std::make_unique<ClockedWidget> (&services));
+            widgets.back()->now = 1000.0;
+            panel.addAndMakeVisible (*widgets.back());
+        }
+
+        // Not on the desktop: not showing, and nothing to ask.
+        const auto before = QVXComponent::getNumWindowStateQueries();
+        for (auto& widget : widgets)
+            EXPECT_FALSE (widget->isShowingInWindow());
+        EXPECT_EQ (QVXComponent::getNumWindowStateQueries(), before);
+
+        window.addToDesktop (0);
+        window.setVisible (true);
+        const auto frame = [&] (double now)
+        {
+            const auto queries = QVXComponent::getNumWindowStateQueries();
+            for (auto& widget : widgets)
+            {
+                widget->now = now;
+                EXPECT_EQ (widget->isShowingInWindow(), widget->isShowing());
+            }
+            return QVXComponent::getNumWindowStateQueries() - queries;
+        };
+
+        // Every widget of the window asks within one frame: one question for all of them.
+        EXPECT_EQ (frame (1000.0), 1);
+        EXPECT_EQ (frame (1005.0), 0);
+        EXPECT_EQ (frame (1000.0 + 1000.0 / 60.0), 1);   // the next frame asks again
+
+        // Hidden widgets and hidden parents answer at once, without asking.
+        widgets[3]->setVisible (false);
+        EXPECT_FALSE (widgets[3]->isShowingInWindow());
+        panel.setVisible (false);
+        EXPECT_EQ (frame (1040.0), 0);
+        for (auto& widget : widgets)
+            EXPECT_FALSE (widget->isShowingInWindow());
     });
 }
 

@@ -510,7 +510,7 @@ void QVXKnobContainer::_restoreBuffering()
 
 void QVXKnobContainer::onVBlankCallback()
 {
-    if (! isShowing() || _isDisabled())
+    if (! isShowingInWindow() || _isDisabled())
         return;
 
     auto* manager = mProcessorInterface != nullptr ? mProcessorInterface->getParameterManagerInterface() : nullptr;

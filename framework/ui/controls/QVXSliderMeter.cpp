@@ -105,7 +105,7 @@ QVXSliderMeter::~QVXSliderMeter() = default;
 
 void QVXSliderMeter::onVBlankCallback()
 {
-    advanceFrame (isShowing());
+    advanceFrame (isShowingInWindow());
 }
 
 void QVXSliderMeter::advanceFrame (bool showing)

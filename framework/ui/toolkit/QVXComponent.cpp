@@ -4,11 +4,18 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/ui/toolkit/QVXEditorScale.h"
 
+#include <cmath>
+
 namespace
 {
 // A refresh arriving a little early still counts as the next frame.
 constexpr double earlyRefreshAllowanceMs = 2.0;
 constexpr int disabledTransparency = 64;  // of 255: alpha 191/255
+
+// Kept on the window's top-level component, so each window has its own answer and none outlives it.
+const juce::Identifier minimisedProperty { "qvxWindowMinimised" };
+const juce::Identifier minimisedAskedAtProperty { "qvxWindowMinimisedAskedAt" };
+int numWindowStateQueries = 0;   // message thread
 } // namespace
 
 QVXComponent::QVXComponent (QVXProcessorInterface* processorInterface)
@@ -54,6 +61,42 @@ void QVXComponent::handleDisplayRefresh()
         onVBlankCallback();
         lastCallbackTime = now;
     }
+}
+
+bool QVXComponent::isShowingInWindow() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    auto* top = getTopLevelComponent();
+    auto* peer = top->getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // Asked again when a frame interval has passed: every widget of the window calls within one frame.
+    auto interval = 1000.0 / 60.0;
+    if (QVXProcessorAccess::mProcessorInterface != nullptr)
+        if (auto* globalInfo = QVXProcessorAccess::mProcessorInterface->getGlobalInfo())
+            interval = globalInfo->getFrameRateIntervalMilliseconds();
+
+    auto& windowState = top->getProperties();
+    const auto now = getCurrentTimeMilliseconds();
+    const auto* askedAt = windowState.getVarPointer (minimisedAskedAtProperty);
+
+    if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < interval - earlyRefreshAllowanceMs))
+    {
+        ++numWindowStateQueries;
+        windowState.set (minimisedProperty, peer->isMinimised());
+        windowState.set (minimisedAskedAtProperty, now);
+    }
+
+    return ! (bool) windowState[minimisedProperty];
+}
+
+int QVXComponent::getNumWindowStateQueries() noexcept
+{
+    return numWindowStateQueries;
 }
 
 double QVXComponent::getCurrentTimeMilliseconds() const

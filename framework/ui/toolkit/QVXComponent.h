@@ -34,6 +34,16 @@ public:
         without a desktop window. */
     void handleDisplayRefresh();
 
+    /** Message thread. What isShowing() says, for the per-frame callbacks: this widget and its
+        parents are visible and the window is not minimised. Whether the window is minimised is asked
+        of the window system once per frame interval for all widgets of a window, not once per call:
+        on X11 each question is a round trip to the server, and dozens of widgets ask every frame. */
+    bool isShowingInWindow() const;
+
+    /** Message thread. How many times any widget asked the window system whether its window is
+        minimised (for the tests). */
+    static int getNumWindowStateQueries() noexcept;
+
     /** The widget's origin in the editor's unscaled coordinates, with its size multiplied by the
         editor's scale factor; an empty rectangle at (0, 0) outside a QVXEditorBase. */
     juce::Rectangle<float> getBoundsRelativeToEditor() const;

@@ -37,7 +37,7 @@ void QVXLoadingAnimation::resized()
 
 void QVXLoadingAnimation::onVBlankCallback()
 {
-    if (! isShowing())
+    if (! isShowingInWindow())
         return;
 
     repaint();

@@ -82,7 +82,7 @@ void QVXEffectPanelMiniMeter::resized()
 
 void QVXEffectPanelMiniMeter::onVBlankCallback()
 {
-    if (isShowing())
+    if (isShowingInWindow())
     {
         ballistics.updateLevels();
         if (ballistics.needsRepaint)
