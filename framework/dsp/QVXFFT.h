@@ -46,7 +46,7 @@ public:
     {
         struct Deleter
         {
-            void operator() (PFFFT_Setup* setup) const noexcept { pffft_destroy_setup (setup); }
+            void operator() (PFFFT_Setup* toDestroy) const noexcept { pffft_destroy_setup (toDestroy); }
         };
 
         int size = 0;
