@@ -18,8 +18,11 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"   // vector arguments of always-inlined helpers only
+// Vector arguments of always-inlined helpers with internal linkage only: no call crosses an ABI.
+#if defined(__clang__)
+ #pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 namespace icstdsp

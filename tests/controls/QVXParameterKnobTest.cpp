@@ -174,7 +174,7 @@ TEST_F (QVXParameterKnobTest, EveryStyleBuildsItsGroupWithItsDragTypeGeometryAnd
         int labelY, justification, layout;
         size_t layers;
     };
-    const auto is = [] (auto* typed) { return [typed] (Group* g) { return dynamic_cast<decltype (typed)> (g) != nullptr; }; };
+    const auto is = [] (auto* typed) { return [] (Group* g) { return dynamic_cast<decltype (typed)> (g) != nullptr; }; };
     const std::vector<Row> rows {
         { RotaryMacroSmall, is ((QVXRotaryMacroSmallKnobLayerGroup*) nullptr), v, true, { 144, 108 }, { 20, 0, 104, 90 }, 0.8f, 0, 20, 0, 2 },
         { RotaryMacroLarge, is ((QVXRotaryMacroLargeKnobLayerGroup*) nullptr), v, true, { 218, 152 }, { 30, 0, 158, 134 }, 0.8f, 0, 20, 0, 2 },
