@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/processor/QVXBypassDelayLine.h"
 #include "framework/processor/QVXProcessorManagers.h"
 
 #include <juce_events/juce_events.h>
@@ -32,7 +33,12 @@ class QVXProcessorTestAudio;
     kept out (it outputs silence meanwhile) instead of holding the callback lock through the work;
     every other change the audio thread must see is made under the callback lock, briefly. What the
     audio thread finds for the message thread (a node's latency changed, a node waits to be prepared)
-    it marks in atomics, and a message-thread timer acts on the marks. */
+    it marks in atomics, and a message-thread timer acts on the marks.
+
+    The definitions are split by job, each file naming its threads: QVXProcessorBase.cpp (construction,
+    teardown, the processor controls, the start of the online services), QVXProcessorPreparation.cpp
+    (prepare, re-prepare, latency), QVXProcessorAudioRoad.cpp (the blocks), QVXProcessorHostState.cpp
+    (save and restore). */
 class QVXProcessorBase : public QVXProcessorManagers,
                          private QVXAudioGraphManagerInterface::GraphListener
 {
@@ -111,6 +117,7 @@ protected:
     void stopJobsBeforeDestruction();
 
 private:
+    // Preparation and latency (QVXProcessorPreparation.cpp).
     void _prepare (double sampleRate, int maximumBlockSize);
     void _prepareGraph();
     void _applySettingsChange();
@@ -118,16 +125,40 @@ private:
     void _withAudioThreadOut (Work&& work);
     void _applyGraphLatency();
     void _tellHostTheLatency();
-    void _announceRestoredValuesToLV2Host();
-    void _startMessageThreadWork();
     void _onAudioMarksTimer();
     int _computeLatency() const noexcept;
-    void _resizeBypassDelay (int latency) noexcept;
+    void graphRenderingSequenceRebuilt() override;
+
+    // The audio road (QVXProcessorAudioRoad.cpp): _processPiece runs one piece of a host block
+    // through these steps, in this order.
+    struct ProfilingRun
+    {
+        bool active = false;     // the load measurer times this piece
+        bool counting = false;   // the performance counter times it too
+    };
     void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset,
                         int hostMidiReserve) noexcept;
+    void _markPieceStarted() noexcept;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> _readPlayHead() noexcept;
+    ProfilingRun _startProfilingRun() noexcept;
+    void _readInput (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void _followMessageThreadChanges() noexcept;
+    void _followTransport (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int positionOffset,
+                           int n) noexcept;
+    void _renderGraph (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void _clampOutput (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void _countAudibleOutput (const juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void _routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiReserve) noexcept;
+    void _reportFinishedFadeOut() noexcept;
+    void _stopProfilingRun (ProfilingRun run) noexcept;
+
+    // Host state (QVXProcessorHostState.cpp).
+    void _announceRestoredValuesToLV2Host();
+
+    // Construction, controls and the start of the online services (QVXProcessorBase.cpp).
+    void _startMessageThreadWork();
     void _startNetworkActivity();
     void _printProfilingStatistics (const std::optional<juce::PerformanceCounter::Statistics>& statistics);
-    void graphRenderingSequenceRebuilt() override;
 
     /** The message thread's timer for the audio thread's marks, and the start-up work of the first
         prepare. A member rather than a base: its callbacks never dispatch through this object's
@@ -170,12 +201,7 @@ private:
     std::atomic<bool> timelineSkipped { false };
     int transportState = 0;                        // audio thread: 1 playing, 0 stopped
 
-    // The bypass delay line holds up to its capacity; the delay changes without allocating.
-    juce::AudioBuffer<float> bypassDelayBuffer;
-    int bypassDelayLength = 0;
-    int bypassWritePosition = 0;
-    int bypassBufferLength = 0;
-    std::atomic<bool> processedLastBlock { false };
+    QVXBypassDelayLine bypassDelay;
 
     // What the last prepare applied; written under the callback lock.
     double hostSampleRate = 0.0;

@@ -1,0 +1,222 @@
+// Preparation and latency: prepareToPlay, the re-prepare a settings change asks for, the latency the
+// host is told, and the message thread's look at the marks the audio thread leaves.
+// Threads: prepareToPlay runs on the host's thread for it (the message thread in most hosts); a
+// settings change re-prepares on its writer's thread (a state load); graphRenderingSequenceRebuilt
+// and the marks timer run on the message thread. Each keeps the audio thread out (it outputs silence
+// meanwhile) or changes what it reads under the callback lock, briefly.
+#include "framework/processor/QVXProcessorBase.h"
+
+#include "framework/core/QVXProcessorSettings.h"
+#include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/processor/QVXFunctionalFadeOut.h"
+#include "framework/processor/QVXProcessorChannelHandler.h"
+#include "framework/processor/QVXProcessorOversampling.h"
+#include "framework/processor/QVXProcessorProfiling.h"
+#include "framework/processor/QVXProcessorTestAudio.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int maxOversamplingStages = 2;
+
+int clampStages (int stages) noexcept
+{
+    return juce::jlimit (0, maxOversamplingStages, stages);
+}
+} // namespace
+
+int QVXProcessorBase::computeGraphBlockSize (int index, double oversampledRate, int oversampledBlockSize) noexcept
+{
+    static constexpr int baseSizes[] = { 8, 16, 32, 64, 128, 256 };
+    const auto base = juce::isPositiveAndBelow (index, 6) ? baseSizes[index] : 256;
+    const auto scaled = (int) ((double) base * juce::jmax (44100.0, oversampledRate) / 44100.0);
+    return juce::jmax (1, juce::jmin (scaled, oversampledBlockSize));
+}
+
+double QVXProcessorBase::getGraphSampleRate() const noexcept
+{
+    return oversampling->oversampledSampleRate;
+}
+
+int QVXProcessorBase::getOversamplingFactor() const noexcept
+{
+    return oversampling->factor;
+}
+
+void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    {
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+        _withAudioThreadOut ([&]
+        {
+            testAudio->prepare (sampleRate);
+            _prepare (sampleRate, maximumBlockSize);
+        });
+    }
+
+    _tellHostTheLatency();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        _startMessageThreadWork();
+    else
+        messageThreadWork.triggerAsyncUpdate();
+}
+
+template <typename Work>
+void QVXProcessorBase::_withAudioThreadOut (Work&& work)
+{
+    // The caller holds reconfigureLock. Blocks that start meanwhile output silence and touch nothing
+    // the work changes, so the work needs no callback lock and the audio thread never waits for it.
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        reconfiguring.store (true, std::memory_order_relaxed);
+    }
+
+    work();
+
+    const juce::ScopedLock lock (getCallbackLock());
+    reconfiguring.store (false, std::memory_order_relaxed);
+}
+
+void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
+{
+    maximumBlockSize = juce::jmax (1, maximumBlockSize);
+    // Wrappers set these before preparing; callers that prepare directly get the same picture.
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    auto* settings = getProcessorSettings();
+    const auto stages = clampStages (settings->getOversamplingFactor());
+
+    oversampling->prepare (stages, sampleRate, maximumBlockSize);
+    fadeUnit->prepareToPlay ((float) sampleRate, (float) maximumBlockSize);
+
+    hostSampleRate = sampleRate;
+    hostBlockSize = maximumBlockSize;
+    appliedOversamplingStages = stages;
+
+    auto* graph = getAudioGraphManager();
+    graph->setNonRealtime (isNonRealtime());
+    _prepareGraph();
+
+    preparedNodes.clear();
+    for (auto* node : graph->getNodeProcessors())
+        preparedNodes.push_back (node);
+
+    const auto latency = _computeLatency();
+    reportedLatency.store (latency, std::memory_order_relaxed);   // the caller tells the host
+
+    profiling->loadMeasurer.reset (sampleRate, maximumBlockSize);
+
+    channelHandler->updateMapping (*this);
+    channelHandler->workBuffer.setSize (2, maximumBlockSize, false, false, true);
+    channelHandler->workBuffer.clear();
+
+    bypassDelay.allocate (2, latency);
+
+    emptyMidi.ensureSize (16);
+    settings->oversamplingChanged.store (false, std::memory_order_release);
+    settings->blockSizeChanged.store (false, std::memory_order_release);
+}
+
+void QVXProcessorBase::_prepareGraph()
+{
+    appliedBlockSizeIndex = getProcessorSettings()->getInternalBlockSize();
+    appliedGraphBlockSize = computeGraphBlockSize (appliedBlockSizeIndex, oversampling->oversampledSampleRate,
+                                                   oversampling->oversampledBlockSize);
+    getAudioGraphManager()->prepareToPlay (oversampling->oversampledSampleRate, appliedGraphBlockSize);
+}
+
+void QVXProcessorBase::_applySettingsChange()
+{
+    // The writer's thread (a state load); the audio thread only ever sees the result.
+    {
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;   // the first prepare reads the settings
+
+        auto* settings = getProcessorSettings();
+        const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
+
+        if (! stagesChanged && settings->getInternalBlockSize() == appliedBlockSizeIndex)
+            return;
+
+        _withAudioThreadOut ([&]
+        {
+            if (stagesChanged)
+            {
+                _prepare (hostSampleRate, hostBlockSize);
+            }
+            else
+            {
+                _prepareGraph();
+                settings->blockSizeChanged.store (false, std::memory_order_release);
+            }
+        });
+    }
+
+    _tellHostTheLatency();
+}
+
+void QVXProcessorBase::_tellHostTheLatency()
+{
+    // Outside every lock the audio thread or a re-prepare takes: JUCE passes the change on to the
+    // wrapper, and a host may answer at once by preparing the plug-in again. The recursive lock only
+    // orders callers on different threads around JUCE's plain latency field.
+    const juce::ScopedLock lock (latencyReportLock);
+    setLatencySamples (reportedLatency.load (std::memory_order_relaxed));
+}
+
+int QVXProcessorBase::_computeLatency() const noexcept
+{
+    const auto graphLatency = (double) getAudioGraphManager()->getGraphLatencySamples();
+    const auto total = graphLatency / (double) oversampling->factor + oversampling->getLatencyInHostSamples();
+    return (int) std::round (total);   // halves away from zero
+}
+
+void QVXProcessorBase::graphRenderingSequenceRebuilt()
+{
+    // Message thread, some time after a rebuild.
+    _applyGraphLatency();
+}
+
+void QVXProcessorBase::_applyGraphLatency()
+{
+    // The writer of the rebuild or the message thread: the host learns the new latency from here,
+    // never from inside a block (JUCE's VST3 wrapper answers a latency change with a message).
+    {
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+
+        if (hostSampleRate <= 0.0)
+            return;
+
+        getAudioGraphManager()->clearRebuiltFlag();
+        const auto latency = _computeLatency();
+
+        if (latency != reportedLatency.load (std::memory_order_relaxed))
+        {
+            const juce::ScopedLock lock (getCallbackLock());
+            reportedLatency.store (latency, std::memory_order_relaxed);
+            bypassDelay.setDelay (latency);
+        }
+    }
+
+    _tellHostTheLatency();
+}
+
+void QVXProcessorBase::_onAudioMarksTimer()
+{
+    // The performance counter's print-out, which the audio thread leaves to this thread.
+    _printProfilingStatistics (profiling->takeDueStatistics());
+
+    // A node that changed its latency, or waits to be prepared or released, left a mark the audio
+    // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
+    // While rebuilds are suspended (a load in progress) the mark stays for the load's own rebuild.
+    auto* graph = getAudioGraphManager();
+
+    if (! graph->didAnyNodeLatencyChanged())
+        return;
+
+    graph->rebuildGraph();
+    _applyGraphLatency();
+}
