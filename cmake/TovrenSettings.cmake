@@ -2,39 +2,24 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/ProductIdentity.cmake)
 
-# The maker's web API. Without tests the defaults name a reserved domain. With tests on (the default)
-# every base defaults to 127.0.0.1 and plain http to 127.0.0.1 is accepted, as the online and
-# analytics suites need: a plain configure builds tests that pass, and no build made here ever
-# contacts another address. The project's scripts also configure their Release trees on 127.0.0.1.
-if(TOVREN_BUILD_TESTS)
-    set(apiBaseDefault "http://127.0.0.1:9")
-    set(apiStagingDefault "http://127.0.0.1:9")
-    set(eventsBaseDefault "http://127.0.0.1:9")
-    set(eventsStagingDefault "http://127.0.0.1:9")
-else()
-    set(apiBaseDefault "https://api.quorvel.example")
-    set(apiStagingDefault "https://staging-api.quorvel.example")
-    set(eventsBaseDefault "https://events.quorvel.example")
-    set(eventsStagingDefault "https://staging-events.quorvel.example")
-endif()
+# The maker's web API. The bases are the same whether tests are built or not: the test executables
+# link the library the plug-in links, built with the same definitions, and point the bases at
+# 127.0.0.1 themselves before any test runs (tests/support/QVXTestMain.cpp). The project's scripts
+# configure every tree that builds the plug-in, its standalone application or the benchmarks with bases
+# on 127.0.0.1 (TOVREN_LOOPBACK_FLAGS in scripts/common.sh), so no binary made here contacts another
+# address.
+set(TOVREN_API_BASE_PRODUCTION "https://api.quorvel.example" CACHE STRING "Production API base address")
+set(TOVREN_API_BASE_STAGING "https://staging-api.quorvel.example" CACHE STRING "Staging API base address")
+set(TOVREN_EVENTS_BASE_PRODUCTION "https://events.quorvel.example" CACHE STRING "Production events API base address")
+set(TOVREN_EVENTS_BASE_STAGING "https://staging-events.quorvel.example" CACHE STRING "Staging events API base address")
 
-set(TOVREN_API_BASE_PRODUCTION "${apiBaseDefault}" CACHE STRING "Production API base address")
-set(TOVREN_API_BASE_STAGING "${apiStagingDefault}" CACHE STRING "Staging API base address")
-set(TOVREN_EVENTS_BASE_PRODUCTION "${eventsBaseDefault}" CACHE STRING "Production events API base address")
-set(TOVREN_EVENTS_BASE_STAGING "${eventsStagingDefault}" CACHE STRING "Staging events API base address")
-option(TOVREN_ALLOW_LOOPBACK_HTTP "Accept plain http:// installer addresses on 127.0.0.1 (test builds only)" ${TOVREN_BUILD_TESTS})
-
-if(TOVREN_BUILD_TESTS)
-    foreach(base TOVREN_API_BASE_PRODUCTION TOVREN_API_BASE_STAGING TOVREN_EVENTS_BASE_PRODUCTION TOVREN_EVENTS_BASE_STAGING)
-        if(NOT ${base} MATCHES "^http://(127\\.0\\.0\\.1|localhost)(:[0-9]+)?(/|$)")
-            message(FATAL_ERROR "${base} is ${${base}}: the tests run against 127.0.0.1 only. "
-                "Leave it at its default, or configure with -DTOVREN_BUILD_TESTS=OFF.")
-        endif()
-    endforeach()
-    if(NOT TOVREN_ALLOW_LOOPBACK_HTTP)
-        message(FATAL_ERROR "The online tests need TOVREN_ALLOW_LOOPBACK_HTTP=ON; "
-            "leave it at its default, or configure with -DTOVREN_BUILD_TESTS=OFF.")
+# Whether the plug-in binaries this tree builds talk only to 127.0.0.1: the tests that run them
+# (the standalone application's) need it.
+set(TOVREN_BASES_ON_LOOPBACK ON)
+foreach(base TOVREN_API_BASE_PRODUCTION TOVREN_API_BASE_STAGING TOVREN_EVENTS_BASE_PRODUCTION TOVREN_EVENTS_BASE_STAGING)
+    if(NOT ${base} MATCHES "^http://127\\.0\\.0\\.1(:[0-9]+)?(/|$)")
+        set(TOVREN_BASES_ON_LOOPBACK OFF)
     endif()
-endif()
+endforeach()
 
 set(TOVREN_LV2_URI "https://quorvel.example/plugins/tovren" CACHE STRING "The LV2 plug-in URI")

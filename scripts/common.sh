@@ -1,6 +1,9 @@
 # Shared settings of the build scripts (sourced, not run).
-# Every build made by the project's own scripts points the maker's web API at 127.0.0.1, so no
-# build made on a development or CI machine ever contacts another address.
+# Every tree that builds the plug-in bundles, the standalone application or the benchmarks (the
+# binaries the end-to-end tests and the benchmarks run as shipped) points the maker's web API at
+# 127.0.0.1 with these, so no binary made on a development or CI machine ever contacts another address.
+# The test executables need none of them: they are built as the plug-in is and move the bases to
+# 127.0.0.1 themselves before any test runs.
 TOVREN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOVREN_JOBS="${TOVREN_JOBS:-$(nproc)}"
 TOVREN_LOOPBACK_FLAGS=(

@@ -21,12 +21,12 @@ cmake --build "$release" --parallel "$TOVREN_JOBS"
 sanitize="$TOVREN_ROOT/build/ci-sanitize"
 CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTOVREN_SANITIZE=address,undefined,fuzzer-no-link -DTOVREN_BUILD_FUZZERS=ON \
-    -DTOVREN_BUILD_PLUGIN=OFF "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_BUILD_PLUGIN=OFF
 cmake --build "$sanitize" --parallel "$TOVREN_JOBS"
 
 threads="$TOVREN_ROOT/build/ci-tsan"
 cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }

@@ -4,11 +4,8 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProductIdentity.h"
 
+#include <atomic>
 #include <mutex>
-
-#ifndef TOVREN_ALLOW_LOOPBACK_HTTP
- #define TOVREN_ALLOW_LOOPBACK_HTTP 0
-#endif
 
 namespace
 {
@@ -22,6 +19,26 @@ std::optional<QVXWebApi::BaseAddresses>& overrideBases()
 {
     static std::optional<QVXWebApi::BaseAddresses> bases;
     return bases;
+}
+
+// Set only together with overrideBases(), whose bases are all on the loopback interface.
+std::atomic<bool> loopbackOverride { false };
+
+// "http://127.0.0.1", then nothing, a port or a path: the one place an override may point.
+bool isLoopbackBase (const juce::String& base)
+{
+    const juce::String prefix ("http://127.0.0.1");
+    if (! base.startsWith (prefix))
+        return false;
+
+    const auto rest = base.substring (prefix.length());
+    if (rest.isEmpty() || rest.startsWithChar ('/'))
+        return true;
+    if (! rest.startsWithChar (':'))
+        return false;
+
+    const auto port = rest.substring (1).upToFirstOccurrenceOf ("/", false, false);
+    return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
 }
 
 QVXWebApi::BaseAddresses currentBases()
@@ -79,17 +96,20 @@ juce::String QVXWebApi::getEventsBase (QVXProcessorInterface* processorInterface
 
 bool QVXWebApi::overrideBaseAddresses (std::optional<BaseAddresses> bases)
 {
-    if (! isLoopbackHttpAllowed())
-        return false;
+    if (bases.has_value())
+        for (const auto* base : { &bases->apiProduction, &bases->apiStaging, &bases->eventsProduction, &bases->eventsStaging })
+            if (! isLoopbackBase (*base))
+                return false;
 
     const std::lock_guard<std::mutex> lock (overrideMutex());
+    loopbackOverride.store (bases.has_value());
     overrideBases() = std::move (bases);
     return true;
 }
 
 bool QVXWebApi::isLoopbackHttpAllowed() noexcept
 {
-    return TOVREN_ALLOW_LOOPBACK_HTTP != 0;
+    return loopbackOverride.load();
 }
 
 bool QVXWebApi::isAcceptableDownloadAddress (const juce::String& address)

@@ -9,9 +9,9 @@ class QVXProcessorInterface;
 /** The maker's web API as the client sees it: base addresses, paths and the address rules.
 
     The four base addresses come from the build (TOVREN_API_BASE_PRODUCTION and friends); the
-    per-machine setting "POINT_TO_STAGING" picks the staging ones. Builds made with
-    TOVREN_ALLOW_LOOPBACK_HTTP=1 (tests, CI) may replace the bases at run time so that a test can point
-    the real request code at a server of its own on 127.0.0.1; other builds ignore the override. */
+    per-machine setting "POINT_TO_STAGING" picks the staging ones. The test executables replace them
+    at run time with bases on 127.0.0.1, so that a test can point the real request code at a server of
+    its own; nothing else can, and the override never names another address. */
 class QVXWebApi
 {
 public:
@@ -30,16 +30,18 @@ public:
     /** Any thread. The events base the instance's "POINT_TO_STAGING" setting selects. */
     static juce::String getEventsBase (QVXProcessorInterface* processorInterface);
 
-    /** Any thread. Replaces the four bases (nullopt restores the built-in ones). Honoured only in
-        builds with TOVREN_ALLOW_LOOPBACK_HTTP=1; returns whether it was. */
+    /** Any thread. Replaces the four bases (nullopt restores the built-in ones). Only bases of the
+        form http://127.0.0.1[:port][/path] are taken; anything else is refused and changes nothing.
+        Returns whether the bases were replaced. Called by the test executables only. */
     static bool overrideBaseAddresses (std::optional<BaseAddresses> bases);
 
-    /** True in builds that accept plain http:// on the loopback interface. */
+    /** Any thread. True while the bases are overridden with loopback ones (in the test executables
+        only): then plain http:// on the loopback interface is accepted as well. */
     static bool isLoopbackHttpAllowed() noexcept;
 
     /** Any thread. True when an address handed out by the service may be fetched: https:// with a
-        host, or, in builds with TOVREN_ALLOW_LOOPBACK_HTTP=1, http:// to 127.0.0.1 or localhost.
-        Anything else (another scheme, no host, blanks or control characters) is refused. */
+        host, or, while the bases are overridden with loopback ones, http:// to 127.0.0.1 or
+        localhost. Anything else (another scheme, no host, blanks or control characters) is refused. */
     static bool isAcceptableDownloadAddress (const juce::String& address);
 
     /** The running version ("1.3.0"), from the build. */

@@ -1,7 +1,7 @@
 #include "tests/analytics/QVXAnalyticsFixture.h"
 
 #include "framework/online/QVXEventOutbox.h"
-#include "framework/online/QVXWebApi.h"
+#include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 QVXAnalyticsTestAudioProcessor::QVXAnalyticsTestAudioProcessor()
@@ -17,9 +17,7 @@ void QVXAnalyticsFixture::SetUp()
     server->setReply (EVENTS_PATH, QVXLoopbackHttpServer::Reply::text (200, "ok"));
     server->setReply (STAGING_EVENTS_PATH, QVXLoopbackHttpServer::Reply::text (200, "ok"));
 
-    const auto base = juce::String (server->getBaseUrl());
-    ASSERT_TRUE (QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { base, base + "/staging", base + "/events",
-                                                                              base + "/staging/events" }));
+    ASSERT_TRUE (qvxPointWebApiAt (server->getBaseUrl()));
 
     onMessageThread ([this]
     {
@@ -28,22 +26,14 @@ void QVXAnalyticsFixture::SetUp()
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.processor = audioProcessor.get();
 
-        bus = std::make_unique<QVXMessageManager> (&processor);
-        processor.messageManager = bus.get();
-        globalInfo = std::make_unique<QVXGlobalInfo> (&processor);
-        processor.globalInfo = globalInfo.get();
-        issueManager = std::make_unique<QVXActionableIssueManager> (&processor);
-        processor.actionableIssueManager = issueManager.get();
-        logger = std::make_unique<QVXLogger> (&processor);
-        processor.logger = logger.get();
-        pools = std::make_unique<QVXThreadPoolManager> (&processor);
-        processor.threadPoolManager = pools.get();
-        requestManager = std::make_unique<QVXRequestManager> (&processor);
-        processor.requestManager = requestManager.get();
-        sessionInfo = std::make_unique<QVXSessionInfo> (&processor);
-        processor.sessionInfo = sessionInfo.get();
-        processorSettings = std::make_unique<QVXProcessorSettings> (&processor);
-        processor.processorSettings = processorSettings.get();
+        bus = &services.addBus();
+        globalInfo = &services.addGlobalInfo();
+        issueManager = &services.addIssueManager();
+        logger = &services.addLogger();
+        pools = &services.addThreadPools();
+        requestManager = &services.addRequestManager();
+        sessionInfo = &services.addSessionInfo();
+        processorSettings = &services.addProcessorSettings();
 
         analytics = std::make_unique<QVXAnalyticsManager> (&processor, clock);
         processor.analyticsManager = analytics.get();
@@ -65,7 +55,7 @@ void QVXAnalyticsFixture::TearDown()
         audioProcessor.reset();
     });
 
-    QVXWebApi::overrideBaseAddresses (std::nullopt);
+    qvxRestoreLoopbackWebApi();
 }
 
 void QVXAnalyticsFixture::destroyInstance()
@@ -80,28 +70,21 @@ void QVXAnalyticsFixture::destroyInstance()
 
         processor.analyticsManager = nullptr;
         analytics.reset();
-        processor.processorSettings = nullptr;
-        processorSettings.reset();
-        processor.sessionInfo = nullptr;
-        sessionInfo.reset();
-        processor.requestManager = nullptr;
-        requestManager.reset();
-        processor.threadPoolManager = nullptr;
-        pools.reset();
-        processor.logger = nullptr;
-        logger.reset();
-        processor.actionableIssueManager = nullptr;
-        issueManager.reset();
-        processor.globalInfo = nullptr;
-        globalInfo.reset();
-        processor.messageManager = nullptr;
-        bus.reset();
+        services.destroy();
+        processorSettings = nullptr;
+        sessionInfo = nullptr;
+        requestManager = nullptr;
+        pools = nullptr;
+        logger = nullptr;
+        issueManager = nullptr;
+        globalInfo = nullptr;
+        bus = nullptr;
     });
 }
 
 void QVXAnalyticsFixture::onMessageThread (std::function<void()> fn)
 {
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
+    qvxOnMessageThread (std::move (fn));
 }
 
 std::vector<nlohmann::json> QVXAnalyticsFixture::receivedEvents (const std::string& path)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "tests/online/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXTestServices.h"
 
 #include "framework/core/QVXActionableIssueManager.h"
 #include "framework/core/QVXGlobalInfo.h"
@@ -91,15 +92,18 @@ protected:
     std::unique_ptr<QVXLoopbackHttpServer> server;
     QVXManualAnalyticsClock clock;
     QVXTestProcessor processor;
+    QVXTestServices services { processor };
 
     std::unique_ptr<QVXAnalyticsTestAudioProcessor> audioProcessor;
-    std::unique_ptr<QVXMessageManager> bus;
-    std::unique_ptr<QVXGlobalInfo> globalInfo;
-    std::unique_ptr<QVXActionableIssueManager> issueManager;
-    std::unique_ptr<QVXLogger> logger;
-    std::unique_ptr<QVXThreadPoolManager> pools;
-    std::unique_ptr<QVXRequestManager> requestManager;
-    std::unique_ptr<QVXSessionInfo> sessionInfo;
-    std::unique_ptr<QVXProcessorSettings> processorSettings;
+    // Owned by services; null once the instance is torn down.
+    QVXMessageManager* bus = nullptr;
+    QVXGlobalInfo* globalInfo = nullptr;
+    QVXActionableIssueManager* issueManager = nullptr;
+    QVXLogger* logger = nullptr;
+    QVXThreadPoolManager* pools = nullptr;
+    QVXRequestManager* requestManager = nullptr;
+    QVXSessionInfo* sessionInfo = nullptr;
+    QVXProcessorSettings* processorSettings = nullptr;
+    // The fixture's own: a test may delete it while the rest of the instance lives on.
     std::unique_ptr<QVXAnalyticsManager> analytics;
 };

@@ -2,8 +2,8 @@
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/controls/QVXPopupButtonStyles.h"
 #include "framework/ui/controls/QVXTabButtonStyles.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/support/QVXProjectAssertions.h"
 
 using namespace QVXButtonTestHelpers;

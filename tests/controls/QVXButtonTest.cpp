@@ -1,6 +1,6 @@
 #include "framework/ui/controls/QVXButton.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
+#include "tests/support/QVXTestServices.h"
 #include "tests/support/QVXTestSessionServices.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 class QVXControlsFixture : public testing::Test
 {
 protected:
-    QVXControlsFixture() { services.globalInfo = &globalInfo; }
-
     void SetUp() override
     {
         QVXTestMessageThread::get();
@@ -34,14 +33,12 @@ protected:
     }
 
     /** Runs fn on the message thread; fails the test when it does not finish in time. */
-    void onMessageThread (std::function<void()> fn)
-    {
-        ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-    }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     QVXTemporarySupportFolder supportFolder;
-    QVXInMemoryGlobalInfo globalInfo;
     QVXTestProcessor services;
+    QVXTestServices testServices { services };
+    QVXInMemoryGlobalInfo& globalInfo = testServices.addInMemoryGlobalInfo();
     std::unique_ptr<QVXTestSessionServices> model;
     QVXSessionInfo* session = nullptr;
     QVXTestParameterTable* parameters = nullptr;

@@ -2,8 +2,8 @@
 #include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/controls/QVXDropdown.h"
 #include "framework/ui/controls/QVXThreeStateButton.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 
 #include <BinaryData.h>
 

@@ -4,8 +4,8 @@
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXDropdown.h"
 #include "framework/ui/toolkit/QVXLabel.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/support/QVXDoNothingGraphManager.h"
 #include "tests/support/QVXInertTestNode.h"
 

@@ -5,8 +5,9 @@
 #include "framework/core/QVXMessageManager.h"
 #include "framework/graph/QVXModulationManager.h"
 #include "tests/controls/QVXControlsFixture.h"
-#include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXGraphTestEnvironment.h"
 #include "tests/support/QVXTestConnectionGraph.h"
+#include "tests/support/QVXTestServices.h"
 
 /** The connection-only test graph with a modulation source node (id -1), so the landed modulation
     manager accepts, creates and finds modulation connections. Message thread. */
@@ -56,12 +57,9 @@ protected:
         QVXControlsFixture::SetUp();
         onMessageThread ([this]
         {
-            bus = std::make_unique<QVXMessageManager> (&services);
-            services.messageManager = bus.get();
-            graph = std::make_unique<QVXTestModulationGraph> (&services);
-            services.audioGraphManager = graph.get();
-            modulation = std::make_unique<QVXModulationManager> (&services);
-            services.modulationManager = modulation.get();
+            bus = &modulationServices.addBus();
+            graph = &modulationServices.add<QVXTestModulationGraph> (&QVXTestProcessor::audioGraphManager);
+            modulation = &modulationServices.add<QVXModulationManager> (&QVXTestProcessor::modulationManager);
             recorder = std::make_unique<QVXBusRecorder> (&services, juce::StringArray { QVXMessageIDs::OPEN_MOD_MATRIX,
                                                                                           QVXMessageIDs::CLOSE_MOD_MATRIX });
         });
@@ -72,12 +70,10 @@ protected:
         onMessageThread ([this]
         {
             recorder.reset();
-            services.modulationManager = nullptr;
-            modulation.reset();
-            services.audioGraphManager = nullptr;
-            graph.reset();
-            services.messageManager = nullptr;
-            bus.reset();
+            modulationServices.destroy();
+            modulation = nullptr;
+            graph = nullptr;
+            bus = nullptr;
         });
         QVXControlsFixture::TearDown();
     }
@@ -89,8 +85,10 @@ protected:
         return graph->connectionExists (-1, 0, info.nodeId, info.modulationChannelBase + modulator);
     }
 
-    std::unique_ptr<QVXMessageManager> bus;
-    std::unique_ptr<QVXTestModulationGraph> graph;
-    std::unique_ptr<QVXModulationManager> modulation;
+    // The bus, the graph and the modulation manager, torn down before the controls' services.
+    QVXTestServices modulationServices { services };
+    QVXMessageManager* bus = nullptr;
+    QVXTestModulationGraph* graph = nullptr;
+    QVXModulationManager* modulation = nullptr;
     std::unique_ptr<QVXBusRecorder> recorder;
 };

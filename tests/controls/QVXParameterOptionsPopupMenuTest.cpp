@@ -3,7 +3,7 @@
 #include "framework/ui/toolkit/QVXComponent.h"
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 #include "tests/support/QVXTestSessionServices.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace
 {

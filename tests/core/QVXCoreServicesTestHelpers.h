@@ -39,13 +39,6 @@ inline const std::regex& logLinePattern()
     return pattern;
 }
 
-/** Runs fn on the test's message thread and fails the test when it does not finish. */
-template <typename Fn>
-void onMessageThread (Fn&& fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::forward<Fn> (fn)));
-}
-
 /** A bus that records the ids posted to it, in order, from any thread. */
 class QVXRecordingBus : public QVXMessageManagerInterface
 {

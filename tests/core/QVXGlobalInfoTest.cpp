@@ -18,12 +18,12 @@ class QVXGlobalInfoTest : public testing::Test
 protected:
     void TearDown() override
     {
-        onMessageThread ([this] { info.reset(); });
+        qvxOnMessageThread ([this] { info.reset(); });
     }
 
     void create()
     {
-        onMessageThread ([this] { info = std::make_unique<QVXGlobalInfo> (&processor); });
+        qvxOnMessageThread ([this] { info = std::make_unique<QVXGlobalInfo> (&processor); });
     }
 
     juce::File settingsFile() const
@@ -74,7 +74,7 @@ TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
     // A missing file shows whether a call wrote it.
     ASSERT_TRUE (settingsFile().deleteFile());
 
-    onMessageThread ([this]
+    qvxOnMessageThread ([this]
     {
         info->setSetting (Keys::TOOLTIP_STATE, true);     // the text "1" equals true: no write
         info->setSetting (Keys::FRAME_RATE_INDEX, 2);
@@ -83,7 +83,7 @@ TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
     EXPECT_FALSE (settingsFile().exists());
     EXPECT_EQ (info->getSetting (Keys::CRASH_LOG, true).toString(), "0");
 
-    onMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25); });
+    qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25); });
     ASSERT_TRUE (settingsFile().exists());
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("EDITOR_SCALE_FACTOR=\"1.25\""));
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));   // the whole tree is written
@@ -101,7 +101,7 @@ TEST_F (QVXGlobalInfoTest, FrameRateFollowsTheIndexAndFallsBackOutsideTheTable)
     for (const auto& [index, hz] : cases)
     {
         SCOPED_TRACE (index);
-        onMessageThread ([this, index = index] { info->setSetting (Keys::FRAME_RATE_INDEX, index); });
+        qvxOnMessageThread ([this, index = index] { info->setSetting (Keys::FRAME_RATE_INDEX, index); });
         EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), hz);
         EXPECT_DOUBLE_EQ (info->getFrameRateIntervalMilliseconds(), 1000.0 / hz);
     }
@@ -117,7 +117,7 @@ TEST_F (QVXGlobalInfoTest, DeveloperFeaturesAreIgnoredUnlessTheModeIsOn)
     EXPECT_FALSE (info->hasDevFeature (profiling));
     EXPECT_FALSE (info->getDevFeatureValue (profiling));
 
-    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, false); });
+    qvxOnMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, false); });
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("PROCESSOR_PROFILING=\"1\""));
 }
 
@@ -132,13 +132,13 @@ TEST_F (QVXGlobalInfoTest, DeveloperModeCreatesTheFeatureTreeAndSavesItWithTheNe
     EXPECT_FALSE (settingsFile().loadFileAsString().contains ("DEV_FEATURES_VALUE_TREE"));   // loading never saves
     EXPECT_FALSE (info->hasDevFeature (profiling));
 
-    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
+    qvxOnMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
     EXPECT_TRUE (info->hasDevFeature (profiling));
     EXPECT_TRUE (info->getDevFeatureValue (profiling));
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("<DEV_FEATURES_VALUE_TREE PROCESSOR_PROFILING=\"1\"/>"));
 
     ASSERT_TRUE (settingsFile().deleteFile());
-    onMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
+    qvxOnMessageThread ([this, profiling] { info->setDevFeatureValue (profiling, true); });
     EXPECT_FALSE (settingsFile().exists());
 }
 
@@ -158,17 +158,17 @@ TEST_F (QVXGlobalInfoTest, UnreadableFileIsLoggedAndReplacedByTheDefaults)
         const auto xml = juce::parseXML (settingsFile());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "2");
-        onMessageThread ([this] { info.reset(); });
+        qvxOnMessageThread ([this] { info.reset(); });
     }
 }
 
 TEST_F (QVXGlobalInfoTest, ReloadingADamagedFileKeepsThePreviousValues)
 {
     create();
-    onMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
+    qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
 
     writeSettingsFile ("<GLOBAL_INFO broken");
-    onMessageThread ([this] { info->loadFromDisk(); });
+    qvxOnMessageThread ([this] { info->loadFromDisk(); });
 
     EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
     EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
@@ -201,7 +201,7 @@ TEST_F (QVXGlobalInfoTest, WritesFromAPoolThreadAreSeenAtOnceAndSavedOnTheMessag
 
     // The message thread keeps using the tree meanwhile.
     for (int i = 0; i < 20; ++i)
-        onMessageThread ([this, i] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0 + i / 100.0); });
+        qvxOnMessageThread ([this, i] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0 + i / 100.0); });
 
     worker.join();
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
@@ -233,7 +233,7 @@ TEST_F (QVXGlobalInfoTest, DefaultsFromAnotherThreadNeverReplaceAStoredValue)
 TEST_F (QVXGlobalInfoTest, ANewInstanceReadsBackWhatTheLastOneWrote)
 {
     create();
-    onMessageThread ([this]
+    qvxOnMessageThread ([this]
     {
         info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25);
         info->setSetting (Keys::ONBOARDING_FLOW_COMPLETED, true);

@@ -38,7 +38,7 @@ class QVXLoggerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        onMessageThread ([this]
+        qvxOnMessageThread ([this]
         {
             globalInfo = std::make_unique<QVXGlobalInfo> (&processor);
             processor.globalInfo = globalInfo.get();
@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        onMessageThread ([this]
+        qvxOnMessageThread ([this]
         {
             logger.reset();
             processor.globalInfo = nullptr;
@@ -57,17 +57,17 @@ protected:
 
     void createLogger()
     {
-        onMessageThread ([this] { logger = std::make_unique<QVXLogger> (&processor); });
+        qvxOnMessageThread ([this] { logger = std::make_unique<QVXLogger> (&processor); });
     }
 
     void destroyLogger()
     {
-        onMessageThread ([this] { logger.reset(); });
+        qvxOnMessageThread ([this] { logger.reset(); });
     }
 
     void setLevel (QVXLogLevel level)
     {
-        onMessageThread ([this, level] { logger->setLogLevel (level); });
+        qvxOnMessageThread ([this, level] { logger->setLogLevel (level); });
     }
 
     QVXTemporarySupportFolder support;   // first: outlives everything that writes into it
@@ -150,7 +150,7 @@ TEST_F (QVXLoggerTest, FiltersByLevelAndKeepsFocusApart)
 
 TEST_F (QVXLoggerTest, AtWarnTheBannersAreNotWritten)
 {
-    onMessageThread ([this] { globalInfo->setSetting (QVXGlobalInfoDefines::LOG_LEVEL, 3); });
+    qvxOnMessageThread ([this] { globalInfo->setSetting (QVXGlobalInfoDefines::LOG_LEVEL, 3); });
     createLogger();
     logger->writeToLog ("a warning", QVXLogLevel::WARN);
     destroyLogger();
@@ -227,7 +227,7 @@ TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
 {
     std::unique_ptr<QVXLogger> second;
     createLogger();
-    onMessageThread ([this, &second] { second = std::make_unique<QVXLogger> (&processor); });
+    qvxOnMessageThread ([this, &second] { second = std::make_unique<QVXLogger> (&processor); });
 
     constexpr int linesEach = 300;
     std::vector<std::thread> threads;
@@ -240,7 +240,7 @@ TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
         });
 
     // The level may change on the message thread while others filter with it.
-    onMessageThread ([this] { logger->setLogLevel (QVXLogLevel::INFO); });
+    qvxOnMessageThread ([this] { logger->setLogLevel (QVXLogLevel::INFO); });
 
     for (auto& thread : threads)
         thread.join();
@@ -264,5 +264,5 @@ TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
         EXPECT_EQ (count, linesEach);
     }
 
-    onMessageThread ([&second] { second.reset(); });
+    qvxOnMessageThread ([&second] { second.reset(); });
 }

@@ -72,15 +72,13 @@ protected:
 
     void TearDown() override
     {
-        ASSERT_TRUE (onMessageThread ([this]
+        ASSERT_TRUE (qvxOnMessageThread ([this]
         {
             listeners.clear();
             processor.messageManager = nullptr;
             bus.reset();
         }));
     }
-
-    static bool onMessageThread (std::function<void()> fn) { return QVXTestMessageThread::get().run (std::move (fn)); }
 
     RecordingListener& makeListener (const juce::String& name, std::initializer_list<const char*> ids)
     {
@@ -94,7 +92,7 @@ protected:
     // message thread before the queued delivery can run.
     void postFromWorkerThenOnMessageThread (const juce::String& id, std::function<void()> afterwards)
     {
-        ASSERT_TRUE (onMessageThread ([&]
+        ASSERT_TRUE (qvxOnMessageThread ([&]
         {
             std::thread worker ([&] { bus->postMessage (id); });
             worker.join();
@@ -116,7 +114,7 @@ TEST_F (QVXMessageManagerTest, DeliversInRegistrationOrderBeforePostReturnsOnThe
     makeListener ("B", { "PRESET_LOAD_FINISHED" });
     makeListener ("C", { "PRESET_LOAD_FINISHED", "OTHER" });
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         bus->postMessage ("PRESET_LOAD_FINISHED", true, 2.5, "text", 7);
         EXPECT_EQ (log.get(), juce::StringArray ({ "A:PRESET_LOAD_FINISHED", "B:PRESET_LOAD_FINISHED",
@@ -135,7 +133,7 @@ TEST_F (QVXMessageManagerTest, PostIgnoringListenerSkipsOnlyThatListener)
     auto& b = makeListener ("B", { "ID" });
     makeListener ("C", { "ID" });
 
-    ASSERT_TRUE (onMessageThread ([&] { bus->postMessageIgnoringListener (&b, "ID"); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { bus->postMessageIgnoringListener (&b, "ID"); }));
 
     EXPECT_EQ (log.get(), juce::StringArray ({ "A:ID", "C:ID" }));
 }
@@ -144,7 +142,7 @@ TEST_F (QVXMessageManagerTest, ValuesNotGivenAreVoidAndUnregisteredIdsAreDropped
 {
     auto& a = makeListener ("A", { "ID" });
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         bus->postMessage ("NOBODY_LISTENS");
         bus->postMessage ("ID", 1);
@@ -160,7 +158,7 @@ TEST_F (QVXMessageManagerTest, RegisteringTwiceDeliversOncePerPostedId)
     auto& a = makeListener ("A", { "ONE", "ONE", "TWO" });
     bus->addMessageListener ("ONE", &a);
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         bus->postMessage ("ONE");
         bus->postMessage ("TWO");
@@ -176,7 +174,7 @@ TEST_F (QVXMessageManagerTest, CallbackReceivesWhenMessageReceivedIsNotOverridde
     listener.mCallback = [&calls] (const QVXMessage* message) { if (message->mId == "ID") ++calls; };
     listener.listenToMessage ("ID");
 
-    ASSERT_TRUE (onMessageThread ([&] { bus->postMessage ("ID"); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { bus->postMessage ("ID"); }));
 
     EXPECT_EQ (calls.load(), 1);
 }
@@ -201,7 +199,7 @@ TEST_F (QVXMessageManagerTest, WorkerPostIsDeliveredAfterWhatTheMessageThreadPos
 {
     makeListener ("A", { "FROM_WORKER", "FROM_MESSAGE_THREAD" });
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         std::thread worker ([&] { bus->postMessage ("FROM_WORKER"); });
         worker.join();
@@ -229,7 +227,7 @@ TEST_F (QVXMessageManagerTest, ListenerAddedDirectlyAndDestroyedLeavesADeadEntry
     bus->addMessageListener ("ID", direct.get());
     makeListener ("A", { "ID" });
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         direct.reset();
         bus->postMessage ("ID");
@@ -258,7 +256,7 @@ TEST_F (QVXMessageManagerTest, ListenerDestroyedAfterTheBusNeitherFailsNorTouche
 {
     makeListener ("A", { "ID" });
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         processor.messageManager = nullptr;
         bus.reset();
@@ -273,7 +271,7 @@ TEST_F (QVXMessageManagerTest, NestedPostIsDeliveredCompletelyBeforeTheNextListe
     makeListener ("C", { "INNER" });
     a.reaction = [this] (const QVXMessage*) { bus->postMessage ("INNER"); };
 
-    ASSERT_TRUE (onMessageThread ([&] { bus->postMessage ("OUTER"); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { bus->postMessage ("OUTER"); }));
 
     EXPECT_EQ (log.get(), juce::StringArray ({ "A:OUTER", "B:INNER", "C:INNER", "B:OUTER" }));
 }
@@ -295,7 +293,7 @@ TEST_F (QVXMessageManagerTest, ChangesDuringADeliveryAffectOnlyLaterMessagesExce
         listeners.erase (listeners.begin() + 2); // C destroyed: not called
     };
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         bus->postMessage ("ID");
         EXPECT_EQ (log.get(), juce::StringArray ({ "A:ID", "B:ID" }));

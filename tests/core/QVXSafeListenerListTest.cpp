@@ -60,15 +60,13 @@ int countLostCallLines()
     return count;
 }
 
-bool onMessageThread (std::function<void()> fn) { return QVXTestMessageThread::get().run (std::move (fn)); }
-
 // All list work happens on the message thread, as in the product; the test thread only waits.
 class QVXSafeListenerListTest : public testing::Test
 {
 protected:
     // The static writer only appends to a log folder that exists.
     void SetUp() override { ASSERT_TRUE (QVXLogger::getLogFile().getParentDirectory().createDirectory()); }
-    void TearDown() override { ASSERT_TRUE (onMessageThread ([this] { owner.reset(); })); }
+    void TearDown() override { ASSERT_TRUE (qvxOnMessageThread ([this] { owner.reset(); })); }
 
     QVXTemporarySupportFolder supportFolder;
     std::unique_ptr<Owner> owner = std::make_unique<Owner>();
@@ -79,7 +77,7 @@ protected:
 
 TEST_F (QVXSafeListenerListTest, CallsInRegistrationOrderBeforeReturningOnTheMessageThread)
 {
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         owner->listeners.add (&a);
         owner->listeners.add (&b);
@@ -94,7 +92,7 @@ TEST_F (QVXSafeListenerListTest, CallsInRegistrationOrderBeforeReturningOnTheMes
 
 TEST_F (QVXSafeListenerListTest, SkipsTheExcludedListenerAndRemovedOnes)
 {
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         for (auto* l : { &a, &b, &c })
             owner->listeners.add (l);
@@ -107,16 +105,16 @@ TEST_F (QVXSafeListenerListTest, SkipsTheExcludedListenerAndRemovedOnes)
 
 TEST_F (QVXSafeListenerListTest, NothingHappensWhenNoListenerWasEverAdded)
 {
-    ASSERT_TRUE (onMessageThread ([&] { owner->notify (1); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { owner->notify (1); }));
     std::thread ([&] { owner->notify (2); }).join();
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    ASSERT_TRUE (onMessageThread ([&] { EXPECT_TRUE (log.isEmpty()); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { EXPECT_TRUE (log.isEmpty()); }));
     EXPECT_EQ (countLostCallLines(), 0);
 }
 
 TEST_F (QVXSafeListenerListTest, TriggerFromAnotherThreadHopsToTheMessageThreadWithTheCapturedValues)
 {
-    ASSERT_TRUE (onMessageThread ([&] { owner->listeners.add (&a); owner->listeners.add (&b); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { owner->listeners.add (&a); owner->listeners.add (&b); }));
 
     std::thread worker ([&]
     {
@@ -126,7 +124,7 @@ TEST_F (QVXSafeListenerListTest, TriggerFromAnotherThreadHopsToTheMessageThreadW
     worker.join();
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         EXPECT_EQ (log, juce::StringArray ({ "A:1", "B:1", "A:2", "B:2" }));
         EXPECT_TRUE (a.calledOnMessageThread);
@@ -136,21 +134,21 @@ TEST_F (QVXSafeListenerListTest, TriggerFromAnotherThreadHopsToTheMessageThreadW
 
 TEST_F (QVXSafeListenerListTest, ForcedDeferralRunsLaterEvenOnTheMessageThread)
 {
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         owner->listeners.add (&a);
         owner->notify (1, true);
         EXPECT_TRUE (log.isEmpty());
     }));
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    ASSERT_TRUE (onMessageThread ([&] { EXPECT_EQ (log, juce::StringArray ({ "A:1" })); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { EXPECT_EQ (log, juce::StringArray ({ "A:1" })); }));
 }
 
 TEST_F (QVXSafeListenerListTest, OwnerDestroyedBeforeDeliveryCallsNobodyAndLogsEachLostCall)
 {
     const auto linesBefore = countLostCallLines();
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         owner->listeners.add (&a);
         std::thread worker ([&]
@@ -163,7 +161,7 @@ TEST_F (QVXSafeListenerListTest, OwnerDestroyedBeforeDeliveryCallsNobodyAndLogsE
     }));
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
-    ASSERT_TRUE (onMessageThread ([&] { EXPECT_TRUE (log.isEmpty()); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { EXPECT_TRUE (log.isEmpty()); }));
     EXPECT_EQ (countLostCallLines() - linesBefore, 2);
 }
 
@@ -171,7 +169,7 @@ TEST_F (QVXSafeListenerListTest, ListenerRemovedDuringAWalkBeforeItsTurnIsNotCal
 {
     a.reaction = [&] { owner->listeners.remove (&c); };
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         for (auto* l : { &a, &b, &c })
             owner->listeners.add (l);
@@ -184,7 +182,7 @@ TEST_F (QVXSafeListenerListTest, ListenerRemovingItselfDuringAWalkDoesNotSkipThe
 {
     a.reaction = [&] { owner->listeners.remove (&a); };
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         for (auto* l : { &a, &b, &c })
             owner->listeners.add (l);
@@ -198,7 +196,7 @@ TEST_F (QVXSafeListenerListTest, ListenerAddedDuringAWalkWaitsForTheNextNotifica
 {
     a.reaction = [&] { owner->listeners.add (&c); };
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         owner->listeners.add (&a);
         owner->listeners.add (&b);
@@ -214,7 +212,7 @@ TEST_F (QVXSafeListenerListTest, ListenerDestroyingTheOwnerStopsTheWalkSilently)
     const auto linesBefore = countLostCallLines();
     a.reaction = [&] { owner.reset(); };
 
-    ASSERT_TRUE (onMessageThread ([&]
+    ASSERT_TRUE (qvxOnMessageThread ([&]
     {
         for (auto* l : { &a, &b, &c })
             owner->listeners.add (l);
@@ -236,7 +234,7 @@ TEST_F (QVXSafeListenerListTest, OwnerDestroyedOnAnotherThreadWaitsForTheWalkInP
         walkFinishedBeforeDestruction = ! ownerGone.wait (0);
     };
 
-    ASSERT_TRUE (onMessageThread ([&] { owner->listeners.add (&a); owner->listeners.add (&b); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { owner->listeners.add (&a); owner->listeners.add (&b); }));
     owner->notify (7);  // from the test thread: queued for the message thread
 
     ASSERT_TRUE (walkStarted.wait (5000));
@@ -245,5 +243,5 @@ TEST_F (QVXSafeListenerListTest, OwnerDestroyedOnAnotherThreadWaitsForTheWalkInP
 
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_TRUE (walkFinishedBeforeDestruction);
-    ASSERT_TRUE (onMessageThread ([&] { EXPECT_EQ (log, juce::StringArray ({ "A:7", "B:7" })); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { EXPECT_EQ (log, juce::StringArray ({ "A:7", "B:7" })); }));
 }

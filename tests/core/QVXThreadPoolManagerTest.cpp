@@ -71,17 +71,12 @@ public:
     std::atomic<bool> allOnMessageThread { true };
 };
 
-bool onMessageThread (std::function<void()> fn, int timeoutMs = 10000)
-{
-    return QVXTestMessageThread::get().run (std::move (fn), timeoutMs);
-}
-
 class QVXThreadPoolManagerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (onMessageThread ([this]
+        ASSERT_TRUE (qvxOnMessageThread ([this]
         {
             bus = std::make_unique<QVXMessageManager> (&processor);
             processor.messageManager = bus.get();
@@ -93,7 +88,7 @@ protected:
 
     void TearDown() override
     {
-        ASSERT_TRUE (onMessageThread ([this]
+        ASSERT_TRUE (qvxOnMessageThread ([this]
         {
             processor.threadPoolManager = nullptr;
             manager.reset();
@@ -106,7 +101,7 @@ protected:
     bool timerRunning()
     {
         bool running = true;
-        onMessageThread ([&] { running = manager->isTimerRunning(); });
+        qvxOnMessageThread ([&] { running = manager->isTimerRunning(); });
         return running;
     }
 
@@ -250,7 +245,7 @@ TEST_F (QVXThreadPoolManagerTest, StopAllJobsStopsARunningJobAndPostsNoFinishId)
     manager->processJob (running, {}, "FINISHED");
     ASSERT_TRUE (running->started.wait (10000));
 
-    ASSERT_TRUE (onMessageThread ([&] { manager->stopAllJobs(); }));
+    ASSERT_TRUE (qvxOnMessageThread ([&] { manager->stopAllJobs(); }));
 
     EXPECT_TRUE (running->sawStopRequest.load());
     EXPECT_FALSE (manager->containsJob (running));
@@ -266,7 +261,7 @@ TEST_F (QVXThreadPoolManagerTest, JobIgnoringTheStopRequestIsKeptAliveUntilItEnd
     manager->processJob (stubborn, {}, "FINISHED");
     ASSERT_TRUE (stubborn->started.wait (10000));
 
-    ASSERT_TRUE (onMessageThread ([&] { manager->stopAllJobs(); }, 20000));  // gives up after 5.5 s
+    ASSERT_TRUE (qvxOnMessageThread ([&] { manager->stopAllJobs(); }, 20000));  // gives up after 5.5 s
 
     EXPECT_TRUE (manager->containsJob (stubborn));
     EXPECT_GT (stubborn.use_count(), 1);  // still held: dropping it now would delete a running job

@@ -3,6 +3,7 @@
 
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/online/QVXWebApi.h"
 #include "product/TovrenAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -28,6 +29,10 @@ struct FuzzHarness
         supportRoot = given.isNotEmpty() ? juce::File (given) : juce::File::createTempFile ("tovren-fuzz");
         supportRoot.createDirectory();
         setenv ("QUORVEL_SUPPORT_DIR", supportRoot.getFullPathName().toRawUTF8(), 1);
+        // The web API on 127.0.0.1 whatever bases the build has; nothing answers on port 9.
+        const juce::String nowhere ("http://127.0.0.1:9");
+        if (! QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { nowhere, nowhere, nowhere, nowhere }))
+            std::abort();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         processor = std::make_unique<TovrenAudioProcessor>();
         presetFile = supportRoot.getChildFile ("fuzz.xml");

@@ -1,4 +1,4 @@
-#include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXGraphTestEnvironment.h"
 #include "tests/support/QVXTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +7,6 @@
 
 namespace
 {
-void onMessageThread (std::function<void()> fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-}
-
 
 bool passesThroughExactly (QVXAudioGraphManager& graph, unsigned seed)
 {
@@ -61,7 +56,7 @@ juce::String describeConnections (QVXAudioGraphManager& graph)
 
 TEST (QVXAudioGraphManagerTest, ProductGraphConnectsStereoPairsAndTellsTheNode)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& graph = *env.graph;
@@ -102,7 +97,7 @@ TEST (QVXAudioGraphManagerTest, RefusesImpossibleConnections)
                           Case { "MIDI from a node without MIDI", 1, 4096, 5, 4096 } })
     {
         SCOPED_TRACE (c.name);
-        onMessageThread ([c]
+        qvxOnMessageThread ([c]
         {
             QVXGraphTestEnvironment env;
             env.graph->createAndAddConnection (c.sourceNode, c.sourceChannel, c.destinationNode, c.destinationChannel, false);
@@ -113,7 +108,7 @@ TEST (QVXAudioGraphManagerTest, RefusesImpossibleConnections)
 
 TEST (QVXAudioGraphManagerTest, NestedSuspensionsRebuildOnceAtTheEnd)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& graph = *env.graph;
@@ -137,7 +132,7 @@ TEST (QVXAudioGraphManagerTest, ListenersAreToldAfterEachRebuildOnTheMessageThre
 {
     QVXGraphTestEnvironment* env = nullptr;
     CountingGraphListener listener;
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         env = new QVXGraphTestEnvironment();
         env->graph->addGraphListener (&listener);
@@ -145,7 +140,7 @@ TEST (QVXAudioGraphManagerTest, ListenersAreToldAfterEachRebuildOnTheMessageThre
         EXPECT_EQ (listener.calls, 0);   // deferred even when the rebuild ran here
     });
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         EXPECT_EQ (listener.calls, 1);
         env->graph->removeGraphListener (&listener);
@@ -155,7 +150,7 @@ TEST (QVXAudioGraphManagerTest, ListenersAreToldAfterEachRebuildOnTheMessageThre
 
 TEST (QVXAudioGraphManagerTest, BypassReleasesOnceAndPassesAudioThrough)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& graph = *env.graph;
@@ -189,7 +184,7 @@ TEST (QVXAudioGraphManagerTest, BypassReleasesOnceAndPassesAudioThrough)
 
 TEST (QVXAudioGraphManagerTest, BypassBeforeTheFirstPrepareOnlyChangesFlags)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         env.graph->setNodeBypassed (3, true);
@@ -204,7 +199,7 @@ TEST (QVXAudioGraphManagerTest, BypassBeforeTheFirstPrepareOnlyChangesFlags)
 
 TEST (QVXAudioGraphManagerTest, ConnectionsTreeNamesEveryEndAndRestoresTheSameGraph)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& graph = *env.graph;
@@ -250,7 +245,7 @@ TEST (QVXAudioGraphManagerTest, StoredConnectionsWithUnknownNamesOrBadChannelsAr
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        onMessageThread ([&c]
+        qvxOnMessageThread ([&c]
         {
             QVXGraphTestEnvironment env;
             env.graph->prepareToPlay (44100.0, 256);
@@ -265,7 +260,7 @@ TEST (QVXAudioGraphManagerTest, StoredConnectionsWithUnknownNamesOrBadChannelsAr
 
 TEST (QVXAudioGraphManagerTest, StoredTreeDecidesTopologyAndBypass)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& graph = *env.graph;
@@ -297,7 +292,7 @@ TEST (QVXAudioGraphManagerTest, StoredTreeDecidesTopologyAndBypass)
 TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
 {
     QVXGraphTestEnvironment* env = nullptr;
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         env = new QVXGraphTestEnvironment();
         env->graph->prepareToPlay (44100.0, 256);
@@ -324,7 +319,7 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
     </Connections>)");
 
     for (int round = 0; round < 30; ++round)
-        onMessageThread ([&, round]
+        qvxOnMessageThread ([&, round]
         {
             auto& graph = *env->graph;
             graph.setNodeBypassed (3, round % 3 == 1);
@@ -338,7 +333,7 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
     stop = true;
     audio.join();
 
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         env->graph->setNodeBypassed (3, false);
         EXPECT_TRUE (passesThroughExactly (*env->graph, 12));

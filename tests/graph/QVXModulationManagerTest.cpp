@@ -1,7 +1,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageManager.h"
 #include "framework/graph/QVXModulationManager.h"
-#include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXGraphTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,6 @@
 
 namespace
 {
-void onMessageThread (std::function<void()> fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-}
-
 constexpr int dryWet = 2;
 constexpr int feedback = 9;
 
@@ -57,7 +52,7 @@ struct MatrixRecorder : public QVXModulationMatrixState::Listener
 
 TEST (QVXModulationManagerTest, FiveSettingsOfOneModulatorKeepTheirOwnNames)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         ModulationEnvironment env;
         auto& modulation = *env.modulation;
@@ -81,7 +76,7 @@ TEST (QVXModulationManagerTest, NewConnectionStartsWithAnAmountThatFits)
     for (const auto c : { Case { 0.9f, 0.1f }, Case { 0.5f, 0.25f }, Case { 1.0f, 0.0f } })
     {
         SCOPED_TRACE (testing::Message() << "value " << c.value);
-        onMessageThread ([c]
+        qvxOnMessageThread ([c]
         {
             ModulationEnvironment env;
             env.parameters[dryWet]->setValue (c.value);
@@ -97,7 +92,7 @@ TEST (QVXModulationManagerTest, NewConnectionStartsWithAnAmountThatFits)
 
 TEST (QVXModulationManagerTest, RemovalReturnsTheSettingsAndClearsThem)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         ModulationEnvironment env;
         auto& modulation = *env.modulation;
@@ -121,7 +116,7 @@ TEST (QVXModulationManagerTest, RemovalReturnsTheSettingsAndClearsThem)
 
 TEST (QVXModulationManagerTest, DepthLinksMoveTheAmountAndBack)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         ModulationEnvironment env;
         auto& modulation = *env.modulation;
@@ -139,7 +134,7 @@ TEST (QVXModulationManagerTest, DepthLinksMoveTheAmountAndBack)
 
     struct Case { float amount; float range; float expected; };
     for (const auto c : { Case { -0.3f, 0.5f, -0.3f }, Case { 0.6f, 0.7f, 1.0f }, Case { -0.6f, -0.7f, -1.0f } })
-        onMessageThread ([c]
+        qvxOnMessageThread ([c]
         {
             ModulationEnvironment env;
             env.modulation->setModulationAmount (dryWet, 0, c.range);
@@ -154,7 +149,7 @@ TEST (QVXModulationManagerTest, PresetLoadFinishedResetsTheHighlight)
 {
     ModulationEnvironment* env = nullptr;
     HighlightCounter* counter = nullptr;
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         env = new ModulationEnvironment();
         counter = new HighlightCounter (&env->services);
@@ -164,7 +159,7 @@ TEST (QVXModulationManagerTest, PresetLoadFinishedResetsTheHighlight)
         env->bus->postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
     });
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         auto& highlight = env->modulation->getHighlightState();
         EXPECT_EQ (highlight.getHighlightedModulator(), -1);
@@ -188,7 +183,7 @@ TEST (QVXModulationManagerTest, BypassNoticeReachesRegisteredListeners)
         std::vector<std::pair<int, int>> seen;
     };
 
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         ModulationEnvironment env;
         BypassListener listener (&env.services);
@@ -199,7 +194,7 @@ TEST (QVXModulationManagerTest, BypassNoticeReachesRegisteredListeners)
 
 TEST (QVXModulationManagerTest, MatrixSelectionsReplaceEachOther)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         ModulationEnvironment env;
         auto& matrix = env.modulation->getMatrixState();
@@ -240,7 +235,7 @@ TEST (QVXModulationManagerTest, PanelStateOpensNoQuickViewWithoutASourceNode)
 
     ModulationEnvironment* env = nullptr;
     QuickViewListener* listener = nullptr;
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         env = new ModulationEnvironment();
         listener = new QuickViewListener (&env->services);
@@ -253,7 +248,7 @@ TEST (QVXModulationManagerTest, PanelStateOpensNoQuickViewWithoutASourceNode)
         panel.openModPanelFromConnectionIfPossible (dryWet, 1);
     });
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    onMessageThread ([&]
+    qvxOnMessageThread ([&]
     {
         EXPECT_EQ (listener->calls, 0);
         delete listener;

@@ -1,14 +1,9 @@
-#include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXGraphTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void onMessageThread (std::function<void()> fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-}
-
 /** Counts what the host hears: JUCE's parameter listeners. */
 struct HostSideListener : public juce::AudioProcessorParameter::Listener
 {
@@ -34,7 +29,7 @@ constexpr int feedback = 9;
 
 TEST (QVXParameterManagerTest, FindsParametersByIndexAndId)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -55,7 +50,7 @@ TEST (QVXParameterManagerTest, FindsParametersByIndexAndId)
 
 TEST (QVXParameterManagerTest, ParametersTreeRoundTripsThroughXml)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -91,7 +86,7 @@ TEST (QVXParameterManagerTest, ParametersTreeRoundTripsThroughXml)
 
 TEST (QVXParameterManagerTest, StoredMappedValuesAreClampedAndMissingOnesLoadAsZero)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -116,7 +111,7 @@ TEST (QVXParameterManagerTest, StoredMappedValuesAreClampedAndMissingOnesLoadAsZ
 
 TEST (QVXParameterManagerTest, LockedParametersKeepTheirValuesOnPresetLoadsOnly)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -140,7 +135,7 @@ TEST (QVXParameterManagerTest, LockedParametersKeepTheirValuesOnPresetLoadsOnly)
 
 TEST (QVXParameterManagerTest, HostIsToldOnlyOfPresetChanges)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -164,7 +159,7 @@ TEST (QVXParameterManagerTest, HostIsToldOnlyOfPresetChanges)
 
 TEST (QVXParameterManagerTest, SubPresetTreesNameParametersBySuffix)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;
@@ -186,7 +181,7 @@ TEST (QVXParameterManagerTest, SubPresetTreesNameParametersBySuffix)
 
 TEST (QVXParameterManagerTest, LiveValueAddsTheNodesModulationOffset)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& manager = *env.parameterManager;

@@ -1,7 +1,7 @@
 #include "framework/constants/QVXNodeDefines.h"
 #include "framework/graph/QVXCircularBuffer.h"
 #include "framework/graph/QVXTreeValueParsing.h"
-#include "tests/graph/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXGraphTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,6 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-void onMessageThread (std::function<void()> fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-}
-} // namespace
-
 TEST (QVXProcessorNodeBaseTest, PrepareGivesEveryParameterARampOfOneHostBlock)
 {
     struct Case { double nodeRate; int expectedLength; };
@@ -25,7 +17,7 @@ TEST (QVXProcessorNodeBaseTest, PrepareGivesEveryParameterARampOfOneHostBlock)
     for (const auto c : { Case { 88200.0, 1023 }, Case { 44100.0, 511 } })
     {
         SCOPED_TRACE (testing::Message() << "node rate " << c.nodeRate);
-        onMessageThread ([c]
+        qvxOnMessageThread ([c]
         {
             QVXGraphTestEnvironment env;
             env.parameters[2]->setValue (0.25f);
@@ -45,7 +37,7 @@ TEST (QVXProcessorNodeBaseTest, PrepareGivesEveryParameterARampOfOneHostBlock)
 
 TEST (QVXProcessorNodeBaseTest, HandlerAdvancesTheRampOneBlockAtATime)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& handler = env.node->getParameterHandler();
@@ -70,7 +62,7 @@ TEST (QVXProcessorNodeBaseTest, HandlerAdvancesTheRampOneBlockAtATime)
 
 TEST (QVXProcessorNodeBaseTest, PresetLoadKeepsLockedPropertiesAndHostStateTakesAll)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& tree = env.node->getPropertyTree();
@@ -97,7 +89,7 @@ TEST (QVXProcessorNodeBaseTest, PresetLoadKeepsLockedPropertiesAndHostStateTakes
 
 TEST (QVXProcessorNodeBaseTest, PresetLoadAddsAMissingLockChild)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         ASSERT_FALSE (env.sessionInfo->tree.getChildWithName ("LOCKED_PROPS_3").isValid());
@@ -108,7 +100,7 @@ TEST (QVXProcessorNodeBaseTest, PresetLoadAddsAMissingLockChild)
 
 TEST (QVXProcessorNodeBaseTest, ConnectionRecordsFollowNoticesAndIgnoreForeignChannels)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& node = *env.node;
@@ -135,7 +127,7 @@ TEST (QVXProcessorNodeBaseTest, ConnectionRecordsFollowNoticesAndIgnoreForeignCh
 
 TEST (QVXProcessorNodeBaseTest, PendingFlagsAndNames)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto& node = *env.node;
@@ -161,7 +153,7 @@ TEST (QVXProcessorNodeBaseTest, PendingFlagsAndNames)
 
 TEST (QVXProcessorNodeBaseTest, StoredMappingIndexSwitchesTheParameterMapping)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXGraphTestEnvironment env;
         auto* rate = env.parameters[4];

@@ -1,4 +1,4 @@
-#include "tests/graph/QVXGraphTestNodes.h"
+#include "tests/support/QVXGraphTestNodes.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestSignals.h"
 
@@ -8,12 +8,6 @@
 namespace
 {
 using Graph = Quorvel::AudioProcessorGraph;
-
-
-void onMessageThread (std::function<void()> fn)
-{
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-}
 
 /** Runs `total` samples of `input` through the graph in blocks of `blockSize`, returning the output. */
 juce::AudioBuffer<float> render (Graph& graph, const juce::AudioBuffer<float>& input, int blockSize)
@@ -33,7 +27,7 @@ juce::AudioBuffer<float> render (Graph& graph, const juce::AudioBuffer<float>& i
 
 TEST (QuorvelAudioProcessorGraphTest, ProductTopologyBuildsTheEightOperations)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.addProductTopology();
@@ -50,7 +44,7 @@ TEST (QuorvelAudioProcessorGraphTest, ProductTopologyBuildsTheEightOperations)
 
 TEST (QuorvelAudioProcessorGraphTest, PassesAudioBitExactWhateverTheHostBlockSize)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
@@ -72,7 +66,7 @@ TEST (QuorvelAudioProcessorGraphTest, PassesAudioBitExactWhateverTheHostBlockSiz
 
 TEST (QuorvelAudioProcessorGraphTest, SplitsLongBlocksAndKeepsMidiPositions)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.setPlayConfigDetails (2, 2, 44100.0, 512);
@@ -110,7 +104,7 @@ TEST (QuorvelAudioProcessorGraphTest, SplitsLongBlocksAndKeepsMidiPositions)
 
 TEST (QuorvelAudioProcessorGraphTest, CompensatesLatencySoParallelPathsArriveAligned)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         constexpr int latency = 100;
         QVXTestGraph graph;
@@ -147,7 +141,7 @@ TEST (QuorvelAudioProcessorGraphTest, CompensatesLatencySoParallelPathsArriveAli
 
 TEST (QuorvelAudioProcessorGraphTest, FanOutAndMixingKeepEverySignalIntact)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         // The input feeds an inverter and, directly, the output: the inverter must work on a copy,
         // or the direct path would read the inverted signal. A second output channel sums three
@@ -191,7 +185,7 @@ TEST (QuorvelAudioProcessorGraphTest, FanOutAndMixingKeepEverySignalIntact)
 
 TEST (QuorvelAudioProcessorGraphTest, UnconnectedInputsReadSilence)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         // Only the left input reaches node 3; its right channel, which it also writes, must start
         // from silence rather than whatever an earlier step left in a reused buffer.
@@ -220,7 +214,7 @@ TEST (QuorvelAudioProcessorGraphTest, UnconnectedInputsReadSilence)
 
 TEST (QuorvelAudioProcessorGraphTest, DelaysMidiOfTheShorterPath)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.setPlayConfigDetails (1, 1, 44100.0, 64);
@@ -267,7 +261,7 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         EXPECT_TRUE (midi.isEmpty());
     }
 
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         // A host buffer wider than the graph's outputs gets silence in the extra channels.
         QVXTestGraph graph;
@@ -283,7 +277,7 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         EXPECT_EQ (wide.getMagnitude (3, 0, 128), 0.0f);
     });
 
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.setPlayConfigDetails (2, 2, 44100.0, 128);
@@ -322,7 +316,7 @@ TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNode
     {
         SCOPED_TRACE (testing::Message() << "parameter " << c.withParameter << " value " << c.parameterValue
                                          << " flag " << c.flag);
-        onMessageThread ([c]
+        qvxOnMessageThread ([c]
         {
             QVXTestGraph graph;
             QVXGraphTestNode::Options options;
@@ -347,7 +341,7 @@ TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNode
 
 TEST (QuorvelAudioProcessorGraphTest, RebuildReleasesANodeThatBecameBypassed)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
@@ -363,7 +357,7 @@ TEST (QuorvelAudioProcessorGraphTest, RebuildReleasesANodeThatBecameBypassed)
 
 TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
@@ -380,7 +374,7 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
 
 TEST (QuorvelAudioProcessorGraphTest, AddNodeRefusesDuplicatesAndRebuildsOnlyWhenPrepared)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
@@ -407,7 +401,7 @@ TEST (QuorvelAudioProcessorGraphTest, AddNodeRefusesDuplicatesAndRebuildsOnlyWhe
 
 TEST (QuorvelAudioProcessorGraphTest, GetConnectionsIsSortedWithoutDuplicates)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.setPlayConfigDetails (2, 2, 44100.0, 512);
@@ -430,7 +424,7 @@ TEST (QuorvelAudioProcessorGraphTest, GetConnectionsIsSortedWithoutDuplicates)
 
 TEST (QuorvelAudioProcessorGraphTest, PrepareReleasesNodesOnlyWhenSettingsChange)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
@@ -455,7 +449,7 @@ TEST (QuorvelAudioProcessorGraphTest, PrepareReleasesNodesOnlyWhenSettingsChange
 
 TEST (QuorvelAudioProcessorGraphTest, ClearOnAnEmptyGraphDoesNotRebuild)
 {
-    onMessageThread ([]
+    qvxOnMessageThread ([]
     {
         QVXTestGraph graph;
         graph.prepareToPlay (44100.0, 128);

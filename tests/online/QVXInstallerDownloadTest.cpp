@@ -298,7 +298,7 @@ TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
 
 TEST (QVXWebApiTest, AcceptsOnlyHttpsOrLoopbackHttpForDownloads)
 {
-    ASSERT_TRUE (QVXWebApi::isLoopbackHttpAllowed());   // test builds allow the loopback server
+    ASSERT_TRUE (QVXWebApi::isLoopbackHttpAllowed());   // the test process points the web API at 127.0.0.1
 
     const std::pair<const char*, bool> cases[] = {
         { "https://downloads.quorvel.example/tovren.pkg", true },

@@ -1,7 +1,7 @@
 #include "product/TovrenAudioProcessor.h"
 
-#include "framework/online/QVXWebApi.h"
-#include "tests/online/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
 
@@ -29,10 +29,7 @@ TEST (QVXInstanceShutdownTest, ClosingAnInstanceDoesNotWaitForASilentService)
     server.setReply (healthPath, silent);
     server.setReply (latestPath, silent);
 
-    const auto base = juce::String (server.getBaseUrl());
-    ASSERT_TRUE (QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { base, base + "/staging",
-                                                                              base + "/events",
-                                                                              base + "/staging/events" }));
+    ASSERT_TRUE (qvxPointWebApiAt (server.getBaseUrl()));
 
     std::unique_ptr<TovrenAudioProcessor> instance;
     ASSERT_TRUE (QVXTestMessageThread::get().run ([&instance]
@@ -52,5 +49,5 @@ TEST (QVXInstanceShutdownTest, ClosingAnInstanceDoesNotWaitForASilentService)
     // loose, for a slow sanitizer build: a cancelled request ends within about a second.
     EXPECT_LT (closeMs, 2500.0);
 
-    QVXWebApi::overrideBaseAddresses (std::nullopt);
+    qvxRestoreLoopbackWebApi();
 }

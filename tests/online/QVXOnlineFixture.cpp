@@ -11,31 +11,22 @@
 #include "framework/core/QVXMessageManager.h"
 #include "framework/core/QVXThreadPoolManager.h"
 #include "framework/online/QVXRequestManager.h"
-#include "framework/online/QVXWebApi.h"
+#include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 void QVXOnlineFixture::SetUp()
 {
     ASSERT_GT (server.getPort(), 0);
-    const auto base = juce::String (server.getBaseUrl());
-    ASSERT_TRUE (QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { base, base + "/staging",
-                                                                              base + "/events",
-                                                                              base + "/staging/events" }));
+    ASSERT_TRUE (qvxPointWebApiAt (server.getBaseUrl()));
 
     onMessageThread ([this]
     {
-        bus = std::make_unique<QVXMessageManager> (&processor);
-        processor.messageManager = bus.get();
-        globalInfo = std::make_unique<QVXGlobalInfo> (&processor);
-        processor.globalInfo = globalInfo.get();
-        issueManager = std::make_unique<QVXActionableIssueManager> (&processor);
-        processor.actionableIssueManager = issueManager.get();
-        logger = std::make_unique<QVXLogger> (&processor);
-        processor.logger = logger.get();
-        pools = std::make_unique<QVXThreadPoolManager> (&processor);
-        processor.threadPoolManager = pools.get();
-        requestManager = std::make_unique<QVXRequestManager> (&processor);
-        processor.requestManager = requestManager.get();
+        bus = &services.addBus();
+        globalInfo = &services.addGlobalInfo();
+        issueManager = &services.addIssueManager();
+        logger = &services.addLogger();
+        pools = &services.addThreadPools();
+        requestManager = &services.addRequestManager();
 
         recorder = std::make_unique<QVXMessageListener> (&processor);
         recorder->mCallback = [this] (const QVXMessage* message)
@@ -63,26 +54,21 @@ void QVXOnlineFixture::TearDown()
             pools->stopAllJobs();
 
         recorder.reset();
-        processor.requestManager = nullptr;
-        requestManager.reset();
-        processor.threadPoolManager = nullptr;
-        pools.reset();
-        processor.logger = nullptr;
-        logger.reset();
-        processor.actionableIssueManager = nullptr;
-        issueManager.reset();
-        processor.globalInfo = nullptr;
-        globalInfo.reset();
-        processor.messageManager = nullptr;
-        bus.reset();
+        services.destroy();
+        requestManager = nullptr;
+        pools = nullptr;
+        logger = nullptr;
+        issueManager = nullptr;
+        globalInfo = nullptr;
+        bus = nullptr;
     });
 
-    QVXWebApi::overrideBaseAddresses (std::nullopt);
+    qvxRestoreLoopbackWebApi();
 }
 
 void QVXOnlineFixture::onMessageThread (std::function<void()> fn)
 {
-    ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
+    qvxOnMessageThread (std::move (fn));
 }
 
 std::vector<juce::String> QVXOnlineFixture::messages()

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "tests/online/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXTestServices.h"
 
 #include "framework/core/QVXActionableIssueManager.h"
 #include "framework/core/QVXGlobalInfo.h"
@@ -72,13 +73,15 @@ protected:
     QVXTemporarySupportFolder supportFolder;
     QVXLoopbackHttpServer server;
     QVXTestProcessor processor;
+    QVXTestServices services { processor };
 
-    std::unique_ptr<QVXMessageManager> bus;
-    std::unique_ptr<QVXGlobalInfo> globalInfo;
-    std::unique_ptr<QVXActionableIssueManager> issueManager;
-    std::unique_ptr<QVXLogger> logger;
-    std::unique_ptr<QVXThreadPoolManager> pools;
-    std::unique_ptr<QVXRequestManager> requestManager;
+    // Owned by services.
+    QVXMessageManager* bus = nullptr;
+    QVXGlobalInfo* globalInfo = nullptr;
+    QVXActionableIssueManager* issueManager = nullptr;
+    QVXLogger* logger = nullptr;
+    QVXThreadPoolManager* pools = nullptr;
+    QVXRequestManager* requestManager = nullptr;
 
 private:
     std::unique_ptr<QVXMessageListener> recorder;

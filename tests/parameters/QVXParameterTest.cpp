@@ -86,10 +86,7 @@ protected:
     }
 
     // Runs fn on the message thread and fails the test when it does not finish in time.
-    void onMessageThread (std::function<void()> fn)
-    {
-        ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-    }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     QVXTestProcessor services;
 };

@@ -1,5 +1,5 @@
 #include "framework/core/QVXFolderManager.h"
-#include "tests/presets/QVXPresetsTestEnvironment.h"
+#include "tests/support/QVXPresetsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ protected:
     void SetUp() override { env = QVXPresetsTestEnvironment::make(); }
     void TearDown() override { QVXPresetsTestEnvironment::destroy (env); }
 
-    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     /** Changes the node property, the first parameter and the wiring away from what makeState saved. */
     void changeLiveState()

@@ -1,4 +1,4 @@
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"

@@ -1,4 +1,4 @@
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "tests/support/QVXPlainTestProcessor.h"

@@ -1,4 +1,4 @@
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXGlobalInfoInterface.h"

@@ -1,4 +1,4 @@
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"

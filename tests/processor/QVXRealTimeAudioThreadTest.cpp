@@ -14,7 +14,7 @@
 // address sanitizer's or the C library's); ThreadSanitizer needs its own replacements of them, so
 // under it only memory is counted.
 
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXLogger.h"
@@ -310,7 +310,7 @@ protected:
         ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() >= target; }, 60000));
     }
 
-    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     bool automate = false;                    // set before the audio thread starts
     std::vector<juce::AudioProcessorParameter*> automated;

@@ -1,4 +1,4 @@
-#include "tests/product/QVXTovrenNodeFixture.h"
+#include "tests/support/QVXTovrenNodeFixture.h"
 
 #include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/graph/QVXAudioGraphManager.h"

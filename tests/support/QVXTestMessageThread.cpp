@@ -90,6 +90,14 @@ bool QVXTestMessageThread::flush (int rounds, int timeoutMs)
     return true;
 }
 
+bool qvxOnMessageThread (std::function<void()> fn, int timeoutMs)
+{
+    const auto finished = QVXTestMessageThread::get().run (std::move (fn), timeoutMs);
+    // ASSERT_ records a fatal failure but may only return from a void function.
+    [finished, timeoutMs] { ASSERT_TRUE (finished) << "the message thread did not finish within " << timeoutMs << " ms"; }();
+    return finished;
+}
+
 bool qvxWaitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);

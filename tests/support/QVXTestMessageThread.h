@@ -38,5 +38,10 @@ private:
     std::atomic<bool> stopped { false };
 };
 
+/** Test thread. Runs fn on the test process's message thread and waits for it. When it does not end
+    within timeoutMs the calling test fails (a fatal failure, as from ASSERT_) and this returns false;
+    a caller that must stop there wraps the call in ASSERT_TRUE. */
+bool qvxOnMessageThread (std::function<void()> fn, int timeoutMs = 120000);
+
 /** Polls condition on the calling thread until it is true or timeoutMs passes. */
 bool qvxWaitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);

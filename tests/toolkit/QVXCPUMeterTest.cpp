@@ -3,7 +3,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXMessageManager.h"
 #include "framework/ui/toolkit/QVXCPUMeter.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <cmath>
 

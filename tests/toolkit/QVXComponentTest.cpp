@@ -3,7 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/ui/views/QVXEditorBase.h"
 #include "tests/support/QVXPlainTestProcessor.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <memory>
 #include <vector>

@@ -20,7 +20,7 @@
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXSubPresetsOnlyPresetManager.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <csignal>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 
 #include "framework/constants/QVXSpecialCharacters.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <BinaryData.h>
 

@@ -3,7 +3,7 @@
 #include "framework/ui/controls/QVXDropdownBase.h"
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/support/QVXTestSessionServices.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace Colors = QVXInterfaceDefines::Colors;
 

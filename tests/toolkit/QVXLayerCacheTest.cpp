@@ -1,6 +1,6 @@
 #include "framework/ui/toolkit/QVXLayerCache.h"
 
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace
 {

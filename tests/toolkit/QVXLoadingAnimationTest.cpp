@@ -5,7 +5,7 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXParameters.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <cmath>
 #include <limits>

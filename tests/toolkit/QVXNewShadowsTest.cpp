@@ -2,7 +2,7 @@
 #include "framework/ui/toolkit/QVXNewShadows.h"
 #include "framework/ui/toolkit/QVXStackBlur.h"
 
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace
 {

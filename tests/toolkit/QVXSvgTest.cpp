@@ -1,7 +1,7 @@
 #include "framework/ui/toolkit/QVXScaledImage.h"
 #include "framework/ui/toolkit/QVXSvg.h"
 
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <BinaryData.h>
 

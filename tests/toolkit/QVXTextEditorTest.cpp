@@ -1,6 +1,6 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/ui/toolkit/QVXTextEditor.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "framework/ui/toolkit/QVXLookAndFeel.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "framework/ui/toolkit/QVXLoadingAnimation.h"
 #include "framework/ui/toolkit/QVXNewShadows.h"
 #include "framework/ui/toolkit/QVXSvg.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
+#include "tests/support/QVXToolkitFixture.h"
 
 #include <BinaryData.h>
 

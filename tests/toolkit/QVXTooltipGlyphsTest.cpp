@@ -2,8 +2,8 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXSpecialCharacters.h"
 #include "framework/ui/toolkit/QVXLookAndFeel.h"
+#include "tests/support/QVXToolkitFixture.h"
 #include "tests/support/QVXTooltipTables.h"
-#include "tests/toolkit/QVXToolkitFixture.h"
 
 #include <cstdlib>
 #include <map>

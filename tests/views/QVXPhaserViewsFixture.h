@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/core/QVXMessageManager.h"
-#include "tests/product/QVXTovrenNodeFixture.h"
 #include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTestConnectionGraph.h"
+#include "tests/support/QVXTovrenNodeFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +45,7 @@ protected:
     QVXTovrenNode& node() { return *mainRig->node; }
 
     /** Runs fn on the message thread; fails the test when it does not finish in time. */
-    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     bool hasDisplay()
     {

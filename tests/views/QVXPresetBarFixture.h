@@ -10,6 +10,7 @@
 #include "tests/support/QVXDoNothingGraphManager.h"
 #include "tests/support/QVXInertTestNode.h"
 #include "tests/support/QVXSubPresetsOnlyPresetManager.h"
+#include "tests/support/QVXTestServices.h"
 #include "tests/views/QVXViewsFixture.h"
 
 #include <BinaryData.h>
@@ -65,16 +66,12 @@ protected:
 
         onMessageThread ([this]
         {
-            auto& services = instance.services;
-            node = std::make_unique<QVXPresetBarTestNode> (&services);
+            node = std::make_unique<QVXPresetBarTestNode> (&instance.services);
             graph.node = node.get();
-            services.audioGraphManager = &graph;
-            presets = std::make_unique<QVXSubPresetsOnlyPresetManager> (&services);
-            services.presetManager = presets.get();
-            session = std::make_unique<QVXSessionInfo> (&services);
-            services.sessionInfo = session.get();
-            pools = std::make_unique<QVXThreadPoolManager> (&services);
-            services.threadPoolManager = pools.get();
+            testServices.plug (&QVXTestProcessor::audioGraphManager, graph);
+            presets = &testServices.add<QVXSubPresetsOnlyPresetManager> (&QVXTestProcessor::presetManager);
+            session = &testServices.addSessionInfo();
+            pools = &testServices.addThreadPools();
         });
     }
 
@@ -84,14 +81,10 @@ protected:
         {
             juce::PopupMenu::dismissAllActiveMenus();
             panel.reset();
-            auto& services = instance.services;
-            services.threadPoolManager = nullptr;
-            pools.reset();
-            services.sessionInfo = nullptr;
-            session.reset();
-            services.presetManager = nullptr;
-            presets.reset();
-            services.audioGraphManager = nullptr;
+            testServices.destroy();
+            pools = nullptr;
+            session = nullptr;
+            presets = nullptr;
             graph.node = nullptr;
             node.reset();
         });
@@ -142,9 +135,11 @@ protected:
 
     QVXPresetBarTestGraph graph;
     std::unique_ptr<QVXPresetBarTestNode> node;
-    std::unique_ptr<QVXSubPresetsOnlyPresetManager> presets;
-    std::unique_ptr<QVXSessionInfo> session;
-    std::unique_ptr<QVXThreadPoolManager> pools;
+    QVXTestServices testServices { instance.services };
+    // Owned by testServices.
+    QVXSubPresetsOnlyPresetManager* presets = nullptr;
+    QVXSessionInfo* session = nullptr;
+    QVXThreadPoolManager* pools = nullptr;
     std::unique_ptr<QVXPresetBarTestPanel> panel;
 
 private:

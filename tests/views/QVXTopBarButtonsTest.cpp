@@ -6,7 +6,7 @@
 #include "framework/ui/views/QVXTopBarAnimatedButton.h"
 #include "framework/ui/views/QVXTopBarNotificationButton.h"
 #include "framework/ui/views/QVXTopBarTooltipButton.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/views/QVXPresetBarFixture.h"
 
 namespace

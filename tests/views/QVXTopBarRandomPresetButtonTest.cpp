@@ -2,8 +2,8 @@
 
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXLogger.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
-#include "tests/presets/QVXPresetsTestEnvironment.h"
+#include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXPresetsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ protected:
         QVXPresetsTestEnvironment::destroy (env);
     }
 
-    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     void press()
     {

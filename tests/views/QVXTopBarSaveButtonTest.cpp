@@ -2,8 +2,8 @@
 
 #include "framework/core/QVXFolderManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
-#include "tests/controls/QVXButtonTestHelpers.h"
-#include "tests/presets/QVXPresetsTestEnvironment.h"
+#include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXPresetsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ protected:
         QVXPresetsTestEnvironment::destroy (env);
     }
 
-    void onMessageThread (std::function<void()> fn) { ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn))); }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     /** Presses the button with the dialog answering file (an empty file is a cancel). */
     void pressAndChoose (const juce::File& file)

@@ -8,7 +8,7 @@
 #include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
-#include "tests/processor/QVXProcessorFixture.h"
+#include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
 

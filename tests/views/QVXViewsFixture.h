@@ -64,10 +64,7 @@ protected:
     void SetUp() override { QVXTestMessageThread::get(); }
 
     /** Runs fn on the message thread; fails the test when it does not finish in time. */
-    void onMessageThread (std::function<void()> fn)
-    {
-        ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-    }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     static bool hasDisplay();
 

@@ -7,7 +7,7 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
-#include "tests/graph/QVXGraphTestNodes.h"
+#include "tests/support/QVXGraphTestNodes.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
 

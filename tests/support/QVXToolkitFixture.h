@@ -3,6 +3,7 @@
 #include "tests/support/QVXInMemoryGlobalInfo.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXTestServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -14,18 +15,14 @@
 class QVXToolkitFixture : public testing::Test
 {
 protected:
-    QVXToolkitFixture() { services.globalInfo = &globalInfo; }
-
     void SetUp() override { QVXTestMessageThread::get(); }
 
     /** Runs fn on the message thread; fails the test when it does not finish in time. */
-    void onMessageThread (std::function<void()> fn)
-    {
-        ASSERT_TRUE (QVXTestMessageThread::get().run (std::move (fn)));
-    }
+    void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
-    QVXInMemoryGlobalInfo globalInfo;
     QVXTestProcessor services;
+    QVXTestServices testServices { services };
+    QVXInMemoryGlobalInfo& globalInfo = testServices.addInMemoryGlobalInfo();
 };
 
 /** Whether the component takes clicks itself or lets them reach its children. */

@@ -1,4 +1,4 @@
-#include "tests/online/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
