@@ -14,6 +14,10 @@ QVXEventOutbox& QVXEventOutbox::getInstance()
 QVXEventOutbox::QVXEventOutbox()
     : juce::Thread ("Event Outbox")
 {
+    // JUCE keeps libcurl's global lock in a function-local static, made on the first stream. Made
+    // here, before this outbox is complete, it is destroyed after it at exit: the request the
+    // destructor waits for still finds the lock alive. The stream never connects.
+    const juce::WebInputStream first (juce::URL ("http://127.0.0.1/"), false);
 }
 
 QVXEventOutbox::~QVXEventOutbox()
