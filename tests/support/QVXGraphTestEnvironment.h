@@ -2,12 +2,12 @@
 
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXParameterManager.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "tests/support/QVXGraphTestNodes.h"
+#include "tests/support/QVXPlainTestNode.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -17,12 +17,12 @@
 
 /** A graph node on the node base that passes audio through and consumes its pending flags at the
     start of each block the way a product node does. Counters are atomics (the audio thread writes). */
-class QVXTestPassThroughNode : public QVXProcessorNodeBase
+class QVXTestPassThroughNode : public QVXPlainTestNode
 {
 public:
     QVXTestPassThroughNode (QVXProcessorInterface* processorInterface, int nodeId = 3)
-        : QVXProcessorNodeBase (processorInterface, getStereoBuses(), nodeId, 0, "QVXTovrenNode_Main",
-                                QVXParameters::NumParameters)
+        : QVXPlainTestNode (processorInterface, getStereoBuses(), nodeId, 0, "QVXTovrenNode_Main",
+                            QVXParameters::NumParameters)
     {
         initUserDefinedProperties();
     }
@@ -63,17 +63,7 @@ public:
         QVXProcessorNodeBase::processBlockBypassed (buffer, midi);
     }
 
-    void prepareStateInformation() override {}
-    void stateInformationUpdated (bool) override {}
-    void playbackStartSync() override {}
-    void playbackEnded() override {}
-    void flushAndResync (bool) override {}
-    void initMappedParameters() override {}
-    void processMappedParameters (const juce::AudioBuffer<float>&) override {}
-    void initVoicedParameters (int) override {}
-    void processVoicedParameters (int) override {}
     void initUserDefinedProperties() override { getPropertyTree().setProperty ("PhaserMode", 0, nullptr); }
-    void assertUserPropertiesNotUsingDefault() override {}
 
     std::atomic<int> numPrepares { 0 }, numReleases { 0 }, numBlocks { 0 }, numBypassedBlocks { 0 }, numFlushes { 0 };
 };

@@ -10,12 +10,12 @@
 #include "framework/graph/QVXParameterManager.h"
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManager.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "tests/support/QVXPlainTestNode.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestMessageThread.h"
@@ -40,12 +40,12 @@ public:
 
 /** The phaser node's stand-in: two user properties ("PhaserMode" default 0, "Notches" default 4) and
     hooks that write to the event log, noting whether processing was suspended at the time. */
-class QVXPresetsTestNode : public QVXProcessorNodeBase
+class QVXPresetsTestNode : public QVXPlainTestNode
 {
 public:
     QVXPresetsTestNode (QVXProcessorInterface* processorInterface, QVXEventLog& eventLog)
-        : QVXProcessorNodeBase (processorInterface, getStereoBuses(), 3, 0, "QVXTovrenNode_Main",
-                                QVXParameters::NumParameters),
+        : QVXPlainTestNode (processorInterface, getStereoBuses(), 3, 0, "QVXTovrenNode_Main",
+                            QVXParameters::NumParameters),
           log (eventLog)
     {
         _setDefaults();
@@ -65,19 +65,11 @@ public:
         log.push_back (_suspendedText ("node reset"));
         QVXProcessorNodeBase::reset();
     }
-    void playbackStartSync() override {}
-    void playbackEnded() override {}
-    void flushAndResync (bool) override {}
-    void initMappedParameters() override {}
-    void processMappedParameters (const juce::AudioBuffer<float>&) override {}
-    void initVoicedParameters (int) override {}
-    void processVoicedParameters (int) override {}
     void initUserDefinedProperties() override
     {
         log.push_back (_suspendedText ("node init properties"));
         _setDefaults();
     }
-    void assertUserPropertiesNotUsingDefault() override {}
 
 private:
     void _setDefaults()
