@@ -335,10 +335,6 @@ bool QVXXYPad::hitTest (int x, int y)
 //==============================================================================
 void QVXXYPad::paint (juce::Graphics& g)
 {
-    juce::Graphics::ScopedSaveState state (g);
-    if (! clipPath.isEmpty())
-        g.reduceClipRegion (clipPath);
-
     const auto mouse = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition());
     const auto hovered = isMouseOver (true) && getHandleHitArea().contains (mouse);
     const auto active = dragging || zMode;
@@ -351,10 +347,28 @@ void QVXXYPad::paint (juce::Graphics& g)
             if (source.getComponentUnderMouse() == this && (source.isDragging() || ! source.isMouse()))
                 drawHandle = true;
     }
+    const auto drawLabel = (active || hovered) && labelWidth > 0.0f;
+
+    juce::Graphics::ScopedSaveState state (g);
+    if (! clipPath.isEmpty())
+    {
+        // The handle and the label's tab are all the pad draws: the clip is cut to them (with a
+        // margin no stroke reaches) before the clip path, so the path becomes edges over that much
+        // of the pad and not over all of it, which the pad's owner repaints at every frame.
+        juce::RectangleList<int> drawn;
+        if (drawHandle)
+            drawn.add (getHandleBounds().getSmallestIntegerContainer().expanded (3));
+        if (drawLabel)
+            drawn.add (juce::Rectangle<float> ((float) getWidth() - labelWidth, 12.0f, labelWidth, 18.0f).getSmallestIntegerContainer().expanded (3));
+        if (! g.reduceClipRegion (drawn))
+            return;
+        g.reduceClipRegion (clipPath);
+    }
+
     if (drawHandle)
         _paintHandle (g, hovered, active);
 
-    if ((active || hovered) && labelWidth > 0.0f)
+    if (drawLabel)
         _paintLabel (g);
 }
 
