@@ -204,20 +204,20 @@ TEST_F (QVXEffectMorphingLFODisplayTest, DrawsOnlyWhileATraceMoves)
     paintsOverFrames (*display, 3);
     EXPECT_GT (display->counter->requests, 0);   // the traces appear
 
-    // The LFO bypassed: the middle value scrolls into a trace that already is the middle line.
-    push (0.5f, 4);
-    EXPECT_EQ (paintsOverFrames (*display, 2), 0);
+    // Pushes blocks of one value, then runs frames: the repaints asked for since the push.
+    const auto step = [&] (float value, int blocks, int frames)
+    {
+        return paintsOverFrames (*display, frames, [&] { push (value, blocks); });
+    };
 
-    push (0.75f, 1);
-    EXPECT_GT (paintsOverFrames (*display, 3), 0);
+    // The LFO bypassed: the middle value scrolls into a trace that already is the middle line.
+    EXPECT_EQ (step (0.5f, 4, 2), 0);
+    EXPECT_GT (step (0.75f, 1, 3), 0);
 
     // A held value keeps moving the picture until it fills the whole trace, then stops drawing.
-    push (0.75f, width - 2);
-    EXPECT_GT (paintsOverFrames (*display, 3), 0);
-    push (0.75f, 1);
-    EXPECT_GT (paintsOverFrames (*display, 3), 0);   // the last column of the middle line scrolls out
-    push (0.75f, 3);
-    EXPECT_EQ (paintsOverFrames (*display, 2), 0);
+    EXPECT_GT (step (0.75f, width - 2, 3), 0);
+    EXPECT_GT (step (0.75f, 1, 3), 0);   // the last column of the middle line scrolls out
+    EXPECT_EQ (step (0.75f, 3, 2), 0);
 
     onMessageThread ([&] { display.reset(); });
 }

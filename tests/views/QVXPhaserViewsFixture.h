@@ -114,13 +114,16 @@ protected:
         return widget;
     }
 
-    /** Runs the widget's frame callback `frames` times, 20 ms apart as a display's frames come: how
-        many times it asked to be redrawn meanwhile. */
+    /** Runs `change` (say, audio arriving), then the widget's frame callback `frames` times, 20 ms
+        apart as a display's frames come: how many times it asked to be redrawn since the change. The
+        count starts before the change, as the window's own frame may take it before these frames do. */
     template <typename Widget>
-    int paintsOverFrames (PaintCounting<Widget>& widget, int frames)
+    int paintsOverFrames (PaintCounting<Widget>& widget, int frames, const std::function<void()>& change = {})
     {
         int before = 0, after = 0;
         onMessageThread ([&] { before = widget.counter->requests; });
+        if (change)
+            change();
         for (int i = 0; i < frames; ++i)
         {
             onMessageThread ([&] { widget.onVBlankCallback(); });

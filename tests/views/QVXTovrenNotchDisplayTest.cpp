@@ -343,8 +343,7 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
 
     // A block moves the LFO, so the response and the spectra: the next frames draw them.
     auto audio = noise (blockSize, 3);
-    render (node(), audio);
-    EXPECT_GT (paintsOverFrames (*display, 1), 0);
+    EXPECT_GT (paintsOverFrames (*display, 1, [&] { render (node(), audio); }), 0);
 
     onMessageThread ([&] { display.reset(); });
 }
