@@ -1,6 +1,6 @@
 # Turns every compiler warning in the project's own sources into an error (option
-# TOVREN_WARNINGS_AS_ERRORS; CI's gcc trees switch it on). JUCE's module sources, which the targets
-# compile too, and files generated into the build tree keep their warnings as warnings: they are not
+# TOVREN_WARNINGS_AS_ERRORS; CI's Release tree, built with gcc, switches it on). JUCE's module
+# sources, which the targets compile too, and files generated into the build tree keep their warnings as warnings: they are not
 # ours to change.
 
 # Every target defined in `directory` and the folders below it.

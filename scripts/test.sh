@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed and builds three trees, each adding checks the others cannot make:
-#   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks;
+#   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks, linked
+#                      without link-time optimisation (they are tested here, not shipped or timed);
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz target, from one compile;
-#   build/ci-tsan      ThreadSanitizer (gcc): every suite's executable run once, whole.
-# Both gcc trees (Release and ThreadSanitizer) treat a warning in the project's own sources as an error.
+#   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
+# The Release tree (gcc) treats a warning in the project's own sources as an error. The clang trees
+# compile JUCE's headers once per library and suite (precompiled headers), which gcc's Debug compile
+# gains little from: ThreadSanitizer is built with clang for that.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and fuzzes the state and preset
 # loaders for a minute. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -15,7 +18,8 @@ bash "$TOVREN_ROOT/scripts/install-deps.sh"
 
 release="$TOVREN_ROOT/build/ci-release"
 cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON -DTOVREN_WARNINGS_AS_ERRORS=ON "${TOVREN_LOOPBACK_FLAGS[@]}"
+    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON -DTOVREN_WARNINGS_AS_ERRORS=ON -DTOVREN_LTO=OFF \
+    "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$release" --parallel "$TOVREN_JOBS"
 
 sanitize="$TOVREN_ROOT/build/ci-sanitize"
@@ -25,8 +29,8 @@ CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$sanitize" -G Ninja -DCMAKE_BUI
 cmake --build "$sanitize" --parallel "$TOVREN_JOBS"
 
 threads="$TOVREN_ROOT/build/ci-tsan"
-cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
+CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
@@ -44,12 +48,37 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
+# The suites run side by side, as many at once as there are jobs, each on a virtual display of its
+# own; each one's output is printed whole when it ends, and any failure fails the run.
 echo "== ThreadSanitizer"
+tsan_logs="$(mktemp -d)"
+run_tsan_suite() {
+    local suite="$1" log="$tsan_logs/$(basename "$1").log" rc=0
+    (cd "$(dirname "$suite")" && run_display "$suite" --gtest_brief=1) > "$log" 2>&1 || rc=$?
+    echo "-- $(basename "$suite") (exit $rc)"
+    cat "$log"
+    return "$rc"
+}
+tsan_failed=0
+running=0
 for suite in "$threads"/tests/*/tovren_tests_*; do
     [ -x "$suite" ] || continue
-    echo "-- $(basename "$suite")"
-    (cd "$(dirname "$suite")" && run_display "$suite" --gtest_brief=1)
+    if (( running >= TOVREN_JOBS )); then
+        wait -n || tsan_failed=1
+        running=$((running - 1))
+    fi
+    run_tsan_suite "$suite" &
+    running=$((running + 1))
 done
+while (( running > 0 )); do
+    wait -n || tsan_failed=1
+    running=$((running - 1))
+done
+rm -rf "$tsan_logs"
+if (( tsan_failed )); then
+    echo "ThreadSanitizer: a suite failed (above)"
+    exit 1
+fi
 
 # Many tests wait on timers and sockets rather than the CPU: run more at once than there are cores.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"

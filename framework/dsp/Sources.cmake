@@ -36,5 +36,6 @@ target_sources(tovren_framework PRIVATE
 
 # The FFT kernels once more for AVX2 with FMA, chosen at run time on CPUs that have both.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
-    set_source_files_properties(framework/dsp/QVXFFTCoreAVX2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    set_source_files_properties(framework/dsp/QVXFFTCoreAVX2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma"
+                                SKIP_PRECOMPILE_HEADERS ON)
 endif()

@@ -20,13 +20,28 @@ using namespace icstdsp;
 
 //==================================================================================================
 // Allocation failures on demand: the test binary's array new and delete go through malloc and free,
-// and a thread-local countdown makes the chosen allocation of a chosen size fail.
+// and a thread-local countdown makes the chosen allocation of a chosen size fail. clang's
+// ThreadSanitizer runtime defines array new and delete itself, so that build cannot replace them and
+// skips the tests that need a failing allocation.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define QVX_REPLACES_ARRAY_NEW 0
+ #endif
+#endif
+#ifndef QVX_REPLACES_ARRAY_NEW
+ #define QVX_REPLACES_ARRAY_NEW 1
+#endif
+
+#define QVX_SKIP_WITHOUT_FAILING_ALLOCATIONS()                                                     \
+    if (! QVX_REPLACES_ARRAY_NEW)                                                                  \
+        GTEST_SKIP() << "this build's sanitizer runtime owns array new and delete"
+
 namespace
 {
 thread_local std::size_t failSize = 0;
 thread_local int failCountdown = 0;
 
-void* allocateArray (std::size_t size)
+[[maybe_unused]] void* allocateArray (std::size_t size)
 {
     if (size == failSize && failCountdown > 0 && --failCountdown == 0)
         return nullptr;
@@ -34,6 +49,7 @@ void* allocateArray (std::size_t size)
 }
 } // namespace
 
+#if QVX_REPLACES_ARRAY_NEW
 void* operator new[] (std::size_t size)
 {
     if (void* p = allocateArray (size))
@@ -44,6 +60,7 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+#endif
 
 namespace
 {
@@ -129,6 +146,7 @@ TEST (SynthTables, FirstInstanceBuildsAndLastFreesEachTable)
 
 TEST (SynthTables, FailedAllocationThrowsAndLeavesNothingLockedOrCounted)
 {
+    QVX_SKIP_WITHOUT_FAILING_ALLOCATIONS();
     // The table itself, then the build's scratch array of the same size.
     for (const int which : { 1, 2 })
     {
@@ -149,6 +167,7 @@ TEST (SynthTables, FailedAllocationThrowsAndLeavesNothingLockedOrCounted)
 
 TEST (SynthTables, WaveOscWithoutMemoryIsSilent)
 {
+    QVX_SKIP_WITHOUT_FAILING_ALLOCATIONS();
     failArrayAllocation ((2049 * 2 * 19) * sizeof (float), 1);
     WaveOsc osc (2048, 1, 20.0f, 20000.0f, 44100.0f);
     EXPECT_EQ (osc.GetNumWaves(), 2);

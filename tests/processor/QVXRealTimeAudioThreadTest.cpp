@@ -26,6 +26,7 @@
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "tests/support/QVXMidiTestProcessor.h"
+#include "tests/support/QVXSanitizers.h"
 
 #include <array>
 #include <atomic>
@@ -36,13 +37,13 @@
 #include <thread>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
+#if QVX_THREAD_SANITIZER
  #define QVX_COUNT_LOCKS 0
 #else
  #define QVX_COUNT_LOCKS 1
 #endif
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if QVX_THREAD_SANITIZER || QVX_ADDRESS_SANITIZER
  #define QVX_SANITIZER_HOOKS 1
 #else
  #define QVX_SANITIZER_HOOKS 0
