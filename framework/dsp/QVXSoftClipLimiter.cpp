@@ -84,17 +84,12 @@ void QVXSoftClipLimiter::processBlock (juce::AudioBuffer<float>& buffer, int num
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    float unusedRight = 0.0f;
 
     _boost (left, numSamples);
     if (right != nullptr)
         _boost (right, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float& r = right != nullptr ? right[i] : unusedRight;
-        dynamics.processSample (left[i], r);
-    }
+    dynamics.processBlock (left, right, numSamples);
 
     const auto shape = [this] (float* samples, int count)
     {
