@@ -185,17 +185,20 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
         // Without the spread both channels take the limited frequency; only a NaN differs from
         // itself. A branch-free loop, so it runs in vectors.
         const float highest = highestFrequency;
-        int notANumber = 0;
+        const float* f = values[0].data();
+        float* hz = frequencies[0].data();
 
         for (int n = 0; n < computed; ++n)
         {
-            const float f = values[0][(size_t) n];
-            const float hz = f < 2.5f ? 2.5f : std::min (f, highest);
-            frequencies[0][(size_t) n] = hz;
-            frequencies[1][(size_t) n] = hz;
-            notANumber |= (int) (hz != hz);
+            const float limited = highest < f[n] ? highest : f[n];
+            hz[n] = f[n] < 2.5f ? 2.5f : limited;
         }
 
+        int notANumber = 0;
+        for (int n = 0; n < computed; ++n)
+            notANumber |= hz[n] != hz[n] ? 1 : 0;
+
+        std::copy (hz, hz + computed, frequencies[1].data());
         channelsDiffer = notANumber != 0;
     }
 
