@@ -62,8 +62,8 @@ public:
     }
 
     /** One step of the peak modes from envelope towards the magnitude a (>= 0) with the rise and
-        fall coefficients. Both candidates are computed and one is chosen without a branch: which
-        one follows the signal (noise rises and falls at random) and would be mispredicted often. */
+        fall coefficients, exactly processSampleAbs's step in those modes; static, so an owner can
+        run it on an envelope it keeps in a register over a block. */
     static float peakStep (float envelope, float a, float rise, float fall) noexcept
     {
         const float difference = envelope - a;
