@@ -416,7 +416,9 @@ float QVXTovrenNode::_mappedValueFor (int slot, QVXParameter* parameter, bool in
     if (handler.isSlotModulated (slot))
         return handler._calcParamReturnMapped (slot, parameter, ! voiced, voiced ? 0 : numSamples);
 
-    if (! voiced && parameter->changedFlag.exchange (false))
+    // A plain load first: the flag is rarely set, and the exchange (a locked instruction) is then
+    // not needed.
+    if (! voiced && parameter->changedFlag.load (std::memory_order_relaxed) && parameter->changedFlag.exchange (false))
     {
         handler.normalisedValues[(size_t) slot].store (parameter->normalisedValue.load());
         handler.modulationOffsets[(size_t) slot].store (0.0f);

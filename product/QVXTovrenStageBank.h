@@ -67,14 +67,19 @@ public:
     void beginUpdates (int numSamples, int numStages) noexcept;
 
     /** Sample `index` of the stretch: computes the coefficients of sample index + lookahead (when
-        inside the stretch), then runs one sample of each channel through the stages with sample
-        index's coefficients. */
+        inside the stretch; with at most eight stages, those of two samples every other sample),
+        then runs one sample of each channel through the stages with sample index's coefficients. */
     forcedinline void processSampleUpdating (int index, float& left, float& right, int numStages) noexcept
     {
         const int later = index + lookahead;
         const auto& now = ahead[index & (ringSize - 1)];
+        // A chain within one block of lanes is short, and a call's fixed cost (loading and storing
+        // the ramps, keeping the sample around the call) weighs on it: every other sample computes
+        // two samples at once. Longer chains compute one sample per call, which spreads their work.
+        const int samplesPerCall = numStages <= lanesPerBlock / 2 ? 2 : 1;
+        const int count = (index & (samplesPerCall - 1)) == 0 ? std::min (samplesPerCall, stretchLength - later) : 0;
 
-        if (later >= stretchLength)
+        if (count <= 0)
         {
             _processChain (now, left, right, numStages);
             return;
@@ -90,7 +95,7 @@ public:
         for (int i = 0; i < numStages; ++i)
         {
             if (i % (lanesPerBlock / 2) == 0)
-                _compute (from, to, 1, numStages, 2 * i, 2 * i + lanesPerBlock);
+                _compute (from, to, count, numStages, 2 * i, 2 * i + lanesPerBlock);
             _processStage (now, 2 * i, x);
         }
 
@@ -246,6 +251,7 @@ private:
 
     static constexpr int lookahead = 8;
     static constexpr int ringSize = 16;   // a power of two above the lookahead
+    static_assert (lookahead % 2 == 0, "two samples computed at once start at an even slot and never wrap the ring");
 
     // The coefficients in use, and a ring of those of the samples of a stretch, computed ahead.
     CoefficientSet present;

@@ -89,6 +89,11 @@ void QVXDynamicsLegacy::processSample (float& left, float& right) noexcept
         return;
     }
 
+    _applyGains (leftEnvelope, rightEnvelope, left, right);
+}
+
+void QVXDynamicsLegacy::_applyGains (float leftEnvelope, float rightEnvelope, float& left, float& right) noexcept
+{
     leftLevel = _levelDb (leftEnvelope);
     rightLevel = _levelDb (rightEnvelope);
 
@@ -105,4 +110,42 @@ void QVXDynamicsLegacy::processSample (float& left, float& right) noexcept
 
     left *= leftGain;
     right *= rightGain;
+}
+
+void QVXDynamicsLegacy::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    float silence = 0.0f;
+
+    if (! (leftFollower.isPeakMode() && rightFollower.isPeakMode()))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            processSample (left[i], right != nullptr ? right[i] : silence);
+        return;
+    }
+
+    // The peak modes, the limiter's: the envelopes and coefficients stay in registers over the
+    // block (a member written beside the samples would otherwise go through memory at every
+    // sample, since the samples might alias it). Every step is processSample's.
+    float leftEnvelope = leftFollower.getEnvelope(), rightEnvelope = rightFollower.getEnvelope();
+    const float leftRise = leftFollower.getRiseCoefficient(), leftFall = leftFollower.getFallCoefficient();
+    const float rightRise = rightFollower.getRiseCoefficient(), rightFall = rightFollower.getFallCoefficient();
+    const float unityBound = unityBelowEnvelope;
+    bool unity = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float& r = right != nullptr ? right[i] : silence;
+        leftEnvelope = QVXPeakFollower::peakStep (leftEnvelope, std::abs (left[i]), leftRise, leftFall);
+        rightEnvelope = QVXPeakFollower::peakStep (rightEnvelope, std::abs (r), rightRise, rightFall);
+        unity = leftEnvelope < unityBound && rightEnvelope < unityBound;
+
+        if (! unity)
+            _applyGains (leftEnvelope, rightEnvelope, left[i], r);
+    }
+
+    if (numSamples > 0 && unity)
+        leftGain = rightGain = 1.0f;
+
+    leftFollower.setEnvelope (leftEnvelope);
+    rightFollower.setEnvelope (rightEnvelope);
 }

@@ -42,12 +42,18 @@ public:
     /** Per sample: follows both channels and applies each channel's gain in place. */
     void processSample (float& left, float& right) noexcept;
 
+    /** numSamples samples of processSample, in place. right may be nullptr: that channel then
+        follows silence. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     QVXPeakFollower& getFollower (int channel) noexcept { return channel == 0 ? leftFollower : rightFollower; }
     float getLeftGain() const noexcept { return leftGain; }
     float getRightGain() const noexcept { return rightGain; }
 
 private:
     static float _levelDb (float envelope) noexcept;
+    /** The gains for the envelopes of a sample above the unity bound, applied in place. */
+    void _applyGains (float leftEnvelope, float rightEnvelope, float& left, float& right) noexcept;
 
     QVXPeakFollower leftFollower, rightFollower;
     Settings settings;

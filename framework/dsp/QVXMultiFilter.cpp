@@ -147,14 +147,7 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
         auto* to = values[v].data();
 
         if (value.isSmoothing())
-        {
-            // Stepped on a copy: the output array could alias the ramp's own members, which would
-            // send every step through memory.
-            auto ramp = value;
-            for (int n = 0; n < numSamples; ++n)
-                to[n] = ramp.getNextValue();
-            value = ramp;
-        }
+            value.fillNextValues (to, numSamples);
         else
             std::fill (to, to + numSamples, value.getTargetValue());
     }
@@ -179,10 +172,34 @@ void QVXMultiFilter::planRun (bool bothChannels, int numSamples) noexcept
     std::array<std::array<float, planLength>, 2> frequencies;
     bool channelsDiffer = false;
 
-    for (int n = 0; n < computed; ++n)
+    if (bothChannels)
     {
-        _channelFrequencies (bothChannels, values[0][(size_t) n], values[3][(size_t) n], frequencies[0][(size_t) n], frequencies[1][(size_t) n]);
-        channelsDiffer = channelsDiffer || frequencies[0][(size_t) n] != frequencies[1][(size_t) n];
+        for (int n = 0; n < computed; ++n)
+        {
+            _channelFrequencies (true, values[0][(size_t) n], values[3][(size_t) n], frequencies[0][(size_t) n], frequencies[1][(size_t) n]);
+            channelsDiffer = channelsDiffer || frequencies[0][(size_t) n] != frequencies[1][(size_t) n];
+        }
+    }
+    else
+    {
+        // Without the spread both channels take the limited frequency; only a NaN differs from
+        // itself. A branch-free loop, so it runs in vectors.
+        const float highest = highestFrequency;
+        const float* f = values[0].data();
+        float* hz = frequencies[0].data();
+
+        for (int n = 0; n < computed; ++n)
+        {
+            const float limited = highest < f[n] ? highest : f[n];
+            hz[n] = f[n] < 2.5f ? 2.5f : limited;
+        }
+
+        int notANumber = 0;
+        for (int n = 0; n < computed; ++n)
+            notANumber |= hz[n] != hz[n] ? 1 : 0;
+
+        std::copy (hz, hz + computed, frequencies[1].data());
+        channelsDiffer = notANumber != 0;
     }
 
     // Where the channels' frequencies agree, channel 1's record is a copy of channel 0's.

@@ -44,11 +44,8 @@ public:
         {
             case peak:
             case peakAlt:
-            {
-                const float c = a > envelope ? riseCoefficient : fallCoefficient;
-                envelope = _floor ((envelope - a) * c + a);
+                envelope = peakStep (envelope, a, riseCoefficient, fallCoefficient);
                 break;
-            }
             case decayingHold:
                 hold = _floor (std::max (fallCoefficient * hold, a));
                 envelope = _floor (riseCoefficient * envelope + (1.0f - riseCoefficient) * hold);
@@ -63,6 +60,24 @@ public:
 
         return envelope;
     }
+
+    /** One step of the peak modes from envelope towards the magnitude a (>= 0) with the rise and
+        fall coefficients, exactly processSampleAbs's step in those modes; static, so an owner can
+        run it on an envelope it keeps in a register over a block. */
+    static float peakStep (float envelope, float a, float rise, float fall) noexcept
+    {
+        const float difference = envelope - a;
+        const float risen = difference * rise + a;
+        const float fallen = difference * fall + a;
+        return _floor (a > envelope ? risen : fallen);
+    }
+
+    /** True in the modes whose step is peakStep alone (the hold is not used). */
+    bool isPeakMode() const noexcept { return mode == peak || mode == peakAlt; }
+
+    /** For an owner that runs peakStep over a block on a copy of the envelope: the envelope after
+        it. */
+    void setEnvelope (float newEnvelope) noexcept { envelope = newEnvelope; }
 
     /** Denormal guard: 0 below the smallest normal float, and a smooth fade to 0 up to 1.6e-5, so a
         decaying envelope reaches true zero instead of crawling through denormals. */

@@ -48,6 +48,17 @@ public:
         return multiplicative ? multiplicativeRamp.getNextValue() : linearRamp.getNextValue();
     }
 
+    /** Per sample, for numValues samples at once: the next numValues values into `into`, exactly
+        what as many getNextValue calls give. The active ramp steps on a local copy, so the output
+        may not alias it and each step stays in registers. */
+    void fillNextValues (float* into, int numValues) noexcept
+    {
+        if (multiplicative)
+            _fill (multiplicativeRamp, into, numValues);
+        else
+            _fill (linearRamp, into, numValues);
+    }
+
     /** Sets both ramps' length in samples and ends both ramps at their targets. */
     void reset (int rampLengthInSamples) noexcept
     {
@@ -76,6 +87,15 @@ public:
     static bool approximatelyEqual (float a, float b) noexcept;
 
 private:
+    template <typename Ramp>
+    static void _fill (Ramp& ramp, float* into, int numValues) noexcept
+    {
+        auto local = ramp;
+        for (int i = 0; i < numValues; ++i)
+            into[i] = local.getNextValue();
+        ramp = local;
+    }
+
     bool multiplicative = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> linearRamp { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> multiplicativeRamp { 1.0f };

@@ -84,31 +84,29 @@ void QVXSoftClipLimiter::processBlock (juce::AudioBuffer<float>& buffer, int num
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    float unusedRight = 0.0f;
 
     _boost (left, numSamples);
     if (right != nullptr)
         _boost (right, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float& r = right != nullptr ? right[i] : unusedRight;
-        dynamics.processSample (left[i], r);
-    }
+    dynamics.processBlock (left, right, numSamples);
 
-    const auto shape = [this] (float* samples, int count)
+    // One loop per mode, each without a branch, so both run in vectors.
+    const auto shape = [gentleCurve = mode == gentle] (float* samples, int count)
     {
-        for (int i = 0; i < count; ++i)
+        if (gentleCurve)
         {
-            float x = samples[i];
-
-            if (mode == gentle)
+            for (int i = 0; i < count; ++i)
             {
+                const float x = samples[i];
                 const float x2 = x * x;
-                x = x * (1.0f + x2 * (0.31755f + 0.2033f * x2));
+                samples[i] = softClip (x * (1.0f + x2 * (0.31755f + 0.2033f * x2)));
             }
-
-            samples[i] = softClip (x);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                samples[i] = softClip (samples[i]);
         }
     };
 

@@ -35,14 +35,13 @@ public:
     /** Odd, slope 1 at 0, exactly +-1 from |x| = 3 on, never beyond +-1. Not-a-number passes. */
     static float softClip (float x) noexcept
     {
-        if (x > 3.0f)
-            return 1.0f;
-        if (x < -3.0f)
-            return -1.0f;
         const float x2 = x * x;
         // In single precision the rational curve rounds to 1 + 2^-23 just below its knee (from about
         // 2.9833), one unit above its own limit; the clamp keeps the output bound exact.
-        return std::clamp ((x2 + 27.0f) * x / (9.0f * x2 + 27.0f), -1.0f, 1.0f);
+        const float curve = std::clamp ((x2 + 27.0f) * x / (9.0f * x2 + 27.0f), -1.0f, 1.0f);
+        // Selects, not branches, so a block of samples runs in vectors; beyond the knees the curve
+        // (not a number for huge x) is computed and left.
+        return x > 3.0f ? 1.0f : (x < -3.0f ? -1.0f : curve);
     }
 
     QVXDynamicsLegacy& getDynamics() noexcept { return dynamics; }

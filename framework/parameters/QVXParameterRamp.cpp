@@ -37,7 +37,9 @@ void QVXParameterRamp::settle() noexcept
 
 void QVXParameterRamp::_takePublished() noexcept
 {
-    if (jumpPending.exchange (false, std::memory_order_acquire))
+    // A plain load first: almost every block finds no jump, and the exchange (a locked
+    // instruction) is then not needed.
+    if (jumpPending.load (std::memory_order_relaxed) && jumpPending.exchange (false, std::memory_order_acquire))
     {
         const auto landing = jumpValue.load (std::memory_order_relaxed);
         current.store (landing, std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -315,6 +316,74 @@ TEST (QVXDynamicsLegacy, GainAroundTheKneeIsTheCurvesGainExactly)
             };
             EXPECT_EQ (left, amplitude * expectedGain (amplitude));
             EXPECT_EQ (right, -0.5f * amplitude * expectedGain (-0.5f * amplitude));
+        }
+    }
+}
+
+TEST (QVXDynamicsLegacy, BlockRunsExactlyAsSampleBySample)
+{
+    // The limiter's brick-wall settings on noise whose level swells through the knee and back, so
+    // blocks start and end on both sides of it; every follower mode, with and without a right
+    // channel, and blocks of several lengths.
+    struct Case { int mode; bool withRight; };
+    for (const auto c : { Case { QVXPeakFollower::peak, true }, Case { QVXPeakFollower::peakAlt, true },
+                          Case { QVXPeakFollower::peak, false }, Case { QVXPeakFollower::decayingHold, true },
+                          Case { QVXPeakFollower::smoothedHold, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << (c.withRight ? " stereo" : " left only"));
+        QVXDynamicsLegacy block, single;
+        QVXDynamicsLegacy::Settings settings;
+        settings.threshold = -0.0f;
+        settings.ratio = 1.0e7f;
+        settings.kneeHalfWidth = 6.0f;
+        settings.kneeLow = -6.0f;
+        settings.kneeHigh = 6.0f;
+        settings.slope = -0.9999999f;
+
+        for (auto* dynamics : { &block, &single })
+        {
+            dynamics->setSettings (settings);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                auto& follower = dynamics->getFollower (channel);
+                follower.prepare (48000.0f);
+                follower.setMode (c.mode);
+                follower.setRiseTime (48.0f);
+                follower.setFallTime (12.0f);
+            }
+        }
+
+        std::mt19937 random (17);
+        std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+        int n = 0;
+
+        for (const int length : { 256, 1, 37, 512, 0, 300, 256 })
+        {
+            std::vector<float> left ((size_t) length), right ((size_t) length);
+            for (int i = 0; i < length; ++i, ++n)
+            {
+                const float level = 1.2f * (1.0f - std::cos ((float) n * 0.004f));
+                left[(size_t) i] = level * unit (random);
+                right[(size_t) i] = 0.5f * level * unit (random);
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+            float silence = 0.0f;
+            for (int i = 0; i < length; ++i)
+                single.processSample (expectedLeft[(size_t) i], c.withRight ? expectedRight[(size_t) i] : silence);
+
+            block.processBlock (left.data(), c.withRight ? right.data() : nullptr, length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], expectedLeft[(size_t) i]) << "sample " << i << " of " << length;
+                ASSERT_EQ (right[(size_t) i], expectedRight[(size_t) i]) << "sample " << i << " of " << length;
+            }
+
+            EXPECT_EQ (block.getLeftGain(), single.getLeftGain());
+            EXPECT_EQ (block.getRightGain(), single.getRightGain());
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_EQ (block.getFollower (channel).getEnvelope(), single.getFollower (channel).getEnvelope());
         }
     }
 }
