@@ -154,6 +154,37 @@ static void BM_EditorMetersOnlyFrame (benchmark::State& state)
 }
 BENCHMARK (BM_EditorMetersOnlyFrame)->ArgName ("wholeWindow")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
+// The notch display's own frame, the editor on the desktop and audio between frames: argument 0 with
+// the LFO bypassed (the spectra move, the response curves stay), 1 with it running (both move).
+static void BM_NotchDisplayFrame (benchmark::State& state)
+{
+    Rig rig;
+    const bool lfoRunning = state.range (0) != 0;
+    rig.node()->getPropertyTree().setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, ! lfoRunning, nullptr);
+    auto editor = openEditor (rig);
+    auto& display = editor->getView().getNotchDisplay();
+    juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true, juce::SoftwareImageType());
+    const auto paintDisplay = [&]
+    {
+        display.onVBlankCallback();
+        juce::Graphics g (image);
+        display.paintEntireComponent (g, false);
+    };
+    for (int i = 0; i < 8; ++i) { rig.block(); paintDisplay(); }   // caches warm
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            rig.block();
+        state.ResumeTiming();
+        paintDisplay();
+    }
+    state.counters["curveBuilds"] = display.getNumCurveBuilds();
+    editor.reset();
+}
+BENCHMARK (BM_NotchDisplayFrame)->ArgName ("lfoRunning")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
 // Reference line: a frame that only fills the window and draws the backplate.
 static void BM_BackplateOnlyFrame (benchmark::State& state)
 {

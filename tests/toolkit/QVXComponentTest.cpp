@@ -107,7 +107,7 @@ TEST_F (QVXComponentTest, SwitchingOffAndOnKeepsTheLastCallbackTime)
     });
 }
 
-TEST_F (QVXComponentTest, WidgetsOfAWindowAskTheWindowSystemOncePerFrame)
+TEST_F (QVXComponentTest, WidgetsOfAWindowShareTheWindowSystemsAnswerAcrossFrames)
 {
     onMessageThread ([this]
     {
@@ -142,16 +142,19 @@ TEST_F (QVXComponentTest, WidgetsOfAWindowAskTheWindowSystemOncePerFrame)
             return QVXComponent::getNumWindowStateQueries() - queries;
         };
 
-        // Every widget of the window asks within one frame: one question for all of them.
+        // Every widget of the window takes one answer for all of them, over many frames: at 60 Hz a
+        // question per frame was a round trip to the window server 60 times a second.
         EXPECT_EQ (frame (1000.0), 1);
         EXPECT_EQ (frame (1005.0), 0);
-        EXPECT_EQ (frame (1000.0 + 1000.0 / 60.0), 1);   // the next frame asks again
+        for (int i = 1; i * 1000.0 / 60.0 < QVXComponent::WINDOW_STATE_INTERVAL_MS - 1.0; ++i)
+            EXPECT_EQ (frame (1000.0 + i * 1000.0 / 60.0), 0) << "frame " << i;
+        EXPECT_EQ (frame (1000.0 + QVXComponent::WINDOW_STATE_INTERVAL_MS), 1);   // the answer is old: ask again
 
         // Hidden widgets and hidden parents answer at once, without asking.
         widgets[3]->setVisible (false);
         EXPECT_FALSE (widgets[3]->isShowingInWindow());
         panel.setVisible (false);
-        EXPECT_EQ (frame (1040.0), 0);
+        EXPECT_EQ (frame (1400.0), 0);
         for (auto& widget : widgets)
             EXPECT_FALSE (widget->isShowingInWindow());
     });

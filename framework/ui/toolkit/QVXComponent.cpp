@@ -74,17 +74,13 @@ bool QVXComponent::isShowingInWindow() const
     if (peer == nullptr)
         return false;
 
-    // Asked again when a frame interval has passed: every widget of the window calls within one frame.
-    auto interval = 1000.0 / 60.0;
-    if (QVXProcessorAccess::mProcessorInterface != nullptr)
-        if (auto* globalInfo = QVXProcessorAccess::mProcessorInterface->getGlobalInfo())
-            interval = globalInfo->getFrameRateIntervalMilliseconds();
-
+    // Asked again when the answer's interval has passed; every widget of the window in between takes
+    // the answer kept on the window.
     auto& windowState = top->getProperties();
     const auto now = getCurrentTimeMilliseconds();
     const auto* askedAt = windowState.getVarPointer (minimisedAskedAtProperty);
 
-    if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < interval - earlyRefreshAllowanceMs))
+    if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < WINDOW_STATE_INTERVAL_MS))
     {
         ++numWindowStateQueries;
         windowState.set (minimisedProperty, peer->isMinimised());
