@@ -112,7 +112,8 @@ void printUsage()
         "  --set <name>=<value>   set a parameter (by name or index) to a normalised value (repeatable)\n"
         "  --load-state <file>    then hand the bytes of a file to the plug-in as its state\n"
         "  --in <file.wav>        process this file ...\n"
-        "  --out <file.wav>       ... into this one (32-bit float)\n"
+        "  --out <file.wav>       ... into this one (32-bit float); prints how long the render took\n"
+        "                         and its speed (\"render: <seconds> s, <factor>x real time\")\n"
         "  --save-state <file>    write the plug-in's state after processing\n"
         "  --no-audio             without --in: process no audio before --info (an LV2 plug-in still\n"
         "                         gets one run of zero samples, the only way LV2 carries its messages)\n"
@@ -620,7 +621,10 @@ int run (const Options& options)
         for (int channel = 0; channel < juce::jmin (instance->getTotalNumInputChannels(), input.getNumChannels()); ++channel)
             output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
 
+        // The time the plug-in's audio calls take through the format's hosting layer, as a host's
+        // audio thread would see it: the render alone, without making the input or writing the file.
         juce::MidiBuffer midi;
+        const auto renderStart = juce::Time::getHighResolutionTicks();
         for (int start = 0; start < output.getNumSamples(); start += options.block)
         {
             const auto length = juce::jmin (options.block, output.getNumSamples() - start);
@@ -629,6 +633,7 @@ int run (const Options& options)
             instance->processBlock (block, midi);
             midi.clear();
         }
+        const auto renderSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - renderStart);
 
         const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outFile);
         outFile.deleteFile();
@@ -645,6 +650,8 @@ int run (const Options& options)
         stream.release();   // the writer owns the stream now
         writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
         std::printf ("processed: %d samples at %g Hz\n", output.getNumSamples(), rate);
+        std::printf ("render: %.3f s, %.1fx real time\n", renderSeconds,
+                     renderSeconds > 0.0 ? output.getNumSamples() / rate / renderSeconds : 0.0);
     }
 
     if (options.automateBlocks > 0)

@@ -281,6 +281,7 @@ TEST_P (TovrenBundleEndToEndTest, ProcessesAudioLikeTheProcessorItself)
     const auto run = runHost ({ "--block", "512", "--in", inFile.getFullPathName(),
                                 "--out", outFile.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("render: ") && run.output.contains ("x real time")) << run.output;
     const auto hosted = readWav (outFile);
     ASSERT_EQ (hosted.getNumSamples(), input.getNumSamples());
 
