@@ -32,6 +32,9 @@ juce::String readCpuInfoField (const juce::String& key)
 std::mutex openerMutex;
 QVXPlatform::ExternalOpener externalOpener;
 
+std::mutex supportRootMutex;
+juce::File supportRootOverride;
+
 bool startExternal (const juce::StringArray& command)
 {
     QVXPlatform::ExternalOpener opener;
@@ -62,6 +65,13 @@ namespace QVXPlatform
 {
 juce::File getSupportRootFolder()
 {
+    {
+        const std::lock_guard<std::mutex> lock (supportRootMutex);
+
+        if (supportRootOverride != juce::File())
+            return supportRootOverride;
+    }
+
     const auto overridden = readEnvironment ("QUORVEL_SUPPORT_DIR");
 
     if (overridden.isNotEmpty() && juce::File::isAbsolutePath (overridden))
@@ -76,6 +86,12 @@ juce::File getSupportRootFolder()
         .getChildFile (".local")
         .getChildFile ("share")
         .getChildFile ("Quorvel");
+}
+
+void setSupportRootOverride (const juce::File& root)
+{
+    const std::lock_guard<std::mutex> lock (supportRootMutex);
+    supportRootOverride = root;
 }
 
 juce::String getCpuVendor()

@@ -14,6 +14,11 @@ namespace QVXPlatform
     Nothing is created. */
 juce::File getSupportRootFolder();
 
+/** Makes getSupportRootFolder() answer `root` in this process, ahead of the environment; an empty
+    File (the default) gives the environment back. Unlike changing the environment, which the C
+    library does not guard, this is safe while other threads ask for the folder. */
+void setSupportRootOverride (const juce::File& root);
+
 /** The processor vendor, e.g. "GenuineIntel" ("vendor_id" of /proc/cpuinfo); empty when unknown. */
 juce::String getCpuVendor();
 

@@ -6,6 +6,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXThreadPoolManager.h"
+#include "framework/platform/QVXPlatform.h"
 #include "framework/processor/QVXGlobalFormatManager.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
@@ -109,11 +110,10 @@ TEST_F (QVXProcessorContainerTest, UncreatableSupportFolderQueuesOneMissingSuppo
     // A regular file where the root folder would be: nothing can create the folder, not even root.
     const auto blocker = supportFolder->getRoot().getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SUPPORT_DIR", {});
-    setenv ("QUORVEL_SUPPORT_DIR", blocker.getChildFile ("root").getFullPathName().toRawUTF8(), 1);
+    QVXPlatform::setSupportRootOverride (blocker.getChildFile ("root"));
 
     auto second = makeProcessor();
-    setenv ("QUORVEL_SUPPORT_DIR", previous.toRawUTF8(), 1);
+    QVXPlatform::setSupportRootOverride (supportFolder->getRoot());
     ASSERT_NE (second, nullptr);
 
     int notices = 0;

@@ -1,6 +1,7 @@
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/platform/QVXPlatform.h"
 #include "product/TovrenProductIdentity.h"
 
 #include <cstdlib>
@@ -18,6 +19,9 @@ QVXTemporarySupportFolder::QVXTemporarySupportFolder()
     root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getChildFile ("tovren-support-" + juce::Uuid().toString());
     root.createDirectory();
+    // The override first: while it stands, this process's threads (a service's outbox may be logging)
+    // never read the variable being changed. The variable serves the processes a test starts.
+    QVXPlatform::setSupportRootOverride (root);
     setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
 }
 
@@ -27,5 +31,6 @@ QVXTemporarySupportFolder::~QVXTemporarySupportFolder()
         setenv ("QUORVEL_SUPPORT_DIR", previousValue.toRawUTF8(), 1);
     else
         unsetenv ("QUORVEL_SUPPORT_DIR");
+    QVXPlatform::setSupportRootOverride (hadPreviousValue ? juce::File (previousValue) : juce::File());
     root.deleteRecursively();
 }

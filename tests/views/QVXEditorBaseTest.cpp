@@ -378,7 +378,7 @@ TEST_F (QVXEditorBaseTest, ProcessorEditorOpensAtTheBaseSizeEvenWithoutASupportF
     for (const auto& root : { supportFolder.getRoot(), blocker.getChildFile ("support") })
     {
         SCOPED_TRACE (root.getFullPathName());
-        setenv ("QUORVEL_SUPPORT_DIR", root.getFullPathName().toRawUTF8(), 1);
+        QVXPlatform::setSupportRootOverride (root);
 
         onMessageThread ([]
         {
@@ -390,5 +390,5 @@ TEST_F (QVXEditorBaseTest, ProcessorEditorOpensAtTheBaseSizeEvenWithoutASupportF
             editor.reset();
         });
     }
-    setenv ("QUORVEL_SUPPORT_DIR", supportFolder.getRoot().getFullPathName().toRawUTF8(), 1);
+    QVXPlatform::setSupportRootOverride (supportFolder.getRoot());
 }
