@@ -7,6 +7,13 @@
 #include <cmath>
 #include <thread>
 
+namespace
+{
+// A peak this small lies hundreds of decibels below any axis the analyser draws on: it places its
+// column where a zero would, so silence lets it go.
+constexpr float restingPeak = 1.0e-20f;
+} // namespace
+
 //==================================================================================================
 QVXFrequencyAnalyzer::QVXFrequencyAnalyzerFIFO::QVXFrequencyAnalyzerFIFO (int window, int size, int windowsPerHop)
     : overlap (windowsPerHop),
@@ -159,6 +166,7 @@ void QVXFrequencyAnalyzer::_updateXPositions()
 
     columnY.assign (columnX.size(), 0.0f);
     outlineBuilt = false;
+    columnsAtRest = false;
 }
 
 void QVXFrequencyAnalyzer::prepareToPlay (double newSampleRate)
@@ -202,6 +210,7 @@ void QVXFrequencyAnalyzer::setDecibelRange (float newMinDb, float newMaxDb)
     const juce::ScopedLock lock (dataLock);
     minDb = newMinDb;
     maxDb = newMaxDb;
+    columnsAtRest = false;
 }
 
 int QVXFrequencyAnalyzer::getBinsShown() const
@@ -374,17 +383,39 @@ void QVXFrequencyAnalyzer::_analyseWindow()
     const juce::ScopedLock dataGuard (dataLock);
     const int shown = std::min (binsShown, fftSize / 2);
 
+    bool peaksLeft = ! silent;
+
     if (silent)
+    {
+        // A decaying peak is let go far below the axis: decayed on, it would end as the smallest
+        // subnormal (0.7 of it rounds back up), slow to multiply and never at rest.
         for (int i = 0; i < shown; ++i)
-            peaks[(size_t) i] *= 0.7f;
+        {
+            const auto decayed = 0.7f * peaks[(size_t) i];
+            peaks[(size_t) i] = decayed < restingPeak ? 0.0f : decayed;
+            peaksLeft = peaksLeft || decayed >= restingPeak;
+        }
+    }
     else
+    {
         for (int i = 0; i < shown; ++i)
             peaks[(size_t) i] = std::max (0.7f * peaks[(size_t) i], std::max (left[i], right[i]));
+    }
 
     // An outline whose every column stayed where it was (silence once the peaks have fallen below
-    // the axis) is neither built again nor announced: the display has nothing new to take.
+    // the axis) is neither built again nor announced: the display has nothing new to take. Columns
+    // already placed from peaks at rest are not even placed again.
     const juce::ScopedLock pathGuard (pathLock);
-    if (_updateColumns() || ! outlineBuilt)
+    if (! peaksLeft && columnsAtRest && outlineBuilt)
+    {
+        framesAnalysed.fetch_add (1, std::memory_order_acq_rel);
+        return;
+    }
+
+    const bool moved = _updateColumns();
+    columnsAtRest = ! peaksLeft;
+
+    if (moved || ! outlineBuilt)
     {
         _buildOutline();
         outlineBuilt = true;

@@ -149,6 +149,7 @@ private:
     std::unique_ptr<QVXFrequencyAnalyzerFIFO> fifo;
     juce::Path outline;
     bool outlineBuilt = false;               // the outline shows the present columns and layout
+    bool columnsAtRest = false;              // the columns were placed from all-zero peaks, as laid out now
     std::atomic<bool> threadRunning { false };
     std::atomic<int> writersInside { 0 };
     std::atomic<bool> newPathAvailable { false };

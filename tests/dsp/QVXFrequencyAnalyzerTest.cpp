@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -232,6 +233,39 @@ TEST_F (QVXFrequencyAnalyzerTest, SilenceAnnouncesNoNewOutlineUntilSoundReturns)
     ASSERT_TRUE (waitForFrames (10));
     EXPECT_TRUE (analyzer->isNewPathAvailable());
     EXPECT_GT (analyzer->getPeaks()[32], 0.0f);
+}
+
+TEST_F (QVXFrequencyAnalyzerTest, LongSilenceBringsThePeaksToRestAtZeroAndSoundStillShows)
+{
+    analyzer = makeAnalyzer (48000.0);
+    setActive (0, true);
+    feedSine (375.0, 1.0f, 12000, 250);
+    ASSERT_TRUE (waitForFrames (6));
+    const auto before = analyzer->getNumFramesAnalysed();
+
+    // Decaying by 0.7 alone, a peak would stop at the smallest subnormal and never reach zero.
+    const int hop = analyzer->getFIFO().getHopSize();
+    for (int frame = 1; frame <= 250; ++frame)
+    {
+        feedSine (375.0, 0.0f, hop, hop);
+        ASSERT_TRUE (waitForFrames (before + frame)) << frame;
+    }
+    const auto peaks = analyzer->getPeaks();
+    EXPECT_TRUE (std::all_of (peaks.begin(), peaks.end(), [] (float p) { return p == 0.0f; }));
+    const auto restingColumns = analyzer->getColumnY();
+    analyzer->clearNewPathFlag();
+
+    // Frames at rest still count, and leave the columns and the picture as they were.
+    feedSine (375.0, 0.0f, 3 * hop, hop);
+    ASSERT_TRUE (waitForFrames (before + 253));
+    EXPECT_EQ (analyzer->getColumnY(), restingColumns);
+    EXPECT_FALSE (analyzer->isNewPathAvailable());
+
+    feedSine (375.0, 1.0f, hop, hop);
+    ASSERT_TRUE (waitForFrames (before + 254));
+    EXPECT_TRUE (analyzer->isNewPathAvailable());
+    EXPECT_GT (analyzer->getPeaks()[32], 0.0f);
+    EXPECT_NE (analyzer->getColumnY(), restingColumns);
 }
 
 TEST_F (QVXFrequencyAnalyzerTest, FeedingNeverWaitsForTheAnalysisThread)

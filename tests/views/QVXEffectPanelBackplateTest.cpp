@@ -118,3 +118,49 @@ TEST_F (QVXEffectPanelBackplateTest, TheOpaqueCopyLooksLikeTheImageInsideTheRoun
         }
     });
 }
+
+TEST_F (QVXEffectPanelBackplateTest, ARepaintOfPartOfThePanelDrawsThePixelsOfTheWholePanel)
+{
+    onMessageThread ([&]
+    {
+        QVXEffectPanelBackplate backplate (&services, BinaryData::Tovren_Backplate_png, BinaryData::Tovren_Backplate_pngSize);
+        backplate.setBounds (0, 0, 745, 431);   // odd width: 1.25 puts the right edge mid-pixel
+        backplate.setVisible (true);
+
+        // The notch display's place, and the widest bands clear of the corners and the outer edges.
+        const juce::Rectangle<int> areas[] = { { 150, 100, 458, 158 }, { 9, 1, 727, 12 }, { 9, 418, 727, 12 },
+                                               { 1, 9, 12, 413 }, { 732, 9, 12, 413 } };
+        for (const float scale : { 1.0f, 1.25f, 2.0f })
+        {
+            const auto whole = paintAt (backplate, scale);
+
+            for (const auto& area : areas)
+            {
+                SCOPED_TRACE (juce::String (scale) + " " + area.toString());
+                juce::Image part (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true, juce::SoftwareImageType());
+                {
+                    juce::Graphics g (part);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (area);
+                    backplate.paint (g);
+                }
+
+                // The device pixels the clip covers whole (a fractional scale cuts its edge pixels).
+                const auto scaled = area.toFloat() * scale;
+                const auto device = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (scaled.getX()), (int) std::ceil (scaled.getY()),
+                                                                              (int) std::floor (scaled.getRight()), (int) std::floor (scaled.getBottom()));
+                ASSERT_FALSE (device.isEmpty());
+                int largest = 0;
+                for (int y = device.getY(); y < device.getBottom(); ++y)
+                    for (int x = device.getX(); x < device.getRight(); ++x)
+                    {
+                        const auto a = part.getPixelAt (x, y), b = whole.getPixelAt (x, y);
+                        largest = std::max ({ largest, std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                              std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                    }
+                // Exact on whole pixels; a fractional scale resamples with rounding of its own.
+                EXPECT_LE (largest, scale == std::floor (scale) ? 0 : 2);
+            }
+        }
+    });
+}

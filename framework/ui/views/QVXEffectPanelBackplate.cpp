@@ -1,5 +1,7 @@
 #include "framework/ui/views/QVXEffectPanelBackplate.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float cornerSize = 8.0f;
@@ -26,8 +28,20 @@ void QVXEffectPanelBackplate::paint (juce::Graphics& g)
     if (! isVisible())
         return;
 
+    // A repaint inside the straight-edged middle (the usual case: a widget over the panel redrawing
+    // itself) has no pixel the rounded outline cuts, so the image is copied without clipping to it.
+    // One point of margin keeps out the outer edges, which a fractional scale may cut mid-pixel.
+    const auto bounds = getLocalBounds();
+    const auto inset = (int) std::ceil (cornerSize) + 1;
+    const auto area = g.getClipBounds();
+    if (bounds.reduced (inset, 1).contains (area) || bounds.reduced (1, inset).contains (area))
+    {
+        scaledImage.draw (g);
+        return;
+    }
+
     juce::Path clip;
-    clip.addRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
+    clip.addRoundedRectangle (bounds.toFloat(), cornerSize);
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (clip);
