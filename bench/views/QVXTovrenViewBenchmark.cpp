@@ -185,6 +185,37 @@ static void BM_NotchDisplayFrame (benchmark::State& state)
 }
 BENCHMARK (BM_NotchDisplayFrame)->ArgName ("lfoRunning")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
+// The LFO display's own frame with the LFO running: the four blocks between frames scroll both
+// traces by four columns. Argument: the pixel scale in tenths (10, 20).
+static void BM_LfoDisplayFrame (benchmark::State& state)
+{
+    Rig rig;
+    const auto scale = (float) state.range (0) / 10.0f;
+    auto editor = openEditor (rig);
+    auto& display = editor->getView().getLfoPanel().getDisplay();
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) display.getWidth() * scale),
+                       juce::roundToInt ((float) display.getHeight() * scale), true, juce::SoftwareImageType());
+    const auto paintDisplay = [&]
+    {
+        display.onVBlankCallback();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display.paintEntireComponent (g, false);
+    };
+    for (int i = 0; i < 8; ++i) { rig.block(); paintDisplay(); }   // caches warm
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            rig.block();
+        state.ResumeTiming();
+        paintDisplay();
+    }
+    editor.reset();
+}
+BENCHMARK (BM_LfoDisplayFrame)->ArgName ("scaleTenths")->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
+
 // Reference line: a frame that only fills the window and draws the backplate.
 static void BM_BackplateOnlyFrame (benchmark::State& state)
 {

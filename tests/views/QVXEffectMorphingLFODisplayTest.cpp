@@ -4,6 +4,7 @@
 #include "tests/views/QVXPhaserViewsFixture.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -86,6 +87,79 @@ TEST_F (QVXEffectMorphingLFODisplayTest, EachQueuedBlockScrollsOnePixel)
         paintImage (display);
         EXPECT_FLOAT_EQ (display.getHistory (0).back(), QVXEffectMorphingLFODisplay::getYForLfoValue (0.75f, area));
     });
+}
+
+TEST_F (QVXEffectMorphingLFODisplayTest, ATraceScrolledFrameByFrameLooksAsOneDrawnWhole)
+{
+    // Display a is drawn after every few blocks (its picture scrolls and only the changed columns
+    // are drawn again); b gets the same blocks and is drawn once, whole. Runs of varied lengths
+    // reach both the edge cases (one column, a run longer than the reach) and a full redraw.
+    const int runs[] = { 1, 3, 1, 7, 2, 30, 1, 5, 170, 4 };
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        std::vector<std::pair<float, float>> pushed;
+        const auto push = [this] (const std::vector<std::pair<float, float>>& values, size_t from)
+        {
+            for (auto i = from; i < values.size(); ++i)
+            {
+                node().getRingBuffer (0)->push (values[i].first);
+                node().getRingBuffer (1)->push (values[i].second);
+            }
+        };
+
+        onMessageThread ([&]
+        {
+            QVXEffectMorphingLFODisplay a (&services), b (&services);
+            for (auto* display : { &a, &b })
+            {
+                display->setBounds (0, 0, 159, 57);
+                display->setNodeId (3);
+            }
+            paintImage (a, scale);
+
+            juce::Random random (17);
+            juce::Image last;
+            for (const auto run : runs)
+            {
+                const auto from = pushed.size();
+                for (int i = 0; i < run; ++i)
+                    pushed.emplace_back (random.nextFloat(), 0.5f + 0.5f * std::sin (0.3f * (float) pushed.size()));
+                // At most the queue's worth at a time: a longer run is drawn in pieces.
+                for (auto start = from; start < pushed.size(); start += 60)
+                {
+                    const std::vector<std::pair<float, float>> piece (pushed.begin() + (long) start,
+                                                                     pushed.begin() + (long) std::min (start + 60, pushed.size()));
+                    push (piece, 0);
+                    last = paintImage (a, scale);
+                }
+            }
+
+            int largest = 0;
+            for (size_t start = 0; start < pushed.size(); start += 60)
+            {
+                push (std::vector<std::pair<float, float>> (pushed.begin() + (long) start, pushed.begin() + (long) std::min (start + 60, pushed.size())), 0);
+                ASSERT_TRUE (b.getHistory (0).size() == 159u);
+                b.onVBlankCallback();   // takes the values without drawing: b is drawn once, below
+            }
+            const auto whole = paintImage (b, scale);
+            ASSERT_EQ (a.getHistory (0), b.getHistory (0));
+            ASSERT_EQ (a.getHistory (1), b.getHistory (1));
+            for (int y = 0; y < whole.getHeight(); ++y)
+                for (int x = 0; x < whole.getWidth(); ++x)
+                {
+                    // Premultiplied, as drawn: a faint pixel's own colour magnifies its rounding.
+                    const auto p = last.getPixelAt (x, y).getPixelARGB(), q = whole.getPixelAt (x, y).getPixelARGB();
+                    largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                          std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+                }
+            // Moved by whole columns, the geometry's float sums round a little differently: each of the
+            // four layers (two strokes, two fills) may land a level apart in a pixel.
+            EXPECT_LE (largest, 4);
+            EXPECT_GT (countOpaque (whole), 0);
+        });
+        pushed.clear();
+    }
 }
 
 TEST_F (QVXEffectMorphingLFODisplayTest, MissingOrForeignNodeDrawsNoTrace)

@@ -14,6 +14,9 @@ namespace
 {
 constexpr float outlineCorner = 14.95f;
 constexpr float traceMargin = 5.0f;   // the traces keep this far from the area's top and bottom
+// How far a vertex's stroke (its mitred join) and rounding reach into neighbouring columns: a
+// vertex that changed is drawn again with this many columns on either side.
+constexpr int reachColumns = 4;
 } // namespace
 
 QVXEffectMorphingLFODisplay::QVXEffectMorphingLFODisplay (QVXProcessorInterface* processorInterface)
@@ -54,6 +57,7 @@ void QVXEffectMorphingLFODisplay::resized()
     rightHistory.assign ((size_t) std::max (w, 0), middleLine);
     leftSteadyColumns = rightSteadyColumns = leftHistory.size();
     tracesMoved = true;
+    traceImage = {};
 
     for (auto* curve : { &leftCurve, &rightCurve })
     {
@@ -114,6 +118,7 @@ void QVXEffectMorphingLFODisplay::_shiftHistories (float leftY, float rightY)
 
     scroll (leftHistory, leftSteadyColumns, leftY);
     scroll (rightHistory, rightSteadyColumns, rightY);
+    columnsScrolled = std::min (columnsScrolled + 1, (int) leftHistory.size());
 }
 
 void QVXEffectMorphingLFODisplay::onVBlankCallback()
@@ -127,30 +132,29 @@ void QVXEffectMorphingLFODisplay::onVBlankCallback()
     }
 }
 
-void QVXEffectMorphingLFODisplay::_buildCurve (juce::Path& curve, const std::deque<float>& history) const
+void QVXEffectMorphingLFODisplay::_buildCurve (juce::Path& curve, const std::deque<float>& history, int first, int end) const
 {
+    // Vertex 0 is the oldest value; vertex i the middle of values i - 1 and i, one column each.
     curve.clear();
-    if (history.empty())
+    if (first >= end)
         return;
 
     const auto x = (float) area.getX();
-    curve.startNewSubPath (x, history[0]);
-    for (size_t i = 1; i < history.size(); ++i)
-        curve.lineTo (x + (float) i, 0.5f * (history[i - 1] + history[i]));
+    const auto vertex = [&history] (int i) { return i == 0 ? history[0] : 0.5f * (history[(size_t) i - 1] + history[(size_t) i]); };
+    curve.startNewSubPath (x + (float) first, vertex (first));
+    for (int i = first + 1; i < end; ++i)
+        curve.lineTo (x + (float) i, vertex (i));
 }
 
-void QVXEffectMorphingLFODisplay::paint (juce::Graphics& g)
+void QVXEffectMorphingLFODisplay::_drawTraceColumns (juce::Graphics& g, int first, int end)
 {
     using namespace QVXInterfaceDefines::Colors;
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (outline);
-
-    if (! _readQueues() || leftHistory.empty())
-        return;
-
-    _buildCurve (leftCurve, leftHistory);
-    _buildCurve (rightCurve, rightHistory);
+    const auto count = (int) leftHistory.size();
+    const auto from = std::max (0, first - reachColumns);
+    const auto to = std::min (count, end + reachColumns);
+    _buildCurve (leftCurve, leftHistory, from, to);
+    _buildCurve (rightCurve, rightHistory, from, to);
 
     const juce::PathStrokeType stroke (1.0f);
     g.setColour (TEAL_200);
@@ -158,14 +162,83 @@ void QVXEffectMorphingLFODisplay::paint (juce::Graphics& g)
     g.setColour (PINK_100);
     g.strokePath (rightCurve.createPathWithRoundedCorners (1.0f), stroke);
 
-    const auto right = (float) (area.getX() + getWidth());
+    // The fills close down to the bottom: at the right edge after the newest value, elsewhere
+    // straight down from the last vertex drawn, outside the columns the caller keeps.
+    const auto x = (float) area.getX();
+    const auto right = to == count ? x + (float) getWidth() : x + (float) (to - 1);
     const auto bottom = (float) area.getBottom();
     for (auto [curve, gradient] : { std::pair (&leftCurve, &leftGradient), std::pair (&rightCurve, &rightGradient) })
     {
         curve->lineTo (right, bottom);
-        curve->lineTo ((float) area.getX(), bottom);
+        curve->lineTo (x + (float) from, bottom);
         curve->closeSubPath();
         g.setGradientFill (*gradient);
         g.fillPath (*curve);
+    }
+}
+
+void QVXEffectMorphingLFODisplay::_updateTraceImage (int scale)
+{
+    const auto count = (int) leftHistory.size();
+    const auto width = getWidth() * scale;
+    const auto height = getHeight() * scale;
+    const bool fresh = traceImage.isNull() || traceImageScale != scale || traceImage.getWidth() != width
+                       || traceImage.getHeight() != height;
+
+    const auto drawColumns = [this, scale] (int first, int end)
+    {
+        // Clipped in device pixels, before the scale, so that the clip's edges are whole pixels.
+        juce::Graphics g (traceImage);
+        g.reduceClipRegion (juce::Rectangle<int> (first * scale, 0, (end - first) * scale, traceImage.getHeight()));
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        _drawTraceColumns (g, first, end);
+    };
+
+    if (fresh || columnsScrolled + 2 * reachColumns >= count)
+    {
+        if (fresh)
+            traceImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        else
+            traceImage.clear (traceImage.getBounds());
+        traceImageScale = scale;
+        drawColumns (0, count);
+    }
+    else if (columnsScrolled > 0)
+    {
+        // Everything moves left by the scroll. The oldest columns become the start of the traces,
+        // and the end gets the new values and the join that replaces the old end.
+        const auto shift = columnsScrolled * scale;
+        traceImage.moveImageSection (0, 0, shift, 0, width - shift, height);
+        for (const auto& [first, end] : { std::pair (0, reachColumns), std::pair (count - columnsScrolled - reachColumns, count) })
+        {
+            traceImage.clear ({ first * scale, 0, (end - first) * scale, height });
+            drawColumns (first, end);
+        }
+    }
+
+    columnsScrolled = 0;
+}
+
+void QVXEffectMorphingLFODisplay::paint (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (outline);
+
+    if (! _readQueues() || leftHistory.empty())
+        return;
+
+    // Whole scales (1, 2) use the scrolled image, copied pixel for pixel; a fractional scale has
+    // no whole device pixel per column and draws the traces directly.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto wholeScale = juce::roundToInt (scale);
+    if (wholeScale >= 1 && (float) wholeScale == scale)
+    {
+        _updateTraceImage (wholeScale);
+        g.drawImage (traceImage, getLocalBounds().toFloat());
+    }
+    else
+    {
+        traceImage = {};
+        _drawTraceColumns (g, 0, (int) leftHistory.size());
     }
 }

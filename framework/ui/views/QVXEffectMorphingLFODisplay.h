@@ -41,7 +41,13 @@ private:
     bool _readQueues();
     /** Scrolls both traces by one column. */
     void _shiftHistories (float leftY, float rightY);
-    void _buildCurve (juce::Path& curve, const std::deque<float>& history) const;
+    /** Draws the traces over the columns first..end (strokes, then the fills under them): the
+        vertices of those columns and a few on each side, so that the caller may clip to them. */
+    void _drawTraceColumns (juce::Graphics& g, int first, int end);
+    void _buildCurve (juce::Path& curve, const std::deque<float>& history, int first, int end) const;
+    /** At a whole pixel scale the traces are kept as an image: a scroll moves its pixels, and only
+        the columns the scroll changed (the new values, the old end, the start) are drawn again. */
+    void _updateTraceImage (int scale);
 
     int nodeId = -1;
     juce::Path outline;
@@ -55,6 +61,9 @@ private:
     bool tracesMoved = true;
     bool showingTraces = false;
     std::size_t leftSteadyColumns = 0, rightSteadyColumns = 0;
+    juce::Image traceImage;     // the traces at traceImageScale, without the outline's clip
+    int traceImageScale = 0;
+    int columnsScrolled = 0;    // scrolls the image has not followed yet
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXEffectMorphingLFODisplay)
 };
