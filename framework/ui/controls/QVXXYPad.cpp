@@ -335,8 +335,10 @@ bool QVXXYPad::hitTest (int x, int y)
 //==============================================================================
 void QVXXYPad::paint (juce::Graphics& g)
 {
-    const auto mouse = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition());
-    const auto hovered = isMouseOver (true) && getHandleHitArea().contains (mouse);
+    // The pointer's position is a round trip to the window server, and the pad is drawn at every
+    // frame its owner moves: it is asked only while the pointer is over the pad.
+    const auto hovered = isMouseOver (true)
+                         && getHandleHitArea().contains (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()));
     const auto active = dragging || zMode;
 
     auto drawHandle = true;
