@@ -45,6 +45,32 @@ void frame (TovrenAudioProcessorEditor& editor, juce::Image& image, float scale)
     editor.paintEntireComponent (g, false);
 }
 
+/** Times one display's own frames: its frame callback, then its drawing into an image at the
+    scale, with four audio blocks (not timed) between frames. */
+template <typename Display>
+void timeDisplayFrames (benchmark::State& state, Rig& rig, Display& display, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) display.getWidth() * scale),
+                       juce::roundToInt ((float) display.getHeight() * scale), true, juce::SoftwareImageType());
+    const auto paintDisplay = [&]
+    {
+        display.onVBlankCallback();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display.paintEntireComponent (g, false);
+    };
+    for (int i = 0; i < 8; ++i) { rig.block(); paintDisplay(); }   // caches warm
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            rig.block();
+        state.ResumeTiming();
+        paintDisplay();
+    }
+}
+
 /** With TOVREN_BENCH_FRAME_DIR set, the last frame is written there as a PNG, to compare by eye
     what the timed frames drew. */
 void saveFrame (const juce::Image& image, float scale)
@@ -163,23 +189,7 @@ static void BM_NotchDisplayFrame (benchmark::State& state)
     rig.node()->getPropertyTree().setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, ! lfoRunning, nullptr);
     auto editor = openEditor (rig);
     auto& display = editor->getView().getNotchDisplay();
-    juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true, juce::SoftwareImageType());
-    const auto paintDisplay = [&]
-    {
-        display.onVBlankCallback();
-        juce::Graphics g (image);
-        display.paintEntireComponent (g, false);
-    };
-    for (int i = 0; i < 8; ++i) { rig.block(); paintDisplay(); }   // caches warm
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (int i = 0; i < 4; ++i)
-            rig.block();
-        state.ResumeTiming();
-        paintDisplay();
-    }
+    timeDisplayFrames (state, rig, display, 1.0f);
     state.counters["curveBuilds"] = display.getNumCurveBuilds();
     editor.reset();
 }
@@ -190,28 +200,8 @@ BENCHMARK (BM_NotchDisplayFrame)->ArgName ("lfoRunning")->Arg (0)->Arg (1)->Unit
 static void BM_LfoDisplayFrame (benchmark::State& state)
 {
     Rig rig;
-    const auto scale = (float) state.range (0) / 10.0f;
     auto editor = openEditor (rig);
-    auto& display = editor->getView().getLfoPanel().getDisplay();
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) display.getWidth() * scale),
-                       juce::roundToInt ((float) display.getHeight() * scale), true, juce::SoftwareImageType());
-    const auto paintDisplay = [&]
-    {
-        display.onVBlankCallback();
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        display.paintEntireComponent (g, false);
-    };
-    for (int i = 0; i < 8; ++i) { rig.block(); paintDisplay(); }   // caches warm
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (int i = 0; i < 4; ++i)
-            rig.block();
-        state.ResumeTiming();
-        paintDisplay();
-    }
+    timeDisplayFrames (state, rig, editor->getView().getLfoPanel().getDisplay(), (float) state.range (0) / 10.0f);
     editor.reset();
 }
 BENCHMARK (BM_LfoDisplayFrame)->ArgName ("scaleTenths")->Arg (10)->Arg (20)->Unit (benchmark::kMillisecond);
