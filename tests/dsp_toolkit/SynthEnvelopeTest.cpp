@@ -318,7 +318,12 @@ TEST (SynthEnvelope, EventsFromAnotherThreadAreHandedOver)
     }
     poster.join();
     envelope.Update (block.data(), 32, 0.0f, 1.0f);
-    EXPECT_EQ (envelope.GetSegment(), 2);   // the last event was a release
+
+    // The last event was a release. Segment 1 repeats itself, so only the release leads past it: to
+    // the release segment (2), or, when an earlier update already took the release and its 30
+    // samples have run out, on to the final segment (3).
+    const auto segment = envelope.GetSegment();
+    EXPECT_TRUE (segment == 2 || segment == 3) << segment;
 }
 
 } // namespace
