@@ -337,8 +337,12 @@ void QVXXYPad::paint (juce::Graphics& g)
 {
     // The pointer's position is a round trip to the window server, and the pad is drawn at every
     // frame its owner moves: it is asked only while the pointer is over the pad.
-    const auto hovered = isMouseOver (true)
-                         && getHandleHitArea().contains (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()));
+    const auto pointerOverHandle = [this]
+    {
+        const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+        return getHandleHitArea().contains (getLocalPoint (nullptr, screen));
+    };
+    const auto hovered = isMouseOver (true) && pointerOverHandle();
     const auto active = dragging || zMode;
 
     auto drawHandle = true;
