@@ -474,7 +474,7 @@ void BM_DirectVersusFast (benchmark::State& state)
     const int length = static_cast<int> (state.range (0));
     const auto [x, h] = convolutionInputs (length);
     std::vector<float> work (static_cast<std::size_t> (2 * length - 1));
-    auto direct = [&]
+    auto direct = [&x = x, &h = h, &work, length]
     {
         std::copy (x.begin(), x.end(), work.begin());
         icstdsp::BlkDsp::conv (work.data(), const_cast<float*> (h.data()), length, length);

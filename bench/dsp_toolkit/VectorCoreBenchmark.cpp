@@ -57,7 +57,7 @@ void registerTriple (const std::string& name, std::vector<std::pair<const char*,
     for (auto& [implementation, kernel] : kernels)
     {
         auto* bench = benchmark::RegisterBenchmark ((name + "/" + implementation).c_str(),
-                                                    [kernel] (benchmark::State& state) { runKernel (state, kernel); });
+                                                    [kernel = kernel] (benchmark::State& state) { runKernel (state, kernel); });
         for (const int size : sizes)
             bench->Arg (size);
     }
