@@ -1,5 +1,5 @@
 # Turns every compiler warning in the project's own sources into an error (option
-# TOVREN_WARNINGS_AS_ERRORS; CI's Release tree, built with gcc, switches it on). JUCE's module
+# TOVREN_WARNINGS_AS_ERRORS; CI switches it on in its gcc and clang trees). JUCE's module
 # sources, which the targets compile too, and files generated into the build tree keep their warnings as warnings: they are not
 # ours to change.
 

@@ -1,6 +1,7 @@
 #include "product/QVXTovrenStageBank.h"
 
 #include "framework/dsp/QVXComplexDivision.h"
+#include "framework/dsp/QVXNoContraction.h"
 
 #include <cmath>
 #include <limits>
@@ -378,7 +379,7 @@ void QVXTovrenStageBank::_computeAvx2 (const CoefficientSet& from, CoefficientSe
 
 // Contraction into fused multiply-adds stays off: each product and sum must round on its own, as
 // in the other paths. The operations, inlined here, take this function's setting.
-QVX_STAGE_BANK_TARGET_AVX512 __attribute__ ((optimize ("fp-contract=off")))
+QVX_STAGE_BANK_TARGET_AVX512 QVX_NO_FP_CONTRACTION
 void QVXTovrenStageBank::_computeAvx512 (const CoefficientSet& from, CoefficientSet* to, int count, int numStages, int laneBegin, int laneEnd) noexcept
 {
     _computeLanes<Avx512Lanes> (from, to, count, numStages, laneBegin, laneEnd);

@@ -5,9 +5,9 @@
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz target, from one compile;
 #   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
-# The Release tree (gcc) treats a warning in the project's own sources as an error. The clang trees
-# compile JUCE's headers once per library and suite (precompiled headers), which gcc's Debug compile
-# gains little from: ThreadSanitizer is built with clang for that.
+# Every tree treats a warning in the project's own sources as an error, so both compilers keep them
+# clean. The clang trees compile JUCE's headers once per library and suite (precompiled headers),
+# which gcc's Debug compile gains little from: ThreadSanitizer is built with clang for that.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and fuzzes the state and preset
 # loaders for a minute. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -25,12 +25,12 @@ cmake --build "$release" --parallel "$TOVREN_JOBS"
 sanitize="$TOVREN_ROOT/build/ci-sanitize"
 CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTOVREN_SANITIZE=address,undefined,fuzzer-no-link -DTOVREN_BUILD_FUZZERS=ON \
-    -DTOVREN_BUILD_PLUGIN=OFF
+    -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$sanitize" --parallel "$TOVREN_JOBS"
 
 threads="$TOVREN_ROOT/build/ci-tsan"
 CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF
+    -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }

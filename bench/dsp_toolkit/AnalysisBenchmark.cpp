@@ -168,8 +168,8 @@ void BM_AnalysisMqsynCubic (benchmark::State& state)
     for (auto _ : state)
     {
         for (int p = 0; p < partials; ++p)
-            AudioAnalysis::mqsyn (y.data(), synthLength, 0.001f * (p + 1), 0.00102f * (p + 1), 0.01f, 0.011f,
-                                  0.1f * p, -0.05f * p);
+            AudioAnalysis::mqsyn (y.data(), synthLength, 0.001f * static_cast<float> (p + 1), 0.00102f * static_cast<float> (p + 1), 0.01f, 0.011f,
+                                  0.1f * static_cast<float> (p), -0.05f * static_cast<float> (p));
         benchmark::DoNotOptimize (y.data());
         benchmark::ClobberMemory();
     }

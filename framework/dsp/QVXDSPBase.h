@@ -16,6 +16,8 @@ public:
     static_assert (NumSmoothed >= 0, "a unit has no or some smoothed values");
 
     QVXDSPBase() = default;
+    QVXDSPBase (const QVXDSPBase&) = default;              // a unit is a value: it may be copied
+    QVXDSPBase& operator= (const QVXDSPBase&) = default;
     virtual ~QVXDSPBase() = default;
 
     /** Stores the rate (Hz) and block size, gives every ramp the length of this rate, ends every ramp

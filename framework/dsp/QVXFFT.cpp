@@ -6,21 +6,21 @@ QVXFFT::QVXGlobalFFTSetupPool& QVXFFT::QVXGlobalFFTSetupPool::getInstance()
     return pool;
 }
 
-std::shared_ptr<QVXFFT::QVXFFTSetup> QVXFFT::QVXGlobalFFTSetupPool::getSetup (int size)
+std::shared_ptr<QVXFFT::QVXFFTSetup> QVXFFT::QVXGlobalFFTSetupPool::getSetup (int fftSize)
 {
     std::lock_guard<std::mutex> lock (mutex);
 
-    if (auto found = setups.find (size); found != setups.end())
+    if (auto found = setups.find (fftSize); found != setups.end())
         return found->second;
 
     auto made = std::make_shared<QVXFFTSetup>();
-    made->size = size;
-    made->setup.reset (pffft_new_setup (size, PFFFT_REAL));
+    made->size = fftSize;
+    made->setup.reset (pffft_new_setup (fftSize, PFFFT_REAL));
 
     if (made->setup == nullptr)
         return nullptr;
 
-    setups.emplace (size, made);
+    setups.emplace (fftSize, made);
     return made;
 }
 

@@ -60,7 +60,7 @@ public:
         static QVXGlobalFFTSetupPool& getInstance();
 
         /** The shared setup of a real FFT of this size; null when the size is refused. */
-        std::shared_ptr<QVXFFTSetup> getSetup (int size);
+        std::shared_ptr<QVXFFTSetup> getSetup (int fftSize);
 
     private:
         std::mutex mutex;

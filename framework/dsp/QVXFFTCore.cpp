@@ -17,14 +17,6 @@
 // The setup code, the reordering and the convolution use the portable vector set.
 using namespace QVXFFTPortableKernels;
 
-// The same kernels built for AVX2 with FMA (QVXFFTCoreAVX2.cpp); chosen at run time when the CPU has them.
-namespace QVXFFTAvx2
-{
-    bool isCompiled() noexcept;
-    void transform (const PFFFT_Setup& s, const float* input, float* output, float* work,
-                    pffft_direction_t direction, bool ordered) noexcept;
-}
-
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;

@@ -16,3 +16,11 @@ struct PFFFT_Setup
     int laneLength = 0;     // N / 4: the length each lane transforms
     int passTwiddleOffset[13] {};   // in floats from twiddle, per pass
 };
+
+// The same kernels built for AVX2 with FMA (QVXFFTCoreAVX2.cpp); chosen at run time when the CPU has them.
+namespace QVXFFTAvx2
+{
+    bool isCompiled() noexcept;
+    void transform (const PFFFT_Setup& s, const float* input, float* output, float* work,
+                    pffft_direction_t direction, bool ordered) noexcept;
+}

@@ -15,13 +15,13 @@ constexpr float restingPeak = 1.0e-20f;
 } // namespace
 
 //==================================================================================================
-QVXFrequencyAnalyzer::QVXFrequencyAnalyzerFIFO::QVXFrequencyAnalyzerFIFO (int window, int size, int windowsPerHop)
+QVXFrequencyAnalyzer::QVXFrequencyAnalyzerFIFO::QVXFrequencyAnalyzerFIFO (int samplesPerWindow, int size, int windowsPerHop)
     : overlap (windowsPerHop),
-      windowSize (window),
+      windowSize (samplesPerWindow),
       fftSize (size),
-      hopSize (std::max (1, window / windowsPerHop)),
+      hopSize (std::max (1, samplesPerWindow / windowsPerHop)),
       frameLength (2 * size),
-      ringSize (2 * size + windowsPerHop * std::max (1, window / windowsPerHop)),
+      ringSize (2 * size + windowsPerHop * std::max (1, samplesPerWindow / windowsPerHop)),
       ring (2, ringSize),
       frame (2, 2 * size)
 {

@@ -1,5 +1,7 @@
 #include "framework/dsp/QVXIIRCoefficients.h"
 
+#include "framework/dsp/QVXNoContraction.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -190,14 +192,14 @@ namespace
         return i;
     }
 
-    __attribute__ ((target ("avx2"), optimize ("fp-contract=off")))
+    __attribute__ ((target ("avx2"))) QVX_NO_FP_CONTRACTION
     int setPassRunAvx2 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
                         const QVXIIRCoefficients::PassRun& out) noexcept
     {
         return setPassRunLanes<4> (highPass, sampleRate, frequency, q, count, out);
     }
 
-    __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+    __attribute__ ((target ("avx512f"))) QVX_NO_FP_CONTRACTION
     int setPassRunAvx512 (bool highPass, double sampleRate, const float* frequency, const float* q, int count,
                           const QVXIIRCoefficients::PassRun& out) noexcept
     {

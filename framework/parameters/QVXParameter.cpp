@@ -99,9 +99,9 @@ private:
             if ((changes & change) != 0 && owner != nullptr)
                 owner->_tellListeners (change);
 
-        for (int index = 0; index < 64; ++index)
-            if ((modulators & (juce::uint64 { 1 } << index)) != 0 && owner != nullptr)
-                owner->_tellModulatorConnectionChanged (index);
+        for (int modulator = 0; modulator < 64; ++modulator)
+            if ((modulators & (juce::uint64 { 1 } << modulator)) != 0 && owner != nullptr)
+                owner->_tellModulatorConnectionChanged (modulator);
 
         if ((changes & lockChange) != 0 && owner != nullptr)
             owner->_tellListeners (lockChange);

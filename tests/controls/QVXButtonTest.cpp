@@ -159,13 +159,13 @@ TEST_F (QVXButtonTest, ClicksReachHandlersByTheLinuxRule)
     const int left = juce::ModifierKeys::leftButtonModifier;
     const int right = juce::ModifierKeys::rightButtonModifier;
     const int ctrlLeft = left | juce::ModifierKeys::ctrlModifier;
-    enum Reached { popup, command, press };
+    enum Reached { popup, command, toggle };
     struct Case { int flags; bool popupSet; bool commandSet; Reached expected; };
     const Case cases[] {
-        { right, true, true, popup },    { right, false, true, press },
+        { right, true, true, popup },    { right, false, true, toggle },
         { ctrlLeft, true, true, command }, { ctrlLeft, true, false, popup },
-        { ctrlLeft, false, true, command }, { ctrlLeft, false, false, press },
-        { left, true, true, press },
+        { ctrlLeft, false, true, command }, { ctrlLeft, false, false, toggle },
+        { left, true, true, toggle },
     };
     onMessageThread ([&]
     {
@@ -182,7 +182,7 @@ TEST_F (QVXButtonTest, ClicksReachHandlersByTheLinuxRule)
             click (*button, c.flags);
             EXPECT_EQ (popups, c.expected == popup ? 1 : 0);
             EXPECT_EQ (commands, c.expected == command ? 1 : 0);
-            EXPECT_EQ (button->getToggleState(), c.expected == press);
+            EXPECT_EQ (button->getToggleState(), c.expected == toggle);
         }
     });
 }

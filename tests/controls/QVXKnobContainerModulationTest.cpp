@@ -149,7 +149,7 @@ TEST_F (QVXKnobContainerModulationTest, MacroKnobSelectsItselfAndCtrlClicksOpenO
         EXPECT_EQ (recorder->received, juce::StringArray { QVXMessageIDs::OPEN_MOD_MATRIX });
         EXPECT_EQ (matrix.getSelectedModulator(), 4);
         const auto knob = editor.getLocalArea (&macro->getKnob(), macro->getKnob().getLocalBounds()).toFloat();
-        EXPECT_EQ (matrix.getSelectionBounds(), juce::Rectangle<float> (100.0f, 50.0f, macro->getWidth() * 2.0f, macro->getHeight() * 2.0f));
+        EXPECT_EQ (matrix.getSelectionBounds(), juce::Rectangle<float> (100.0f, 50.0f, (float) macro->getWidth() * 2.0f, (float) macro->getHeight() * 2.0f));
         // The outline: the ellipse inscribed in the knob's area, scaled like the bounds.
         EXPECT_EQ (matrix.getModulatorOutline().getBounds(),
                    juce::Rectangle<float> (knob.getX(), knob.getY(), knob.getWidth() * 2.0f, knob.getHeight() * 2.0f));

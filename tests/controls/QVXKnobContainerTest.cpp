@@ -9,7 +9,7 @@ namespace
 {
     constexpr int leftButton = juce::ModifierKeys::leftButtonModifier;
     constexpr int rightButton = juce::ModifierKeys::rightButtonModifier;
-    constexpr int inputGain = 0, dryWet = 2;
+    constexpr int inputGain = 0;
 } // namespace
 
 /** A bound container in a window (the per-frame callback needs it showing), with the pointer's

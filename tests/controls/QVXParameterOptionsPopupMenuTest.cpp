@@ -184,7 +184,7 @@ TEST_F (QVXParameterOptionsPopupMenuTest, OpenedMenuDismissedChangesNothingAndLe
     ASSERT_TRUE (qvxWaitUntil ([] { return dismissOpenMenus(); }));
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
-    onMessageThread ([this, &control, &window]
+    onMessageThread ([this, &control]
     {
         EXPECT_EQ (control->getNumChildComponents(), 0);
         EXPECT_FALSE (session->isParameterLocked (QVXParameters::StringID[3]));

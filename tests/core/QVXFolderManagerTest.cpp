@@ -191,7 +191,7 @@ struct AccessCase
     mode_t expectedMode;
 };
 
-void PrintTo (const AccessCase& testCase, std::ostream* out)
+static void PrintTo (const AccessCase& testCase, std::ostream* out)
 {
     *out << testCase.name;
 }

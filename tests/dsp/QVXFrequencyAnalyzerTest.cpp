@@ -51,7 +51,7 @@ namespace
                 for (int done = 0; done < numSamples; done += blockSize)
                 {
                     for (int i = 0; i < blockSize; ++i)
-                        block[(size_t) i] = amplitude * (float) std::sin (w * (done + i + fedSamples));
+                        block[(size_t) i] = amplitude * (float) std::sin (w * (double) (done + i + fedSamples));
                     analyzer->pushBlock (block.data(), block.data(), blockSize);
                 }
             });

@@ -339,7 +339,7 @@ struct WrapperCase
     size_t valuesTold;
 };
 
-std::ostream& operator<< (std::ostream& out, const WrapperCase& wrapperCase)
+static std::ostream& operator<< (std::ostream& out, const WrapperCase& wrapperCase)
 {
     return out << juce::AudioProcessor::getWrapperTypeDescription (wrapperCase.wrapper);
 }

@@ -174,8 +174,10 @@ void operator delete (void* memory) noexcept
     std::free (memory);
 }
 void operator delete[] (void* memory) noexcept { operator delete (memory); }
+#if __cpp_sized_deallocation   // the sized forms exist only where the compiler calls them
 void operator delete (void* memory, std::size_t) noexcept { operator delete (memory); }
 void operator delete[] (void* memory, std::size_t) noexcept { operator delete (memory); }
+#endif
 namespace
 {
 const bool hooksInstalled = []

@@ -109,8 +109,9 @@ TEST_F (QVXEffectPanelBackplateTest, TheOpaqueCopyLooksLikeTheImageInsideTheRoun
                     if (difference > 2)
                     {
                         ++differing;
-                        const auto nearCorner = (x < 12 * scale || x >= drawn.getWidth() - 12 * scale)
-                                             && (y < 12 * scale || y >= drawn.getHeight() - 12 * scale);
+                        const auto fx = (float) x, fy = (float) y, reach = 12.0f * scale;
+                        const auto nearCorner = (fx < reach || fx >= (float) drawn.getWidth() - reach)
+                                             && (fy < reach || fy >= (float) drawn.getHeight() - reach);
                         EXPECT_TRUE (nearCorner) << x << ", " << y;
                     }
                 }

@@ -128,7 +128,7 @@ void QVXBS_PackBrowserRow::resized()
 void QVXBS_PackBrowserRow::paint (juce::Graphics& g, bool highlighted, bool)
 {
     const float s = isOn() ? 2.0f : 1.0f;
-    const auto body = roundedBox (s * 0.5f, s * 0.5f, getWidth() - s, getHeight() - s, 12.0f - s * 0.5f);
+    const auto body = roundedBox (s * 0.5f, s * 0.5f, static_cast<float> (getWidth()) - s, static_cast<float> (getHeight()) - s, 12.0f - s * 0.5f);
     g.setColour (C::MONO_900);
     g.fillPath (body);
     g.setColour (isOn() ? C::MONO_100 : (highlighted ? C::PURPS_200 : C::MONO_600));
@@ -147,7 +147,7 @@ QVXBS_EngineTabs::QVXBS_EngineTabs (QVXButton* owner) : QVXButtonStyleBase (owne
 
 void QVXBS_EngineTabs::resized()
 {
-    tabOutline = roundedBox (0.5f, 0.5f, getWidth() - 1.0f, getHeight() - 1.0f, 8.0f);
+    tabOutline = roundedBox (0.5f, 0.5f, static_cast<float> (getWidth()) - 1.0f, static_cast<float> (getHeight()) - 1.0f, 8.0f);
 }
 
 void QVXBS_EngineTabs::paint (juce::Graphics& g, bool highlighted, bool)

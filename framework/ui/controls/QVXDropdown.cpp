@@ -131,7 +131,7 @@ void QVXDropdown::resized()
 
     juce::Path outline;
     outline.addRoundedRectangle (0.5f, 0.5f, static_cast<float> (juce::jmax (0, w - 1)), static_cast<float> (juce::jmax (0, h - 1)),
-                                 h * 0.5f - 0.5f);
+                                 static_cast<float> (h) * 0.5f - 0.5f);
     containerOutline = outline;
     getShadow().setCustomPath (outline);   // an equal outline keeps the shadow's cached render
 }

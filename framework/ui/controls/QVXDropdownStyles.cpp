@@ -25,8 +25,8 @@ void QVXDropdownStyleBase::paintDividersAndDownArrow (juce::Graphics& g, int w, 
         const float left = static_cast<float> (2 * arrowInset + arrowWidth);
         const float right = static_cast<float> (w - (2 * arrowInset + arrowWidth));
         g.setColour (dividerColour);
-        g.drawLine (left, 0.2f * h, left, 0.8f * h, 1.0f);
-        g.drawLine (right, 0.2f * h, right, 0.8f * h, 1.0f);
+        g.drawLine (left, 0.2f * static_cast<float> (h), left, 0.8f * static_cast<float> (h), 1.0f);
+        g.drawLine (right, 0.2f * static_cast<float> (h), right, 0.8f * static_cast<float> (h), 1.0f);
     }
 
     if (showDownArrow)

@@ -13,7 +13,7 @@ QVXBS_FlatSVG::QVXBS_FlatSVG (QVXButton* owner) : QVXButtonStyleBase (owner)
 void QVXBS_FlatSVG::paint (juce::Graphics& g, bool highlighted, bool)
 {
     primaryIcon.setColour (colours.getToggleColour (isOn(), highlighted));
-    drawIconCentred (g, primaryIcon, getWidth() * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, primaryIcon, static_cast<float> (getWidth()) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 QVXBS_FlatSVGAlt::QVXBS_FlatSVGAlt (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -24,7 +24,7 @@ QVXBS_FlatSVGAlt::QVXBS_FlatSVGAlt (QVXButton* owner) : QVXButtonStyleBase (owne
 void QVXBS_FlatSVGAlt::paint (juce::Graphics& g, bool highlighted, bool down)
 {
     primaryIcon.setColour (down ? colours.onHover : colours.getToggleColour (isOn(), highlighted));
-    drawIconCentred (g, primaryIcon, getWidth() * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, primaryIcon, static_cast<float> (getWidth()) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 QVXBS_FlatSVGFill::QVXBS_FlatSVGFill (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -37,7 +37,7 @@ void QVXBS_FlatSVGFill::paint (juce::Graphics& g, bool highlighted, bool)
     g.setColour (isOn() ? fillColourOn : fillColourOff);
     g.fillEllipse (button->getLocalBounds().toFloat());
     primaryIcon.setColour (colours.getToggleColour (isOn(), highlighted));
-    drawIconCentred (g, primaryIcon, getWidth() * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, primaryIcon, static_cast<float> (getWidth()) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 QVXBS_FlatSVGBackplate::QVXBS_FlatSVGBackplate (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -49,7 +49,7 @@ void QVXBS_FlatSVGBackplate::paint (juce::Graphics& g, bool highlighted, bool)
 {
     g.setColour (isOn() ? colours.on : (highlighted ? colours.offHover : colours.off));
     g.fillRoundedRectangle (button->getLocalBounds().toFloat(), 4.0f);
-    drawIconCentred (g, primaryIcon, getWidth() * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, primaryIcon, static_cast<float> (getWidth()) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 void QVXBS_FlatSVGPrimaryColor::paint (juce::Graphics& g, bool highlighted, bool down)
@@ -74,7 +74,7 @@ void QVXBS_FlatDualSVG::paint (juce::Graphics& g, bool highlighted, bool down)
 {
     auto& icon = isOn() ? secondIcon : primaryIcon;
     icon.setColour (down ? colours.onHover : colours.getToggleColour (isOn(), highlighted));
-    drawIconCentred (g, icon, getWidth() * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, icon, static_cast<float> (getWidth()) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 QVXBS_FlatSVGText::QVXBS_FlatSVGText (QVXButton* owner) : QVXButtonStyleBase (owner)
@@ -104,7 +104,7 @@ void QVXBS_FlatSVGText::paint (juce::Graphics& g, bool highlighted, bool down)
                                                                  juce::jmax (0.0f, tw), static_cast<float> (getHeight())),
                 juce::Justification::centred, true);
     primaryIcon.setColour (colour);
-    drawIconCentred (g, primaryIcon, x0 + juce::jmax (0.0f, iw) * 0.5f, getHeight() * 0.5f);
+    drawIconCentred (g, primaryIcon, x0 + juce::jmax (0.0f, iw) * 0.5f, static_cast<float> (getHeight()) * 0.5f);
 }
 
 QVXBS_FlatStroke::QVXBS_FlatStroke (QVXButton* owner) : QVXButtonStyleBase (owner)

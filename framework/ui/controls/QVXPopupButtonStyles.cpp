@@ -16,7 +16,7 @@ juce::Path briselBody (int w, int h, float radius)
 {
     juce::Path p;
     p.addRoundedRectangle (0.5f, 0.5f, static_cast<float> (juce::jmax (0, w - 1)), static_cast<float> (juce::jmax (0, h - 1)),
-                           juce::jmin (h * 0.5f, w * 0.5f, radius));
+                           juce::jmin (static_cast<float> (h) * 0.5f, static_cast<float> (w) * 0.5f, radius));
     return p;
 }
 
@@ -128,7 +128,7 @@ void QVXBSVantor_ContentPopupRow::paint (juce::Graphics& g, bool highlighted, bo
     g.setColour (label);
     if (primaryIcon.getDrawable() != nullptr)
     {
-        drawIconCentred (g, primaryIcon, 12.5f, h * 0.5f);
+        drawIconCentred (g, primaryIcon, 12.5f, static_cast<float> (h) * 0.5f);
         g.drawText (button->getButtonText(), 25, 0, juce::jmax (0, w - 45), h, juce::Justification::centredLeft, true);
     }
     else

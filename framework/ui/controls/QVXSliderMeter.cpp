@@ -96,7 +96,7 @@ void QVXMeterBallistics::putAtRest() noexcept
 
 //==============================================================================
 QVXSliderMeter::QVXSliderMeter (QVXKnobLayerBase& trackToUse)
-    : QVXKnobLayerBase (trackToUse.getKnob()), ballistics (mProcessorInterface), track (&trackToUse)
+    : QVXKnobLayerBase (trackToUse.getKnob()), ballistics (mProcessorInterface)
 {
     setCallVBlankCallback (true);
 }

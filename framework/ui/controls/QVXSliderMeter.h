@@ -67,6 +67,4 @@ public:
 private:
     /** The channel bars in this meter's coordinates. */
     juce::Rectangle<float> _bar (int side) const;
-
-    QVXKnobLayerBase* track = nullptr;
 };

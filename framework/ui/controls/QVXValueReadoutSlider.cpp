@@ -41,9 +41,9 @@ QVXValueReadoutSlider::QVXLookAndFeel::Texts QVXValueReadoutSlider::QVXLookAndFe
 }
 
 void QVXValueReadoutSlider::QVXLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float,
-                                                              juce::Slider& slider)
+                                                              juce::Slider& rotary)
 {
-    const auto texts = getTexts (static_cast<float> (slider.getValue()));
+    const auto texts = getTexts (static_cast<float> (rotary.getValue()));
     const auto suffixColourToUse = suffixColour == baseTextColour ? textColour : suffixColour;
 
     juce::AttributedString text;
@@ -60,7 +60,7 @@ void QVXValueReadoutSlider::QVXLookAndFeel::drawRotarySlider (juce::Graphics& g,
         text.append (valueFirst ? suffixPart : valuePart);
     }
     text.setJustification (justification);
-    text.draw (g, slider.getLocalBounds().toFloat());
+    text.draw (g, rotary.getLocalBounds().toFloat());
 }
 
 //==============================================================================

@@ -49,7 +49,7 @@ void blurColumns (std::uint8_t* plane, int width, int count, std::ptrdiff_t stri
     for (int strip = 0; strip < width; strip += stripWidth)
     {
         const auto columns = std::min (stripWidth, width - strip);
-        const auto at = [step, strip] (std::uint8_t* l, int x) -> std::uint8_t& { return l[(strip + x) * step]; };
+        const auto at = [=] (std::uint8_t* l, int x) -> std::uint8_t& { return l[(strip + x) * step]; };
 
         // The stack starts as the first pixel r + 1 times (left half and centre), then pixels 1 to r.
         auto* first = line (0);

@@ -271,7 +271,7 @@ void QVXActionableIssueView::Panel::paint (juce::Graphics& g)
 
     if (hasChangelog())
     {
-        icon.paintSVG (g, viewBox.withCentre ({ w / 2.0f, 45.0f }));
+        icon.paintSVG (g, viewBox.withCentre ({ static_cast<float> (w) / 2.0f, 45.0f }));
 
         g.setColour (Colors::MONO_100);
         g.setFont (Fonts::INTERTEXT_LG);
@@ -283,7 +283,7 @@ void QVXActionableIssueView::Panel::paint (juce::Graphics& g)
         return;
     }
 
-    icon.paintSVG (g, viewBox.withCentre ({ w / 2.0f, 89.0f }));
+    icon.paintSVG (g, viewBox.withCentre ({ static_cast<float> (w) / 2.0f, 89.0f }));
 
     if (issue != nullptr)
         _paintTexts (g, issue->getMessageToUser(), issue->getSubMessageToUser(), issue->getPromptToUser());

@@ -37,8 +37,6 @@ constexpr int cpuMeterGap = 16;
 constexpr int cpuMeterY = 6;
 constexpr int cpuMeterWidth = 64;
 constexpr int cpuMeterHeight = 16;
-/** The arrows and the top-bar buttons around the name take this much of the bar's width. */
-constexpr int nameButtonMargin = 564;
 
 /** Styles 5, 6 and 15 take the bar's four state colours: normal, mouse over, on, on and mouse over. */
 void setUp (QVXButton& button, QVXButtonStyle style, const void* icon, int iconSize, const juce::String& tooltip)
