@@ -5,7 +5,7 @@
 /** A sample read whole into memory as 32-bit float per channel, convertible to another sample rate.
     left and right point to channels 0 and 1 of a stereo sample, both to channel 0 otherwise. Not
     thread-safe; see QVXSampleBase. */
-class QVXInMemorySample : public QVXSampleBase
+class QVXInMemorySample final : public QVXSampleBase
 {
 public:
     explicit QVXInMemorySample (juce::AudioFormatManager* formatManager);
