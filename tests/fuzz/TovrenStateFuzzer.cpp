@@ -57,6 +57,9 @@ FuzzHarness& harness()
 }
 } // namespace
 
+// The entry point libFuzzer calls, once per input.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& fuzz = harness();
