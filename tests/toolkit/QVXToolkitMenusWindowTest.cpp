@@ -81,7 +81,10 @@ TEST_F (QVXToolkitMenusWindowTest, SettingsMenuOpensInARealWindowInTheProductLoo
     EXPECT_GE (inside.getRed(), QVXInterfaceDefines::Colors::MONO_700.getRed() - 2);
     EXPECT_LE (inside.getRed(), QVXInterfaceDefines::Colors::MONO_500.getRed() + 2);
 
-    onMessageThread ([] { EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); });
+    // The menu may have closed itself already: JUCE closes a menu once no window of the process has
+    // the focus, which other tests' windows on the same display can take. Either way, no menu window
+    // may remain afterwards.
+    onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); });
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
     onMessageThread ([&]
