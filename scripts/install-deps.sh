@@ -25,10 +25,31 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# On a freshly started machine the system's automatic updates often hold the package manager's lock
+# for minutes: apt waits for it (and names the process holding it) instead of failing at once.
+lock_timeout_seconds=1200
+
 if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
+    echo "install-deps: if another apt or dpkg (such as the system's automatic updates) holds the package" \
+         "manager's lock, this waits up to $((lock_timeout_seconds / 60)) minutes for it to be released"
+    apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout="$lock_timeout_seconds" "$@"; }
+
+    # apt waits for dpkg's lock, not for the package lists' lock that an update takes: wait for
+    # that one here, and fail at once on any other error.
+    waited=0
+    until errors="$(apt_get update -qq 2>&1 >/dev/null)"; do
+        echo "$errors" >&2
+        if ! grep -q "Could not get lock" <<< "$errors" || (( waited >= lock_timeout_seconds )); then
+            echo "install-deps: apt-get update failed" >&2
+            exit 1
+        fi
+        echo "install-deps: waiting for the package lists' lock (held by the process named above)"
+        sleep 10
+        waited=$((waited + 10))
+    done
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
