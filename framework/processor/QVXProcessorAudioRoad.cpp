@@ -18,6 +18,29 @@
 namespace
 {
 constexpr float outputClampLimit = 0.999f;
+
+/** The bytes JUCE's plug-in wrappers reserve in the MIDI buffer they pass to every block (each one
+    after preparing the plug-in; a MidiBuffer never gives storage back): MIDI output may fill them
+    without allocating. Any other caller is only known to have the bytes its events take. */
+int getWrapperMidiReserve (juce::AudioProcessor::WrapperType type) noexcept
+{
+    switch (type)
+    {
+        case juce::AudioProcessor::wrapperType_VST:
+        case juce::AudioProcessor::wrapperType_VST3:
+        case juce::AudioProcessor::wrapperType_AudioUnit:
+        case juce::AudioProcessor::wrapperType_AAX:
+            return 2048;
+        case juce::AudioProcessor::wrapperType_LV2:
+            return 8192;
+        case juce::AudioProcessor::wrapperType_Undefined:
+        case juce::AudioProcessor::wrapperType_AudioUnitv3:
+        case juce::AudioProcessor::wrapperType_Standalone:
+        case juce::AudioProcessor::wrapperType_Unity:
+        default:
+            return 0;
+    }
+}
 } // namespace
 
 void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -31,12 +54,13 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
-    // The host's MIDI buffer has at least the bytes it came with: MIDI out stays within them.
-    const auto hostMidiReserve = midi.data.size();
+    // MIDI out stays within the storage the host's buffer is known to have: the bytes it came with,
+    // or the room its wrapper reserved. What finds no room waits for the next block.
+    const auto hostMidiRoom = juce::jmax (midi.data.size(), getWrapperMidiReserve (wrapperType));
 
     if (numSamples <= hostBlockSize)
     {
-        _processPiece (buffer, midi, 0, hostMidiReserve);
+        _processPiece (buffer, midi, 0, hostMidiRoom);
         return;
     }
 
@@ -50,7 +74,7 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (isSuspended())
             piece.clear();   // a fade-out ended in an earlier piece
         else
-            _processPiece (piece, midi, start, hostMidiReserve);
+            _processPiece (piece, midi, start, hostMidiRoom);
     }
 }
 
@@ -214,7 +238,7 @@ void QVXProcessorBase::_countAudibleOutput (const juce::AudioBuffer<float>& buff
             analytics->pushActiveAudioGenerated ((float) ((double) n / hostSampleRate));
 }
 
-void QVXProcessorBase::_routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiReserve) noexcept
+void QVXProcessorBase::_routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiRoom) noexcept
 {
     if (! midiOutFromGraph.load (std::memory_order_relaxed))
         return;
@@ -222,7 +246,7 @@ void QVXProcessorBase::_routeMidiOut (juce::MidiBuffer& midi, int n, int positio
     if (positionOffset == 0)
         midi.clear();   // the first piece read the host's events already
 
-    oversampling->routeMidiOutOfGraph (midi, n, positionOffset, hostMidiReserve);
+    oversampling->routeMidiOutOfGraph (midi, n, positionOffset, hostMidiRoom);
 }
 
 void QVXProcessorBase::_reportFinishedFadeOut() noexcept
@@ -246,7 +270,7 @@ void QVXProcessorBase::_stopProfilingRun (ProfilingRun run) noexcept
 
 //==============================================================================
 void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset,
-                                      int hostMidiReserve) noexcept
+                                      int hostMidiRoom) noexcept
 {
     const auto n = buffer.getNumSamples();
     _markPieceStarted();
@@ -277,7 +301,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
         fadeUnit->process (buffer, n);
     }
 
-    _routeMidiOut (midi, n, positionOffset, hostMidiReserve);
+    _routeMidiOut (midi, n, positionOffset, hostMidiRoom);
     _reportFinishedFadeOut();
     _stopProfilingRun (profilingRun);
 }

@@ -126,6 +126,7 @@ private:
     void _applyGraphLatency();
     void _tellHostTheLatency();
     void _onAudioMarksTimer();
+    void _reportDroppedMidi();
     int _computeLatency() const noexcept;
     void graphRenderingSequenceRebuilt() override;
 
@@ -137,7 +138,7 @@ private:
         bool counting = false;   // the performance counter times it too
     };
     void _processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int positionOffset,
-                        int hostMidiReserve) noexcept;
+                        int hostMidiRoom) noexcept;
     void _markPieceStarted() noexcept;
     juce::Optional<juce::AudioPlayHead::PositionInfo> _readPlayHead() noexcept;
     ProfilingRun _startProfilingRun() noexcept;
@@ -148,7 +149,7 @@ private:
     void _renderGraph (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void _clampOutput (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void _countAudibleOutput (const juce::AudioBuffer<float>& buffer, int n) noexcept;
-    void _routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiReserve) noexcept;
+    void _routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiRoom) noexcept;
     void _reportFinishedFadeOut() noexcept;
     void _stopProfilingRun (ProfilingRun run) noexcept;
 

@@ -1,7 +1,6 @@
 #include "framework/processor/QVXProcessorOversampling.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -17,44 +16,6 @@ StageDesign getStageDesign (int stage) noexcept
     const auto steepness = stage == 0 ? 0.5f : 1.0f;
     const auto attenuationStep = 8.0f * (float) stage;
     return { 0.12f * steepness, -70.0f + attenuationStep, 0.15f * steepness, -60.0f + attenuationStep };
-}
-
-/** Adds an event only while the buffer's bytes stay within reserveBytes, which the buffer is known to
-    have allocated: growing would allocate on the audio thread. An event beyond it is dropped. */
-void addEventWithinReserve (juce::MidiBuffer& buffer, const juce::MidiMessageMetadata& metadata, int samplePosition,
-                            int reserveBytes) noexcept
-{
-    // A MidiBuffer stores each event as its position, its size and its bytes.
-    const auto needed = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + metadata.numBytes;
-
-    if (metadata.numBytes > 0 && buffer.data.size() + needed <= reserveBytes)
-        buffer.addEvent (metadata.data, metadata.numBytes, samplePosition);
-}
-
-/** Moves the pending events that fall before `length` into `destination` (at `destinationStart` plus
-    their position), and keeps the others pending with their positions counted from `length`. */
-void releasePending (juce::MidiBuffer& pending, juce::MidiBuffer& carry, juce::MidiBuffer& destination,
-                     int destinationStart, int length, int destinationReserveBytes) noexcept
-{
-    carry.clear();
-
-    for (const auto metadata : pending)
-    {
-        if (metadata.samplePosition < length)
-        {
-            if (metadata.samplePosition >= 0)
-                addEventWithinReserve (destination, metadata, destinationStart + metadata.samplePosition,
-                                       destinationReserveBytes);
-        }
-        else
-        {
-            addEventWithinReserve (carry, metadata, metadata.samplePosition - length,
-                                   QVXProcessorOversampling::pendingMidiReserveBytes);
-        }
-    }
-
-    pending.swapWith (carry);   // swaps the storage: both keep their reserve
-    carry.clear();
 }
 } // namespace
 
@@ -100,13 +61,9 @@ void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int h
 
     // Room for the events of a block, so routing them on the audio thread does not allocate.
     graphMidi.ensureSize ((size_t) graphMidiReserveBytes);
-    pendingInputMidi.ensureSize ((size_t) pendingMidiReserveBytes);
-    pendingOutputMidi.ensureSize ((size_t) pendingMidiReserveBytes);
-    carryMidi.ensureSize ((size_t) pendingMidiReserveBytes);
     graphMidi.clear();
-    pendingInputMidi.clear();
-    pendingOutputMidi.clear();
-    carryMidi.clear();
+    inputLane.prepare (pendingMidiReserveBytes);
+    outputLane.prepare (pendingMidiReserveBytes);
 }
 
 double QVXProcessorOversampling::getLatencyInHostSamples() const noexcept
@@ -141,40 +98,25 @@ int QVXProcessorOversampling::computeMidiOffset (int stages, bool upsampling)
 
 void QVXProcessorOversampling::routeMidiIntoGraph (const juce::MidiBuffer& hostMidi, int numHostSamples) noexcept
 {
-    const auto numOversampled = numHostSamples * factor;
     graphMidi.clear();
-    releasePending (pendingInputMidi, carryMidi, graphMidi, 0, numOversampled, graphMidiReserveBytes);
+    inputLane.startBlock (graphMidi, 0, numHostSamples * factor, graphMidiReserveBytes);
 
     for (const auto metadata : hostMidi)
-    {
-        // In 64 bits: a position far beyond any block must not wrap into it.
-        const auto position = ((juce::int64) metadata.samplePosition + inputMidiOffset) * factor;
-
-        if (metadata.samplePosition < 0 || position - numOversampled > std::numeric_limits<int>::max())
-            continue;
-
-        if (position < numOversampled)
-            addEventWithinReserve (graphMidi, metadata, (int) position, graphMidiReserveBytes);
-        else
-            addEventWithinReserve (pendingInputMidi, metadata, (int) (position - numOversampled), pendingMidiReserveBytes);
-    }
+        if (metadata.samplePosition >= 0)   // in 64 bits: a position far beyond any block must not wrap into it
+            inputLane.route (metadata, ((juce::int64) metadata.samplePosition + inputMidiOffset) * factor);
 }
 
 void QVXProcessorOversampling::routeMidiOutOfGraph (juce::MidiBuffer& hostMidi, int numHostSamples, int hostPosition,
-                                                    int hostReserveBytes) noexcept
+                                                    int hostRoomBytes) noexcept
 {
-    releasePending (pendingOutputMidi, carryMidi, hostMidi, hostPosition, numHostSamples, hostReserveBytes);
+    outputLane.startBlock (hostMidi, hostPosition, numHostSamples, hostRoomBytes);
 
     for (const auto metadata : graphMidi)
-    {
-        if (metadata.samplePosition < 0)
-            continue;
+        if (metadata.samplePosition >= 0)
+            outputLane.route (metadata, metadata.samplePosition / factor + outputMidiOffset);
+}
 
-        const auto position = metadata.samplePosition / factor + outputMidiOffset;
-
-        if (position < numHostSamples)
-            addEventWithinReserve (hostMidi, metadata, hostPosition + position, hostReserveBytes);
-        else
-            addEventWithinReserve (pendingOutputMidi, metadata, position - numHostSamples, pendingMidiReserveBytes);
-    }
+int QVXProcessorOversampling::takeDroppedMidiEvents() noexcept
+{
+    return inputLane.takeDroppedEvents() + outputLane.takeDroppedEvents();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/processor/QVXMidiRoadLane.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -12,7 +14,7 @@ class QVXProcessorInterface;
     (normal quality, no integer-latency compensation), the rates and sizes derived from it, and the
     MIDI road through it: events move to the oversampled time line on the way in and back on the way
     out, each shifted by the latency its direction's filters add, and an event that lands beyond the
-    block waits in a pending buffer for the block that holds it.
+    block, or finds no room in it, waits for a later block (QVXMidiRoadLane).
     Written by the processor's prepare while no block runs; read and written by the audio thread. */
 struct QVXProcessorOversampling
 {
@@ -40,18 +42,22 @@ struct QVXProcessorOversampling
     static int computeMidiOffset (int stages, bool upsampling);
 
     /** Audio thread. Fills graphMidi with what the graph gets in a block of numHostSamples: the
-        pending events that fall in it, then the host's, moved to the oversampled time line
-        ((position + inputMidiOffset) x factor). Events beyond the block stay pending, their
-        positions counted from the next block's start; events before position 0 are dropped. */
+        events that waited for it, then the host's, moved to the oversampled time line
+        ((position + inputMidiOffset) x factor). Events beyond the block wait for a later one (see
+        QVXMidiRoadLane); events before position 0 are dropped. */
     void routeMidiIntoGraph (const juce::MidiBuffer& hostMidi, int numHostSamples) noexcept;
 
     /** Audio thread. Adds to hostMidi, at hostPosition onwards, what the graph put out in a block of
-        numHostSamples: the pending output events that fall in it, then graphMidi's, moved back to the
-        host's time line (position / factor + outputMidiOffset), later ones kept pending. hostMidi
-        only takes events while its bytes stay within hostReserveBytes, storage it is known to have:
-        an event beyond that is dropped rather than grow the host's buffer (that would allocate). */
+        numHostSamples: the events that waited for it, then graphMidi's, moved back to the host's time
+        line (position / factor + outputMidiOffset). hostMidi takes events only while its bytes stay
+        within hostRoomBytes, storage it is known to have (growing it would allocate); the others wait
+        for a later block, in order. */
     void routeMidiOutOfGraph (juce::MidiBuffer& hostMidi, int numHostSamples, int hostPosition,
-                              int hostReserveBytes) noexcept;
+                              int hostRoomBytes) noexcept;
+
+    /** Any thread. Events dropped in either direction since the last call: more waited for a later
+        block than pendingMidiReserveBytes hold. */
+    int takeDroppedMidiEvents() noexcept;
 
     QVXProcessorInterface* processorInterface = nullptr;
     int numInputChannels = 2;
@@ -62,14 +68,13 @@ struct QVXProcessorOversampling
     double oversampledSampleRate = 0.0;
     int oversampledBlockSize = 0;
     juce::MidiBuffer graphMidi;
-    juce::MidiBuffer pendingInputMidi;
-    juce::MidiBuffer pendingOutputMidi;
-    juce::MidiBuffer carryMidi;   // where the pending events that wait longer are gathered
+    QVXMidiRoadLane inputLane;    // host to graph
+    QVXMidiRoadLane outputLane;   // graph to host
     int inputMidiOffset = 0;      // host samples
     int outputMidiOffset = 0;     // host samples
 
     /** Bytes reserved by prepare in each MIDI buffer: what a block may hold without allocating. The
-        pending buffers hold as much as the graph's, so whatever one block passes on can wait. */
+        lanes hold as much as the graph's buffer, so whatever one block passes on can wait. */
     static constexpr int graphMidiReserveBytes = 4096;
     static constexpr int pendingMidiReserveBytes = graphMidiReserveBytes;
 };

@@ -6,6 +6,7 @@
 // meanwhile) or changes what it reads under the callback lock, briefly.
 #include "framework/processor/QVXProcessorBase.h"
 
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/processor/QVXFunctionalFadeOut.h"
@@ -208,6 +209,7 @@ void QVXProcessorBase::_onAudioMarksTimer()
 {
     // The performance counter's print-out, which the audio thread leaves to this thread.
     _printProfilingStatistics (profiling->takeDueStatistics());
+    _reportDroppedMidi();
 
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
     // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
@@ -219,4 +221,12 @@ void QVXProcessorBase::_onAudioMarksTimer()
 
     graph->rebuildGraph();
     _applyGraphLatency();
+}
+
+void QVXProcessorBase::_reportDroppedMidi()
+{
+    if (const auto dropped = oversampling->takeDroppedMidiEvents(); dropped > 0)
+        getLogStream() << QVXLogLevel::ERROR
+                       << juce::String (dropped) + " MIDI event(s) dropped: more events waited for a later block than the "
+                              + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes) + " bytes kept for them";
 }

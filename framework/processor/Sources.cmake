@@ -4,6 +4,7 @@ target_sources(tovren_framework PRIVATE
     framework/processor/QVXFunctionalFadeOut.cpp
     framework/processor/QVXGlobalFormatManager.cpp
     framework/processor/QVXHostStateFrame.cpp
+    framework/processor/QVXMidiRoadLane.cpp
     framework/processor/QVXProcessorAudioRoad.cpp
     framework/processor/QVXProcessorBase.cpp
     framework/processor/QVXProcessorChannelHandler.cpp

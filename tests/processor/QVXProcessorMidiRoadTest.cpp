@@ -1,3 +1,4 @@
+#include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/processor/QVXProcessorOversampling.h"
 #include "tests/support/QVXMidiTestProcessor.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -22,35 +24,24 @@ juce::MidiMessage noteOnWithId (int id)
     return juce::MidiMessage::noteOn (1, id / 128, (juce::uint8) (id % 128));
 }
 
-/** Stereo silence, and the blocks' MIDI: events on the last samples of most blocks (where the shift
-    to the oversampled time line pushes them beyond the block), sometimes on the first, and padding
-    events before the block (position -1) that the processor drops but which give the host's buffer
-    the room its MIDI output may fill, as a wrapper's reserved buffer has. */
+/** A host as JUCE's plug-in wrappers are one: a single MIDI buffer, reserved once with the room the
+    wrapper reserves, holding only the block's own events (usually none), handed to every block. */
 struct MidiHost
 {
-    explicit MidiHost (int seed) : random (seed) { midi.ensureSize (4096); }
+    MidiHost (int seed, int reserveBytes) : random (seed) { midi.ensureSize ((size_t) reserveBytes); }
 
-    /** One block of n samples (n may exceed the prepared size), its events noted in `sent` and what
-        comes back in `returned`, both in host samples since the first block. */
-    void runBlock (QVXProcessorBase& processor, int n, bool withEvents)
+    /** One block of n samples (n may exceed the prepared size) with events at the given positions,
+        noted in `sent`; what comes back is noted in `returned`, both in host samples since the first
+        block. */
+    void runBlock (QVXProcessorBase& processor, int n, const std::vector<int>& positions)
     {
         juce::AudioBuffer<float> buffer (2, juce::jmax (1, n));
         buffer.clear();
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
         midi.clear();
 
-        for (int i = 0; i < 64; ++i)
-            midi.addEvent (juce::MidiMessage::noteOff (2, 1), -1);
-
-        if (withEvents)
-        {
-            // Position n (an empty block's only one) up to three from its end, and now and then 0.
-            if (n > 3 && random.nextInt (4) == 0)
-                send (0);
-            const auto count = n == 0 ? 1 : juce::jmin (n, 1 + random.nextInt (3));
-            for (int back = count; back >= 1; --back)
-                send (n == 0 ? 0 : n - back);
-        }
+        for (const auto position : positions)
+            send (position);
 
         {
             const juce::ScopedLock lock (processor.getCallbackLock());
@@ -62,6 +53,27 @@ struct MidiHost
                 returned.push_back ({ elapsed + metadata.samplePosition, metadata.data[1] * 128 + metadata.data[2] });
 
         elapsed += n;
+    }
+
+    /** Up to five events at random positions of a block of n samples, in order, with one of its
+        last three samples (where the shift to the oversampled time line pushes an event beyond the
+        block) among them most of the time; an empty block's only position is 0. */
+    std::vector<int> randomPositions (int n)
+    {
+        std::vector<int> positions;
+        if (n == 0)
+        {
+            positions.push_back (0);
+            return positions;
+        }
+
+        for (int count = random.nextInt (5); --count >= 0;)
+            positions.push_back (random.nextInt (n));
+        if (random.nextInt (4) != 0)
+            positions.push_back (n - 1 - random.nextInt (juce::jmin (n, 3)));
+
+        std::sort (positions.begin(), positions.end());
+        return positions;
     }
 
     void send (int position)
@@ -77,6 +89,19 @@ struct MidiHost
     int nextId = 1;
     std::vector<SentEvent> sent, returned;
 };
+
+/** A wrapper that hands the processor its MIDI buffer, and the room it reserves in that buffer. */
+struct Wrapper
+{
+    juce::AudioProcessor::WrapperType type;
+    int reserveBytes;
+    const char* name;
+};
+
+constexpr Wrapper vst3Wrapper { juce::AudioProcessor::wrapperType_VST3, 2048, "VST3" };
+constexpr Wrapper lv2Wrapper { juce::AudioProcessor::wrapperType_LV2, 8192, "LV2" };
+
+constexpr int noteOnBytes = 3 + 6;   // a MidiBuffer keeps each event's position and size beside it
 } // namespace
 
 class QVXProcessorMidiRoadTest : public testing::Test
@@ -91,12 +116,15 @@ protected:
         supportFolder.reset();
     }
 
-    void make (int stages)
+    /** The processor as the wrapper makes it: it knows which wrapper it runs in. */
+    void make (int stages, juce::AudioProcessor::WrapperType wrapperType = vst3Wrapper.type)
     {
         destroy();
-        QVXTestMessageThread::get().run ([this, stages]
+        QVXTestMessageThread::get().run ([this, stages, wrapperType]
         {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapperType);
             processor = std::make_unique<QVXMidiTestProcessor>();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
             processor->getProcessorSettings()->getSettingsTree().setProperty (
                 QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages, nullptr);
         });
@@ -140,44 +168,99 @@ TEST (QVXProcessorOversamplingMidiTest, OffsetsComeFromEachStagesFilterAndAddUpT
     }
 }
 
-TEST_F (QVXProcessorMidiRoadTest, EventsReachTheGraphAndComeBackAtTheirShiftedTimesAcrossBlocksOfAnySize)
+TEST_F (QVXProcessorMidiRoadTest, EveryEventReachesTheGraphAndComesBackOnceAtItsShiftedTimeAcrossBlocksOfAnySize)
 {
-    // Blocks of random sizes (empty ones and ones longer than prepared among them), events on their
-    // last samples: every event reaches the node once, in order, at (host time + input offset) x
-    // factor, and comes back to the host once, in order, input and output offset later.
-    for (const int stages : { 0, 1, 2 })
+    // The host's buffer arrives holding only the block's events, reserved as each wrapper reserves
+    // it. Blocks of random sizes (empty ones and ones longer than prepared among them), events at any
+    // position and on the last samples: every event reaches the node once, in order, at (host time +
+    // input offset) x factor, and comes back to the host once, in order, input and output offset later.
+    for (const auto wrapper : { vst3Wrapper, lv2Wrapper })
     {
-        SCOPED_TRACE (testing::Message() << stages << " stages");
-        make (stages);
-        processor->setShouldOutputMidiFromGraph (true);
-        processor->prepareToPlay (48000.0, 512);
-        const auto factor = 1 << stages;
-        const auto inputOffset = QVXProcessorOversampling::computeMidiOffset (stages, true);
-        const auto outputOffset = QVXProcessorOversampling::computeMidiOffset (stages, false);
-        ASSERT_EQ (processor->getOversamplingFactor(), factor);
-
-        MidiHost host (7 + stages);
-        for (int block = 0; block < 1500; ++block)
+        for (const int stages : { 0, 1, 2 })
         {
-            const auto kind = host.random.nextInt (10);
-            const auto n = kind == 0 ? 0 : kind == 1 ? 1 + host.random.nextInt (4) : kind == 2 ? 513 + host.random.nextInt (600)
-                                                                                   : 1 + host.random.nextInt (512);
-            host.runBlock (*processor, n, true);
-        }
-        for (int block = 0; block < 4; ++block)   // the last events leave their pending buffers
-            host.runBlock (*processor, 64, false);
+            SCOPED_TRACE (testing::Message() << wrapper.name << ", " << stages << " stages");
+            make (stages, wrapper.type);
+            processor->setShouldOutputMidiFromGraph (true);
+            processor->prepareToPlay (48000.0, 512);
+            const auto factor = 1 << stages;
+            const auto inputOffset = QVXProcessorOversampling::computeMidiOffset (stages, true);
+            const auto outputOffset = QVXProcessorOversampling::computeMidiOffset (stages, false);
+            ASSERT_EQ (processor->getOversamplingFactor(), factor);
 
-        const auto& received = processor->getMidiNode().received;
-        ASSERT_EQ (received.size(), host.sent.size());
-        ASSERT_EQ (host.returned.size(), host.sent.size());
+            MidiHost host (7 + stages, wrapper.reserveBytes);
+            for (int block = 0; block < 1500; ++block)
+            {
+                const auto kind = host.random.nextInt (10);
+                const auto n = kind == 0   ? 0
+                             : kind == 1 ? 1 + host.random.nextInt (4)
+                             : kind == 2 ? 513 + host.random.nextInt (600)
+                                         : 1 + host.random.nextInt (512);
+                host.runBlock (*processor, n, host.randomPositions (n));
+            }
+            for (int block = 0; block < 4; ++block)   // the last events come back
+                host.runBlock (*processor, 64, {});
 
-        for (std::size_t i = 0; i < host.sent.size(); ++i)
-        {
-            SCOPED_TRACE (testing::Message() << "event " << i << " sent at " << host.sent[i].hostTime);
-            ASSERT_EQ (received[i].id, host.sent[i].id);
-            ASSERT_EQ (received[i].time, (host.sent[i].hostTime + inputOffset) * factor);
-            ASSERT_EQ (host.returned[i].id, host.sent[i].id);
-            ASSERT_EQ (host.returned[i].hostTime, host.sent[i].hostTime + inputOffset + outputOffset);
+            const auto& received = processor->getMidiNode().received;
+            ASSERT_GT (host.sent.size(), 3000u);
+            ASSERT_EQ (received.size(), host.sent.size());
+            ASSERT_EQ (host.returned.size(), host.sent.size());
+
+            for (std::size_t i = 0; i < host.sent.size(); ++i)
+            {
+                SCOPED_TRACE (testing::Message() << "event " << i << " sent at " << host.sent[i].hostTime);
+                ASSERT_EQ (received[i].id, host.sent[i].id);
+                ASSERT_EQ (received[i].time, (host.sent[i].hostTime + inputOffset) * factor);
+                ASSERT_EQ (host.returned[i].id, host.sent[i].id);
+                ASSERT_EQ (host.returned[i].hostTime, host.sent[i].hostTime + inputOffset + outputOffset);
+            }
         }
     }
+}
+
+TEST_F (QVXProcessorMidiRoadTest, EventsBeyondTheHostsRoomWaitInOrderForTheNextBlockAndOnlyAnOverflowIsDroppedAndReported)
+{
+    make (1, vst3Wrapper.type);
+    processor->setShouldOutputMidiFromGraph (true);
+    processor->prepareToPlay (48000.0, 512);
+    QVXLogger::getLogFile().deleteFile();
+
+    // 300 events near the end of a block come back 32 samples later, in the next block, whose host
+    // buffer arrives empty: the VST3 wrapper's 2048 bytes take the first 227 at once; the other 73
+    // come back at the start of the block after, in order.
+    const auto shift = QVXProcessorOversampling::computeMidiOffset (1, true) + QVXProcessorOversampling::computeMidiOffset (1, false);
+    ASSERT_EQ (shift, 32);
+    const auto roomForNotes = vst3Wrapper.reserveBytes / noteOnBytes;
+    MidiHost host (1, vst3Wrapper.reserveBytes);
+    host.runBlock (*processor, 512, std::vector<int> (300, 500));
+    ASSERT_TRUE (host.returned.empty());
+    host.runBlock (*processor, 512, {});
+    ASSERT_EQ ((int) host.returned.size(), roomForNotes);
+    host.runBlock (*processor, 512, {});
+    ASSERT_EQ (host.returned.size(), 300u);
+    for (std::size_t i = 0; i < host.returned.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (host.returned[i].id, host.sent[i].id);
+        EXPECT_EQ (host.returned[i].hostTime, (int) i < roomForNotes ? 500 + shift : 1024);
+    }
+    EXPECT_EQ (processor->getMidiNode().received.size(), 300u);
+
+    // More than the graph's buffer and the events kept for later hold: the rest is dropped, counted
+    // and reported on the message thread; what was kept still comes back once, in order.
+    const auto keptForLater = QVXProcessorOversampling::pendingMidiReserveBytes / noteOnBytes;
+    const auto inGraph = QVXProcessorOversampling::graphMidiReserveBytes / noteOnBytes;
+    const auto burst = 1200;
+    MidiHost flood (2, burst * noteOnBytes);
+    flood.runBlock (*processor, 512, std::vector<int> (burst, 0));
+    for (int block = 0; block < 8; ++block)
+        flood.runBlock (*processor, 512, {});
+
+    const auto delivered = inGraph + keptForLater;
+    ASSERT_EQ ((int) flood.returned.size(), delivered);
+    for (int i = 0; i < delivered; ++i)
+        ASSERT_EQ (flood.returned[(size_t) i].id, flood.sent[(size_t) i].id) << i;
+
+    const auto report = "[ERROR] " + juce::String (burst - delivered) + " MIDI event(s) dropped";
+    EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 10000))
+        << QVXLogger::getLogFile().loadFileAsString();
 }

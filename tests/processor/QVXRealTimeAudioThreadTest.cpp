@@ -505,19 +505,23 @@ TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheList
 
 TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAndProfilingPrinting)
 {
-    // MIDI through the graph at 2x and 4x, events on the last samples of blocks of random sizes (so
-    // they wait as pending MIDI), host MIDI output on, and the performance counter completing its
-    // 10000 runs: the counter's print-out reaches the log from the message thread, never from here.
+    // MIDI through the graph at 1x, 2x and 4x, events on the last samples of blocks of random sizes
+    // (so they wait as pending MIDI), host MIDI output on into a buffer that holds only the block's
+    // events in the room the VST3 wrapper reserves, and the performance counter completing its 10000
+    // runs: every event comes back, and the counter's print-out reaches the log from the message
+    // thread, never from here.
     ASSERT_TRUE (hooksInstalled);
     QVXTemporarySupportFolder supportFolder;
 
-    for (const int stages : { 1, 2 })
+    for (const int stages : { 0, 1, 2 })
     {
         SCOPED_TRACE (testing::Message() << stages << " stages");
         std::unique_ptr<QVXMidiTestProcessor> processor;
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
         {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
             processor = std::make_unique<QVXMidiTestProcessor>();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
             processor->getProcessorSettings()->getSettingsTree().setProperty (
                 QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages, nullptr);
             processor->prepareToPlay (48000.0, 256);
@@ -527,31 +531,35 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
 
         const auto before = counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
                           + counts.waits.count.load() + counts.writes.count.load();
+        int sent = 0, returned = 0;
         std::thread audio ([&]
         {
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
-            midi.ensureSize (2048);
+            midi.ensureSize (2048);   // as the VST3 wrapper reserves it
             juce::Random random (stages);
 
             for (int i = 0; i < QVXProcessorProfiling::runsPerPrintOut + 200; ++i)
             {
+                const auto last = i >= QVXProcessorProfiling::runsPerPrintOut;   // the last events come back
                 const auto n = i % 7 == 0 ? 0 : 1 + random.nextInt (48);
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
                 block.clear();
                 midi.clear();
-                for (int back = 1; back <= juce::jmin (n, 3); ++back)
+                for (int back = 1; back <= juce::jmin (n, 3) && ! last; ++back, ++sent)
                     midi.addEvent (juce::MidiMessage::noteOn (1, 60 + back, 0.5f), n - back);
-                for (int pad = 0; pad < 16; ++pad)   // the room a wrapper's buffer has for MIDI output
-                    midi.addEvent (juce::MidiMessage::noteOff (2, 1), -1);
 
-                const juce::ScopedLock lock (processor->getCallbackLock());
-                const AudioCallbackScope scope;
-                processor->processBlock (block, midi);
+                {
+                    const juce::ScopedLock lock (processor->getCallbackLock());
+                    const AudioCallbackScope scope;
+                    processor->processBlock (block, midi);
+                }
+                returned += midi.getNumEvents();
             }
         });
         audio.join();
 
+        EXPECT_EQ (returned, sent);
         EXPECT_EQ (counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
                        + counts.waits.count.load() + counts.writes.count.load(),
                    before);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+/** One direction of the MIDI road around the graph: it puts each event of a block into a destination
+    buffer at its time, or keeps it for a later block, and loses none while its own reserve lasts.
+
+    - An event whose time lies beyond the block waits as pending, its time counted from the next
+      block's start, and is delivered in the block that holds that time.
+    - An event whose time has come but that finds the destination full (the destination takes events
+      only within the bytes it is known to have, so adding one never allocates) waits for the next
+      block with room, and is delivered at that block's start. Order is kept: once one event waits
+      for room, every later event of the block waits behind it.
+    - Only an event the lane's own reserve cannot hold either is dropped; drops are counted for the
+      message thread to report.
+
+    Prepared while no block runs; used by the audio thread, except takeDroppedEvents. */
+class QVXMidiRoadLane
+{
+public:
+    QVXMidiRoadLane() = default;
+
+    /** While no block runs. Reserves reserveBytes in each of the lane's buffers and empties them; the
+        drop count is kept. Allocates. */
+    void prepare (int reserveBytes);
+
+    /** Audio thread. Starts a block of `length` samples whose events go into `destination` from
+        position destinationStart on, while its bytes stay within destinationRoom. Delivers first
+        what waited for room, then the pending events whose time falls in the block. */
+    void startBlock (juce::MidiBuffer& destination, int destinationStart, int length, int destinationRoom) noexcept;
+
+    /** Audio thread, after startBlock: an event `position` samples after the block's start (>= 0). */
+    void route (const juce::MidiMessageMetadata& event, juce::int64 position) noexcept;
+
+    /** Any thread. How many events were dropped since the last call. */
+    int takeDroppedEvents() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
+
+    /** Audio thread, or while no block runs. Whether any event waits for a later block. */
+    bool isEmpty() const noexcept { return pending.isEmpty() && waiting.isEmpty(); }
+
+    /** Bytes an event of numBytes takes in a juce::MidiBuffer: its position, its size and its bytes. */
+    static constexpr int bytesForEvent (int numBytes) noexcept
+    {
+        return (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + numBytes;
+    }
+
+private:
+    void _deliver (const juce::MidiMessageMetadata& event, int position) noexcept;
+    void _keep (juce::MidiBuffer& buffer, const juce::MidiMessageMetadata& event, int position) noexcept;
+
+    juce::MidiBuffer pending;       // time beyond the block, counted from the next block's start
+    juce::MidiBuffer waiting;       // time has come, no room yet: all at position 0, in order
+    juce::MidiBuffer oldPending;    // the previous block's, while startBlock releases them
+    juce::MidiBuffer oldWaiting;
+    int reserve = 0;
+
+    juce::MidiBuffer* destination = nullptr;
+    int destinationStart = 0;
+    int length = 0;
+    int room = 0;
+    bool destinationFull = false;
+
+    std::atomic<int> dropped { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXMidiRoadLane)
+};
