@@ -196,6 +196,8 @@ void QVXAudioGraphManager::setNodeBypassed (int nodeId, bool shouldBeBypassed)
     if (node->isBypassedByRule() == shouldBeBypassed)
         return;
 
+    // A prepare on a host's thread must not interleave with the node's prepare or release here.
+    const std::lock_guard<std::recursive_mutex> serial (getBuildLock());
     const juce::ScopedLock graphLock (getCallbackLock());
 
     if (isGraphPrepared())
@@ -353,13 +355,13 @@ void QVXAudioGraphManager::resetGraph()
 void QVXAudioGraphManager::prepareNode (int nodeId)
 {
     if (auto* node = _getNode (nodeId))
-        node->prepare (getSampleRate(), getBlockSize(), this);
+        _prepareNodeAtCurrentSettings (*node);
 }
 
 void QVXAudioGraphManager::releaseNode (int nodeId)
 {
     if (auto* node = _getNode (nodeId))
-        node->release();
+        _releaseNode (*node);
 }
 
 void QVXAudioGraphManager::rebuildGraph()

@@ -216,8 +216,14 @@ void AudioProcessorGraph::requestRebuild()
 {
     // Prepared means prepareToPlay ran, not that a sequence is in place: a prepare made while rebuilding
     // was suspended leaves none, and the end of the suspension must build it.
-    if (rebuildSuspensionCount.load() != 0 || ! prepareSettings.valid)
+    if (rebuildSuspensionCount.load() != 0)
         return;
+
+    {
+        const std::lock_guard<std::recursive_mutex> serial (buildLock);
+        if (! prepareSettings.valid)
+            return;
+    }
 
     if (isOnMessageThread())
         handleAsyncUpdate();
@@ -227,14 +233,33 @@ void AudioProcessorGraph::requestRebuild()
 
 void AudioProcessorGraph::handleAsyncUpdate()
 {
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
+
     if (rebuildSuspensionCount.load() == 0)
         buildRenderingSequence();
 }
 
+void AudioProcessorGraph::_prepareNodeAtCurrentSettings (Node& node)
+{
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
+    node.prepare (getSampleRate(), getBlockSize(), this);
+}
+
+void AudioProcessorGraph::_releaseNode (Node& node)
+{
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
+    node.release();
+}
+
 void AudioProcessorGraph::buildRenderingSequence()
 {
+    // A prepare on another thread either finished before this read its settings, or waits until this
+    // build is done and then releases and prepares the nodes again: no node keeps an older rate.
+    // The rate and block size are written by prepareToPlay, under the same lock.
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     const auto sampleRate = getSampleRate();
     const auto samplesPerBlock = getBlockSize();
+    renderSequenceBuildStarting (sampleRate, samplesPerBlock);
 
     for (auto* node : nodes)
         if (! node->isPrepared() && ! node->isBypassedByRule())
@@ -275,6 +300,7 @@ juce::StringArray AudioProcessorGraph::describeRenderSequence() const
 //==============================================================================
 void AudioProcessorGraph::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     std::unique_ptr<RenderSequenceFloat> oldSequence;
     {
         const juce::ScopedLock graphLock (getCallbackLock());
@@ -299,6 +325,7 @@ void AudioProcessorGraph::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void AudioProcessorGraph::releaseResources()
 {
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     const juce::ScopedLock graphLock (getCallbackLock());
     cancelPendingUpdate();
     prepareSettings.valid = false;
@@ -317,12 +344,19 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     if (! isPrepared())
     {
-        // Offline rendering may build here. In real time the block stays silent and the mark asks the
-        // message thread for the rebuild (asking which thread this is would take JUCE's lock).
+        // Offline rendering may build here, unless another thread is building (the wait below then
+        // lets it finish). In real time the block stays silent and the mark asks the message thread
+        // for the rebuild (asking which thread this is would take JUCE's lock).
         if (offline)
-            handleAsyncUpdate();
+        {
+            const std::unique_lock<std::recursive_mutex> serial (buildLock, std::try_to_lock);
+            if (serial.owns_lock())
+                handleAsyncUpdate();
+        }
         else
+        {
             nodeLatencyChanged.store (true, std::memory_order_release);
+        }
     }
 
     if (offline)

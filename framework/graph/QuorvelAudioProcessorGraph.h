@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Quorvel
@@ -17,7 +18,12 @@ class GraphRenderSequence;
     Nodes are numbered 1, 2, 3 ... in order of addition and found by position (id N at position N - 1);
     no node is ever removed on its own. Each block runs the current render sequence under the graph lock
     (the callback lock of this processor); a rebuild prepares the nodes it needs, compensates latency
-    between parallel paths and swaps the new sequence in under that lock. */
+    between parallel paths and swaps the new sequence in under that lock.
+
+    Every prepare, rebuild, release and single-node prepare or release runs under the build lock,
+    whichever thread makes it: a host may prepare on a thread of its own while the message thread
+    rebuilds, and a node must always be prepared at the rate and block size of the latest prepare. The
+    build lock comes before the graph lock and the node locks; a real-time block never takes it. */
 class AudioProcessorGraph : public juce::AudioProcessor,
                             public juce::AsyncUpdater
 {
@@ -153,17 +159,18 @@ public:
         addNode or clear (the audio thread holds the graph lock). */
     Node* getNodeForId (NodeID nodeId) const noexcept;
 
-    /** Rebuilds the render sequence now, on the calling thread. */
+    /** Rebuilds the render sequence now, on the calling thread, at the rate and block size of the
+        last prepare. Any thread: waits for a prepare or rebuild in progress on another. */
     void buildRenderingSequence();
 
-    /** Rebuilds unless rebuilding is suspended. */
+    /** Rebuilds unless rebuilding is suspended. Any thread, as above. */
     void handleAsyncUpdate() override;
 
     /** Called after each rebuild; empty here. */
     virtual void renderingSequenceRebuilt() {}
 
-    /** A rebuild happened since the flag was last cleared; the plug-in processor then reads the
-        graph's latency. Any thread. */
+    /** A rebuild happened since the flag was last cleared. The plug-in processor clears it when it
+        takes the graph's latency after a rebuild; only tests read it. Any thread. */
     bool wasRebuilt() const noexcept { return rebuilt.load (std::memory_order_acquire); }
     void clearRebuiltFlag() noexcept { rebuilt.store (false, std::memory_order_release); }
 
@@ -209,9 +216,23 @@ public:
     void setStateInformation (const void*, int) override {}
 
 protected:
-    /** Rebuilds on the message thread now, or triggers the async update from any other thread;
-        only when rebuilding is allowed and the graph is prepared. */
+    /** Rebuilds on the message thread now, or triggers the async update from any other thread; only
+        when rebuilding is allowed (the rebuild itself checks that the graph is prepared). */
     void requestRebuild();
+
+    /** Prepares an unprepared node at the rate and block size of the last prepare; releases a
+        prepared one. Any thread: both take the build lock. */
+    void _prepareNodeAtCurrentSettings (Node& node);
+    void _releaseNode (Node& node);
+
+    /** Taken by every prepare, rebuild, release and single-node prepare or release (see above); a
+        caller that also takes the graph lock takes this one first. Recursive: a prepare rebuilds. */
+    std::recursive_mutex& getBuildLock() noexcept { return buildLock; }
+
+    /** Called by every rebuild on its thread, under the build lock, after it read the rate and block
+        size it prepares nodes at and before it prepares them. Empty here; lets a subclass watch
+        rebuilds (tests hold one there to check how builds on two threads interleave). */
+    virtual void renderSequenceBuildStarting (double rate, int samplesPerBlock) { juce::ignoreUnused (rate, samplesPerBlock); }
 
     /** Message thread. Records a connection already validated by the caller: an entry in the source's
         output list, one in the destination's input list and one in the flat list. */
@@ -245,9 +266,10 @@ private:
         }
     };
 
+    std::recursive_mutex buildLock;
     juce::ReferenceCountedArray<Node> nodes;
     std::unique_ptr<RenderSequenceFloat> renderSequence;
-    PrepareSettings prepareSettings;
+    PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };

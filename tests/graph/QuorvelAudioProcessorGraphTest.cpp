@@ -4,10 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 
 namespace
 {
 using Graph = Quorvel::AudioProcessorGraph;
+
+/** A graph that calls onBuildStarting where a rebuild has read the rate it prepares nodes at and has
+    not prepared them yet, so a test can interleave it with a prepare on another thread. */
+class InterleavingGraph : public QVXTestGraph
+{
+public:
+    std::function<void (double sampleRate)> onBuildStarting;
+
+protected:
+    void renderSequenceBuildStarting (double sampleRate, int) override
+    {
+        if (onBuildStarting)
+            onBuildStarting (sampleRate);
+    }
+};
 
 /** Runs `total` samples of `input` through the graph in blocks of `blockSize`, returning the output. */
 juce::AudioBuffer<float> render (Graph& graph, const juce::AudioBuffer<float>& input, int blockSize)
@@ -464,4 +482,48 @@ TEST (QuorvelAudioProcessorGraphTest, ClearOnAnEmptyGraphDoesNotRebuild)
         EXPECT_TRUE (graph.getConnections().empty());
         EXPECT_EQ (graph.getNodes().size(), 0);
     });
+}
+
+TEST (QuorvelAudioProcessorGraphTest, APrepareOnAHostThreadDuringARebuildLeavesEveryNodeAtTheNewRate)
+{
+    // The message thread's rebuild has read the old rate when a host prepares at a new one on its own
+    // thread (JUCE's VST3 wrapper does, from setActive). The rebuild waits up to half a second for the
+    // prepare to reach its own build; that prepare must instead wait for the rebuild to end, then
+    // prepare every node again: none may stay at the old rate.
+    InterleavingGraph graph;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.addProductTopology(); graph.prepareToPlay (44100.0, 256); }));
+
+    juce::WaitableEvent rebuildHasOldRate, prepareHasNewRate, rebuildDone;
+    graph.onBuildStarting = [&] (double sampleRate)
+    {
+        if (sampleRate == 44100.0)
+        {
+            rebuildHasOldRate.signal();
+            prepareHasNewRate.wait (500);
+        }
+        else
+        {
+            prepareHasNewRate.signal();
+            rebuildDone.wait (5000);
+        }
+    };
+
+    std::thread host ([&]
+    {
+        rebuildHasOldRate.wait (5000);
+        graph.prepareToPlay (96000.0, 128);
+    });
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.buildRenderingSequence(); }));
+    rebuildDone.signal();
+    host.join();
+    graph.onBuildStarting = nullptr;
+
+    for (auto* node : graph.getNodes())
+    {
+        SCOPED_TRACE (testing::Message() << "node " << node->nodeID);
+        EXPECT_TRUE (node->isPrepared());
+        EXPECT_EQ (node->getProcessor()->getSampleRate(), 96000.0);
+        EXPECT_EQ (node->getProcessor()->getBlockSize(), 128);
+    }
+    EXPECT_TRUE (graph.isPrepared());
 }

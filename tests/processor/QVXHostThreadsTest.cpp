@@ -5,6 +5,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManagerInterface.h"
+#include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -12,6 +13,7 @@
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +333,57 @@ TEST_F (QVXHostThreadsTest, OfflineRenderDuringAStateLoadThatChangesOversampling
     EXPECT_EQ (processor->getOversamplingFactor(), 2);
     EXPECT_EQ (processor->getGraphBlockSize(), 64);   // 32 at 44.1 kHz, doubled at 88.2 kHz
     EXPECT_GT (audibleAfterLoad.load(), 40);          // faded back in, the effect renders again
+}
+
+TEST_F (QVXHostThreadsTest, PreparesOnAHostThreadWhileTheMessageThreadRebuildsLeaveEveryNodeAtTheHostsRateAndSize)
+{
+    // As under JUCE's Linux VST3 wrapper: the host prepares on a thread of its own at alternating
+    // rates and block sizes while audio runs and the message thread rebuilds the graph on a node's
+    // latency mark and on bypass changes. After each prepare every prepared node runs at the graph's
+    // rate and block size for that prepare.
+    processor->prepareToPlay (44100.0, 256);
+    auto* graph = processor->getAudioGraphManager();
+    startAudio();
+
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        struct Setting { double rate; int blockSize; };
+        for (int round = 0; round < 60; ++round)
+        {
+            const auto setting = std::array<Setting, 4> { { { 44100.0, 256 }, { 96000.0, 64 }, { 48000.0, 512 }, { 88200.0, 128 } } }
+                                     [(size_t) round % 4];
+            processor->prepareToPlay (setting.rate, setting.blockSize);
+
+            const auto expectedRate = processor->getGraphSampleRate();
+            const auto expectedSize = processor->getGraphBlockSize();
+            EXPECT_EQ (expectedRate, setting.rate);
+            for (auto* node : graph->getNodes())
+            {
+                const juce::ScopedLock nodeLock (node->getLock());
+                if (! node->isPrepared())
+                    continue;   // bypassed just now
+                EXPECT_EQ (node->getProcessor()->getSampleRate(), expectedRate) << "node " << node->nodeID << ", round " << round;
+                EXPECT_EQ (node->getProcessor()->getBlockSize(), expectedSize) << "node " << node->nodeID << ", round " << round;
+            }
+        }
+        hostDone.store (true);
+    });
+
+    for (int change = 0; ! hostDone.load(); ++change)
+    {
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+        {
+            graph->notifyLatencyChangeInGraphNode();   // the marks timer rebuilds on it
+            if (change % 3 == 0)
+                graph->setNodeBypassed (3, change % 2 == 0);
+            else
+                graph->rebuildGraph();
+        }));
+    }
+    host.join();
+    QVXTestMessageThread::get().run ([&] { graph->setNodeBypassed (3, false); });
+    stopAudio();
 }
 
 struct WrapperCase
