@@ -7,6 +7,7 @@
 #include "framework/parameters/QVXParameterMappingConversion.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +24,12 @@ namespace
     {
         return juce::jlimit (0, juce::jmax (0, static_cast<int> (description.mappings.size()) - 1),
                              description.defaultMappingIndex);
+    }
+
+    /** Whether two stored values are the same value (NaN included, which a host may send). */
+    bool sameValue (float a, float b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
     }
 
     double midiNoteOfFrequency (double hz) noexcept
@@ -190,9 +197,8 @@ float QVXParameter::getValueForText (const juce::String& text) const
 //==============================================================================
 void QVXParameter::setValueIgnoringListener (float newNormalised, Listener*)
 {
-    const auto& mapping = getCurrentMapping();
     normalisedValue.store (newNormalised);
-    mappedValue.store (_snap (mapping, static_cast<double> (_toMapped (mapping, newNormalised))));
+    _updateMappedValue();
     ramp.setTarget (newNormalised);
     _notify (valueChange);
     changedFlag.store (true);
@@ -231,7 +237,13 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
         return;
     }
 
+    // In the old mapping's units, taken before the switch: a write from another thread after it
+    // stores the mapped value in the new mapping's units.
+    const auto& oldMapping = getCurrentMapping();
+    const auto oldMapped = _snap (oldMapping, static_cast<double> (_toMapped (oldMapping, getValue())));
+
     currentMappingIndex.store (newIndex);
+    _updateMappedValue();   // whatever the conversion below leaves alone reads in the new units
     _notify (mappingChange);
 
     const auto oldNormalised = getValue();
@@ -250,7 +262,6 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
     }
     else
     {
-        const auto oldMapped = mappedValue.load();   // still in the old mapping's units
         conversion.previousValue = oldMapped;
         const auto previousKind = conversion.previousKind;
 
@@ -322,6 +333,24 @@ const Mapping& QVXParameter::getCurrentMapping() const noexcept
 }
 
 //==============================================================================
+void QVXParameter::_updateMappedValue() noexcept
+{
+    // Host writes (any thread) and a mapping switch (message thread) may interleave. Each writer
+    // stores the mapped value of the pair it read, then reads the pair again and stores once more if
+    // it moved meanwhile: the last store always comes from a writer that saw the final pair, so once
+    // writes stop the mapped value is the current mapping's reading of the normalised value.
+    for (;;)
+    {
+        const auto mappingIndex = currentMappingIndex.load();
+        const auto normalised = normalisedValue.load();
+        const auto& mapping = mappingAt (description, mappingIndex);
+        mappedValue.store (_snap (mapping, static_cast<double> (_toMapped (mapping, normalised))));
+
+        if (currentMappingIndex.load() == mappingIndex && sameValue (normalisedValue.load(), normalised))
+            return;
+    }
+}
+
 float QVXParameter::_toNormalised (const Mapping& mapping, float mapped) const noexcept
 {
     const auto& range = mapping.range;

@@ -117,7 +117,8 @@ public:
 
     /** The table row, equal to the host parameter index. */
     const int index;
-    /** The value in the current mapping's units. */
+    /** The value in the current mapping's units: once writes stop, always the current mapping's
+        reading of the normalised value, snapped. */
     std::atomic<float> mappedValue { 0.0f };
     /** The value the host sees; stored without clamping. */
     std::atomic<float> normalisedValue { 0.0f };
@@ -152,6 +153,8 @@ private:
         lockChange = 1u << 2
     };
 
+    /** Any thread, after the normalised value or the mapping changed: stores the mapped value. */
+    void _updateMappedValue() noexcept;
     float _toNormalised (const Mapping& mapping, float mapped) const noexcept;
     float _toMapped (const Mapping& mapping, float normalised) const noexcept;
     float _snap (const Mapping& mapping, double mapped) const noexcept;

@@ -537,8 +537,10 @@ TEST_F (QVXParameterTest, MusicalSwitchWithoutARecordedKindLeavesTheValue)
     rate->setValue (7.0f / 27.0f);
     onMessageThread ([&] { rate->setCurrentMappingSkipModel (0); });
     EXPECT_EQ (rate->currentMappingIndex.load(), 0);
+    // Not converted (nothing was recorded to convert from): the position stays, read in the new units.
     EXPECT_EQ (rate->getValue(), 7.0f / 27.0f);
-    EXPECT_EQ (rate->mappedValue.load(), 7.0f);    // not converted: nothing was recorded to convert from
+    const auto& hz = rate->getCurrentMapping().range;
+    EXPECT_EQ (rate->mappedValue.load(), static_cast<float> (hz.snapToLegalValue (hz.convertFrom0to1 (7.0 / 27.0))));
 }
 
 TEST_F (QVXParameterTest, MusicalSwitchBetweenFrequencyAndTime)
@@ -627,4 +629,94 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
     EXPECT_NEAR (center->mappedValue.load(), 345.0f, 1.0f);
     EXPECT_NEAR (center->getNextSmoothMappedValue (256), 345.0f, 1.0f);
     onMessageThread ([&] { center->removeListener (&listener); });
+}
+
+TEST_F (QVXParameterTest, AHostWriteDuringAMappingSwitchLeavesTheMappedValueInTheNewUnits)
+{
+    // A host write has read the old mapping and is converting its value when the message thread
+    // switches to a mapping ten times as wide. The write ends last, yet the mapped value must read in
+    // the new mapping's units.
+    juce::WaitableEvent writerConverting, switchDone;
+    std::atomic<std::thread::id> blockingThread;
+    auto narrow = makeLinearMapping ("Percent", 0.0, 100.0, 0.0, 0.0f);
+    narrow.range = juce::NormalisableRange<double> (
+        0.0, 100.0,
+        [&] (double, double, double proportion)
+        {
+            if (std::this_thread::get_id() == blockingThread.load())
+            {
+                blockingThread.store ({});
+                writerConverting.signal();
+                switchDone.wait (2000);
+            }
+            return proportion * 100.0;
+        },
+        [] (double, double, double value) { return value / 100.0; });
+    auto description = QVXParameters::getParameterInfo (4);
+    description.mappings = { narrow, makeLinearMapping ("Percent", 0.0, 1000.0, 0.0, 0.0f) };
+    description.defaultMappingIndex = 0;
+    QVXParameter parameter (&services, 4, description);
+
+    std::thread host ([&]
+    {
+        blockingThread.store (std::this_thread::get_id());
+        parameter.setValue (0.5f);
+    });
+    ASSERT_TRUE (writerConverting.wait (5000));
+    onMessageThread ([&] { parameter.setCurrentMappingSkipModel (1); });
+    switchDone.signal();
+    host.join();
+
+    EXPECT_EQ (parameter.currentMappingIndex.load(), 1);
+    EXPECT_EQ (parameter.getValue(), 0.5f);
+    EXPECT_EQ (parameter.mappedValue.load(), 500.0f);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+}
+
+TEST_F (QVXParameterTest, MappingSwitchesDuringAutomationLeaveEveryMappedValueInTheCurrentUnits)
+{
+    // Run under ThreadSanitizer: an audio thread automates the parameter while the message thread
+    // switches its mapping back and forth, with the musical conversion off and on. Once both stop,
+    // the mapped value is the current mapping's reading of the normalised value, for every parameter
+    // with more than one mapping.
+    int checked = 0;
+    for (int index = 0; index < QVXParameters::NumParameters; ++index)
+    {
+        if (QVXParameters::getParameterInfo (index).mappings.size() < 2)
+            continue;
+
+        for (const bool musical : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << QVXParameters::getParameterInfo (index).parameterId << (musical ? ", musical" : ""));
+            const auto parameter = makeParameter (index);
+            parameter->keepMusicalValueOnMappingSwitch = musical;
+            const auto numMappings = static_cast<int> (parameter->description.mappings.size());
+
+            for (int episode = 0; episode < 20; ++episode)
+            {
+                std::atomic<bool> stop { false };
+                std::thread audio ([&]
+                {
+                    juce::Random random (episode);
+                    while (! stop.load())
+                        parameter->setValue (random.nextFloat());
+                });
+                onMessageThread ([&]
+                {
+                    for (int i = 0; i < 50; ++i)
+                        parameter->setCurrentMappingSkipModel ((i + episode) % numMappings);
+                });
+                stop = true;
+                audio.join();
+
+                const auto& mapping = parameter->getCurrentMapping();
+                const auto expected = mapping.range.snapToLegalValue (mapping.range.convertFrom0to1 (
+                    juce::jlimit (0.0, 1.0, static_cast<double> (parameter->getValue()))));
+                ASSERT_EQ (parameter->mappedValue.load(), static_cast<float> (expected)) << "episode " << episode;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 0);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
 }
