@@ -364,32 +364,36 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // Offline rendering waits for a rebuild another thread is making (a state load holds rebuilds
         // back), but not for ever: the caller holds the plug-in's callback lock, which that thread may
         // need before it gets to the rebuild. Past the limit this block is silent, and so is every
-        // block after it, without waiting, until the graph is prepared again.
-        if (! isPrepared() && ! offlineWaitExpired)
+        // block after it, without waiting, until the graph is prepared again; the blocks are counted
+        // for the message thread to report.
+        if (! isPrepared() && ! offlineWaitExpired.load (std::memory_order_relaxed))
         {
             const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
 
             while (! isPrepared() && juce::Time::getMillisecondCounterHiRes() < deadline)
                 juce::Thread::sleep (1);
 
-            offlineWaitExpired = ! isPrepared();
+            offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
         }
 
         if (! isPrepared())
         {
             nodeLatencyChanged.store (true, std::memory_order_release);
+            offlineSilentBlocks.fetch_add (1, std::memory_order_relaxed);
             buffer.clear();
             midi.clear();
             return;
         }
 
-        offlineWaitExpired = false;
+        _endOfflineSilence();
 
         const juce::ScopedLock graphLock (getCallbackLock());
         if (renderSequence != nullptr)
             renderSequence->perform (buffer, midi, getPlayHead());
         return;
     }
+
+    _endOfflineSilence();
 
     // A writer holds the graph lock only to swap the sequence; the audio thread never waits for it
     // and gives one silent block instead.
@@ -408,6 +412,25 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
         buffer.clear();
         midi.clear();
     }
+}
+
+void AudioProcessorGraph::_endOfflineSilence() noexcept
+{
+    if (! offlineWaitExpired.load (std::memory_order_relaxed))
+        return;
+
+    offlineWaitExpired.store (false, std::memory_order_relaxed);
+    const auto blocks = (juce::uint64) juce::jmax (0, offlineSilentBlocks.exchange (0, std::memory_order_relaxed));
+    offlineSilenceToReport.fetch_add ((juce::uint64 { 1 } << 32) + blocks, std::memory_order_release);
+}
+
+AudioProcessorGraph::OfflineSilence AudioProcessorGraph::takeOfflineSilence (bool includeOngoing) noexcept
+{
+    if (includeOngoing)
+        _endOfflineSilence();
+
+    const auto taken = offlineSilenceToReport.exchange (0, std::memory_order_acquire);
+    return { (int) (taken >> 32), (int) (taken & 0xffffffffu) };
 }
 
 void AudioProcessorGraph::reset()

@@ -201,6 +201,19 @@ public:
     bool producesMidi() const override { return true; }
     void reset() override;
 
+    /** Offline blocks rendered as silence because the graph was not ready in time (see processBlock),
+        and in how many episodes: an episode starts when an offline block gives up waiting, and ends
+        at the first block after it that renders again, or at a real-time block. */
+    struct OfflineSilence
+    {
+        int episodes = 0;
+        int blocks = 0;
+    };
+
+    /** Any thread: the episodes that ended since the last call; with includeOngoing (only while no
+        block runs), one still going on as well. */
+    OfflineSilence takeOfflineSilence (bool includeOngoing = false) noexcept;
+
     /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
         block that runs the render sequence. */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
@@ -277,8 +290,15 @@ private:
     // The base's flag is a plain bool written under the graph lock; the block reads it before taking
     // that lock, so it reads this copy.
     std::atomic<bool> nonRealtime { false };
-    // The audio thread's own: an offline wait ran out and the graph has not been prepared since.
-    bool offlineWaitExpired = false;
+    // Written by the audio thread: an offline wait ran out and the graph has not been prepared
+    // since, and how many blocks were silent in that episode.
+    std::atomic<bool> offlineWaitExpired { false };
+    std::atomic<int> offlineSilentBlocks { 0 };
+    // Ended episodes not yet taken: their number in the high 32 bits, their blocks in the low ones,
+    // so a reader never takes one without the other.
+    std::atomic<juce::uint64> offlineSilenceToReport { 0 };
+
+    void _endOfflineSilence() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

@@ -72,6 +72,8 @@ QVXProcessorBase::~QVXProcessorBase()
         messageThreadWork.cancelPendingUpdate();
         getProcessorSettings()->onSettingsChanged = nullptr;
 
+        _reportDroppedMidi();
+        _reportOfflineSilence (true);
         auto* graph = getAudioGraphManager();
         graph->removeGraphListener (this);
         graph->releaseResources();

@@ -127,6 +127,9 @@ private:
     void _tellHostTheLatency();
     void _onAudioMarksTimer();
     void _reportDroppedMidi();
+    /** Message thread. Logs the offline blocks that were rendered as silence; includeOngoing only
+        while no block runs (the instance is going). */
+    void _reportOfflineSilence (bool includeOngoing);
     int _computeLatency() const noexcept;
     void graphRenderingSequenceRebuilt() override;
 

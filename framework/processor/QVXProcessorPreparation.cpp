@@ -210,6 +210,7 @@ void QVXProcessorBase::_onAudioMarksTimer()
     // The performance counter's print-out, which the audio thread leaves to this thread.
     _printProfilingStatistics (profiling->takeDueStatistics());
     _reportDroppedMidi();
+    _reportOfflineSilence (false);
 
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
     // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
@@ -229,4 +230,15 @@ void QVXProcessorBase::_reportDroppedMidi()
         getLogStream() << QVXLogLevel::ERROR
                        << juce::String (dropped) + " MIDI event(s) dropped: more events waited for a later block than the "
                               + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes) + " bytes kept for them";
+}
+
+void QVXProcessorBase::_reportOfflineSilence (bool includeOngoing)
+{
+    const auto silence = getAudioGraphManager()->takeOfflineSilence (includeOngoing);
+
+    if (silence.episodes > 0)
+        getLogStream() << QVXLogLevel::ERROR
+                       << "Offline render: the processing graph was not ready in time, so " + juce::String (silence.blocks)
+                              + " block(s) were rendered as silence"
+                              + (silence.episodes > 1 ? " (in " + juce::String (silence.episodes) + " renders)" : juce::String());
 }

@@ -1,5 +1,6 @@
 #include "tests/support/QVXProcessorFixture.h"
 
+#include "framework/core/QVXLogger.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 
@@ -399,4 +400,44 @@ TEST_F (QVXProcessorAudioRoadTest, CpuUsageIsMeasuredOnlyWhileProfiling)
 
     processor->setCPUProfilingActive (false);
     EXPECT_EQ (processor->getCurrentCPUUsage(), 0.0f);
+}
+
+TEST_F (QVXProcessorAudioRoadTest, AnOfflineRenderThatGaveUpWaitingForTheGraphSaysHowManyBlocksWereSilent)
+{
+    processor->setNonRealtime (true);
+    processor->prepareToPlay (44100.0, 256);
+    auto* graph = processor->getAudioGraphManager();
+    QVXLogger::getLogFile().deleteFile();
+
+    // A load holds rebuilds back while the host prepares at a new rate: the graph has no render
+    // sequence, and the offline render gives up waiting for one after its first block.
+    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (false); });
+    processor->prepareToPlay (48000.0, 256);
+    ASSERT_FALSE (graph->isPrepared());
+
+    auto block = makeNoise (256);
+    for (int i = 0; i < 5; ++i)
+    {
+        hostBlock (*processor, block);
+        EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+        block = makeNoise (256);
+    }
+
+    // The load ends: the graph is rebuilt and the render goes on, which ends the episode.
+    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (true); });
+    for (int i = 0; i < 3; ++i)
+        hostBlock (*processor, block);
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+
+    const juce::String report ("[ERROR] Offline render: the processing graph was not ready in time, so 5 block(s) were "
+                               "rendered as silence\n");
+    ASSERT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }))
+        << QVXLogger::getLogFile().loadFileAsString();
+
+    // Once per episode: later looks of the message thread find nothing more to report.
+    const auto reportedAt = QVXLogger::getLogFile().loadFileAsString().indexOf (report);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (QVXLogger::getLogFile().loadFileAsString().indexOf (reportedAt + report.length(), "Offline render"), -1);
 }
