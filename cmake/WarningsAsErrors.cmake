@@ -1,7 +1,7 @@
 # Turns every compiler warning in the project's own sources into an error (option
-# TOVREN_WARNINGS_AS_ERRORS; CI switches it on in its gcc and clang trees). JUCE's module
-# sources, which the targets compile too, and files generated into the build tree keep their warnings as warnings: they are not
-# ours to change.
+# TOVREN_WARNINGS_AS_ERRORS; CI switches it on in all three of its trees, one gcc and two clang).
+# JUCE's module sources, which the targets compile too, and files generated into the build tree keep
+# their warnings as warnings: they are not ours to change.
 
 # Every target defined in `directory` and the folders below it.
 function(tovren_collect_targets directory outList)
@@ -16,8 +16,9 @@ endfunction()
 
 function(tovren_warnings_as_errors)
     set(errorOptions -Werror)
-    # gcc's ThreadSanitizer build notes that it does not model standalone fences (the LFO ring's
-    # seqlock uses one); the note stays a warning, every other warning fails the build.
+    # CI builds its ThreadSanitizer tree with clang. A developer's gcc tree with
+    # -DTOVREN_SANITIZE=thread notes that gcc's ThreadSanitizer does not model standalone fences (the
+    # LFO ring's seqlock uses one): that note stays a warning, so such a tree still builds.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         list(APPEND errorOptions -Wno-error=tsan)
     endif()

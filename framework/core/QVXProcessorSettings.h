@@ -37,7 +37,9 @@ public:
     int getOversamplingFactor() const noexcept { return oversamplingFactor.load (std::memory_order_acquire); }
     int getInternalBlockSize() const noexcept { return internalBlockSize.load (std::memory_order_acquire); }
 
-    /** The state loader raises these when it changes the matching value. Any thread. */
+    /** The state loader raises these when it changes the matching value. Any thread. They only record
+        that a loaded state changed a setting (a prepare or the next block clears them): the change
+        itself re-prepares the processor at once, on the writer's thread, through onSettingsChanged. */
     void markOversamplingChanged() noexcept { oversamplingChanged.store (true, std::memory_order_release); }
     void markBlockSizeChanged() noexcept { blockSizeChanged.store (true, std::memory_order_release); }
 

@@ -24,7 +24,10 @@ class QVXProcessorInterface;
     The thread runs only while at least one registered display is active; the owner feeds the ring
     only while isProcessActive() (pushBlock checks it). Threads:
     - audio thread: pushBlock (no lock, no allocation, never waits);
-    - message thread: prepareToPlay, setHzRange, setDecibelRange, setProcessActive, painting (path lock);
+    - the thread that prepares the owner (the message thread, a host's thread, or an offline audio
+      thread building the graph): construction, setDecibelRange, prepareToPlay and setHzRange, before
+      the analyzer is shared; each takes the lock of what it changes, so later calls are safe too;
+    - message thread: setProcessActive, painting (path lock);
     - the analysis thread: run. Lock order: data lock, then path lock. */
 class QVXFrequencyAnalyzer : public QVXProcessorAccess,
                              private juce::Thread
@@ -64,20 +67,23 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXFrequencyAnalyzerFIFO)
     };
 
-    /** Message thread. Names the thread "Analyzer" and sets up for 48 kHz; the thread is not started. */
+    /** Any thread (the owner's preparing thread). Names the thread "Analyzer" and sets up for 48 kHz;
+        the thread is not started. */
     explicit QVXFrequencyAnalyzer (QVXProcessorInterface* processorInterface);
 
-    /** Message thread. Stops the thread (up to 1000 ms) before anything is freed. */
+    /** Any thread but the analysis thread (the owner releases it on the message thread). Stops the
+        thread and waits for it, without a time limit (it stops within one window's analysis), before
+        anything is freed. */
     ~QVXFrequencyAnalyzer() override;
 
-    /** Message thread, before audio runs for this rate. Rebuilds ring, window and FFT only when the
-        rate changed; always empties the ring. A running thread is stopped around the change. */
+    /** Any thread, before audio for this rate reaches pushBlock. Rebuilds ring, window and FFT only
+        when the rate changed; always empties the ring. A running thread is stopped around the change. */
     void prepareToPlay (double sampleRate);
 
-    /** Message thread. Frequency range (Hz) and decades of the display's axis. */
+    /** Any thread. Frequency range (Hz) and decades of the display's axis. */
     void setHzRange (float minHz, float maxHz, float decades);
 
-    /** Message thread, before prepareToPlay. Level range (dB) mapped onto the display's height. */
+    /** Any thread, before prepareToPlay. Level range (dB) mapped onto the display's height. */
     void setDecibelRange (float minDb, float maxDb);
 
     /** Message thread (any thread is safe). Registers a display's wish to see the analysis; only the

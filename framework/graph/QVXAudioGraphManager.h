@@ -62,9 +62,6 @@ public:
     void addGraphListener (GraphListener* listener) override;
     void removeGraphListener (GraphListener* listener) override;
 
-    /** Audio thread (the processor's block). Clears the node-latency-changed flag after reading it. */
-    void clearNodeLatencyChangedFlag() noexcept { nodeLatencyChanged.store (false, std::memory_order_release); }
-
     //==============================================================================
     /** Prepares the graph, then marks the manager's graph as prepared. */
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;

@@ -261,7 +261,8 @@ protected:
     /** Rebuilding is allowed only at 0; a suspension counts -1, its end +1. */
     std::atomic<int> rebuildSuspensionCount { 0 };
 
-    /** Set when a node reports a latency change; cleared by every rebuild. */
+    /** Set when a node reports a latency change, or when a real-time block found no render sequence;
+        the plug-in processor's message-thread timer rebuilds on it. Cleared by every rebuild. */
     std::atomic<bool> nodeLatencyChanged { false };
 
 private:

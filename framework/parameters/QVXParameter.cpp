@@ -84,6 +84,7 @@ public:
 private:
     void timerCallback() override
     {
+        QVXMessageThread::follow();   // learns a thread that took the message thread's role over
         const auto keepAlive = shared_from_this();   // a listener may destroy the parameter
         const std::lock_guard<std::recursive_mutex> lock (ownerLock);
 

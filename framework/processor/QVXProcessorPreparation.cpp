@@ -7,6 +7,7 @@
 #include "framework/processor/QVXProcessorBase.h"
 
 #include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/processor/QVXFunctionalFadeOut.h"
@@ -207,6 +208,8 @@ void QVXProcessorBase::_applyGraphLatency()
 
 void QVXProcessorBase::_onAudioMarksTimer()
 {
+    QVXMessageThread::follow();   // learns a thread that took the message thread's role over
+
     // The performance counter's print-out, which the audio thread leaves to this thread.
     _printProfilingStatistics (profiling->takeDueStatistics());
     _reportDroppedMidi();
