@@ -478,20 +478,12 @@ void QVXTovrenNode::stateInformationUpdated (bool)
 
 void QVXTovrenNode::_rescaleParameterRamps() noexcept
 {
-    auto* host = mProcessorInterface != nullptr ? mProcessorInterface->getProcessor() : nullptr;
+    const auto length = getHostBlockLengthAt (nodeSampleRate);
 
     for (auto* parameter : getParameterHandler().parameterSlots)
     {
         if (parameter == nullptr)
             continue;
-
-        // One host block in this node's samples, as the node base's prepare computes it.
-        int length = 0;
-        if (host != nullptr && host->getSampleRate() > 0.0)
-        {
-            const auto blockSeconds = (float) host->getBlockSize() / (float) host->getSampleRate();
-            length = (int) std::floor ((double) blockSeconds * nodeSampleRate);
-        }
 
         parameter->ramp.setLength (length);
         parameter->ramp.jumpTo (parameter->getValue());

@@ -21,6 +21,14 @@ class AudioProcessor;
 class AudioFormatManager;
 }
 
+/** The host's sample rate and largest block size as of the plug-in's last prepare (both 0 before
+    the first), kept as one pair so a reader never mixes two prepares. */
+struct QVXHostBlockFormat
+{
+    float sampleRate = 0.0f;
+    int blockSize = 0;
+};
+
 /** The services of one plug-in instance, as every framework object sees them.
 
     Implemented once per instance by the plug-in processor, which owns every manager. Getters hand out
@@ -85,4 +93,8 @@ public:
     virtual void setIsLimiterOn (bool shouldBeOn) = 0;
     /** Lets the graph's MIDI output reach the host. */
     virtual void setShouldOutputMidiFromGraph (bool shouldOutput) = 0;
+    /** Any thread. The host's rate and block size as of the last prepare: what a node sizes its
+        once-per-host-block ramps by. JUCE's own copies are plain fields a host's thread writes
+        while the message thread may be preparing a node. */
+    virtual QVXHostBlockFormat getHostBlockFormat() = 0;
 };

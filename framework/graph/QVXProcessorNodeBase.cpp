@@ -56,24 +56,30 @@ juce::AudioProcessor::BusesProperties QVXProcessorNodeBase::getStereoBuses()
         .withOutput ("Outputs", juce::AudioChannelSet::stereo(), true);
 }
 
+int QVXProcessorNodeBase::getHostBlockLengthAt (double nodeSampleRate) const noexcept
+{
+    if (mProcessorInterface == nullptr)
+        return 0;
+
+    // The quotient is single precision on purpose: 512 / 44100 then lies just below the exact value,
+    // giving 1023 samples at 88200 Hz, not 1024.
+    const auto host = mProcessorInterface->getHostBlockFormat();
+    if (host.sampleRate <= 0.0f)
+        return 0;
+
+    const auto blockSeconds = static_cast<float> (host.blockSize) / host.sampleRate;
+    return static_cast<int> (std::floor (static_cast<double> (blockSeconds) * nodeSampleRate));
+}
+
 void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
 {
-    auto* host = mProcessorInterface != nullptr ? mProcessorInterface->getProcessor() : nullptr;
+    const auto length = getHostBlockLengthAt (sampleRate);
 
     for (auto* parameter : parameterHandler->parameterSlots)
     {
         jassert (parameter != nullptr);   // every slot is bound before the node is first prepared
         if (parameter == nullptr)
             continue;
-
-        // One host block in this node's samples. The quotient is single precision on purpose: 512 /
-        // 44100 then lies just below the exact value, giving 1023 samples at 88200 Hz, not 1024.
-        int length = 0;
-        if (host != nullptr && host->getSampleRate() > 0.0)
-        {
-            const auto blockSeconds = static_cast<float> (host->getBlockSize()) / static_cast<float> (host->getSampleRate());
-            length = static_cast<int> (std::floor (static_cast<double> (blockSeconds) * sampleRate));
-        }
 
         parameter->ramp.setLength (length);
         parameter->ramp.jumpTo (parameter->getValue());

@@ -51,6 +51,10 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     /** Clears the prepared flag. */
     void releaseResources() override;
+
+    /** Any thread. One host block, as of the plug-in's last prepare, in samples at nodeSampleRate:
+        the length of the parameters' ramps (0 before the plug-in was prepared). */
+    int getHostBlockLengthAt (double nodeSampleRate) const noexcept;
     /** Audio thread. While still prepared, marks the graph for a rebuild, which releases this node on
         the message thread (releasing frees memory); the buffers pass through untouched. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -85,6 +85,7 @@ public:
     void setCPUProfilingActive (bool shouldBeActive) override;
     float getLastBPM() override { return lastBPM.load (std::memory_order_relaxed); }
     bool didTimelineJustSkip() override { return timelineSkipped.load (std::memory_order_relaxed); }
+    QVXHostBlockFormat getHostBlockFormat() override { return hostBlockFormat.load (std::memory_order_acquire); }
     void performGlobalSessionStartActions() override;
     void setIsLimiterOn (bool shouldBeOn) override { limiterOn.store (shouldBeOn, std::memory_order_relaxed); }
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutFromGraph.store (shouldOutput, std::memory_order_relaxed); }
@@ -206,6 +207,10 @@ private:
     int transportState = 0;                        // audio thread: 1 playing, 0 stopped
 
     QVXBypassDelayLine bypassDelay;
+
+    // The host's rate and block size of the last prepare, for nodes preparing on any thread.
+    std::atomic<QVXHostBlockFormat> hostBlockFormat { QVXHostBlockFormat() };
+    static_assert (std::atomic<QVXHostBlockFormat>::is_always_lock_free);
 
     // What the last prepare applied; written under the callback lock.
     double hostSampleRate = 0.0;

@@ -94,6 +94,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
 
     hostSampleRate = sampleRate;
     hostBlockSize = maximumBlockSize;
+    hostBlockFormat.store ({ (float) sampleRate, maximumBlockSize }, std::memory_order_release);   // before the nodes prepare
     appliedOversamplingStages = stages;
 
     auto* graph = getAudioGraphManager();

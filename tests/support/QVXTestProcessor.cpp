@@ -4,6 +4,8 @@
 #include "framework/core/QVXProductIdentity.h"
 #include "product/TovrenProductIdentity.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 QVXTestProcessor::QVXTestProcessor()
 {
     QVXProductIdentity::registerProduct (tovrenProductIdentity);
@@ -26,4 +28,11 @@ void QVXTestProcessor::waitForFadeout()
     ++numWaitForFadeouts;
     if (onWaitForFadeout)
         onWaitForFadeout();
+}
+
+QVXHostBlockFormat QVXTestProcessor::getHostBlockFormat()
+{
+    if (processor == nullptr)
+        return {};
+    return { (float) processor->getSampleRate(), processor->getBlockSize() };
 }

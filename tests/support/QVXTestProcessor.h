@@ -46,6 +46,8 @@ public:
     void performGlobalSessionStartActions() override { ++numSessionStartActions; }
     void setIsLimiterOn (bool shouldBeOn) override { limiterOn.store (shouldBeOn); }
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutputFromGraph.store (shouldOutput); }
+    /** The rate and block size of `processor`, as the test set them (0 and 0 without one). */
+    QVXHostBlockFormat getHostBlockFormat() override;
 
     juce::AudioProcessor* processor = nullptr;
     QVXProcessorSettings* processorSettings = nullptr;
