@@ -143,6 +143,8 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
 
 void AudioProcessorGraph::clear()
 {
+    // The rebuild at the end takes the build lock, which comes before the graph lock.
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     const juce::ScopedLock graphLock (getCallbackLock());
 
     if (nodes.isEmpty())
