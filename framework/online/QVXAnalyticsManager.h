@@ -40,6 +40,10 @@ public:
     /** Message thread. Stops listening and drops an open funnel without ending it. */
     ~QVXAnalyticsManager() override;
 
+    /** Message thread, as the instance starts going: stops the activity poll, whose callback reaches
+        into the instance. */
+    void stopActivityPoll() { stopTimer(); }
+
     void sendEvent (juce::StringRef eventName, QVXJsonWrap payload) override;
     nlohmann::json getCache() override;
     void completeSessionFunnel (QVXFunnelCompletion completion) override;

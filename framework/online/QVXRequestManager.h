@@ -21,6 +21,10 @@ public:
     /** Message thread. Stops the timer and drops the queued requests' shares. */
     ~QVXRequestManager() override;
 
+    /** Message thread, as the instance starts going: stops the timer that retires finished requests,
+        whose callback reaches into the instance (the next request starts it again). */
+    void stopQueueTimer() { stopTimer(); }
+
     RequestPtr processRequest (RequestPtr request) override;
     void processDelayedRequests() override;
     bool hasNetworkConnection() const override;

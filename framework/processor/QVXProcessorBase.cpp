@@ -101,6 +101,12 @@ void QVXProcessorBase::stopJobsBeforeDestruction()
     {
         if (auto* pools = getThreadPoolManagerInterface())
             pools->stopAllJobs();
+
+        // The timers too: a host may destroy the instance on a thread of its own, whose destructors
+        // rewrite the virtual table these callbacks call through.
+        messageThreadWork.stopTimer();
+        messageThreadWork.cancelPendingUpdate();
+        stopManagerTimers();
     });
 }
 

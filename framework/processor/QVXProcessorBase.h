@@ -113,8 +113,9 @@ public:
     inline static const juce::String productVersion { TOVREN_VERSION_STRING };
 
 protected:
-    /** Message thread. Stops every pool job; the most derived destructor calls it first, before any
-        part of the instance is torn down, since jobs reach the instance through its interface. */
+    /** Message thread. Stops every pool job and the instance's own and its managers' timers; the most
+        derived destructor calls it first, before any part of the instance is torn down, since jobs and
+        timer callbacks reach the instance through its interface. */
     void stopJobsBeforeDestruction();
 
 private:

@@ -129,6 +129,15 @@ void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()
     job();
 }
 
+void QVXProcessorManagers::stopManagerTimers()
+{
+    if (requestManager != nullptr)
+        requestManager->stopQueueTimer();
+
+    if (analyticsManager != nullptr)
+        analyticsManager->stopActivityPoll();
+}
+
 void QVXProcessorManagers::_destroyManagers()
 {
     beingDestroyed.store (true, std::memory_order_release);

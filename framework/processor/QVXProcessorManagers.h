@@ -88,6 +88,11 @@ protected:
         request manager. */
     void sendConnectivityPing();
 
+    /** Message thread, before any destructor of the instance has run: stops the managers' timers,
+        whose callbacks call the instance's virtual functions while a host's thread destroying it
+        rewrites its virtual table. */
+    void stopManagerTimers();
+
 private:
     void _destroyManagers();
 
