@@ -33,7 +33,10 @@ CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUIL
     -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
-run_display() { xvfb-run -a -s '-screen 0 1920x1080x24' "$@"; }
+# -noreset: by default the X server resets whenever its last client leaves, and a client connecting
+# meanwhile is cut off (it fails to connect, waits for ever, or dies of SIGPIPE at its first write).
+# Under ctest -j the window tests' processes come and go on one display all the time.
+run_display() { xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' "$@"; }
 
 # Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
 # one core (see the README).

@@ -5,6 +5,9 @@
 #include "framework/core/QVXProcessorInterface.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -32,6 +35,66 @@ public:
 private:
     const std::vector<std::shared_ptr<QVXThreadPoolJobBase>>& jobs;
 };
+
+// Tells the pool thread that runs it to stop, once every thread of the pool runs one: the first ones
+// wait for the last, so no thread takes two.
+class ThreadStopJob : public juce::ThreadPoolJob
+{
+public:
+    ThreadStopJob (int numThreadsToStop, std::atomic<int>& numStarted, juce::WaitableEvent& everyThreadHasOne)
+        : juce::ThreadPoolJob ("Thread Stop"), numThreads (numThreadsToStop), started (numStarted),
+          allStarted (everyThreadHasOne)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        thread = juce::Thread::getCurrentThread();
+
+        if (++started == numThreads)
+            allStarted.signal();
+
+        allStarted.wait (-1);
+        thread->signalThreadShouldExit();
+        return jobHasFinished;
+    }
+
+    juce::Thread* thread = nullptr;   // written in runJob(), read once the pool no longer holds the job
+
+private:
+    const int numThreads;
+    std::atomic<int>& started;
+    juce::WaitableEvent& allStarted;
+};
+
+// The deleter of every pool. juce::ThreadPool's destructor gives each of its threads 500 ms to end
+// and then kills it, which takes the process with it; on a loaded machine a thread can take longer
+// than that just to be scheduled, and a job that ignored the stop request runs on anyway. So the pool
+// first stops its jobs and waits for them, then each of its threads is made to end and waited for,
+// all without a time limit; the destructor then finds no thread left to kill.
+void deleteOnceItsThreadsHaveEnded (juce::ThreadPool* pool)
+{
+    pool->removeAllJobs (true, -1);
+
+    const auto numThreads = pool->getNumThreads();
+    std::atomic<int> started { 0 };
+    juce::WaitableEvent everyThreadHasOne (true);
+    std::vector<std::unique_ptr<ThreadStopJob>> stopJobs;
+
+    for (int i = 0; i < numThreads; ++i)
+    {
+        stopJobs.push_back (std::make_unique<ThreadStopJob> (numThreads, started, everyThreadHasOne));
+        pool->addJob (stopJobs.back().get(), false);
+    }
+
+    for (auto& job : stopJobs)
+    {
+        pool->waitForJobToFinish (job.get(), -1);
+        job->thread->waitForThreadToExit (-1);
+    }
+
+    delete pool;
+}
 } // namespace
 
 QVXThreadPoolManager::QVXThreadPoolManager (QVXProcessorInterface* processorInterface)
@@ -93,8 +156,9 @@ void QVXThreadPoolManager::processJob (std::shared_ptr<QVXThreadPoolJobBase> job
     auto& pool = pools[(size_t) type];
 
     if (pool == nullptr)
-        pool = std::make_shared<juce::ThreadPool> (getNumThreadsForPool (type, juce::SystemStats::getNumCpus()),
-                                                   0, juce::Thread::Priority::normal);
+        pool = std::shared_ptr<juce::ThreadPool> (new juce::ThreadPool (getNumThreadsForPool (type, juce::SystemStats::getNumCpus()),
+                                                                        0, juce::Thread::Priority::normal),
+                                                  deleteOnceItsThreadsHaveEnded);
 
     // A job still queued or running in a pool is only listed once more, not added again.
     if (! containsJob (job))
@@ -166,35 +230,40 @@ void QVXThreadPoolManager::removeJobs (QVXThreadPoolType type,
 
 void QVXThreadPoolManager::timerCallback()
 {
-    const juce::ScopedLock sl (lock);
+    // Deleted once the lock is let go: deleting a pool waits for its threads to end.
+    std::vector<std::shared_ptr<juce::ThreadPool>> idlePools;
 
-    for (int i = runningJobs.size(); --i >= 0;)
     {
-        if (containsJob (runningJobs.getReference (i).first))
-            continue;
+        const juce::ScopedLock sl (lock);
 
-        const auto finishId = runningJobs.getReference (i).second;
-        runningJobs.remove (i);
+        for (int i = runningJobs.size(); --i >= 0;)
+        {
+            if (containsJob (runningJobs.getReference (i).first))
+                continue;
 
-        if (finishId.isNotEmpty())
-            _post (finishId);
+            const auto finishId = runningJobs.getReference (i).second;
+            runningJobs.remove (i);
+
+            if (finishId.isNotEmpty())
+                _post (finishId);
+        }
+
+        bool anyPoolBusy = false;
+
+        for (auto& pool : pools)
+        {
+            if (pool == nullptr)
+                continue;
+
+            if (pool->getNumJobs() > 0)
+                anyPoolBusy = true;
+            else
+                idlePools.push_back (std::move (pool));
+        }
+
+        if (runningJobs.isEmpty() && ! anyPoolBusy)
+            stopTimer();
     }
-
-    bool anyPoolBusy = false;
-
-    for (auto& pool : pools)
-    {
-        if (pool == nullptr)
-            continue;
-
-        if (pool->getNumJobs() > 0)
-            anyPoolBusy = true;
-        else
-            pool.reset();
-    }
-
-    if (runningJobs.isEmpty() && ! anyPoolBusy)
-        stopTimer();
 }
 
 bool QVXThreadPoolManager::hasPool (QVXThreadPoolType type)

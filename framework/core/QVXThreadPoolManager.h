@@ -20,7 +20,8 @@ class QVXThreadPoolManager : public QVXThreadPoolManagerInterface,
 public:
     /** Message thread. Creates no pool and no thread until the first job arrives. */
     explicit QVXThreadPoolManager (QVXProcessorInterface* processorInterface);
-    /** Message thread. Stops every job, then deletes the pools (each waits for its running jobs). */
+    /** Message thread. Stops every job, then deletes the pools; each waits for its running jobs and
+        its threads to end, however long they take. */
     ~QVXThreadPoolManager() override;
 
     void processJob (std::shared_ptr<QVXThreadPoolJobBase> job, juce::String idNow,

@@ -175,6 +175,7 @@ TEST_F (QVXParameterOptionsPopupMenuTest, OpenedMenuDismissedChangesNothingAndLe
         control->setParameterID (3);
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setVisible (true);
+        ASSERT_TRUE (giveKeyboardFocus (*window));   // else the menu closes itself within 50 ms
 
         QVXParameterOptionsPopupMenu (control, false).showAt (control, rightClickOn (*control, { 20.0f, 15.0f }));
         ASSERT_EQ (control->getNumChildComponents(), 1);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -271,6 +272,30 @@ TEST_F (QVXThreadPoolManagerTest, JobIgnoringTheStopRequestIsKeptAliveUntilItEnd
     EXPECT_EQ (stubborn.use_count(), 1);
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (counter->finished.load(), 0);  // stopped jobs post no finish id
+}
+
+TEST_F (QVXThreadPoolManagerTest, DeletionWaitsForAJobThatIgnoresTheStopRequestHoweverLongItRuns)
+{
+    // A juce::ThreadPool deleted by itself gives a running job 5 s, then kills the thread 500 ms
+    // later, which ends the process. The job here runs on until well past the stop request's wait and
+    // both of those: the deletion must wait for it instead.
+    auto stubborn = std::make_shared<GatedJob> (0, false);
+    manager->processJob (stubborn, {}, "FINISHED");
+    ASSERT_TRUE (stubborn->started.wait (10000));
+
+    constexpr int runsOnMs = QVXThreadPoolManager::STOP_TIMEOUT_MS + 5000 + 500 + 2000;
+    std::thread host ([&stubborn] { juce::Thread::sleep (runsOnMs); stubborn->release.signal(); });
+    ASSERT_TRUE (qvxOnMessageThread ([this]
+    {
+        processor.threadPoolManager = nullptr;
+        manager.reset();
+    }, runsOnMs + 60000));
+    host.join();
+
+    EXPECT_EQ (stubborn->runs.load(), 1);
+    EXPECT_EQ (stubborn.use_count(), 1);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (counter->finished.load(), 0);   // stopped jobs post no finish id
 }
 
 TEST_F (QVXThreadPoolManagerTest, RemoveJobsDropsAQueuedJobAndTheTickCollectsIt)

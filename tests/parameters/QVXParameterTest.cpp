@@ -471,7 +471,10 @@ TEST_F (QVXParameterTest, SwitchingToTheCurrentMappingChangesNothing)
     RecordingListener listener;
     onMessageThread ([&] { rate->addListener (&listener); });
     rate->setValue (0.5f);
-    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    // Set from this thread, the value reaches the listener at the parameter's next timer tick, which
+    // no message posted here waits for: wait for the call itself, so that it is not counted as one
+    // the switch made.
+    ASSERT_TRUE (qvxWaitUntil ([&] { return listener.getCalls().contains ("changed QVXTovrenNode_Main_ModRate"); }));
     const auto before = listener.getCalls().size();
 
     onMessageThread ([&] { rate->setCurrentMappingSkipModel (1); });

@@ -25,6 +25,18 @@ protected:
     QVXInMemoryGlobalInfo& globalInfo = testServices.addInMemoryGlobalInfo();
 };
 
+/** Message thread. Gives a component showing on the desktop the keyboard focus, as a click in its
+    window would; true when it has it. JUCE closes an open popup menu at the first tick of the menu's
+    timer (50 ms) when no window of the process has the focus, and a bare virtual display focuses no
+    window by itself: a test that keeps a menu open while it waits gives the menu's window the focus
+    first, and runs on a display of its own (OWN_DISPLAY), where no other process's window takes it. */
+inline bool giveKeyboardFocus (juce::Component& component)
+{
+    component.setWantsKeyboardFocus (true);
+    component.grabKeyboardFocus();
+    return component.hasKeyboardFocus (false);
+}
+
 /** Whether the component takes clicks itself or lets them reach its children. */
 inline bool takesClicks (const juce::Component& component)
 {

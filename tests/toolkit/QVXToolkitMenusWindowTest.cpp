@@ -39,6 +39,7 @@ TEST_F (QVXToolkitMenusWindowTest, SettingsMenuOpensInARealWindowInTheProductLoo
         window->setBounds (200, 200, 300, 200);
         window->addToDesktop (0);
         window->setVisible (true);
+        ASSERT_TRUE (giveKeyboardFocus (*window));   // else the menu closes itself within 50 ms
 
         menu = std::make_unique<QVXGlobalSettingsPopupMenu> (&services);
         menu->addStandardEntries (QVXGlobalSettingsPopupMenu::globalBPMScalarOption, "Tovren", 3, "1.3.0");
@@ -81,10 +82,7 @@ TEST_F (QVXToolkitMenusWindowTest, SettingsMenuOpensInARealWindowInTheProductLoo
     EXPECT_GE (inside.getRed(), QVXInterfaceDefines::Colors::MONO_700.getRed() - 2);
     EXPECT_LE (inside.getRed(), QVXInterfaceDefines::Colors::MONO_500.getRed() + 2);
 
-    // The menu may have closed itself already: JUCE closes a menu once no window of the process has
-    // the focus, which other tests' windows on the same display can take. Either way, no menu window
-    // may remain afterwards.
-    onMessageThread ([] { juce::PopupMenu::dismissAllActiveMenus(); });
+    onMessageThread ([] { EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); });
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
     onMessageThread ([&]
