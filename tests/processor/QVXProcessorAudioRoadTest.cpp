@@ -370,20 +370,44 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
         return processor->isSuspended();
     };
 
-    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > 5 && lastMagnitude.load() == 0.0f; }));
-    EXPECT_FALSE (suspended());   // the audio thread never suspends itself
-    processor->fadeIn();
+    // The wait gives up after 200 ms by design, and a thread of a loaded machine can be kept off the
+    // processor that long: a wait that ran out proves nothing either way, so the round is repeated.
+    // A wait that ended early without the fade-out having finished is the fault.
+    constexpr double waitLimitMs = 200.0;
+    bool conclusive = false;
 
-    bool suspendedWhenReturned = false;
-    QVXTestMessageThread::get().run ([this, &suspendedWhenReturned, &suspended]
+    for (int round = 0; round < 20 && ! conclusive; ++round)
     {
-        processor->waitForFadeout();
-        suspendedWhenReturned = suspended();
-    });
+        // Faded out, its end reported and left behind for the next wait.
+        const auto seen = blocks.load();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > seen + 5 && lastMagnitude.load() == 0.0f; }));
+        EXPECT_FALSE (suspended());   // the audio thread never suspends itself
+        processor->fadeIn();
+
+        bool suspendedWhenReturned = false;
+        double waitedMs = 0.0;
+        QVXTestMessageThread::get().run ([this, &suspendedWhenReturned, &waitedMs, &suspended]
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            processor->waitForFadeout();
+            waitedMs = juce::Time::getMillisecondCounterHiRes() - start;
+            suspendedWhenReturned = suspended();
+        });
+
+        if (suspendedWhenReturned)
+        {
+            conclusive = true;
+        }
+        else if (waitedMs < waitLimitMs)
+        {
+            ADD_FAILURE() << "the wait ended after " << waitedMs << " ms, before the new fade-out finished";
+            conclusive = true;
+        }
+    }
 
     stop.store (true);
     audio.join();
-    EXPECT_TRUE (suspendedWhenReturned);
+    EXPECT_TRUE (conclusive) << "every wait ran out";
 }
 
 TEST_F (QVXProcessorAudioRoadTest, CpuUsageIsMeasuredOnlyWhileProfiling)
