@@ -132,6 +132,8 @@ public:
     class AudioGraphIOProcessor;
     using RenderSequenceFloat = GraphRenderSequence<float>;
 
+    /** Message thread, both: a rebuild another thread asks for is delivered there as an async update,
+        which must never meet a graph being destroyed elsewhere. */
     AudioProcessorGraph();
     ~AudioProcessorGraph() override;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 
@@ -490,8 +491,16 @@ TEST (QuorvelAudioProcessorGraphTest, APrepareOnAHostThreadDuringARebuildLeavesE
     // thread (JUCE's VST3 wrapper does, from setActive). The rebuild waits up to half a second for the
     // prepare to reach its own build; that prepare must instead wait for the rebuild to end, then
     // prepare every node again: none may stay at the old rate.
-    InterleavingGraph graph;
-    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.addProductTopology(); graph.prepareToPlay (44100.0, 256); }));
+    // Made and destroyed on the message thread, as the graph manager is: a rebuild the host's thread
+    // asks for is delivered there, and must not find the graph gone.
+    std::unique_ptr<InterleavingGraph> made;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        made = std::make_unique<InterleavingGraph>();
+        made->addProductTopology();
+        made->prepareToPlay (44100.0, 256);
+    }));
+    auto& graph = *made;
 
     juce::WaitableEvent rebuildHasOldRate, prepareHasNewRate, rebuildDone;
     graph.onBuildStarting = [&] (double sampleRate)
@@ -516,14 +525,20 @@ TEST (QuorvelAudioProcessorGraphTest, APrepareOnAHostThreadDuringARebuildLeavesE
     ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.buildRenderingSequence(); }));
     rebuildDone.signal();
     host.join();
-    graph.onBuildStarting = nullptr;
 
-    for (auto* node : graph.getNodes())
+    // Read where a rebuild the host's prepare asked for would run, after it.
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
     {
-        SCOPED_TRACE (testing::Message() << "node " << node->nodeID);
-        EXPECT_TRUE (node->isPrepared());
-        EXPECT_EQ (node->getProcessor()->getSampleRate(), 96000.0);
-        EXPECT_EQ (node->getProcessor()->getBlockSize(), 128);
-    }
-    EXPECT_TRUE (graph.isPrepared());
+        graph.onBuildStarting = nullptr;
+
+        for (auto* node : graph.getNodes())
+        {
+            SCOPED_TRACE (testing::Message() << "node " << node->nodeID);
+            EXPECT_TRUE (node->isPrepared());
+            EXPECT_EQ (node->getProcessor()->getSampleRate(), 96000.0);
+            EXPECT_EQ (node->getProcessor()->getBlockSize(), 128);
+        }
+        EXPECT_TRUE (graph.isPrepared());
+        made.reset();
+    }));
 }
