@@ -218,7 +218,7 @@ TEST_F (QVXTovrenEditorTest, AParameterSetByTheHostShowsOnItsKnobAndTheLargerSca
         });
         return proportion;
     };
-    EXPECT_TRUE (qvxWaitUntil ([&] { return std::abs (knobProportion() - 0.8) < 0.01; }, 2000)) << knobProportion();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return std::abs (knobProportion() - 0.8) < 0.01; })) << knobProportion();
 
     startAudio();
     const auto before = blocks.load();

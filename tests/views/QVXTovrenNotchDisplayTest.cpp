@@ -338,7 +338,7 @@ TEST_F (QVXTovrenNotchDisplayTest, DrawsOnlyTheFramesInWhichASpectrumOrTheRespon
     ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
 
     // No audio: once the analysers' first outlines are drawn nothing moves, and nothing is drawn.
-    ASSERT_TRUE (qvxWaitUntil ([&] { return paintsOverFrames (*display, 5) == 0; }, 5000));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return paintsOverFrames (*display, 5) == 0; }));
     EXPECT_EQ (paintsOverFrames (*display, 5), 0);
 
     // A block moves the LFO, so the response and the spectra: the next frames draw them.
