@@ -54,6 +54,15 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
         buffer.setNotClear();
         buffer.setDataToReferTo (channelPointers.get(), totalChannels, context.numSamples);
 
+        // JUCE writes the suspended flag under the processor's callback lock, and a thread that
+        // suspends a node or switches its mappings (a preset load, a control) thereby waits for the
+        // block in progress: the lock is held for the whole block, and only tried. While another
+        // thread holds it, the block passes the node by (its channels keep their input).
+        const juce::ScopedTryLock callbackLock (processor.getCallbackLock());
+
+        if (! callbackLock.isLocked())
+            return;
+
         if (processor.isSuspended())
         {
             for (int i = 0; i < totalChannels; ++i)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -389,6 +390,60 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
         EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
         EXPECT_EQ (middle->numBlocks.load(), 0);
     });
+}
+
+namespace
+{
+/** Holds its block until released, so a test can act while the block is in progress. */
+class HeldBlockNode : public QVXGraphTestNode
+{
+public:
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        inBlock.signal();
+        release.wait (5000);
+        QVXGraphTestNode::processBlock (buffer, midi);
+    }
+    using juce::AudioProcessor::processBlock;
+
+    juce::WaitableEvent inBlock, release;
+};
+} // namespace
+
+TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
+{
+    // A preset load suspends each node before it rewrites the node's properties: the suspension must
+    // not land in the middle of the node's block, or the rest of the block runs on half-copied ones.
+    std::unique_ptr<QVXTestGraph> graph;
+    HeldBlockNode* middle = nullptr;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        graph = std::make_unique<QVXTestGraph>();
+        middle = graph->addProductTopology (std::make_unique<HeldBlockNode>());
+        graph->prepareToPlay (44100.0, 128);
+    }));
+
+    std::thread audio ([&]
+    {
+        auto buffer = qvxMakeNoise (2, 128, 5);
+        juce::MidiBuffer midi;
+        graph->processBlock (buffer, midi);
+    });
+    ASSERT_TRUE (middle->inBlock.wait (5000));
+
+    std::atomic<bool> suspended { false };
+    std::thread loader ([&] { middle->suspendProcessing (true); suspended.store (true); });
+
+    // Every chance for the suspension to land under the block.
+    juce::Thread::sleep (200);
+    const auto suspendedDuringTheBlock = suspended.load();
+    middle->release.signal();
+    audio.join();
+    loader.join();
+
+    EXPECT_FALSE (suspendedDuringTheBlock);
+    EXPECT_TRUE (suspended.load());
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.reset(); }));
 }
 
 TEST (QuorvelAudioProcessorGraphTest, AddNodeRefusesDuplicatesAndRebuildsOnlyWhenPrepared)
