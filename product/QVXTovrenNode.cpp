@@ -460,7 +460,7 @@ void QVXTovrenNode::processVoicedParameters (int voice)
 void QVXTovrenNode::stateInformationUpdated (bool)
 {
     if (isPrepared())
-        _rescaleParameterRamps();
+        resetParameterRamps (nodeSampleRate);
 
     auto& tree = getPropertyTree();
 
@@ -473,20 +473,6 @@ void QVXTovrenNode::stateInformationUpdated (bool)
         // Under the callback lock, so a mapping never switches in the middle of a block.
         const juce::ScopedLock lock (getCallbackLock());
         parameter->setCurrentMappingSkipModel (mapping);
-    }
-}
-
-void QVXTovrenNode::_rescaleParameterRamps() noexcept
-{
-    const auto length = getHostBlockLengthAt (nodeSampleRate);
-
-    for (auto* parameter : getParameterHandler().parameterSlots)
-    {
-        if (parameter == nullptr)
-            continue;
-
-        parameter->ramp.setLength (length);
-        parameter->ramp.jumpTo (parameter->getValue());
     }
 }
 

@@ -94,7 +94,6 @@ private:
     double _getHostPosition() noexcept;
     double _getModulationRateHz (float mappedRate) noexcept;
     float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
-    void _rescaleParameterRamps() noexcept;
     void _recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Prepare and release: lets go of analysers the node no longer uses, handing them to the message
         thread when called elsewhere. */

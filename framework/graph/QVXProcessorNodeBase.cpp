@@ -71,9 +71,9 @@ int QVXProcessorNodeBase::getHostBlockLengthAt (double nodeSampleRate) const noe
     return static_cast<int> (std::floor (static_cast<double> (blockSeconds) * nodeSampleRate));
 }
 
-void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
+void QVXProcessorNodeBase::resetParameterRamps (double nodeSampleRate) noexcept
 {
-    const auto length = getHostBlockLengthAt (sampleRate);
+    const auto length = getHostBlockLengthAt (nodeSampleRate);
 
     for (auto* parameter : parameterHandler->parameterSlots)
     {
@@ -84,6 +84,11 @@ void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
         parameter->ramp.setLength (length);
         parameter->ramp.jumpTo (parameter->getValue());
     }
+}
+
+void QVXProcessorNodeBase::prepareToPlay (double sampleRate, int)
+{
+    resetParameterRamps (sampleRate);
 
     for (auto& ring : ringBuffers)
         ring->prepare (sampleRate);

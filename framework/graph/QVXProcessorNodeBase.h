@@ -55,6 +55,9 @@ public:
     /** Any thread. One host block, as of the plug-in's last prepare, in samples at nodeSampleRate:
         the length of the parameters' ramps (0 before the plug-in was prepared). */
     int getHostBlockLengthAt (double nodeSampleRate) const noexcept;
+    /** Whoever prepares the node. Sets every parameter's ramp to one host block at nodeSampleRate and
+        jumps it to the parameter's value. */
+    void resetParameterRamps (double nodeSampleRate) noexcept;
     /** Audio thread. While still prepared, marks the graph for a rebuild, which releases this node on
         the message thread (releasing frees memory); the buffers pass through untouched. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
