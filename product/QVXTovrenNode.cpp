@@ -172,13 +172,7 @@ void QVXTovrenNode::_retireAnalyzers (QVXNodeFrequencyAnalyzer::Analyzers retire
 //==============================================================================
 void QVXTovrenNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // A writer holds this lock only to switch a mapping; the block passes the input through
-    // rather than wait for it.
-    const juce::ScopedTryLock lock (getCallbackLock());
     juce::ScopedNoDenormals noDenormals;
-
-    if (! lock.isLocked())
-        return;
 
     // Unprepared, the node passes the input unchanged: preparing allocates, so the message thread
     // does it, at the rebuild this mark asks for.
@@ -251,8 +245,9 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
     QVXTovren::BlockSettings settings;
     settings.mapped = mappedValues;
     settings.modRateHz = _getModulationRateHz (mappedValues[Slot::ModRate]);
+    // The mappings as this block's ramp steps read them, the same the mapped values are in.
     auto* shape = getParameterHandler().parameterSlots[(size_t) Slot::ModShape];
-    settings.discreteShape = shape != nullptr && shape->currentMappingIndex.load (std::memory_order_relaxed) > 0;
+    settings.discreteShape = shape != nullptr && shape->ramp.getMappingIndex() > 0;
     settings.stereoRandomize = liveProperties.stereoRandomizeActive.get();
     settings.numberOfNotches = liveProperties.numberOfNotches.get();
     settings.phaserMode = liveProperties.phaserMode.get();
@@ -388,7 +383,7 @@ double QVXTovrenNode::_getModulationRateHz (float mappedRate) noexcept
 {
     auto* rate = getParameterHandler().parameterSlots[(size_t) Slot::ModRate];
 
-    if (rate == nullptr || rate->currentMappingIndex.load (std::memory_order_relaxed) <= 0)
+    if (rate == nullptr || rate->ramp.getMappingIndex() <= 0)
         return (double) mappedRate;
 
     // A tempo division: the mapped value is an index into the divisions, longest first. The
@@ -469,9 +464,8 @@ void QVXTovrenNode::stateInformationUpdated (bool)
         if (parameter == nullptr || ! parameter->description.hasMultipleMappings)
             continue;
 
+        // A block in progress keeps the mapping it started with; the next takes the new one whole.
         const int mapping = tree.getProperty (parameter->description.currentMappingProperty, 0);
-        // Under the callback lock, so a mapping never switches in the middle of a block.
-        const juce::ScopedLock lock (getCallbackLock());
         parameter->setCurrentMappingSkipModel (mapping);
     }
 }

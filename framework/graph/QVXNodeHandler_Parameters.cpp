@@ -64,7 +64,7 @@ float QVXNodeHandler_Parameters::_calcParamReturnMapped (int slot, QVXParameter*
         normalisedValues[static_cast<size_t> (slot)].store (value, std::memory_order_relaxed);
     }
 
-    const auto& range = parameter->getCurrentMapping().range;
+    const auto& range = parameter->getRampMapping().range;
     return static_cast<float> (range.snapToLegalValue (range.convertFrom0to1 (static_cast<double> (value))));
 }
 
@@ -92,7 +92,8 @@ void QVXNodeHandler_Parameters::valueTreePropertyChanged (juce::ValueTree& tree,
         if (! index.has_value())
             continue;
 
-        const juce::ScopedLock blockLock (node.getCallbackLock());
+        // No lock: the block reads the mapping and the value from the ramp, which the switch
+        // publishes together; the listeners and the host it tells may take their time.
         parameter->setCurrentMappingSkipModel (*index);
     }
 }

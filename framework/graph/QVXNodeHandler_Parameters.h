@@ -13,7 +13,7 @@ class QVXProcessorNodeBase;
 /** Binds a node's parameter slots to the instance's parameters and keeps, per slot, the normalised
     value the node last took, a modulation offset and a modulation mask bit. Listens to the node's
     property tree so that a change of a parameter's current-mapping property switches the parameter's
-    mapping, under the node's callback lock, never in the middle of a block.
+    mapping; a block takes the switch whole, at its start (see QVXParameterRamp).
 
     Per-slot values are atomics: the audio thread writes them once per block while the message thread
     reads them for displays. */

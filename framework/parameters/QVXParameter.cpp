@@ -139,7 +139,9 @@ QVXParameter::QVXParameter (QVXProcessorInterface* processorInterface, int index
     const auto& mapping = getCurrentMapping();
     mappedValue.store (mapping.defaultValue);
     normalisedValue.store (_toNormalised (mapping, mapping.defaultValue));
-    ramp.setTarget (normalisedValue.load());   // a later jump to the value must not ramp away from it
+    // No block runs yet: the ramp starts on the value, in the mapping it is meant in.
+    ramp.jumpTo (normalisedValue.load(), currentMappingIndex.load());
+    ramp.settle();
     deferred->start();
 }
 
@@ -218,7 +220,7 @@ void QVXParameter::setMappedValueIgnoringListenerNotifyingHost (float newMapped,
 float QVXParameter::getNextSmoothMappedValue (int numSamples) noexcept
 {
     const auto position = ramp.advance (numSamples);
-    const auto& mapping = getCurrentMapping();
+    const auto& mapping = getRampMapping();
     return _snap (mapping, static_cast<double> (_toMapped (mapping, position)));
 }
 
@@ -241,64 +243,67 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
     // In the old mapping's units, taken before the switch: a write from another thread after it
     // stores the mapped value in the new mapping's units.
     const auto& oldMapping = getCurrentMapping();
-    const auto oldMapped = _snap (oldMapping, static_cast<double> (_toMapped (oldMapping, getValue())));
+    const auto oldNormalised = getValue();
+    const auto oldMapped = _snap (oldMapping, static_cast<double> (_toMapped (oldMapping, oldNormalised)));
+    const auto newMapped = _mappedValueAfterSwitch (newMapping, oldNormalised, oldMapped);
+
+    // The block reads the new mapping and the value converted into it together, from its next step
+    // on, and lands there without a ramp: it never sees one without the other, so the switch needs
+    // no lock against it, and the listeners and the host are told outside any.
+    ramp.jumpTo (newMapped.has_value() ? _toNormalised (newMapping, *newMapped) : oldNormalised, newIndex);
 
     currentMappingIndex.store (newIndex);
-    _updateMappedValue();   // whatever the conversion below leaves alone reads in the new units
+    _updateMappedValue();   // whatever the conversion leaves alone reads in the new units
     _notify (mappingChange);
 
-    const auto oldNormalised = getValue();
+    if (newMapped.has_value())
+        setMappedValueIgnoringListenerNotifyingHost (*newMapped, nullptr);
+}
+
+std::optional<float> QVXParameter::_mappedValueAfterSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped)
+{
+    auto& conversion = *mappingConversion;
     const auto& newKind = newMapping.type;
+
+    // The same position on the new mapping.
     const auto positional = [&]
     {
         const auto x = _snap (newMapping, static_cast<double> (_toMapped (newMapping, oldNormalised)));
-        setMappedValueIgnoringListenerNotifyingHost (x, nullptr);
         conversion.previousKind = newKind;
         conversion.previousValue = x;
+        return std::optional<float> (x);
     };
 
     if (! keepMusicalValueOnMappingSwitch.load())
-    {
-        positional();
-    }
-    else
-    {
-        conversion.previousValue = oldMapped;
-        const auto previousKind = conversion.previousKind;
+        return positional();
 
-        if (previousKind == newKind)
+    conversion.previousValue = oldMapped;
+    const auto previousKind = conversion.previousKind;
+
+    if (previousKind == newKind)
+        return std::nullopt;
+
+    if (! previousKind.isValid())
+    {
+        // No switch recorded yet: remember where we are, leave the value alone.
+        conversion.previousKind = newKind;
+        conversion.previousValue = _snap (newMapping, static_cast<double> (oldMapped));
+        return std::nullopt;
+    }
+
+    if (QVXParameterMappingConversion::isMappingSupported (previousKind) && QVXParameterMappingConversion::isMappingSupported (newKind))
+    {
+        const auto musical = _musicalValueInNewMapping (previousKind, newKind, oldMapped);
+        if (musical.has_value() && ! std::isnan (*musical))
         {
-        }
-        else if (! previousKind.isValid())
-        {
-            // No switch recorded yet: remember where we are, leave the value alone.
+            const auto x = _snap (newMapping, static_cast<double> (*musical));
             conversion.previousKind = newKind;
-            conversion.previousValue = _snap (newMapping, static_cast<double> (oldMapped));
-        }
-        else if (QVXParameterMappingConversion::isMappingSupported (previousKind)
-                 && QVXParameterMappingConversion::isMappingSupported (newKind))
-        {
-            const auto musical = _musicalValueInNewMapping (previousKind, newKind, oldMapped);
-            if (musical.has_value() && ! std::isnan (*musical))
-            {
-                const auto x = _snap (newMapping, static_cast<double> (*musical));
-                setMappedValueIgnoringListenerNotifyingHost (x, nullptr);
-                conversion.previousKind = newKind;
-                conversion.previousValue = x;
-            }
-            else
-            {
-                positional();
-            }
-        }
-        else
-        {
-            positional();
+            conversion.previousValue = x;
+            return x;
         }
     }
 
-    // No ramp across a mapping switch.
-    ramp.jumpTo (getValue());
+    return positional();
 }
 
 void QVXParameter::sendModulatorConnectionChangedMessage (int modulatorIndex)
@@ -331,6 +336,11 @@ void QVXParameter::removeListener (Listener* listener)
 const Mapping& QVXParameter::getCurrentMapping() const noexcept
 {
     return mappingAt (description, currentMappingIndex.load());
+}
+
+const Mapping& QVXParameter::getRampMapping() const noexcept
+{
+    return mappingAt (description, ramp.getMappingIndex());
 }
 
 //==============================================================================

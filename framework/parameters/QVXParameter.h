@@ -87,9 +87,11 @@ public:
         first) and returns the mapped value at the new ramp position, snapped to the current mapping. */
     float getNextSmoothMappedValue (int numSamples) noexcept;
 
-    /** Message thread, under the node's callback lock. Makes mapping mappingIndex current (clamped to
-        the valid indices) without writing the node property that records it; converts the value, keeping
-        its musical meaning when keepMusicalValueOnMappingSwitch is set. */
+    /** Message thread. Makes mapping mappingIndex current (clamped to the valid indices) without
+        writing the node property that records it; converts the value, keeping its musical meaning
+        when keepMusicalValueOnMappingSwitch is set. The ramp takes the new mapping and the converted
+        value together (see QVXParameterRamp), so a block never reads one without the other and the
+        switch takes no lock; the listeners and the host are told as for any change. */
     void setCurrentMappingSkipModel (int mappingIndex);
 
     /** Message thread (elsewhere, told later there). Tells every listener modulatorConnectionChanged,
@@ -110,6 +112,10 @@ public:
 
     /** Any thread. The current mapping (descriptions never change, so the reference stays valid). */
     const Mapping& getCurrentMapping() const noexcept;
+    /** The thread that runs the node's blocks: the mapping the ramp's position is in, as of its last
+        step. What a block reads of the mapping comes from here, never from currentMappingIndex, which
+        a switch changes at any moment. */
+    const Mapping& getRampMapping() const noexcept;
 
     //==============================================================================
     // Fields read, and where noted written, directly by the parameter manager, the node's parameter
@@ -163,6 +169,8 @@ private:
     /** Message thread. One kind of change to every listener; modulatorIndex for a connection change. */
     void _tellListeners (Change change);
     void _tellModulatorConnectionChanged (int modulatorIndex);
+    /** The value a switch to newMapping sets, in its units; none when the value is left alone. */
+    std::optional<float> _mappedValueAfterSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped);
     std::optional<float> _musicalValueInNewMapping (const juce::Identifier& previousKind, const juce::Identifier& newKind, float oldMapped) const;
 
     QVXSafeListenerList<Listener> listeners;

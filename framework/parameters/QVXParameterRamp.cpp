@@ -2,10 +2,75 @@
 
 #include "framework/parameters/QVXFloatComparison.h"
 
+#include <cstring>
+
+namespace
+{
+constexpr std::uint64_t lowBits = 0xffffffffu;
+constexpr int jumpCountShift = 40;
+constexpr std::uint32_t jumpCountMask = 0xffffffu;
+
+std::uint64_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+float valueOf (std::uint64_t word) noexcept
+{
+    const auto bits = static_cast<std::uint32_t> (word & lowBits);
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+int targetMappingOf (std::uint64_t word) noexcept { return static_cast<int> (word >> 32); }
+int jumpMappingOf (std::uint64_t word) noexcept { return static_cast<int> ((word >> 32) & 0xffu); }
+std::uint32_t jumpCountOf (std::uint64_t word) noexcept { return static_cast<std::uint32_t> (word >> jumpCountShift) & jumpCountMask; }
+
+std::uint64_t makeTarget (float value, int mapping) noexcept
+{
+    return bitsOf (value) | (static_cast<std::uint64_t> (static_cast<std::uint32_t> (mapping)) << 32);
+}
+
+std::uint64_t makeJump (float value, int mapping, std::uint32_t count) noexcept
+{
+    return bitsOf (value) | (static_cast<std::uint64_t> (mapping & 0xff) << 32)
+         | (static_cast<std::uint64_t> (count & jumpCountMask) << jumpCountShift);
+}
+} // namespace
+
+void QVXParameterRamp::setTarget (float normalised) noexcept
+{
+    // Keeps the mapping the word carries: a jump that switches the mapping meanwhile makes the
+    // exchange fail, and the value is published again in the new mapping.
+    auto word = publishedTarget.load (std::memory_order_relaxed);
+    while (! publishedTarget.compare_exchange_weak (word, makeTarget (normalised, targetMappingOf (word)),
+                                                    std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
 void QVXParameterRamp::jumpTo (float normalised) noexcept
 {
-    jumpValue.store (normalised, std::memory_order_relaxed);
-    jumpPending.store (true, std::memory_order_release);   // publishes the value and any new length
+    const std::lock_guard<std::mutex> serial (jumpWriters);   // never taken by a real-time block
+    _publishJump (normalised, jumpMappingOf (publishedJump.load (std::memory_order_relaxed)));
+}
+
+void QVXParameterRamp::jumpTo (float normalised, int mapping) noexcept
+{
+    const std::lock_guard<std::mutex> serial (jumpWriters);
+    _publishJump (normalised, mapping & 0xff);
+}
+
+void QVXParameterRamp::_publishJump (float normalised, int mapping) noexcept
+{
+    // The target first: a block that sees the new target but not yet the jump finds the target in
+    // another mapping than its position and leaves it for the next block, which takes both.
+    publishedTarget.store (makeTarget (normalised, mapping), std::memory_order_release);
+    const auto count = jumpCountOf (publishedJump.load (std::memory_order_relaxed)) + 1;
+    publishedJump.store (makeJump (normalised, mapping, count), std::memory_order_release);
 }
 
 float QVXParameterRamp::advance (int numSamples) noexcept
@@ -37,19 +102,25 @@ void QVXParameterRamp::settle() noexcept
 
 void QVXParameterRamp::_takePublished() noexcept
 {
-    // A plain load first: almost every block finds no jump, and the exchange (a locked
-    // instruction) is then not needed.
-    if (jumpPending.load (std::memory_order_relaxed) && jumpPending.exchange (false, std::memory_order_acquire))
+    const auto jump = publishedJump.load (std::memory_order_acquire);
+
+    if (jumpCountOf (jump) != jumpsTaken)
     {
-        const auto landing = jumpValue.load (std::memory_order_relaxed);
+        jumpsTaken = jumpCountOf (jump);
+        const auto landing = valueOf (jump);
+        mappingIndex.store (jumpMappingOf (jump), std::memory_order_relaxed);
         current.store (landing, std::memory_order_relaxed);
         target.store (landing, std::memory_order_relaxed);
         samplesRemaining.store (0, std::memory_order_relaxed);
     }
 
     // Several writes between two blocks leave the last one: the ramp starts from where the last
-    // block left it either way.
-    const auto newTarget = publishedTarget.load (std::memory_order_relaxed);
+    // block left it either way. A target meant in another mapping belongs to a jump not yet taken.
+    const auto published = publishedTarget.load (std::memory_order_acquire);
+    if (targetMappingOf (published) != mappingIndex.load (std::memory_order_relaxed))
+        return;
+
+    const auto newTarget = valueOf (published);
     if (QVXFloatComparison::approximatelyEqual (newTarget, target.load (std::memory_order_relaxed)))
         return;
 

@@ -282,7 +282,7 @@ TEST_F (QVXDropdownTest, LockMenuTogglesTheSessionLockAndTheLabelsBrackets)
     });
 }
 
-TEST_F (QVXDropdownTest, ValueCallbackRunsUnderTheNodeLockInsideTheFadeAndSessionBindingsTakeNoLock)
+TEST_F (QVXDropdownTest, ValueCallbackRunsInsideTheFadeAndNoBindingLocksTheNodeAgainstItsBlocks)
 {
     onMessageThread ([this]
     {
@@ -301,7 +301,7 @@ TEST_F (QVXDropdownTest, ValueCallbackRunsUnderTheNodeLockInsideTheFadeAndSessio
 
         struct Case { const char* name; int nodeID; std::vector<juce::String> expected; int lookUps; };
         const Case cases[] {
-            { "node", phaserNode, { "fade out unlocked", "write locked", "callback locked", "fade in unlocked" }, 1 },
+            { "node", phaserNode, { "fade out unlocked", "write unlocked", "callback unlocked", "fade in unlocked" }, 0 },
             { "session", QVXValueTreeControlBase::SESSION_INFO_NODE_ID,
               { "fade out unlocked", "write unlocked", "callback unlocked", "fade in unlocked" }, 0 },
         };

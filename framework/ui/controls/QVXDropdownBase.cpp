@@ -1,8 +1,6 @@
 #include "framework/ui/controls/QVXDropdownBase.h"
 
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/graph/QVXAudioGraphManagerInterface.h"
-#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/toolkit/QVXMouseClicks.h"
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
@@ -98,25 +96,15 @@ void QVXDropdownBase::_writeProperty (int value)
         return;
     }
 
-    // The binding's fade wraps the lock, never the other way round: the audio thread waits on the
-    // lock, so holding it through the fade wait would stall the very fade being waited for.
+    // No lock against the audio thread: it reads node settings through atomics the property's
+    // listeners keep, and a mapping switch reaches a block whole (see QVXParameterRamp), so the write
+    // and the callback may take as long as their listeners do.
     const bool fade = fadeOnWrite && mProcessorInterface != nullptr;
     if (fade)
         mProcessorInterface->waitForFadeout();
 
-    auto* graph = mProcessorInterface != nullptr ? mProcessorInterface->getAudioGraphManagerInterface() : nullptr;
-    const auto nodeID = getNodeID();
-    const bool graphNode = nodeID != SESSION_INFO_NODE_ID && nodeID != GLOBAL_INFO_NODE_ID;
-    auto* node = graph != nullptr && graphNode ? graph->getNodeProcessor (nodeID) : nullptr;
-
-    {
-        std::unique_ptr<juce::ScopedLock> lock;
-        if (node != nullptr)
-            lock = std::make_unique<juce::ScopedLock> (node->getCallbackLock());
-
-        writePropertyValueWithoutFade (value);
-        valueCallback();
-    }
+    writePropertyValueWithoutFade (value);
+    valueCallback();
 
     if (fade)
         mProcessorInterface->fadeIn();

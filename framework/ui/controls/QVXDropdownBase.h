@@ -50,8 +50,7 @@ public:
     /** Disables each excluded id that is enabled now (ascending) and returns the ids it disabled. */
     std::vector<int> _disableExcludedIds();
 
-    /** Runs after each write of a bound property, under the node's callback lock when the binding is a
-        node of the graph. */
+    /** Runs after each write of a bound property (inside the fade when the binding fades). */
     std::function<void()> valueCallback;
     /** The bound value is the selected item's id, not its index. */
     bool useIds = false;
