@@ -196,28 +196,46 @@ void QVXAudioGraphManager::setNodeBypassed (int nodeId, bool shouldBeBypassed)
     if (node->isBypassedByRule() == shouldBeBypassed)
         return;
 
-    // A prepare on a host's thread must not interleave with the node's prepare or release here.
-    const std::lock_guard<std::recursive_mutex> serial (getBuildLock());
-    const juce::ScopedLock graphLock (getCallbackLock());
-
-    if (isGraphPrepared())
+    auto* bypassParameter = nodeBase->getBypassParameter();
+    const auto setFlags = [&]
     {
-        if (shouldBeBypassed && nodeBase->isPrepared())
-            releaseNode (nodeId);
-        else if (! shouldBeBypassed && ! nodeBase->isPrepared())
-            prepareNode (nodeId);
+        if (bypassParameter != nullptr)
+            bypassParameter->setValue (shouldBeBypassed ? 1.0f : 0.0f);
+
+        nodeBase->bypassed.store (shouldBeBypassed, std::memory_order_release);
+        nodeBase->flushAndResyncPending.store (! shouldBeBypassed, std::memory_order_release);
+        node->bypassed.store (shouldBeBypassed, std::memory_order_release);
+    };
+
+    {
+        // A prepare on a host's thread must not interleave with the node's prepare or release here.
+        // Blocks take no lock: they pass a bypassed or unprepared node through, so the node is
+        // marked bypassed before it is released, and prepared before it is marked active again.
+        const std::lock_guard<std::recursive_mutex> serial (getBuildLock());
+
+        if (shouldBeBypassed)
+        {
+            setFlags();
+            if (isGraphPrepared() && nodeBase->isPrepared())
+                releaseNode (nodeId);
+        }
+        else
+        {
+            if (isGraphPrepared() && ! nodeBase->isPrepared())
+                prepareNode (nodeId);
+            setFlags();
+        }
     }
 
-    if (auto* bypassParameter = nodeBase->getBypassParameter())
-    {
-        const auto value = shouldBeBypassed ? 1.0f : 0.0f;
-        bypassParameter->setValue (value);
-        bypassParameter->sendValueChangedMessageToListeners (value);
-    }
+    // The host hears of it outside every lock.
+    if (bypassParameter != nullptr)
+        bypassParameter->sendValueChangedMessageToListeners (shouldBeBypassed ? 1.0f : 0.0f);
+}
 
-    nodeBase->bypassed.store (shouldBeBypassed, std::memory_order_release);
-    nodeBase->flushAndResyncPending.store (! shouldBeBypassed, std::memory_order_release);
-    node->bypassed.store (shouldBeBypassed, std::memory_order_release);
+void QVXAudioGraphManager::setNodeSuspended (int nodeId, bool shouldBeSuspended)
+{
+    if (auto* node = _getNode (nodeId))
+        Quorvel::AudioProcessorGraph::setNodeSuspended (*node, shouldBeSuspended);
 }
 
 bool QVXAudioGraphManager::getNodeBypassed (int nodeId)

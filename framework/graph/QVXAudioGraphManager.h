@@ -46,6 +46,7 @@ public:
     void removeAllConnectionsToDestination (int destinationNode, int destinationChannel) override;
     int getSourceNodeToDestination (int destinationNode, int destinationChannel) override;
     void setNodeBypassed (int nodeId, bool shouldBeBypassed) override;
+    void setNodeSuspended (int nodeId, bool shouldBeSuspended) override;
     bool getNodeBypassed (int nodeId) override;
     QVXProcessorGroup* getProcessorGroup (int index) override;
     QVXProcessorGroupBank* getProcessorGroupBank (int index) override;

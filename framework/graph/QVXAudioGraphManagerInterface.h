@@ -43,6 +43,11 @@ public:
     /** The source node of the first connection (sorted order) into that channel; -1 when none. */
     virtual int getSourceNodeToDestination (int destinationNode, int destinationChannel) = 0;
     virtual void setNodeBypassed (int nodeId, bool bypassed) = 0;
+    /** Any thread. Suspends or resumes one node's processing (the processor's suspended state too):
+        blocks clear a suspended node's output instead of calling it. Suspending returns once the
+        block in progress, if any, has ended, so the caller may then rewrite what the node's blocks
+        read. Unknown ids are ignored. */
+    virtual void setNodeSuspended (int nodeId, bool shouldBeSuspended) = 0;
     /** The node's "Bypassed" property. */
     virtual bool getNodeBypassed (int nodeId) = 0;
     virtual QVXProcessorGroup* getProcessorGroup (int index) = 0;

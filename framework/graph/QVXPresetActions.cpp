@@ -231,8 +231,8 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
                 const auto child = tree.getChildWithName (QVXNodeDefines::getNodeString (node->getNodeID()));
 
                 // While suspended the render sequence clears this node's output instead of running it
-                // on half-copied properties.
-                node->suspendProcessing (true);
+                // on half-copied properties; the block in progress ends before the copy starts.
+                graph->setNodeSuspended (node->getNodeID(), true);
                 node->stateInformationAboutToChange();
 
                 if (child.isValid())
@@ -241,7 +241,7 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
                     node->initUserDefinedProperties();
 
                 node->stateInformationUpdated (isHostState);
-                node->suspendProcessing (false);
+                graph->setNodeSuspended (node->getNodeID(), false);
             }
             return;
         }

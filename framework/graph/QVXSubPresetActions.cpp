@@ -150,7 +150,7 @@ QVXSubPresetActions::LoadFunction QVXSubPresetActions::getStandardSubPresetLoadF
 
         const auto parameters = tree.getChildWithName (parametersType());
 
-        node->suspendProcessing (true);
+        graph->setNodeSuspended (nodeId, true);   // the block in progress ends before the copy
         node->stateInformationAboutToChange();
 
         // A sub-preset never changes whether the node is bypassed.
@@ -164,7 +164,7 @@ QVXSubPresetActions::LoadFunction QVXSubPresetActions::getStandardSubPresetLoadF
             parameterManager->setParameterSubPresetValueTree (parameters, nodeId);
 
         node->reset();
-        node->suspendProcessing (false);
+        graph->setNodeSuspended (nodeId, false);
     };
 }
 

@@ -5,6 +5,7 @@
 #include "framework/graph/QuorvelRenderSequenceBuilder.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace Quorvel
 {
@@ -56,12 +57,25 @@ void AudioProcessorGraph::Node::setParentGraph (AudioProcessorGraph* graph) cons
         io->setParentGraph (graph);
 }
 
+AudioProcessorGraph::Node::ChangeScope::ChangeScope (Node& nodeToChange, const AudioProcessorGraph& graph) noexcept
+    : node (nodeToChange)
+{
+    node.changing.store (true, std::memory_order_seq_cst);
+    graph.waitForBlockInProgress();
+}
+
+AudioProcessorGraph::Node::ChangeScope::~ChangeScope()
+{
+    node.changing.store (false, std::memory_order_seq_cst);
+}
+
 void AudioProcessorGraph::Node::prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph)
 {
     const juce::ScopedLock nodeLock (lock);
     if (isPrepared())
         return;
 
+    const ChangeScope change (*this, *graph);
     setParentGraph (graph);
     processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -69,12 +83,13 @@ void AudioProcessorGraph::Node::prepare (double sampleRate, int blockSize, Audio
     prepared.store (true, std::memory_order_release);
 }
 
-void AudioProcessorGraph::Node::release()
+void AudioProcessorGraph::Node::release (const AudioProcessorGraph& graph)
 {
     const juce::ScopedLock nodeLock (lock);
     if (! isPrepared())
         return;
 
+    const ChangeScope change (*this, graph);
     prepared.store (false, std::memory_order_release);
     processor->releaseResources();
 }
@@ -91,22 +106,55 @@ AudioProcessorGraph::~AudioProcessorGraph()
 {
     cancelPendingUpdate();
 
-    std::unique_ptr<RenderSequenceFloat> oldSequence;
     {
-        const juce::ScopedLock graphLock (getCallbackLock());
-        oldSequence = std::move (renderSequence);
+        const std::lock_guard<std::recursive_mutex> serial (buildLock);
+        _withdrawSequence().reset();
     }
-    oldSequence.reset();
 
     clear();
     cancelPendingUpdate();
 
     {
-        const juce::ScopedLock graphLock (getCallbackLock());
-        oldSequence = std::move (renderSequence);
+        const std::lock_guard<std::recursive_mutex> serial (buildLock);
+        _withdrawSequence().reset();
     }
-    oldSequence.reset();
     nodes.clear();
+}
+
+std::unique_ptr<AudioProcessorGraph::RenderSequenceFloat> AudioProcessorGraph::_withdrawSequence()
+{
+    std::unique_ptr<RenderSequenceFloat> withdrawn;
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        prepared.store (false, std::memory_order_release);
+        activeSequence.store (nullptr, std::memory_order_seq_cst);
+        withdrawn = std::move (renderSequence);
+    }
+
+    waitForBlockInProgress();
+    return withdrawn;
+}
+
+void AudioProcessorGraph::waitForBlockInProgress() const noexcept
+{
+    // Pairs with the block's increment: the caller stored its change before this load, the block
+    // reads what it needs after its increment, so either the block sees the change or this sees the
+    // block and waits for it to end.
+    const auto count = blockCount.load (std::memory_order_seq_cst);
+    if ((count & 1u) == 0)
+        return;
+
+    while (blockCount.load (std::memory_order_seq_cst) == count)
+        std::this_thread::yield();
+}
+
+void AudioProcessorGraph::setNodeSuspended (Node& node, bool shouldBeSuspended)
+{
+    node.getProcessor()->suspendProcessing (shouldBeSuspended);
+    node.suspended.store (shouldBeSuspended, std::memory_order_seq_cst);
+
+    if (shouldBeSuspended)
+        waitForBlockInProgress();
 }
 
 AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juce::AudioProcessor> newProcessor, NodeID nodeId)
@@ -131,6 +179,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     newProcessor->setPlayHead (getPlayHead());
 
     Node::Ptr node (new Node (nodeId, std::move (newProcessor)));
+    nodes.ensureStorageAllocated (nodes.size() + 1);   // the store below only adds a pointer
     {
         const juce::ScopedLock graphLock (getCallbackLock());
         nodes.add (node);
@@ -145,7 +194,6 @@ void AudioProcessorGraph::clear()
 {
     // The rebuild at the end takes the build lock, which comes before the graph lock.
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
-    const juce::ScopedLock graphLock (getCallbackLock());
 
     if (nodes.isEmpty())
         return;
@@ -154,14 +202,20 @@ void AudioProcessorGraph::clear()
     connections.shrink_to_fit();
 
     // The running sequence may keep some nodes alive; their links to nodes that go now must not
-    // outlive them.
+    // outlive them. Blocks never read the links.
     for (auto* node : nodes)
     {
         node->inputs.clear();
         node->outputs.clear();
     }
 
-    nodes.clear();
+    // Only the swap under the graph lock; the nodes no sequence holds are freed after it.
+    juce::ReferenceCountedArray<Node> removed;
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        removed.swapWith (nodes);
+    }
+    removed.clear();
     requestRebuild();
 }
 
@@ -250,7 +304,7 @@ void AudioProcessorGraph::_prepareNodeAtCurrentSettings (Node& node)
 void AudioProcessorGraph::_releaseNode (Node& node)
 {
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
-    node.release();
+    node.release (*this);
 }
 
 void AudioProcessorGraph::buildRenderingSequence()
@@ -274,17 +328,21 @@ void AudioProcessorGraph::buildRenderingSequence()
     graphLatency.store (totalLatency, std::memory_order_release);
     newSequence->prepareBuffers (samplesPerBlock);
 
+    // Ready to run: the audio thread takes it at its next block, while this thread waits for the
+    // block in progress to end before it frees the sequence that block may be running.
     std::unique_ptr<RenderSequenceFloat> oldSequence;
     {
         const juce::ScopedLock graphLock (getCallbackLock());
         oldSequence = std::move (renderSequence);
         renderSequence = std::move (newSequence);
+        activeSequence.store (renderSequence.get(), std::memory_order_seq_cst);
         prepared.store (true, std::memory_order_release);
     }
+    waitForBlockInProgress();
 
     for (auto* node : nodes)
         if (node->isPrepared() && node->isBypassedByRule())
-            node->release();
+            node->release (*this);
 
     rebuilt.store (true, std::memory_order_release);
     renderingSequenceRebuilt();
@@ -295,7 +353,8 @@ void AudioProcessorGraph::buildRenderingSequence()
 
 juce::StringArray AudioProcessorGraph::describeRenderSequence() const
 {
-    const juce::ScopedLock graphLock (getCallbackLock());
+    // The sequence is replaced under the build lock, and its operations never change.
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     return renderSequence != nullptr ? renderSequence->describeOperations() : juce::StringArray();
 }
 
@@ -303,125 +362,143 @@ juce::StringArray AudioProcessorGraph::describeRenderSequence() const
 void AudioProcessorGraph::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
-    std::unique_ptr<RenderSequenceFloat> oldSequence;
+    _endOfflineSilence();   // a render that gave up on the graph ended with the previous setup
+
+    PrepareSettings newSettings;
     {
         const juce::ScopedLock graphLock (getCallbackLock());
         setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
-
-        const PrepareSettings newSettings { getProcessingPrecision(), sampleRate, samplesPerBlock, true };
-        if (! (newSettings == prepareSettings))
-        {
-            prepareSettings.valid = false;
-            prepared.store (false, std::memory_order_release);
-            for (auto* node : nodes)
-                node->release();
-            prepareSettings = newSettings;
-        }
-
-        oldSequence = std::move (renderSequence);
+        newSettings = { getProcessingPrecision(), sampleRate, samplesPerBlock, true };
     }
-    oldSequence.reset();
 
+    if (! (newSettings == prepareSettings))
+    {
+        // Blocks stop using the sequence and its nodes before any node is released; they are silent
+        // until the rebuild below puts a sequence at the new settings in place.
+        prepareSettings.valid = false;
+        auto oldSequence = _withdrawSequence();
+
+        for (auto* node : nodes)
+            node->release (*this);
+
+        prepareSettings = newSettings;
+        oldSequence.reset();
+    }
+
+    // With the same settings the running sequence stays in place until the rebuild replaces it.
     handleAsyncUpdate();
 }
 
 void AudioProcessorGraph::releaseResources()
 {
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
-    const juce::ScopedLock graphLock (getCallbackLock());
     cancelPendingUpdate();
+    _endOfflineSilence();
     prepareSettings.valid = false;
-    prepared.store (false, std::memory_order_release);
+
+    auto oldSequence = _withdrawSequence();
 
     for (auto* node : nodes)
-        node->release();
+        node->release (*this);
 
-    if (renderSequence != nullptr)
-        renderSequence->releaseBuffers();
+    // Kept, at its smallest, for describeRenderSequence; no block runs it again.
+    if (oldSequence != nullptr)
+        oldSequence->releaseBuffers();
+    renderSequence = std::move (oldSequence);
 }
 
 void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto offline = nonRealtime.load (std::memory_order_acquire);
-
-    if (! isPrepared())
+    if (nonRealtime.load (std::memory_order_acquire))
     {
-        // Offline rendering may build here, unless another thread is building (the wait below then
-        // lets it finish). In real time the block stays silent and the mark asks the message thread
-        // for the rebuild (asking which thread this is would take JUCE's lock).
-        if (offline)
-        {
-            const std::unique_lock<std::recursive_mutex> serial (buildLock, std::try_to_lock);
-            if (serial.owns_lock())
-                handleAsyncUpdate();
-        }
-        else
-        {
-            nodeLatencyChanged.store (true, std::memory_order_release);
-        }
-    }
-
-    if (offline)
-    {
-        // Offline rendering waits for a rebuild another thread is making (a state load holds rebuilds
-        // back), but not for ever: the caller holds the plug-in's callback lock, which that thread may
-        // need before it gets to the rebuild. Past the limit this block is silent, and so is every
-        // block after it, without waiting, until the graph is prepared again; the blocks are counted
-        // for the message thread to report.
-        if (! isPrepared() && ! offlineWaitExpired.load (std::memory_order_relaxed))
-        {
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
-
-            while (! isPrepared() && juce::Time::getMillisecondCounterHiRes() < deadline)
-                juce::Thread::sleep (1);
-
-            offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
-        }
-
-        if (! isPrepared())
-        {
-            nodeLatencyChanged.store (true, std::memory_order_release);
-            offlineSilentBlocks.fetch_add (1, std::memory_order_relaxed);
-            buffer.clear();
-            midi.clear();
-            return;
-        }
-
-        _endOfflineSilence();
-
-        const juce::ScopedLock graphLock (getCallbackLock());
-        if (renderSequence != nullptr)
-            renderSequence->perform (buffer, midi, getPlayHead());
+        _processOfflineBlock (buffer, midi);
         return;
     }
 
     _endOfflineSilence();
 
-    // A writer holds the graph lock only to swap the sequence; the audio thread never waits for it
-    // and gives one silent block instead.
-    const juce::ScopedTryLock graphLock (getCallbackLock());
+    // No lock: the block runs the sequence in place when it starts, and a writer that replaces it
+    // waits for this block to end before it frees the old one.
+    blockCount.fetch_add (1, std::memory_order_seq_cst);
 
-    if (graphLock.isLocked() && isPrepared() && renderSequence != nullptr)
+    if (auto* sequence = activeSequence.load (std::memory_order_seq_cst))
     {
-        if (resetRequested.exchange (false, std::memory_order_acq_rel))
-            for (auto* node : nodes)
-                node->getProcessor()->reset();
-
-        renderSequence->perform (buffer, midi, getPlayHead());
+        _perform (*sequence, buffer, midi);
     }
     else
     {
+        // Not prepared (a prepare is in progress, or a rebuild was held back): silent, the MIDI
+        // passes through, and the mark asks the message thread for the rebuild (asking which thread
+        // this is would take JUCE's lock).
+        nodeLatencyChanged.store (true, std::memory_order_release);
         buffer.clear();
-        midi.clear();
     }
+
+    blockCount.fetch_add (1, std::memory_order_seq_cst);
+}
+
+void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Offline rendering may build here, unless another thread is building (the wait below then lets
+    // it finish).
+    if (! isPrepared())
+    {
+        const std::unique_lock<std::recursive_mutex> serial (buildLock, std::try_to_lock);
+        if (serial.owns_lock())
+            handleAsyncUpdate();
+    }
+
+    // Offline rendering waits for a rebuild another thread is making (a state load holds rebuilds
+    // back), but not for ever: the caller holds the plug-in's callback lock, which that thread may
+    // need before it gets to the rebuild. Past the limit this block is silent, and so is every block
+    // after it, without waiting, until the graph is prepared again; the blocks are counted for the
+    // message thread to report.
+    if (! isPrepared() && ! offlineWaitExpired.load (std::memory_order_relaxed))
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
+
+        while (! isPrepared() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (1);
+
+        offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
+    }
+
+    blockCount.fetch_add (1, std::memory_order_seq_cst);
+    auto* sequence = activeSequence.load (std::memory_order_seq_cst);
+
+    if (sequence != nullptr)
+    {
+        _perform (*sequence, buffer, midi);
+        blockCount.fetch_add (1, std::memory_order_seq_cst);
+        _endOfflineSilence();
+        return;
+    }
+
+    blockCount.fetch_add (1, std::memory_order_seq_cst);
+
+    // The MIDI passes through: what came in is not lost with the audio.
+    nodeLatencyChanged.store (true, std::memory_order_release);
+    offlineSilentBlocks.fetch_add (1, std::memory_order_relaxed);
+    buffer.clear();
+}
+
+void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+        sequence.resetProcessors();
+
+    performingSequence = &sequence;
+    sequence.perform (buffer, midi, getPlayHead());
+    performingSequence = nullptr;
 }
 
 void AudioProcessorGraph::_endOfflineSilence() noexcept
 {
-    if (! offlineWaitExpired.load (std::memory_order_relaxed))
+    // Any thread: the audio thread at a block that renders again, a host's thread at the end of a
+    // non-realtime render or a prepare. The exchange makes each episode end once.
+    if (! offlineWaitExpired.load (std::memory_order_relaxed) || ! offlineWaitExpired.exchange (false, std::memory_order_acq_rel))
         return;
 
-    offlineWaitExpired.store (false, std::memory_order_relaxed);
     const auto blocks = (juce::uint64) juce::jmax (0, offlineSilentBlocks.exchange (0, std::memory_order_relaxed));
     offlineSilenceToReport.fetch_add ((juce::uint64 { 1 } << 32) + blocks, std::memory_order_release);
 }
@@ -444,11 +521,25 @@ void AudioProcessorGraph::reset()
 
 void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
 {
-    const juce::ScopedLock graphLock (getCallbackLock());
-    juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    nonRealtime.store (isNonRealtime, std::memory_order_release);
-    for (auto* node : nodes)
-        node->getProcessor()->setNonRealtime (isNonRealtime);
+    // JUCE's wrappers call this before every block, on the audio thread: no lock unless the mode
+    // changes (the check reads this graph's own copy, never the base's plain flag).
+    if (nonRealtime.load (std::memory_order_acquire) == isNonRealtime)
+        return;
+
+    {
+        const juce::ScopedLock graphLock (getCallbackLock());
+        if (nonRealtime.load (std::memory_order_acquire) == isNonRealtime)
+            return;
+
+        juce::AudioProcessor::setNonRealtime (isNonRealtime);
+        nonRealtime.store (isNonRealtime, std::memory_order_release);
+        for (auto* node : nodes)
+            node->getProcessor()->setNonRealtime (isNonRealtime);
+    }
+
+    // A bounce that stayed silent to its end is reported now, not at the next playback.
+    if (! isNonRealtime)
+        _endOfflineSilence();
 }
 
 } // namespace Quorvel

@@ -16,9 +16,17 @@ class GraphRenderSequence;
     processor, with connections from output channels of one node to input channels of another.
 
     Nodes are numbered 1, 2, 3 ... in order of addition and found by position (id N at position N - 1);
-    no node is ever removed on its own. Each block runs the current render sequence under the graph lock
-    (the callback lock of this processor); a rebuild prepares the nodes it needs, compensates latency
-    between parallel paths and swaps the new sequence in under that lock.
+    no node is ever removed on its own. A rebuild prepares the nodes it needs, compensates latency
+    between parallel paths and hands the finished sequence to the audio thread in one atomic store;
+    the graph lock (the callback lock of this processor) is held by writers only for that store and
+    other single stores, and blocks never take it.
+
+    The audio thread takes no lock at all: each block marks itself in progress (an odd block count),
+    runs the sequence it finds in place, and reads each node's prepared and suspended flags, which are
+    atomics. A writer that must keep blocks away from what it changes (the old sequence it frees, a
+    node it releases, a node it suspends) stores its flag or pointer first, then waits for the block
+    in progress, if any, to end (waitForBlockInProgress): every later block sees the change. Writers
+    wait for the audio thread; the audio thread never waits for a writer.
 
     Every prepare, rebuild, release and single-node prepare or release runs under the build lock,
     whichever thread makes it: a host may prepare on a thread of its own while the message thread
@@ -63,9 +71,13 @@ public:
         bool operator< (const Connection& other) const noexcept;
     };
 
-    /** One node of the graph: an owned processor, its per-node connection lists, prepared and
-        bypassed flags and the recursive node lock under which every prepare, release and block call
-        of the processor is made. */
+    /** One node of the graph: an owned processor, its per-node connection lists, its prepared,
+        bypassed, suspended and being-changed flags (atomics a block reads) and the recursive node
+        lock under which writers prepare and release the processor. A block clears a suspended node's
+        channels; while a writer prepares or releases the node, a block passes it by (its channels
+        keep their input); otherwise it calls the processor, bypassed or not by the bypass rule.
+        Nodes are suspended through the graph (setNodeSuspended), never by a direct call of the
+        processor's suspendProcessing, whose plain flag a block cannot read. */
     class Node : public juce::ReferenceCountedObject
     {
     public:
@@ -99,6 +111,12 @@ public:
         /** Written by the graph manager's bypass operation; read by the audio thread. */
         std::atomic<bool> bypassed { false };
 
+        /** Any thread. Set by the graph's setNodeSuspended. */
+        bool isSuspended() const noexcept { return suspended.load (std::memory_order_seq_cst); }
+
+        /** Any thread. A writer is preparing or releasing the processor. */
+        bool isBeingChanged() const noexcept { return changing.load (std::memory_order_seq_cst); }
+
         /** The bypass rule: the processor's host bypass parameter is not 0, or, without such a
             parameter, the node's bypassed flag is set. Any thread. */
         bool isBypassedByRule() const;
@@ -110,11 +128,13 @@ public:
         void setParentGraph (AudioProcessorGraph* graph) const;
 
         /** Under the node lock, when not yet prepared: gives the processor its parent graph, single
-            precision, the rate and block size, and prepares it. */
+            precision, the rate and block size, and prepares it. Blocks pass the node by meanwhile
+            (see ChangeScope). */
         void prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph);
 
-        /** Under the node lock, when prepared: marks it unprepared and releases the processor. */
-        void release();
+        /** Under the node lock, when prepared: marks it unprepared and releases the processor, while
+            blocks pass the node by. */
+        void release (const AudioProcessorGraph& graph);
 
         ~Node() override;
 
@@ -123,8 +143,21 @@ public:
         Node (NodeID id, std::unique_ptr<juce::AudioProcessor> processorToOwn) noexcept;
 
         std::unique_ptr<juce::AudioProcessor> processor;
+        // The suspended and changing flags are sequentially consistent: each is paired with the
+        // graph's block count (see waitForBlockInProgress).
         std::atomic<bool> prepared { false };
+        std::atomic<bool> suspended { false };
+        std::atomic<bool> changing { false };
         mutable juce::CriticalSection lock;
+
+        /** Marks the node as being changed and waits for the block in progress, which may still be
+            calling the processor; unmarks it when it ends. */
+        struct ChangeScope
+        {
+            ChangeScope (Node& nodeToChange, const AudioProcessorGraph& graph) noexcept;
+            ~ChangeScope();
+            Node& node;
+        };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Node)
     };
@@ -186,9 +219,20 @@ public:
         "delay 1 by 100" ...), for diagnostics. Message thread. */
     juce::StringArray describeRenderSequence() const;
 
-    /** The sequence being performed. Only the graph's input/output processors read it, and only from
-        within a block, where the graph lock is held. */
-    RenderSequenceFloat* getCurrentRenderSequence() const noexcept { return renderSequence.get(); }
+    /** The sequence the block in progress performs; null outside a block. Only the graph's
+        input/output processors read it, from within the block, on its thread. */
+    RenderSequenceFloat* getCurrentRenderSequence() const noexcept { return performingSequence; }
+
+    /** Any thread: sets the node's suspended flag and the processor's own (JUCE's, under the
+        processor's callback lock, which no block takes). Blocks clear a suspended node's output and do
+        not call it. Suspending returns once the block in progress, if any, has ended, so the caller may
+        then change what the node's blocks read. */
+    void setNodeSuspended (Node& node, bool shouldBeSuspended);
+
+    /** Any thread but one inside a block of this graph: returns once no block that started before the
+        call is still in progress (at once when none is). Spins, yielding: a block is short, and the
+        audio thread must never be made to signal anybody. */
+    void waitForBlockInProgress() const noexcept;
 
     //==============================================================================
     // juce::AudioProcessor
@@ -219,6 +263,11 @@ public:
     /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
         block that runs the render sequence. */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
+
+    /** Any thread, the audio thread included (JUCE's wrappers call it there every block): nothing
+        happens unless the mode changes. A change takes the graph lock, which writers hold only for
+        single stores, and passes the mode to every node's processor; the end of a non-realtime render
+        ends an episode of offline silence, for the message thread to report. */
     void setNonRealtime (bool isNonRealtime) noexcept override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
@@ -282,9 +331,16 @@ private:
         }
     };
 
-    std::recursive_mutex buildLock;
+    mutable std::recursive_mutex buildLock;
     juce::ReferenceCountedArray<Node> nodes;
+    // Owned by the writers (under the build lock); the audio thread runs what activeSequence points
+    // to, which is this sequence while the graph is prepared and null otherwise. A sequence is freed
+    // only after it stopped being active and the block in progress ended.
     std::unique_ptr<RenderSequenceFloat> renderSequence;
+    std::atomic<RenderSequenceFloat*> activeSequence { nullptr };
+    RenderSequenceFloat* performingSequence = nullptr;   // the audio thread's, during a block
+    // Incremented at the start and at the end of every block: odd while one is in progress.
+    mutable std::atomic<juce::uint32> blockCount { 0 };
     PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
@@ -302,6 +358,11 @@ private:
     std::atomic<juce::uint64> offlineSilenceToReport { 0 };
 
     void _endOfflineSilence() noexcept;
+    /** Under the build lock: takes the sequence away from the audio thread, waits for the block in
+        progress and returns it for the caller to free. */
+    std::unique_ptr<RenderSequenceFloat> _withdrawSequence();
+    void _processOfflineBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void _perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

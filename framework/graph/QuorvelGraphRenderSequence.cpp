@@ -39,8 +39,6 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
 
     void perform (const Context& context) override
     {
-        processor.setPlayHead (context.playHead);
-
         // The rendering buffer never moves while the sequence lives, so the pointers are bound once.
         if (! bound)
         {
@@ -54,37 +52,30 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
         buffer.setNotClear();
         buffer.setDataToReferTo (channelPointers.get(), totalChannels, context.numSamples);
 
-        // JUCE writes the suspended flag under the processor's callback lock, and a thread that
-        // suspends a node or switches its mappings (a preset load, a control) thereby waits for the
-        // block in progress: the lock is held for the whole block, and only tried. While another
-        // thread holds it, the block passes the node by (its channels keep their input).
-        const juce::ScopedTryLock callbackLock (processor.getCallbackLock());
-
-        if (! callbackLock.isLocked())
-            return;
-
-        if (processor.isSuspended())
+        // The node's flags, read once each: a writer that suspends or releases the node stores its
+        // flag, then waits for this block to end (see AudioProcessorGraph::waitForBlockInProgress).
+        // Nothing here takes a lock, so no writer ever changes what this block renders by holding one.
+        if (node->isSuspended())
         {
             for (int i = 0; i < totalChannels; ++i)
                 juce::FloatVectorOperations::clear (channelPointers[i], context.numSamples);
             return;
         }
 
-        auto& midi = context.midiBuffers[midiBufferIndex];
-        const auto isBypassed = node->isBypassedByRule();
-
-        // The message thread holds the node lock while it prepares or releases the node: the block
-        // then passes the node by (its channels keep their input) rather than wait.
-        const juce::ScopedTryLock nodeLock (node->getLock());
-
-        if (! nodeLock.isLocked())
+        // Being prepared or released by a writer: its channels keep their input.
+        if (node->isBeingChanged())
             return;
 
-        if (isBypassed)
+        processor.setPlayHead (context.playHead);
+        auto& midi = context.midiBuffers[midiBufferIndex];
+
+        if (node->isBypassedByRule())
             processor.processBlockBypassed (buffer, midi);
         else
             processor.processBlock (buffer, midi);
     }
+
+    void reset() { processor.reset(); }
 
     const AudioProcessorGraph::Node::Ptr node;
     juce::AudioProcessor& processor;
@@ -249,6 +240,13 @@ void GraphRenderSequence<FloatType>::_performChunk (juce::AudioBuffer<FloatType>
 }
 
 template <typename FloatType>
+void GraphRenderSequence<FloatType>::resetProcessors() noexcept
+{
+    for (auto* op : processOps)
+        op->reset();
+}
+
+template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
 {
     renderingBuffer.setSize (numBuffersNeeded + 1, blockSize);
@@ -293,7 +291,9 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::addProcessOp (const AudioProcessorGraph::Node::Ptr& node, const juce::Array<int>& channelsToUse,
                                                    int totalChannels, int midiBufferIndex)
 {
-    _addOp (std::make_unique<ProcessOp<FloatType>> (node, channelsToUse, totalChannels, midiBufferIndex),
+    auto op = std::make_unique<ProcessOp<FloatType>> (node, channelsToUse, totalChannels, midiBufferIndex);
+    processOps.push_back (op.get());
+    _addOp (std::move (op),
             "process " + juce::String (node->nodeID) + " " + describeChannels (channelsToUse, totalChannels)
                 + " midi " + juce::String (midiBufferIndex));
 }

@@ -11,6 +11,9 @@ namespace Quorvel
     is the silent zero buffer) and an array of MIDI buffers, made by the render sequence builder.
     All buffers are allocated by prepareBuffers, before the sequence is put in place. */
 template <typename FloatType>
+struct ProcessOp;
+
+template <typename FloatType>
 class GraphRenderSequence
 {
 public:
@@ -34,9 +37,12 @@ public:
     GraphRenderSequence();
     ~GraphRenderSequence();
 
-    /** Audio thread, under the graph lock. Runs the sequence over one host block, splitting blocks
-        longer than the prepared block size. */
+    /** Audio thread, while the graph counts the block in progress. Runs the sequence over one host
+        block, splitting blocks longer than the prepared block size. */
     void perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+
+    /** Audio thread, before perform: resets every node processor of the sequence. */
+    void resetProcessors() noexcept;
 
     /** The rebuild, before the sequence is put in place: sizes and clears every buffer. */
     void prepareBuffers (int blockSize);
@@ -78,6 +84,7 @@ private:
     std::vector<juce::MidiBuffer> midiBuffers;
     juce::MidiBuffer midiChunk, midiChunkOutput;
     std::vector<std::unique_ptr<RenderingOp>> renderOps;
+    std::vector<ProcessOp<FloatType>*> processOps;   // the node operations among them
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRenderSequence)
 };

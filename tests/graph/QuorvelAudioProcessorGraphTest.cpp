@@ -270,7 +270,8 @@ TEST (QuorvelAudioProcessorGraphTest, DelaysMidiOfTheShorterPath)
 TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
 {
     {
-        // Before the first prepare, realtime blocks from an audio thread are silent with no MIDI.
+        // Before the first prepare, realtime blocks from an audio thread are silent; their MIDI passes
+        // through rather than being lost.
         QVXTestGraph graph;
         graph.addProductTopology();
         auto buffer = qvxMakeNoise (2, 128, 7);
@@ -278,7 +279,8 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
         graph.processBlock (buffer, midi);
         EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
-        EXPECT_TRUE (midi.isEmpty());
+        ASSERT_EQ (midi.getNumEvents(), 1);
+        EXPECT_EQ ((*midi.begin()).samplePosition, 3);
     }
 
     qvxOnMessageThread ([]
@@ -382,7 +384,8 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
         QVXTestGraph graph;
         auto* middle = graph.addProductTopology();
         graph.prepareToPlay (44100.0, 128);
-        middle->suspendProcessing (true);
+        graph.setNodeSuspended (*graph.getNodeForId (3), true);
+        EXPECT_TRUE (middle->isSuspended());   // the processor's own state says so too
 
         auto buffer = qvxMakeNoise (2, 128, 5);
         juce::MidiBuffer midi;
@@ -432,7 +435,11 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
     ASSERT_TRUE (middle->inBlock.wait (5000));
 
     std::atomic<bool> suspended { false };
-    std::thread loader ([&] { middle->suspendProcessing (true); suspended.store (true); });
+    std::thread loader ([&]
+    {
+        graph->setNodeSuspended (*graph->getNodeForId (3), true);
+        suspended.store (true);
+    });
 
     // Every chance for the suspension to land under the block.
     juce::Thread::sleep (200);

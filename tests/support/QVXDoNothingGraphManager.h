@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
 
 /** A graph manager that holds nothing and does nothing: test stand-ins derive from it and override
     only what their test looks at. */
@@ -17,6 +18,12 @@ public:
     void removeAllConnectionsToDestination (int, int) override {}
     int getSourceNodeToDestination (int, int) override { return -1; }
     void setNodeBypassed (int, bool) override {}
+    /** Suspends the node getNodeProcessor hands out, as the graph does (no block runs here). */
+    void setNodeSuspended (int nodeId, bool shouldBeSuspended) override
+    {
+        if (auto* node = getNodeProcessor (nodeId))
+            node->suspendProcessing (shouldBeSuspended);
+    }
     bool getNodeBypassed (int) override { return false; }
     QVXProcessorGroup* getProcessorGroup (int) override { return nullptr; }
     QVXProcessorGroupBank* getProcessorGroupBank (int) override { return nullptr; }

@@ -160,6 +160,7 @@ public:
     void removeAllConnectionsToDestination (int d, int dc) override { graph.removeAllConnectionsToDestination (d, dc); }
     int getSourceNodeToDestination (int d, int dc) override { return graph.getSourceNodeToDestination (d, dc); }
     void setNodeBypassed (int nodeId, bool bypassed) override { graph.setNodeBypassed (nodeId, bypassed); }
+    void setNodeSuspended (int nodeId, bool suspended) override { graph.setNodeSuspended (nodeId, suspended); }
     bool getNodeBypassed (int nodeId) override { return graph.getNodeBypassed (nodeId); }
     QVXProcessorGroup* getProcessorGroup (int index) override { return graph.getProcessorGroup (index); }
     QVXProcessorGroupBank* getProcessorGroupBank (int index) override { return graph.getProcessorGroupBank (index); }
