@@ -279,6 +279,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     if (fadeUnit->isFadedOut())
     {
         buffer.clear();
+        outputFadeActive.store (true, std::memory_order_release);
         return;
     }
 
@@ -303,6 +304,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 
     _routeMidiOut (midi, n, positionOffset, hostMidiRoom);
     _reportFinishedFadeOut();
+    outputFadeActive.store (! fadeUnit->isIdle(), std::memory_order_release);
     _stopProfilingRun (profilingRun);
 }
 

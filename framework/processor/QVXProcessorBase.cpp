@@ -107,6 +107,15 @@ void QVXProcessorBase::stopJobsBeforeDestruction()
         messageThreadWork.stopTimer();
         messageThreadWork.cancelPendingUpdate();
         stopManagerTimers();
+
+        // No rebuild may run between the most derived destructor and this base's: rebuilding stays
+        // suspended from here on, and one already asked for is dropped.
+        if (auto* graph = getAudioGraphManager(); graph != nullptr && ! rebuildsStopped)
+        {
+            rebuildsStopped = true;
+            graph->setRebuildGraphOnChange (false);
+            graph->cancelPendingUpdate();
+        }
     });
 }
 
@@ -117,6 +126,7 @@ void QVXProcessorBase::fadeIn()
     suspendProcessing (false);
     fadeUnit->startFadeIn();
     fadeOutFinished.store (false, std::memory_order_relaxed);
+    outputFadeActive.store (! fadeUnit->isIdle(), std::memory_order_release);
 }
 
 void QVXProcessorBase::waitForFadeout()
@@ -127,6 +137,8 @@ void QVXProcessorBase::waitForFadeout()
         // A report left from an earlier fade-out nobody waited for must not end this wait early.
         if (fadeUnit->startFadeOut())
             fadeOutFinished.store (false, std::memory_order_relaxed);
+
+        outputFadeActive.store (true, std::memory_order_release);
     }
 
     if (! processedOnce.load (std::memory_order_relaxed))
@@ -162,6 +174,11 @@ void QVXProcessorBase::setCPUProfilingActive (bool shouldBeActive)
 
 void QVXProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
 {
+    // JUCE's VST3 and LV2 wrappers call this on the audio thread before every block: only a change
+    // of mode does anything. The base's flag is a plain bool others read, so it is written only then.
+    if (nonRealtimeMode.exchange (isNonRealtime, std::memory_order_acq_rel) == isNonRealtime)
+        return;
+
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
 
     if (auto* graph = getAudioGraphManager())

@@ -31,7 +31,9 @@ class QVXProcessorTestAudio;
     and VST3 wrappers on Linux run their own message thread, and hosts call from theirs) they are
     handed to it and awaited. prepareToPlay and the settings writer re-prepare with the audio thread
     kept out (it outputs silence meanwhile) instead of holding the callback lock through the work;
-    every other change the audio thread must see is made under the callback lock, briefly. What the
+    every other change the audio thread must see is a single store, of an atomic or under the callback
+    lock. A change of the oversampling or the internal block size fades the output out around its
+    re-prepare (unless a load has faded it already), so its silence is a designed one. What the
     audio thread finds for the message thread (a node's latency changed, a node waits to be prepared)
     it marks in atomics, and a message-thread timer acts on the marks.
 
@@ -71,6 +73,8 @@ public:
         LV2 wrapper, which reports to the host only the parameter changes it is told about, every
         parameter's value is then announced to the host, from the message thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Any thread, the audio thread included (JUCE's wrappers call it before every block): takes no
+        lock and does nothing unless the mode changes; a change is passed to the graph. */
     void setNonRealtime (bool isNonRealtime) noexcept override;
 
     //==============================================================================
@@ -88,6 +92,11 @@ public:
     QVXHostBlockFormat getHostBlockFormat() override { return hostBlockFormat.load (std::memory_order_acquire); }
     void performGlobalSessionStartActions() override;
     void setIsLimiterOn (bool shouldBeOn) override { limiterOn.store (shouldBeOn, std::memory_order_relaxed); }
+    /** Any thread. True while the output fade is fading out, faded out or fading in (a load, or a
+        change of the oversampling or the internal block size): blocks may then be quiet or silent by
+        design. The audio thread publishes it at the end of every block; fadeIn and waitForFadeout
+        when they start a fade. */
+    bool isOutputFadeActive() const noexcept { return outputFadeActive.load (std::memory_order_acquire); }
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutFromGraph.store (shouldOutput, std::memory_order_relaxed); }
 
     //==============================================================================
@@ -200,6 +209,11 @@ private:
     std::unique_ptr<QVXProcessorTestAudio> testAudio;   // standalone wrapper: a looped file as input
 
     std::atomic<bool> limiterOn { false };
+    std::atomic<bool> outputFadeActive { false };
+    // The mode as last set; JUCE's own flag is a plain bool the wrappers' audio thread would write
+    // every block.
+    std::atomic<bool> nonRealtimeMode { false };
+    bool rebuildsStopped = false;   // message thread
     std::atomic<bool> midiOutFromGraph { false };
     std::atomic<bool> processedOnce { false };
     std::atomic<float> lastBPM { 120.0f };
@@ -213,7 +227,8 @@ private:
     std::atomic<QVXHostBlockFormat> hostBlockFormat { QVXHostBlockFormat() };
     static_assert (std::atomic<QVXHostBlockFormat>::is_always_lock_free);
 
-    // What the last prepare applied; written under the callback lock.
+    // What the last prepare applied: written by the prepares, which reconfigureLock orders, while the
+    // audio thread is kept out (reconfiguring, stored under the callback lock, orders it after them).
     double hostSampleRate = 0.0;
     int hostBlockSize = 0;
     int appliedOversamplingStages = 0;

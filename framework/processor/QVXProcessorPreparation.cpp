@@ -98,7 +98,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
     appliedOversamplingStages = stages;
 
     auto* graph = getAudioGraphManager();
-    graph->setNonRealtime (isNonRealtime());
+    graph->setNonRealtime (nonRealtimeMode.load (std::memory_order_acquire));
     _prepareGraph();
 
     preparedNodes.clear();
@@ -131,32 +131,56 @@ void QVXProcessorBase::_prepareGraph()
 
 void QVXProcessorBase::_applySettingsChange()
 {
-    // The writer's thread (a state load); the audio thread only ever sees the result.
+    // The writer's thread (a state load, or any writer of the settings); the audio thread only ever
+    // sees the result. The re-prepare silences the output, so it happens faded out: inside a load's
+    // fade, or inside one of its own.
+    auto* settings = getProcessorSettings();
+    const auto needsPrepare = [&]
+    {
+        return hostSampleRate > 0.0   // else the first prepare reads the settings
+            && (clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages
+                || settings->getInternalBlockSize() != appliedBlockSizeIndex);
+    };
+
+    bool fade = false;
+    {
+        const std::lock_guard<std::mutex> serial (reconfigureLock);
+        if (! needsPrepare())
+            return;
+
+        // The fade unit's state is the audio thread's, switched only under the callback lock. Before
+        // the host has played anything there is nothing to fade.
+        const juce::ScopedLock lock (getCallbackLock());
+        fade = fadeUnit->isIdle() && processedOnce.load (std::memory_order_relaxed);
+    }
+
+    if (fade)
+        waitForFadeout();
+
     {
         const std::lock_guard<std::mutex> serial (reconfigureLock);
 
-        if (hostSampleRate <= 0.0)
-            return;   // the first prepare reads the settings
-
-        auto* settings = getProcessorSettings();
-        const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
-
-        if (! stagesChanged && settings->getInternalBlockSize() == appliedBlockSizeIndex)
-            return;
-
-        _withAudioThreadOut ([&]
+        if (needsPrepare())
         {
-            if (stagesChanged)
+            const auto stagesChanged = clampStages (settings->getOversamplingFactor()) != appliedOversamplingStages;
+
+            _withAudioThreadOut ([&]
             {
-                _prepare (hostSampleRate, hostBlockSize);
-            }
-            else
-            {
-                _prepareGraph();
-                settings->blockSizeChanged.store (false, std::memory_order_release);
-            }
-        });
+                if (stagesChanged)
+                {
+                    _prepare (hostSampleRate, hostBlockSize);
+                }
+                else
+                {
+                    _prepareGraph();
+                    settings->blockSizeChanged.store (false, std::memory_order_release);
+                }
+            });
+        }
     }
+
+    if (fade)
+        fadeIn();
 
     _tellHostTheLatency();
 }
