@@ -18,6 +18,28 @@ bool isOnMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
 }
+
+/** Counts a block in progress for writers (see waitForBlockInProgress) while it lives, and names
+    the thread running it: a node that prepares or releases a node from within the block must not
+    wait for that block to end. (Not a thread_local: in a plug-in loaded at run time its first use on
+    a thread may allocate.) */
+struct BlockInProgress
+{
+    BlockInProgress (std::atomic<juce::uint32>& countToUse, std::atomic<juce::Thread::ThreadID>& threadToUse) noexcept
+        : count (countToUse), thread (threadToUse)
+    {
+        thread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        count.fetch_add (1, std::memory_order_seq_cst);
+    }
+
+    ~BlockInProgress()
+    {
+        count.fetch_add (1, std::memory_order_seq_cst);
+    }
+
+    std::atomic<juce::uint32>& count;
+    std::atomic<juce::Thread::ThreadID>& thread;
+};
 } // namespace
 
 //==============================================================================
@@ -141,7 +163,7 @@ void AudioProcessorGraph::waitForBlockInProgress() const noexcept
     // reads what it needs after its increment, so either the block sees the change or this sees the
     // block and waits for it to end.
     const auto count = blockCount.load (std::memory_order_seq_cst);
-    if ((count & 1u) == 0)
+    if ((count & 1u) == 0 || blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
 
     while (blockCount.load (std::memory_order_seq_cst) == count)
@@ -419,22 +441,19 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // No lock: the block runs the sequence in place when it starts, and a writer that replaces it
     // waits for this block to end before it frees the old one.
-    blockCount.fetch_add (1, std::memory_order_seq_cst);
+    const BlockInProgress block (blockCount, blockThread);
 
     if (auto* sequence = activeSequence.load (std::memory_order_seq_cst))
     {
         _perform (*sequence, buffer, midi);
-    }
-    else
-    {
-        // Not prepared (a prepare is in progress, or a rebuild was held back): silent, the MIDI
-        // passes through, and the mark asks the message thread for the rebuild (asking which thread
-        // this is would take JUCE's lock).
-        nodeLatencyChanged.store (true, std::memory_order_release);
-        buffer.clear();
+        return;
     }
 
-    blockCount.fetch_add (1, std::memory_order_seq_cst);
+    // Not prepared (a prepare is in progress, or a rebuild was held back): silent, the MIDI passes
+    // through, and the mark asks the message thread for the rebuild (asking which thread this is
+    // would take JUCE's lock).
+    nodeLatencyChanged.store (true, std::memory_order_release);
+    buffer.clear();
 }
 
 void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -463,18 +482,16 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
         offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
     }
 
-    blockCount.fetch_add (1, std::memory_order_seq_cst);
-    auto* sequence = activeSequence.load (std::memory_order_seq_cst);
-
-    if (sequence != nullptr)
     {
-        _perform (*sequence, buffer, midi);
-        blockCount.fetch_add (1, std::memory_order_seq_cst);
-        _endOfflineSilence();
-        return;
-    }
+        const BlockInProgress block (blockCount, blockThread);
 
-    blockCount.fetch_add (1, std::memory_order_seq_cst);
+        if (auto* sequence = activeSequence.load (std::memory_order_seq_cst))
+        {
+            _perform (*sequence, buffer, midi);
+            _endOfflineSilence();
+            return;
+        }
+    }
 
     // The MIDI passes through: what came in is not lost with the audio.
     nodeLatencyChanged.store (true, std::memory_order_release);

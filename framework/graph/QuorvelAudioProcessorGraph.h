@@ -341,6 +341,7 @@ private:
     RenderSequenceFloat* performingSequence = nullptr;   // the audio thread's, during a block
     // Incremented at the start and at the end of every block: odd while one is in progress.
     mutable std::atomic<juce::uint32> blockCount { 0 };
+    std::atomic<juce::Thread::ThreadID> blockThread { nullptr };   // the thread of the latest block
     PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
