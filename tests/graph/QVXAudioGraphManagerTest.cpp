@@ -182,6 +182,72 @@ TEST (QVXAudioGraphManagerTest, BypassReleasesOnceAndPassesAudioThrough)
     });
 }
 
+TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpABlockOrAModeChange)
+{
+    // The host's audio thread goes on calling while the message thread's bypass switch releases or
+    // prepares the node, held there as long as a slow release or prepare would take: every call
+    // returns meanwhile, the mode switches too (a bounce starting and ending), and no block comes out
+    // silent: the node being changed is passed by, as a bypassed node passes its input on.
+    std::unique_ptr<QVXGraphTestEnvironment> env;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        env = std::make_unique<QVXGraphTestEnvironment>();
+        env->graph->prepareToPlay (44100.0, 256);
+    }));
+    auto& graph = *env->graph;
+    auto* node = env->node;
+
+    for (const bool bypass : { true, false })
+    {
+        SCOPED_TRACE (bypass ? "released for a bypass" : "prepared at the end of a bypass");
+        node->holdChanges.store (true);
+        std::atomic<bool> switched { false };
+        juce::MessageManager::callAsync ([&graph, &switched, bypass]
+        {
+            graph.setNodeBypassed (3, bypass);
+            switched.store (true);
+        });
+        ASSERT_TRUE (node->changing.wait (5000));
+
+        constexpr int numBlocks = 20;
+        std::atomic<int> callsDone { 0 }, silentBlocks { 0 };
+        std::thread audio ([&]
+        {
+            for (int i = 0; i < numBlocks; ++i)
+            {
+                graph.setNonRealtime (i % 10 >= 5);   // as the wrappers do before every block
+                auto buffer = qvxMakeNoise (2, 256, (unsigned) i + 1);
+                juce::MidiBuffer midi;
+                graph.processBlock (buffer, midi);
+                if (buffer.getMagnitude (0, 256) == 0.0f)
+                    ++silentBlocks;
+                ++callsDone;
+            }
+            graph.setNonRealtime (false);
+        });
+
+        const auto audioFinished = qvxWaitUntil ([&] { return callsDone.load() == numBlocks; }, 5000);
+        const auto switchStillHeld = ! switched.load();
+        node->proceed.signal();
+        audio.join();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return switched.load(); }));
+        node->holdChanges.store (false);
+
+        EXPECT_TRUE (audioFinished);
+        EXPECT_TRUE (switchStillHeld);
+        EXPECT_EQ (silentBlocks.load(), 0);
+    }
+
+    // Back in the sequence: the node processes again.
+    const auto blocksBefore = node->numBlocks.load();
+    auto buffer = qvxMakeNoise (2, 256, 99);
+    juce::MidiBuffer midi;
+    graph.processBlock (buffer, midi);
+    EXPECT_EQ (node->numBlocks.load(), blocksBefore + 1);
+
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { env.reset(); }));
+}
+
 TEST (QVXAudioGraphManagerTest, BypassBeforeTheFirstPrepareOnlyChangesFlags)
 {
     qvxOnMessageThread ([]

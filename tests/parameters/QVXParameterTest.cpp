@@ -1,4 +1,5 @@
 #include "framework/constants/TimeMappingIDs.h"
+#include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "tests/support/QVXPlainTestProcessor.h"
@@ -510,6 +511,69 @@ TEST_F (QVXParameterTest, MusicalSwitchKeepsTheTimeOfTheRate)
         EXPECT_EQ (rate->mappedValue.load(), 7.0f);                          // back to "2 Bar"
         EXPECT_EQ (rate->getText (rate->getValue(), 100), "2 Bar");
     }
+}
+
+TEST_F (QVXParameterTest, ABlockTakesAMappingSwitchWholeWhateverMomentItReads)
+{
+    // The sync button switches the rate between hertz and tempo divisions, keeping its musical
+    // value, while a block thread reads the rate as the phaser does, once per block: in hertz as it
+    // stands, or as the division it names. Every block hears the same 0.25 Hz ("2 Bar" at 120 BPM),
+    // never a value read in the other mapping's units, however long the switch's listeners take.
+    services.lastBPM = 120.0f;
+    const auto rate = makeParameter (4);
+    rate->keepMusicalValueOnMappingSwitch = true;
+    rate->ramp.setLength (64);
+
+    struct SlowListener : public QVXParameter::Listener
+    {
+        void parameterChanged (const juce::String&) override { juce::Thread::sleep (1); }
+        void parameterMappingChanged (const juce::String&) override { juce::Thread::sleep (1); }
+    } slow;
+    onMessageThread ([&]
+    {
+        rate->setCurrentMappingSkipModel (1);                                  // records the division kind
+        rate->setMappedValueIgnoringListenerNotifyingHost (7.0f, nullptr);     // "2 Bar"
+        rate->addListener (&slow);
+    });
+
+    constexpr double sampleRate = 48000.0;
+    const auto heardHz = [&]
+    {
+        const auto mapped = (double) rate->getNextSmoothMappedValue (64);
+        if (rate->ramp.getMappingIndex() == 0)
+            return mapped;
+        const auto division = static_cast<QVXTimeDivisionInverted> (juce::roundToInt (mapped));
+        return sampleRate / QVXMappingHelpers::samples_per_time_division_inverted (sampleRate, division, 120.0);
+    };
+    ASSERT_NEAR (heardHz(), 0.25, 1.0e-6);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, wrongBlocks { 0 };
+    std::atomic<double> worst { 0.25 };
+    std::thread block ([&]
+    {
+        while (! stop.load())
+        {
+            const auto hz = heardHz();
+            if (std::abs (hz - 0.25) > 1.0e-4)
+            {
+                ++wrongBlocks;
+                worst.store (hz);
+            }
+            ++blocks;
+            std::this_thread::yield();
+        }
+    });
+
+    for (int toggle = 0; toggle < 100; ++toggle)
+        onMessageThread ([&] { rate->setCurrentMappingSkipModel (toggle % 2 == 0 ? 0 : 1); });
+
+    stop.store (true);
+    block.join();
+    onMessageThread ([&] { rate->removeListener (&slow); });
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (wrongBlocks.load(), 0) << "e.g. " << worst.load() << " Hz";
 }
 
 TEST_F (QVXParameterTest, MusicalSwitchSnapsToTheNewRange)

@@ -465,3 +465,74 @@ TEST_F (QVXProcessorAudioRoadTest, AnOfflineRenderThatGaveUpWaitingForTheGraphSa
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (QVXLogger::getLogFile().loadFileAsString().indexOf (reportedAt + report.length(), "Offline render"), -1);
 }
+
+TEST_F (QVXProcessorAudioRoadTest, ABounceThatStaysSilentToItsEndIsReportedWhenTheBounceEnds)
+{
+    // The graph is never ready during the bounce: every block is silent. The host ends the bounce
+    // (it switches back to real time on a thread of its own, as a VST3 host's setupProcessing does)
+    // and plays nothing more for now: the silence is reported at once, not at the next playback.
+    processor->setNonRealtime (true);
+    processor->prepareToPlay (44100.0, 256);
+    auto* graph = processor->getAudioGraphManager();
+    QVXLogger::getLogFile().deleteFile();
+
+    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (false); });
+    processor->prepareToPlay (48000.0, 256);
+    auto block = makeNoise (256);
+    for (int i = 0; i < 4; ++i)
+        hostBlock (*processor, block);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+
+    std::thread host ([&] { processor->setNonRealtime (false); });
+    host.join();
+
+    const juce::String report ("[ERROR] Offline render: the processing graph was not ready in time, so 4 block(s) were "
+                               "rendered as silence\n");
+    EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 5000))
+        << QVXLogger::getLogFile().loadFileAsString();
+
+    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (true); });
+}
+
+namespace
+{
+/** The product's processor with a look at the moment its teardown stopped the instance's jobs. */
+class TeardownProbe : public TovrenAudioProcessor
+{
+public:
+    ~TeardownProbe() override
+    {
+        stopJobsBeforeDestruction();
+        if (afterJobsStopped != nullptr)
+            afterJobsStopped();
+    }
+
+    std::function<void()> afterJobsStopped;
+};
+} // namespace
+
+TEST_F (QVXProcessorAudioRoadTest, NoRebuildRunsOnceTheTeardownStoppedTheInstancesJobs)
+{
+    // A host destroys the instance on a thread of its own; the message thread is free meanwhile.
+    // Once the most derived destructor has stopped the jobs, a rebuild asked for from any thread (a
+    // latency mark's, a late connection change's) must not run while the rest is torn down.
+    std::unique_ptr<TeardownProbe> probe;
+    QVXTestMessageThread::get().run ([&] { probe = std::make_unique<TeardownProbe>(); });
+    probe->prepareToPlay (44100.0, 256);
+
+    std::atomic<bool> rebuiltAfterStop { false };
+    auto* graph = probe->getAudioGraphManager();
+    probe->afterJobsStopped = [&]
+    {
+        graph->clearRebuiltFlag();
+        graph->rebuildGraph();   // from this host thread: an asynchronous rebuild
+        QVXTestMessageThread::get().flush();
+        juce::Thread::sleep (100);
+        QVXTestMessageThread::get().flush();
+        rebuiltAfterStop.store (graph->wasRebuilt());
+    };
+
+    std::thread host ([&] { probe.reset(); });
+    host.join();
+    EXPECT_FALSE (rebuiltAfterStop.load());
+}

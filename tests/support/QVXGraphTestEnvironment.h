@@ -29,6 +29,7 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override
     {
+        _holdIfAsked();
         QVXProcessorNodeBase::prepareToPlay (sampleRate, samplesPerBlock);
         ++numPrepares;
         setPrepared (true);
@@ -36,6 +37,7 @@ public:
 
     void releaseResources() override
     {
+        _holdIfAsked();
         ++numReleases;
         QVXProcessorNodeBase::releaseResources();
     }
@@ -66,6 +68,20 @@ public:
     void initUserDefinedProperties() override { getPropertyTree().setProperty ("PhaserMode", 0, nullptr); }
 
     std::atomic<int> numPrepares { 0 }, numReleases { 0 }, numBlocks { 0 }, numBypassedBlocks { 0 }, numFlushes { 0 };
+
+    /** While set, a prepare or release signals `changing` and waits for `proceed`, as a slow one
+        would take its time. */
+    std::atomic<bool> holdChanges { false };
+    juce::WaitableEvent changing, proceed;
+
+private:
+    void _holdIfAsked()
+    {
+        if (! holdChanges.load())
+            return;
+        changing.signal();
+        proceed.wait (10000);
+    }
 };
 
 /** The host processor of the tests: only its rate and block size matter to the graph's nodes. */
