@@ -520,19 +520,27 @@ TEST_F (QVXProcessorAudioRoadTest, NoRebuildRunsOnceTheTeardownStoppedTheInstanc
     QVXTestMessageThread::get().run ([&] { probe = std::make_unique<TeardownProbe>(); });
     probe->prepareToPlay (44100.0, 256);
 
-    std::atomic<bool> rebuiltAfterStop { false };
+    /** Told on the message thread after each rebuild. */
+    struct RebuildCounter : public QVXAudioGraphManagerInterface::GraphListener
+    {
+        void graphRenderingSequenceRebuilt() override { ++rebuilds; }
+        std::atomic<int> rebuilds { 0 };
+    } counter;
+
     auto* graph = probe->getAudioGraphManager();
     probe->afterJobsStopped = [&]
     {
-        graph->clearRebuiltFlag();
+        QVXTestMessageThread::get().run ([&] { graph->addGraphListener (&counter); });
         graph->rebuildGraph();   // from this host thread: an asynchronous rebuild
-        QVXTestMessageThread::get().flush();
-        juce::Thread::sleep (100);
-        QVXTestMessageThread::get().flush();
-        rebuiltAfterStop.store (graph->wasRebuilt());
+        for (int look = 0; look < 3; ++look)
+        {
+            QVXTestMessageThread::get().flush();
+            juce::Thread::sleep (50);
+        }
+        QVXTestMessageThread::get().run ([&] { graph->removeGraphListener (&counter); });
     };
 
     std::thread host ([&] { probe.reset(); });
     host.join();
-    EXPECT_FALSE (rebuiltAfterStop.load());
+    EXPECT_EQ (counter.rebuilds.load(), 0);
 }
