@@ -79,16 +79,18 @@ void AudioProcessorGraph::Node::setParentGraph (AudioProcessorGraph* graph) cons
         io->setParentGraph (graph);
 }
 
-AudioProcessorGraph::Node::ChangeScope::ChangeScope (Node& nodeToChange, const AudioProcessorGraph& graph) noexcept
-    : node (nodeToChange)
+AudioProcessorGraph::Node::ChangeScope::ChangeScope (Node& nodeToChange, const AudioProcessorGraph& graphToUse) noexcept
+    : node (nodeToChange), graph (graphToUse)
 {
     node.changing.store (true, std::memory_order_seq_cst);
+    graph.nodesBeingChanged.fetch_add (1, std::memory_order_seq_cst);
     graph.waitForBlockInProgress();
 }
 
 AudioProcessorGraph::Node::ChangeScope::~ChangeScope()
 {
     node.changing.store (false, std::memory_order_seq_cst);
+    graph.nodesBeingChanged.fetch_sub (1, std::memory_order_seq_cst);
 }
 
 void AudioProcessorGraph::Node::prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph)
@@ -482,15 +484,29 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
         offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
     }
 
-    {
-        const BlockInProgress block (blockCount, blockThread);
+    // A bounce keeps no block that passed a node by: while a writer prepares or releases a node,
+    // the block waits outside (so the writer's wait for it ends), within the same limit.
+    const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
 
-        if (auto* sequence = activeSequence.load (std::memory_order_seq_cst))
+    for (;;)
+    {
         {
-            _perform (*sequence, buffer, midi);
-            _endOfflineSilence();
-            return;
+            const BlockInProgress block (blockCount, blockThread);
+            auto* sequence = activeSequence.load (std::memory_order_seq_cst);
+
+            if (sequence == nullptr)
+                break;
+
+            if (nodesBeingChanged.load (std::memory_order_seq_cst) == 0
+                || juce::Time::getMillisecondCounterHiRes() >= changeDeadline)
+            {
+                _perform (*sequence, buffer, midi);
+                _endOfflineSilence();
+                return;
+            }
         }
+
+        juce::Thread::sleep (1);   // out of the block: the writer's wait for it ends
     }
 
     // The MIDI passes through: what came in is not lost with the audio.

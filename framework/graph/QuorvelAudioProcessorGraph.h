@@ -157,6 +157,7 @@ public:
             ChangeScope (Node& nodeToChange, const AudioProcessorGraph& graph) noexcept;
             ~ChangeScope();
             Node& node;
+            const AudioProcessorGraph& graph;
         };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Node)
@@ -342,6 +343,8 @@ private:
     // Incremented at the start and at the end of every block: odd while one is in progress.
     mutable std::atomic<juce::uint32> blockCount { 0 };
     std::atomic<juce::Thread::ThreadID> blockThread { nullptr };   // the thread of the latest block
+    // Nodes a writer is preparing or releasing now (see Node::ChangeScope).
+    mutable std::atomic<int> nodesBeingChanged { 0 };
     PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };

@@ -185,9 +185,10 @@ TEST (QVXAudioGraphManagerTest, BypassReleasesOnceAndPassesAudioThrough)
 TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpABlockOrAModeChange)
 {
     // The host's audio thread goes on calling while the message thread's bypass switch releases or
-    // prepares the node, held there as long as a slow release or prepare would take: every call
-    // returns meanwhile, the mode switches too (a bounce starting and ending), and no block comes out
-    // silent: the node being changed is passed by, as a bypassed node passes its input on.
+    // prepares the node, held there as long as a slow release or prepare would take: every real-time
+    // call returns meanwhile, the mode switches too (a bounce starting and ending), and no block
+    // comes out silent: the node being changed is passed by, as a bypassed node passes its input on.
+    // A bounce's block waits for the change instead, so a rendered file never holds a passed-by one.
     std::unique_ptr<QVXGraphTestEnvironment> env;
     ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
     {
@@ -215,7 +216,9 @@ TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpA
         {
             for (int i = 0; i < numBlocks; ++i)
             {
-                graph.setNonRealtime (i % 10 >= 5);   // as the wrappers do before every block
+                // As the wrappers call it before every block; a bounce starts and ends.
+                graph.setNonRealtime (true);
+                graph.setNonRealtime (false);
                 auto buffer = qvxMakeNoise (2, 256, (unsigned) i + 1);
                 juce::MidiBuffer midi;
                 graph.processBlock (buffer, midi);
@@ -223,19 +226,34 @@ TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpA
                     ++silentBlocks;
                 ++callsDone;
             }
+        });
+        const auto audioFinished = qvxWaitUntil ([&] { return callsDone.load() == numBlocks; }, 5000);
+
+        std::atomic<bool> bounceBlockDone { false };
+        std::thread bounce ([&]
+        {
+            graph.setNonRealtime (true);
+            auto buffer = qvxMakeNoise (2, 256, 77);
+            juce::MidiBuffer midi;
+            graph.processBlock (buffer, midi);
+            bounceBlockDone.store (true);
             graph.setNonRealtime (false);
         });
+        juce::Thread::sleep (100);
+        const auto bounceBlockWaited = ! bounceBlockDone.load();
 
-        const auto audioFinished = qvxWaitUntil ([&] { return callsDone.load() == numBlocks; }, 5000);
         const auto switchStillHeld = ! switched.load();
         node->proceed.signal();
         audio.join();
+        bounce.join();
         ASSERT_TRUE (qvxWaitUntil ([&] { return switched.load(); }));
         node->holdChanges.store (false);
 
         EXPECT_TRUE (audioFinished);
         EXPECT_TRUE (switchStillHeld);
         EXPECT_EQ (silentBlocks.load(), 0);
+        EXPECT_TRUE (bounceBlockWaited);
+        EXPECT_TRUE (bounceBlockDone.load());
     }
 
     // Back in the sequence: the node processes again.
