@@ -6,6 +6,7 @@
 #include "framework/processor/QVXProcessorBase.h"
 
 #include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXThreadPoolManagerInterface.h"
@@ -59,6 +60,11 @@ QVXProcessorBase::QVXProcessorBase (const ProductHooks& product)
 
     graph->addGraphListener (this);
     getProcessorSettings()->onSettingsChanged = [this] { _applySettingsChange(); };
+
+    // Learnt now when this is the message thread (it is in most hosts), so the first host automation
+    // on the audio thread, before any timer of ours has run, is answered without asking JUCE, which
+    // would take its lock there.
+    QVXMessageThread::follow();
 }
 
 QVXProcessorBase::~QVXProcessorBase()
@@ -200,6 +206,7 @@ void QVXProcessorBase::performGlobalSessionStartActions()
 void QVXProcessorBase::_startMessageThreadWork()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    QVXMessageThread::follow();
 
     if (! messageThreadWork.isTimerRunning())
         messageThreadWork.startTimer (audioMarksIntervalMs);
