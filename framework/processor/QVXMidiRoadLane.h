@@ -16,15 +16,15 @@
     - Only an event the lane's own reserve cannot hold either is dropped; drops are counted for the
       message thread to report.
 
-    Prepared while no block runs; used by the audio thread, except takeDroppedEvents. */
+    The buffers are reserved once, by the constructor, and never resized or cleared by anyone else:
+    what the lane carries survives every prepare of its owner. Audio thread, except the constructor
+    and takeDroppedEvents. */
 class QVXMidiRoadLane
 {
 public:
-    QVXMidiRoadLane() = default;
-
-    /** While no block runs. Reserves reserveBytes in each of the lane's buffers and empties them; the
-        drop count is kept. Allocates. */
-    void prepare (int reserveBytes);
+    /** Before any block. Reserves reserveBytes in each of the lane's buffers: what the lane may keep
+        for later blocks. Allocates. */
+    explicit QVXMidiRoadLane (int reserveBytes);
 
     /** Audio thread. Starts a block of `length` samples whose events go into `destination` from
         position destinationStart on, while its bytes stay within destinationRoom. Delivers first
@@ -33,6 +33,11 @@ public:
 
     /** Audio thread, after startBlock: an event `position` samples after the block's start (>= 0). */
     void route (const juce::MidiMessageMetadata& event, juce::int64 position) noexcept;
+
+    /** Audio thread. The pending events lose their times: the next startBlock delivers them at the
+        block's start, in order, behind those that waited for room. For when the time line they were
+        counted on changes. */
+    void deliverPendingAtNextStart() noexcept { pendingAtStart = true; }
 
     /** Any thread. How many events were dropped since the last call. */
     int takeDroppedEvents() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
@@ -54,7 +59,8 @@ private:
     juce::MidiBuffer waiting;       // time has come, no room yet: all at position 0, in order
     juce::MidiBuffer oldPending;    // the previous block's, while startBlock releases them
     juce::MidiBuffer oldWaiting;
-    int reserve = 0;
+    const int reserve;
+    bool pendingAtStart = false;    // the next startBlock delivers the pending events at its start
 
     juce::MidiBuffer* destination = nullptr;
     int destinationStart = 0;

@@ -19,6 +19,11 @@ StageDesign getStageDesign (int stage) noexcept
 }
 } // namespace
 
+QVXProcessorOversampling::QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse)
+    : processorInterface (processorInterfaceToUse)
+{
+}
+
 void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int hostBlockSize)
 {
     stages = juce::jmax (0, stages);
@@ -59,11 +64,10 @@ void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int h
     inputMidiOffset = computeMidiOffset (stages, true);
     outputMidiOffset = computeMidiOffset (stages, false);
 
-    // Room for the events of a block, so routing them on the audio thread does not allocate.
+    // Room for the events of a block, so routing them on the audio thread does not allocate. The
+    // lanes are left alone: what they carry is still to be delivered (see routeMidiIntoGraph).
     graphMidi.ensureSize ((size_t) graphMidiReserveBytes);
     graphMidi.clear();
-    inputLane.prepare (pendingMidiReserveBytes);
-    outputLane.prepare (pendingMidiReserveBytes);
 }
 
 double QVXProcessorOversampling::getLatencyInHostSamples() const noexcept
@@ -98,6 +102,17 @@ int QVXProcessorOversampling::computeMidiOffset (int stages, bool upsampling)
 
 void QVXProcessorOversampling::routeMidiIntoGraph (const juce::MidiBuffer& hostMidi, int numHostSamples) noexcept
 {
+    if (laneFactor != factor)
+    {
+        // A prepare changed the factor, and with it both offsets: times kept on the old line, rescaled,
+        // could land after what enters the graph next, or (the output offset shrinking) behind what
+        // leaves it next. At the next start instead, every carried event stays ahead of the new ones,
+        // early by less than the old offsets.
+        inputLane.deliverPendingAtNextStart();
+        outputLane.deliverPendingAtNextStart();
+        laneFactor = factor;
+    }
+
     graphMidi.clear();
     inputLane.startBlock (graphMidi, 0, numHostSamples * factor, graphMidiReserveBytes);
 

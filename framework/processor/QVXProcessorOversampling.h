@@ -15,17 +15,17 @@ class QVXProcessorInterface;
     MIDI road through it: events move to the oversampled time line on the way in and back on the way
     out, each shifted by the latency its direction's filters add, and an event that lands beyond the
     block, or finds no room in it, waits for a later block (QVXMidiRoadLane).
-    Written by the processor's prepare while no block runs; read and written by the audio thread. */
+    Written by the processor's prepare while no block runs; read and written by the audio thread. The
+    lanes are the exception: reserved by the constructor, the audio thread's alone after it, so what
+    they carry survives a prepare. */
 struct QVXProcessorOversampling
 {
-    explicit QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse) noexcept
-        : processorInterface (processorInterfaceToUse)
-    {
-    }
+    /** Reserves the MIDI lanes. Allocates. */
+    explicit QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse);
 
     /** Rebuilds the oversampler for `stages` 2x stages (0: a pass-through stage) and blocks of up to
         hostBlockSize samples, derives the factor, rate, block size and MIDI offsets, and reserves and
-        clears the MIDI buffers. Allocates. */
+        clears the graph's MIDI buffer. The lanes keep what they carry. Allocates. */
     void prepare (int stages, double hostSampleRate, int hostBlockSize);
 
     /** The oversampler's latency in host samples (may be fractional); 0 before prepare. */
@@ -68,13 +68,15 @@ struct QVXProcessorOversampling
     double oversampledSampleRate = 0.0;
     int oversampledBlockSize = 0;
     juce::MidiBuffer graphMidi;
-    QVXMidiRoadLane inputLane;    // host to graph
-    QVXMidiRoadLane outputLane;   // graph to host
     int inputMidiOffset = 0;      // host samples
     int outputMidiOffset = 0;     // host samples
 
-    /** Bytes reserved by prepare in each MIDI buffer: what a block may hold without allocating. The
-        lanes hold as much as the graph's buffer, so whatever one block passes on can wait. */
+    /** Bytes reserved in each MIDI buffer: what a block may hold without allocating. The lanes hold as
+        much as the graph's buffer, so whatever one block passes on can wait. */
     static constexpr int graphMidiReserveBytes = 4096;
     static constexpr int pendingMidiReserveBytes = graphMidiReserveBytes;
+
+    QVXMidiRoadLane inputLane { pendingMidiReserveBytes };    // host to graph
+    QVXMidiRoadLane outputLane { pendingMidiReserveBytes };   // graph to host
+    int laneFactor = 1;   // the factor the lanes' pending times were counted with
 };

@@ -90,6 +90,22 @@ struct MidiHost
     std::vector<SentEvent> sent, returned;
 };
 
+std::vector<int> idsOf (const std::vector<SentEvent>& events)
+{
+    std::vector<int> ids;
+    for (const auto& event : events)
+        ids.push_back (event.id);
+    return ids;
+}
+
+std::vector<int> idsOf (const std::vector<QVXMidiTestNode::Event>& events)
+{
+    std::vector<int> ids;
+    for (const auto& event : events)
+        ids.push_back (event.id);
+    return ids;
+}
+
 /** A wrapper that hands the processor its MIDI buffer, and the room it reserves in that buffer. */
 struct Wrapper
 {
@@ -129,6 +145,16 @@ protected:
                 QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages, nullptr);
         });
         ASSERT_NE (processor, nullptr);
+    }
+
+    /** As a state or preset load changes it: the processor re-prepares on the writer's thread. */
+    void setStages (int stages)
+    {
+        QVXTestMessageThread::get().run ([this, stages]
+        {
+            processor->getProcessorSettings()->getSettingsTree().setProperty (
+                QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, stages, nullptr);
+        });
     }
 
     void destroy()
@@ -263,4 +289,65 @@ TEST_F (QVXProcessorMidiRoadTest, EventsBeyondTheHostsRoomWaitInOrderForTheNextB
     const auto report = "[ERROR] " + juce::String (burst - delivered) + " MIDI event(s) dropped";
     EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 10000))
         << QVXLogger::getLogFile().loadFileAsString();
+}
+
+TEST_F (QVXProcessorMidiRoadTest, CarriedEventsSurviveAPrepareForANewHostBlockSizeOrOversamplingFactorInOrder)
+{
+    // At 48 kHz / 512, 2x or 4x: an event at 485 enters the graph and leaves it beyond the block (the
+    // way out carries it), one at 510 enters it beyond the block (the way in carries it). Then the host
+    // prepares for a new block size, or a load changes the oversampling, and sends an event at 0.
+    // Both carried events reach the graph and the host once, ahead of the new one: at their own
+    // times when the time line stays, right at the next block's start when the factor changes.
+    struct Case { int stagesBefore, stagesAfter, blockSizeAfter; };
+    for (const auto c : { Case { 1, 1, 256 }, Case { 2, 2, 1024 }, Case { 1, 2, 512 }, Case { 2, 1, 512 },
+                          Case { 1, 0, 512 }, Case { 2, 0, 128 } })
+    {
+        for (const bool midiOut : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << c.stagesBefore << " -> " << c.stagesAfter << " stages, blocks of "
+                                             << c.blockSizeAfter << (midiOut ? ", graph MIDI out" : ", host MIDI through"));
+            make (c.stagesBefore, vst3Wrapper.type);
+            processor->setShouldOutputMidiFromGraph (midiOut);
+            processor->prepareToPlay (48000.0, 512);
+            MidiHost host (5, vst3Wrapper.reserveBytes);
+            const auto& received = processor->getMidiNode().received;
+
+            host.runBlock (*processor, 512, { 485, 510 });
+            ASSERT_EQ (received.size(), 1u);
+            ASSERT_EQ (host.returned.size(), midiOut ? 0u : 2u);
+
+            if (c.stagesAfter != c.stagesBefore)
+                setStages (c.stagesAfter);
+            if (c.blockSizeAfter != 512)
+                processor->prepareToPlay (48000.0, c.blockSizeAfter);
+            ASSERT_EQ (processor->getOversamplingFactor(), 1 << c.stagesAfter);
+
+            host.runBlock (*processor, c.blockSizeAfter, { 0 });
+            for (int block = 0; block < 3; ++block)
+                host.runBlock (*processor, c.blockSizeAfter, {});
+
+            EXPECT_EQ (idsOf (received), idsOf (host.sent));
+            EXPECT_EQ (idsOf (host.returned), idsOf (host.sent));
+            if (! midiOut || host.returned.size() != 3)
+                continue;
+
+            const auto factor = 1 << c.stagesAfter;
+            const auto inputOffset = QVXProcessorOversampling::computeMidiOffset (c.stagesAfter, true);
+            const auto outputOffset = QVXProcessorOversampling::computeMidiOffset (c.stagesAfter, false);
+            if (c.stagesAfter == c.stagesBefore)
+            {
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    EXPECT_EQ (host.returned[i].hostTime, host.sent[i].hostTime + inputOffset + outputOffset) << i;
+                    EXPECT_EQ (received[i].time, (host.sent[i].hostTime + inputOffset) * factor) << i;
+                }
+            }
+            else
+            {
+                EXPECT_EQ (host.returned[0].hostTime, 512);
+                EXPECT_EQ (host.returned[1].hostTime, 512 + outputOffset);
+                EXPECT_EQ (host.returned[2].hostTime, 512 + inputOffset + outputOffset);
+            }
+        }
+    }
 }
