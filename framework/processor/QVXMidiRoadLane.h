@@ -17,8 +17,9 @@
       message thread to report.
 
     The buffers are reserved once, by the constructor, and never resized or cleared by anyone else:
-    what the lane carries survives every prepare of its owner. Audio thread, except the constructor
-    and takeDroppedEvents. */
+    what the lane carries survives every prepare of its owner, and a block that runs while a prepare
+    is under way on another thread may still empty the lane (drain). Audio thread, except the
+    constructor and takeDroppedEvents. */
 class QVXMidiRoadLane
 {
 public:
@@ -38,6 +39,30 @@ public:
         block's start, in order, behind those that waited for room. For when the time line they were
         counted on changes. */
     void deliverPendingAtNextStart() noexcept { pendingAtStart = true; }
+
+    /** Audio thread. Empties the lane: take (const juce::MidiMessageMetadata&) gets every event it
+        kept, in order, those that waited for room first, then the pending ones by time. The lane is
+        empty before the first call, so take may keep events in it again (keepWaiting). */
+    template <typename Take>
+    void drain (Take&& take) noexcept
+    {
+        waiting.swapWith (oldWaiting);
+        pending.swapWith (oldPending);
+        pendingAtStart = false;
+
+        for (const auto event : oldWaiting)
+            take (event);
+
+        for (const auto event : oldPending)
+            take (event);
+
+        oldWaiting.clear();
+        oldPending.clear();
+    }
+
+    /** Audio thread. Keeps an event for the next block's start, behind every event already waiting;
+        drops and counts it when the reserve is full. */
+    void keepWaiting (const juce::MidiMessageMetadata& event) noexcept { _keep (waiting, event, 0); }
 
     /** Any thread. How many events were dropped since the last call. */
     int takeDroppedEvents() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
