@@ -1,6 +1,7 @@
 #include "framework/processor/QVXMidiRoadLane.h"
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -10,17 +11,10 @@ bool hasRoomFor (const juce::MidiBuffer& buffer, int numBytes, int roomBytes) no
 }
 } // namespace
 
-void QVXMidiRoadLane::prepare (int reserveBytes)
+QVXMidiRoadLane::QVXMidiRoadLane (int reserveBytes) : reserve (juce::jmax (0, reserveBytes))
 {
-    reserve = juce::jmax (0, reserveBytes);
-
     for (auto* buffer : { &pending, &waiting, &oldPending, &oldWaiting })
-    {
         buffer->ensureSize ((size_t) reserve);
-        buffer->clear();
-    }
-
-    destination = nullptr;
 }
 
 void QVXMidiRoadLane::startBlock (juce::MidiBuffer& destinationToUse, int start, int numSamples, int roomBytes) noexcept
@@ -40,8 +34,15 @@ void QVXMidiRoadLane::startBlock (juce::MidiBuffer& destinationToUse, int start,
     for (const auto event : oldWaiting)
         _deliver (event, 0);
 
+    const auto atStart = std::exchange (pendingAtStart, false);
+
     for (const auto event : oldPending)
-        route (event, event.samplePosition);
+    {
+        if (atStart)
+            _deliver (event, 0);
+        else
+            route (event, event.samplePosition);
+    }
 
     oldWaiting.clear();
     oldPending.clear();

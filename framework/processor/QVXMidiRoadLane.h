@@ -16,15 +16,16 @@
     - Only an event the lane's own reserve cannot hold either is dropped; drops are counted for the
       message thread to report.
 
-    Prepared while no block runs; used by the audio thread, except takeDroppedEvents. */
+    The buffers are reserved once, by the constructor, and never resized or cleared by anyone else:
+    what the lane carries survives every prepare of its owner, and a block that runs while a prepare
+    is under way on another thread may still empty the lane (drain). Audio thread, except the
+    constructor and takeDroppedEvents. */
 class QVXMidiRoadLane
 {
 public:
-    QVXMidiRoadLane() = default;
-
-    /** While no block runs. Reserves reserveBytes in each of the lane's buffers and empties them; the
-        drop count is kept. Allocates. */
-    void prepare (int reserveBytes);
+    /** Before any block. Reserves reserveBytes in each of the lane's buffers: what the lane may keep
+        for later blocks. Allocates. */
+    explicit QVXMidiRoadLane (int reserveBytes);
 
     /** Audio thread. Starts a block of `length` samples whose events go into `destination` from
         position destinationStart on, while its bytes stay within destinationRoom. Delivers first
@@ -33,6 +34,35 @@ public:
 
     /** Audio thread, after startBlock: an event `position` samples after the block's start (>= 0). */
     void route (const juce::MidiMessageMetadata& event, juce::int64 position) noexcept;
+
+    /** Audio thread. The pending events lose their times: the next startBlock delivers them at the
+        block's start, in order, behind those that waited for room. For when the time line they were
+        counted on changes. */
+    void deliverPendingAtNextStart() noexcept { pendingAtStart = true; }
+
+    /** Audio thread. Empties the lane: take (const juce::MidiMessageMetadata&) gets every event it
+        kept, in order, those that waited for room first, then the pending ones by time. The lane is
+        empty before the first call, so take may keep events in it again (keepWaiting). */
+    template <typename Take>
+    void drain (Take&& take) noexcept
+    {
+        waiting.swapWith (oldWaiting);
+        pending.swapWith (oldPending);
+        pendingAtStart = false;
+
+        for (const auto event : oldWaiting)
+            take (event);
+
+        for (const auto event : oldPending)
+            take (event);
+
+        oldWaiting.clear();
+        oldPending.clear();
+    }
+
+    /** Audio thread. Keeps an event for the next block's start, behind every event already waiting;
+        drops and counts it when the reserve is full. */
+    void keepWaiting (const juce::MidiMessageMetadata& event) noexcept { _keep (waiting, event, 0); }
 
     /** Any thread. How many events were dropped since the last call. */
     int takeDroppedEvents() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
@@ -54,7 +84,8 @@ private:
     juce::MidiBuffer waiting;       // time has come, no room yet: all at position 0, in order
     juce::MidiBuffer oldPending;    // the previous block's, while startBlock releases them
     juce::MidiBuffer oldWaiting;
-    int reserve = 0;
+    const int reserve;
+    bool pendingAtStart = false;    // the next startBlock delivers the pending events at its start
 
     juce::MidiBuffer* destination = nullptr;
     int destinationStart = 0;

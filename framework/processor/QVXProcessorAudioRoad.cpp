@@ -41,22 +41,27 @@ int getWrapperMidiReserve (juce::AudioProcessor::WrapperType type) noexcept
             return 0;
     }
 }
+
+/** MIDI out stays within the storage the host's buffer is known to have: the bytes it came with, or
+    the room its wrapper reserved. What finds no room waits for the next block. */
+int getHostMidiRoom (const juce::MidiBuffer& midi, juce::AudioProcessor::WrapperType type) noexcept
+{
+    return juce::jmax (midi.data.size(), getWrapperMidiReserve (type));
+}
 } // namespace
 
 void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto numSamples = buffer.getNumSamples();
+    const auto hostMidiRoom = getHostMidiRoom (midi, wrapperType);
 
     // Never prepared (nothing below exists yet), or being re-prepared off this thread.
     if (reconfiguring.load (std::memory_order_relaxed) || hostBlockSize <= 0)
     {
         buffer.clear();
+        _deliverCarriedMidi (midi, 0, hostMidiRoom);
         return;
     }
-
-    // MIDI out stays within the storage the host's buffer is known to have: the bytes it came with,
-    // or the room its wrapper reserved. What finds no room waits for the next block.
-    const auto hostMidiRoom = juce::jmax (midi.data.size(), getWrapperMidiReserve (wrapperType));
 
     if (numSamples <= hostBlockSize)
     {
@@ -72,9 +77,14 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
         if (isSuspended())
+        {
             piece.clear();   // a fade-out ended in an earlier piece
+            _deliverCarriedMidi (midi, start, hostMidiRoom);
+        }
         else
+        {
             _processPiece (piece, midi, start, hostMidiRoom);
+        }
     }
 }
 
@@ -249,6 +259,14 @@ void QVXProcessorBase::_routeMidiOut (juce::MidiBuffer& midi, int n, int positio
     oversampling->routeMidiOutOfGraph (midi, n, positionOffset, hostMidiRoom);
 }
 
+void QVXProcessorBase::_deliverCarriedMidi (juce::MidiBuffer& midi, int positionOffset, int hostMidiRoom) noexcept
+{
+    // Without graph MIDI out the host's events pass as they are, and what the input lane carries
+    // stays for the graph's next block: its times lie before those of anything the host sends later.
+    if (midiOutFromGraph.load (std::memory_order_relaxed))
+        oversampling->deliverCarriedMidi (midi, positionOffset, hostMidiRoom);
+}
+
 void QVXProcessorBase::_reportFinishedFadeOut() noexcept
 {
     if (! fadeUnit->hasFinishedFadeOut())
@@ -280,6 +298,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         buffer.clear();
         outputFadeActive.store (true, std::memory_order_release);
+        _deliverCarriedMidi (midi, positionOffset, hostMidiRoom);
         return;
     }
 
@@ -309,8 +328,10 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 }
 
 //==============================================================================
-void QVXProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QVXProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    _deliverCarriedMidi (midi, 0, getHostMidiRoom (midi, wrapperType));
+
     if (reconfiguring.load (std::memory_order_relaxed))
         return;   // the delay line is being resized: the input passes undelayed meanwhile
 

@@ -164,6 +164,9 @@ private:
     void _clampOutput (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void _countAudibleOutput (const juce::AudioBuffer<float>& buffer, int n) noexcept;
     void _routeMidiOut (juce::MidiBuffer& midi, int n, int positionOffset, int hostMidiRoom) noexcept;
+    /** A block or piece the graph sits out (bypassed, faded out, suspended, re-preparing): the MIDI
+        the road carries goes to the host first, at positionOffset, when graph MIDI goes out at all. */
+    void _deliverCarriedMidi (juce::MidiBuffer& midi, int positionOffset, int hostMidiRoom) noexcept;
     void _reportFinishedFadeOut() noexcept;
     void _stopProfilingRun (ProfilingRun run) noexcept;
 

@@ -19,6 +19,12 @@ StageDesign getStageDesign (int stage) noexcept
 }
 } // namespace
 
+QVXProcessorOversampling::QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse)
+    : processorInterface (processorInterfaceToUse)
+{
+    hostMidiCopy.ensureSize ((size_t) hostMidiCopyReserveBytes);
+}
+
 void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int hostBlockSize)
 {
     stages = juce::jmax (0, stages);
@@ -59,11 +65,10 @@ void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int h
     inputMidiOffset = computeMidiOffset (stages, true);
     outputMidiOffset = computeMidiOffset (stages, false);
 
-    // Room for the events of a block, so routing them on the audio thread does not allocate.
+    // Room for the events of a block, so routing them on the audio thread does not allocate. The
+    // lanes are left alone: what they carry is still to be delivered (see routeMidiIntoGraph).
     graphMidi.ensureSize ((size_t) graphMidiReserveBytes);
     graphMidi.clear();
-    inputLane.prepare (pendingMidiReserveBytes);
-    outputLane.prepare (pendingMidiReserveBytes);
 }
 
 double QVXProcessorOversampling::getLatencyInHostSamples() const noexcept
@@ -98,6 +103,17 @@ int QVXProcessorOversampling::computeMidiOffset (int stages, bool upsampling)
 
 void QVXProcessorOversampling::routeMidiIntoGraph (const juce::MidiBuffer& hostMidi, int numHostSamples) noexcept
 {
+    if (laneFactor != factor)
+    {
+        // A prepare changed the factor, and with it both offsets: times kept on the old line, rescaled,
+        // could land after what enters the graph next, or (the output offset shrinking) behind what
+        // leaves it next. At the next start instead, every carried event stays ahead of the new ones,
+        // early by less than the old offsets.
+        inputLane.deliverPendingAtNextStart();
+        outputLane.deliverPendingAtNextStart();
+        laneFactor = factor;
+    }
+
     graphMidi.clear();
     inputLane.startBlock (graphMidi, 0, numHostSamples * factor, graphMidiReserveBytes);
 
@@ -114,6 +130,52 @@ void QVXProcessorOversampling::routeMidiOutOfGraph (juce::MidiBuffer& hostMidi, 
     for (const auto metadata : graphMidi)
         if (metadata.samplePosition >= 0)
             outputLane.route (metadata, metadata.samplePosition / factor + outputMidiOffset);
+}
+
+void QVXProcessorOversampling::deliverCarriedMidi (juce::MidiBuffer& hostMidi, int hostPosition, int hostRoomBytes) noexcept
+{
+    if (inputLane.isEmpty() && outputLane.isEmpty())
+        return;
+
+    // Host events from hostPosition on in a later piece: the host block's first piece did not run the
+    // graph either and already put everything carried ahead of them; what the lanes hold now found no
+    // room behind them, so it stays for the next block.
+    if (hostPosition > 0 && hostMidi.findNextSamplePosition (hostPosition) != hostMidi.cend())
+        return;
+
+    // addEvent puts an event behind those already at its position: the carried events could not go
+    // ahead of a host event at hostPosition, so the buffer is rebuilt in hostMidiCopy and copied back.
+    hostMidiCopy.clear();
+    const auto room = juce::jmin (hostRoomBytes, hostMidiCopyReserveBytes);
+    auto full = false;
+
+    const auto put = [&] (const juce::MidiMessageMetadata& event, int position)
+    {
+        if (! full && hostMidiCopy.data.size() + QVXMidiRoadLane::bytesForEvent (event.numBytes) <= room)
+        {
+            hostMidiCopy.addEvent (event.data, event.numBytes, position);
+            return;
+        }
+
+        full = true;   // nothing later may overtake it
+        outputLane.keepWaiting (event);
+    };
+
+    for (const auto event : hostMidi)
+        if (event.samplePosition < hostPosition)
+            put (event, event.samplePosition);
+
+    outputLane.drain ([&] (const juce::MidiMessageMetadata& event) { put (event, hostPosition); });
+    inputLane.drain ([&] (const juce::MidiMessageMetadata& event) { put (event, hostPosition); });
+
+    for (const auto event : hostMidi)
+        if (event.samplePosition >= hostPosition)
+            put (event, event.samplePosition);
+
+    // Within the room the host's buffer is known to have: copying back never allocates.
+    hostMidi.clear();
+    for (const auto event : hostMidiCopy)
+        hostMidi.addEvent (event.data, event.numBytes, event.samplePosition);
 }
 
 int QVXProcessorOversampling::takeDroppedMidiEvents() noexcept

@@ -507,9 +507,9 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
 {
     // MIDI through the graph at 1x, 2x and 4x, events on the last samples of blocks of random sizes
     // (so they wait as pending MIDI), host MIDI output on into a buffer that holds only the block's
-    // events in the room the VST3 wrapper reserves, and the performance counter completing its 10000
-    // runs: every event comes back, and the counter's print-out reaches the log from the message
-    // thread, never from here.
+    // events in the room the VST3 wrapper reserves, the performance counter completing its 10000
+    // runs, then bypassed blocks handing the waiting events to the host: every event comes back, and
+    // the counter's print-out reaches the log from the message thread, never from here.
     ASSERT_TRUE (hooksInstalled);
     QVXTemporarySupportFolder supportFolder;
 
@@ -539,9 +539,12 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
             midi.ensureSize (2048);   // as the VST3 wrapper reserves it
             juce::Random random (stages);
 
-            for (int i = 0; i < QVXProcessorProfiling::runsPerPrintOut + 200; ++i)
+            for (int i = 0; i < QVXProcessorProfiling::runsPerPrintOut + 400; ++i)
             {
-                const auto last = i >= QVXProcessorProfiling::runsPerPrintOut;   // the last events come back
+                // Once the counter has its runs, every third block is bypassed while events are still on
+                // their way through the graph; the last 200 blocks send none, so every event comes back.
+                const auto last = i >= QVXProcessorProfiling::runsPerPrintOut + 200;
+                const auto bypassed = ! last && i >= QVXProcessorProfiling::runsPerPrintOut && i % 3 == 2;
                 const auto n = i % 7 == 0 ? 0 : 1 + random.nextInt (48);
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
                 block.clear();
@@ -552,7 +555,10 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
                 {
                     const juce::ScopedLock lock (processor->getCallbackLock());
                     const AudioCallbackScope scope;
-                    processor->processBlock (block, midi);
+                    if (bypassed)
+                        processor->processBlockBypassed (block, midi);
+                    else
+                        processor->processBlock (block, midi);
                 }
                 returned += midi.getNumEvents();
             }

@@ -8,6 +8,7 @@
 #include "product/TovrenProductIdentity.h"
 #include "tests/support/QVXInertTestNode.h"
 
+#include <atomic>
 #include <vector>
 
 /** A product node that takes MIDI: it logs each event it receives, as its first data byte pair and
@@ -40,8 +41,27 @@ public:
         samplesSeen += buffer.getNumSamples();   // the events themselves stay in the buffer: MIDI through
     }
 
+    /** While no prepare runs: the node's next prepare signals prepareEntered, then waits for
+        prepareReleased (30 s at most), so a test can run a block while the processor re-prepares. */
+    void holdNextPrepare() noexcept { holdPrepare.store (true); }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override
+    {
+        QVXInertTestNode::prepareToPlay (sampleRate, samplesPerBlock);
+
+        if (holdPrepare.exchange (false))
+        {
+            prepareEntered.signal();
+            prepareReleased.wait (30000);
+        }
+    }
+
     std::vector<Event> received;
     juce::int64 samplesSeen = 0;
+    juce::WaitableEvent prepareEntered, prepareReleased;
+
+private:
+    std::atomic<bool> holdPrepare { false };
 };
 
 /** The processor base with QVXMidiTestNode as its product, the node's parameter slots bound as the
