@@ -1,18 +1,11 @@
-// Counts what the processor's audio callback does that a real-time thread must not: allocate or
-// free memory, take a lock that can wait, wait or sleep, or write to a file descriptor (JUCE posts a
-// message on Linux by writing to a pipe). Only the thread that marks itself is counted, and only
-// inside the processor's callback, after it took the callback lock as a wrapper does, and inside the
-// host's parameter writes that JUCE's VST3 and LV2 wrappers make on the audio thread before it.
+// Counts what the processor's audio callback does that a real-time thread must not (see
+// QVXAudioCallCounts.h): only inside the processor's callback, after it took the callback lock as a
+// wrapper does, and inside the host's parameter writes that JUCE's VST3 and LV2 wrappers make on the
+// audio thread before it.
 //
 // setValueNotifyingHost and the gestures lock a mutex inside the parameter object to walk its JUCE
 // listeners: JUCE's, in functions that are not virtual, so every plug-in under a wrapper takes it.
 // Locks of mutexes inside a parameter object are therefore left out; every other lock counts.
-//
-// Memory is counted through the sanitizers' allocation hooks (every allocation, operator new and
-// malloc alike) or, in a build without them, through a counting operator new and delete. The lock,
-// wait and write functions are replaced in this executable and pass on to the next definition (the
-// address sanitizer's or the C library's); ThreadSanitizer needs its own replacements of them, so
-// under it only memory is counted.
 
 #include "tests/support/QVXProcessorFixture.h"
 
@@ -25,183 +18,18 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/processor/QVXProcessorProfiling.h"
+#include "tests/processor/QVXAudioCallCounts.h"
 #include "tests/support/QVXMidiTestProcessor.h"
-#include "tests/support/QVXSanitizers.h"
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
-#include <execinfo.h>
-#include <new>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
-
-#if QVX_THREAD_SANITIZER
- #define QVX_COUNT_LOCKS 0
-#else
- #define QVX_COUNT_LOCKS 1
-#endif
-
-#if QVX_THREAD_SANITIZER || QVX_ADDRESS_SANITIZER
- #define QVX_SANITIZER_HOOKS 1
-#else
- #define QVX_SANITIZER_HOOKS 0
-#endif
 
 namespace
 {
-thread_local bool insideAudioCallback = false;
-
-/** One kind of offence: how often, and the call stack of the first (printed when the test fails). */
-struct Counter
-{
-    std::atomic<int> count { 0 };
-    std::atomic<bool> traced { false };
-    void* trace[32] {};
-    int depth = 0;
-
-    void print (const char* name) const
-    {
-        if (depth == 0)
-            return;
-        std::fprintf (stderr, "first %s on the audio thread:\n", name);
-        backtrace_symbols_fd (trace, depth, STDERR_FILENO);
-    }
-};
-
-struct Counts
-{
-    Counter allocations, frees, locks, waits, writes;
-
-    void printFirstOffences() const
-    {
-        allocations.print ("allocation");
-        frees.print ("free");
-        locks.print ("lock");
-        waits.print ("wait");
-        writes.print ("write");
-    }
-
-    void reset() noexcept
-    {
-        for (auto* counter : { &allocations, &frees, &locks, &waits, &writes })
-        {
-            counter->count = 0;
-            counter->traced = false;
-            counter->depth = 0;
-        }
-    }
-};
-
-Counts counts;
-
-/** Objects whose own mutexes are JUCE's (the parameters' listener locks); set before the audio
-    thread starts, read by it. */
-struct IgnoredLocks
-{
-    std::array<std::pair<const char*, const char*>, 32> ranges {};
-    std::atomic<int> size { 0 };
-
-    bool contains (const void* mutex) const noexcept
-    {
-        const auto* address = static_cast<const char*> (mutex);
-        for (int i = 0; i < size.load (std::memory_order_acquire); ++i)
-            if (address >= ranges[(size_t) i].first && address < ranges[(size_t) i].second)
-                return true;
-        return false;
-    }
-};
-
-IgnoredLocks ignoredLocks;
-
-void count (Counter& counter) noexcept
-{
-    if (! insideAudioCallback)
-        return;
-
-    counter.count.fetch_add (1, std::memory_order_relaxed);
-
-    if (! counter.traced.exchange (true))
-    {
-        insideAudioCallback = false;   // backtrace itself must not count
-        counter.depth = backtrace (counter.trace, 32);
-        insideAudioCallback = true;
-    }
-}
-
-/** Marks the calling thread's audio callback for the counters. */
-struct AudioCallbackScope
-{
-    AudioCallbackScope() noexcept { insideAudioCallback = true; }
-    ~AudioCallbackScope() { insideAudioCallback = false; }
-};
+QVXAudioCallCounts& counts = QVXAudioCallCounts::get();
+using AudioCallbackScope = QVXAudioCallCounts::Scope;
 } // namespace
-
-#if QVX_SANITIZER_HOOKS
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                          void (*) (const volatile void*));
-namespace
-{
-const bool hooksInstalled = []
-{
-    void* warm[1];
-    backtrace (warm, 1);   // loads what backtrace needs now, not inside a counted callback
-    return __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t) { count (counts.allocations); },
-                                                      [] (const volatile void*) { count (counts.frees); })
-        != 0;
-}();
-} // namespace
-#else
-void* operator new (std::size_t size)
-{
-    count (counts.allocations);
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    count (counts.allocations);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* memory) noexcept
-{
-    if (memory != nullptr)
-        count (counts.frees);
-    std::free (memory);
-}
-void operator delete[] (void* memory) noexcept { operator delete (memory); }
-#if __cpp_sized_deallocation   // the sized forms exist only where the compiler calls them
-void operator delete (void* memory, std::size_t) noexcept { operator delete (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { operator delete (memory); }
-#endif
-namespace
-{
-const bool hooksInstalled = []
-{
-    void* warm[1];
-    backtrace (warm, 1);
-    return true;
-}();
-} // namespace
-#endif
-
-#if QVX_COUNT_LOCKS
- // The lock, wait and write replacements; ThreadSanitizer brings its own, so they stay out there.
- #include "tests/support/QVXInterposedWaits.h"
-
-void qvxInterposed::onLock (pthread_mutex_t* mutex) noexcept
-{
-    if (! ignoredLocks.contains (mutex))
-        count (counts.locks);
-}
-
-void qvxInterposed::onWait() noexcept { count (counts.waits); }
-void qvxInterposed::onWrite() noexcept { count (counts.writes); }
-#endif
 
 class QVXRealTimeAudioThreadTest : public QVXProcessorFixture
 {
@@ -296,11 +124,12 @@ protected:
 
     void expectNothingCounted()
     {
-        EXPECT_EQ (counts.allocations.count.load(), 0);
-        EXPECT_EQ (counts.frees.count.load(), 0);
-        EXPECT_EQ (counts.locks.count.load(), 0);
-        EXPECT_EQ (counts.waits.count.load(), 0);
-        EXPECT_EQ (counts.writes.count.load(), 0);
+        EXPECT_EQ (counts.allocations.get(), 0);
+        EXPECT_EQ (counts.frees.get(), 0);
+        EXPECT_EQ (counts.locks.get(), 0);
+        EXPECT_EQ (counts.waits.get(), 0);
+        EXPECT_EQ (counts.writes.get(), 0);
+        EXPECT_EQ (counts.waitedLocks.get(), 0);
 
         if (HasFailure())
             counts.printFirstOffences();
@@ -325,7 +154,7 @@ protected:
 
 TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorPostsThroughEveryKindOfChange)
 {
-    ASSERT_TRUE (hooksInstalled);
+    ASSERT_TRUE (QVXAudioCallCounts::areHooksInstalled());
     counts.reset();
     processor->prepareToPlay (48000.0, 512);
     processor->setShouldOutputMidiFromGraph (true);
@@ -424,7 +253,7 @@ TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorP
 
 TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheListenersOnTheMessageThreadOnly)
 {
-    ASSERT_TRUE (hooksInstalled);
+    ASSERT_TRUE (QVXAudioCallCounts::areHooksInstalled());
     counts.reset();
     processor->prepareToPlay (48000.0, 512);
 
@@ -434,10 +263,9 @@ TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheList
         automated.push_back (parameters[index]);
     for (auto* parameter : parameters)
     {
-        const auto* object = reinterpret_cast<const char*> (dynamic_cast<QVXParameter*> (parameter));
+        const auto* object = dynamic_cast<QVXParameter*> (parameter);
         ASSERT_NE (object, nullptr);
-        ignoredLocks.ranges[(size_t) ignoredLocks.size.load()] = { object, object + sizeof (QVXParameter) };
-        ignoredLocks.size.fetch_add (1, std::memory_order_release);
+        counts.ignoreLocksInside (object, sizeof (QVXParameter));
     }
 
     /** Notes, on the message thread, the value each parameter has when its listeners are told. */
@@ -500,7 +328,7 @@ TEST_F (QVXRealTimeAudioThreadTest, HostAutomationOnTheAudioThreadReachesTheList
         for (auto* parameter : automated)
             static_cast<QVXParameter*> (parameter)->removeListener (&listener);
     });
-    ignoredLocks.size.store (0);
+    counts.clearIgnoredLocks();
 }
 
 TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAndProfilingPrinting)
@@ -510,7 +338,7 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
     // events in the room the VST3 wrapper reserves, the performance counter completing its 10000
     // runs, then bypassed blocks handing the waiting events to the host: every event comes back, and
     // the counter's print-out reaches the log from the message thread, never from here.
-    ASSERT_TRUE (hooksInstalled);
+    ASSERT_TRUE (QVXAudioCallCounts::areHooksInstalled());
     QVXTemporarySupportFolder supportFolder;
 
     for (const int stages : { 0, 1, 2 })
@@ -529,8 +357,7 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
             processor->setCPUProfilingActive (true);
         }));
 
-        const auto before = counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
-                          + counts.waits.count.load() + counts.writes.count.load();
+        const auto before = counts.total();
         int sent = 0, returned = 0;
         std::thread audio ([&]
         {
@@ -566,9 +393,7 @@ TEST (QVXRealTimeAudioThreadMidiTest, CallbackStaysRealTimeSafeWithMidiFlowingAn
         audio.join();
 
         EXPECT_EQ (returned, sent);
-        EXPECT_EQ (counts.allocations.count.load() + counts.frees.count.load() + counts.locks.count.load()
-                       + counts.waits.count.load() + counts.writes.count.load(),
-                   before);
+        EXPECT_EQ (counts.total(), before);
         EXPECT_GT (processor->getMidiNode().received.size(), (std::size_t) QVXProcessorProfiling::runsPerPrintOut);
 
         const juce::String printOut ("Performance count for \"Main Processor\" over 10000 run(s)");

@@ -5,9 +5,12 @@
 // program includes this header in exactly one source file and defines the three hooks there; each
 // replacement calls its hook, then the next definition of the function (a sanitizer's or the C
 // library's). The program's link exports the replacements, so plug-ins it loads reach them too.
-// JUCE posts a message on Linux by writing to a socket: a post shows as a write.
+// JUCE posts a message on Linux by writing to a socket: a post shows as a write. A program that sets
+// onLockFoundHeld has every lock try its mutex first and hears of each lock that finds it held, on the
+// locking thread, before that lock waits for it.
 
 #include <atomic>
+#include <cerrno>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -19,6 +22,9 @@ namespace qvxInterposed
 void onLock (pthread_mutex_t* mutex) noexcept;
 void onWait() noexcept;
 void onWrite() noexcept;
+
+/** Optional: set once by the including program, before the threads it counts start. */
+inline std::atomic<void (*) (pthread_mutex_t*) noexcept> onLockFoundHeld { nullptr };
 
 /** The definition of a C library function that follows this program's own (looked up once). */
 template <typename Function>
@@ -34,6 +40,7 @@ Function next (std::atomic<Function>& cache, const char* name) noexcept
 }
 
 inline std::atomic<int (*) (pthread_mutex_t*)> realMutexLock { nullptr };
+inline std::atomic<int (*) (pthread_mutex_t*)> realMutexTryLock { nullptr };
 inline std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> realCondWait { nullptr };
 inline std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> realCondTimedWait { nullptr };
 inline std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> realCondClockWait { nullptr };
@@ -47,6 +54,18 @@ extern "C"
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     qvxInterposed::onLock (mutex);
+
+    if (auto* foundHeld = qvxInterposed::onLockFoundHeld.load (std::memory_order_acquire))
+    {
+        // Anything but "held by another" is what the lock itself would have answered: taken (0, or
+        // a robust mutex's owner died), or an error.
+        const auto tried = qvxInterposed::next (qvxInterposed::realMutexTryLock, "pthread_mutex_trylock") (mutex);
+        if (tried != EBUSY)
+            return tried;
+
+        foundHeld (mutex);
+    }
+
     return qvxInterposed::next (qvxInterposed::realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
