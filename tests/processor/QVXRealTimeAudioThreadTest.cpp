@@ -1,7 +1,10 @@
 // Counts what the processor's audio callback does that a real-time thread must not (see
 // QVXAudioCallCounts.h): only inside the processor's callback, after it took the callback lock as a
-// wrapper does, and inside the host's parameter writes that JUCE's VST3 and LV2 wrappers make on the
-// audio thread before it.
+// wrapper does, inside the real-time switch JUCE's VST3 and LV2 wrappers call every block (VST3 inside
+// the callback lock, LV2 before it), and inside the host's parameter writes those wrappers make on the
+// audio thread before the lock. Every block that comes out silent while the output fade rests, the
+// processor is not suspended and the host does not bypass is counted as well: nothing but a fade may
+// silence the effect.
 //
 // setValueNotifyingHost and the gestures lock a mutex inside the parameter object to walk its JUCE
 // listeners: JUCE's, in functions that are not virtual, so every plug-in under a wrapper takes it.
@@ -55,6 +58,7 @@ protected:
             for (int channel = 0; channel < 2; ++channel)
                 buffer.copyFrom (channel, 0, noise, channel, offset, 512);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            const auto inputMagnitude = n > 0 ? block.getMagnitude (0, n) : 0.0f;
 
             midi.clear();
             if (i % 4 == 0 && n > 0)
@@ -82,12 +86,32 @@ protected:
                 }
             }
 
+            // Every block, the real-time switch: JUCE's LV2 wrapper calls it before the callback lock,
+            // its VST3 wrapper inside it. Blocks alternate between the two.
+            const auto lv2Order = i % 2 == 1;
+            if (lv2Order)
+            {
+                const AudioCallbackScope scope;
+                processor->setNonRealtime (false);
+            }
+
+            const auto fadeBefore = processor->isOutputFadeActive();
+            const auto hostBypass = i % 97 == 0;
+            bool suspended = false;
+
             {
                 const juce::ScopedLock lock (processor->getCallbackLock());
+
+                if (! lv2Order)
+                {
+                    const AudioCallbackScope scope;
+                    processor->setNonRealtime (false);
+                }
 
                 if (processor->isSuspended())
                 {
                     block.clear();
+                    suspended = true;
                 }
                 else
                 {
@@ -97,7 +121,7 @@ protected:
                     if (i % 50 == 0)
                         graph->notifyLatencyChangeInGraphNode();
 
-                    if (i % 97 == 0)
+                    if (hostBypass)
                         processor->processBlockBypassed (block, midi);
                     else
                         processor->processBlock (block, midi);
@@ -109,6 +133,12 @@ protected:
                 const auto magnitude = block.getMagnitude (0, n);
                 nonFinite.store (nonFinite.load() || ! std::isfinite (magnitude));
                 lastMagnitude.store (magnitude);
+
+                // The host's own bypass may be silent while its delay line refills; a fade or a
+                // suspension is silent by design.
+                const auto designed = hostBypass || suspended || fadeBefore || processor->isOutputFadeActive();
+                if (magnitude == 0.0f && inputMagnitude > 0.0f && ! designed)
+                    silentBlocks.fetch_add (1, std::memory_order_relaxed);
             }
 
             blocks.fetch_add (1, std::memory_order_release);
@@ -130,6 +160,7 @@ protected:
         EXPECT_EQ (counts.waits.get(), 0);
         EXPECT_EQ (counts.writes.get(), 0);
         EXPECT_EQ (counts.waitedLocks.get(), 0);
+        EXPECT_EQ (silentBlocks.load(), 0) << "silent blocks outside a fade, of " << blocks.load();
 
         if (HasFailure())
             counts.printFirstOffences();
@@ -150,6 +181,7 @@ protected:
     std::atomic<int> blocks { 0 };
     std::atomic<bool> nonFinite { false };
     std::atomic<float> lastMagnitude { 0.0f };
+    std::atomic<int> silentBlocks { 0 };
 };
 
 TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorPostsThroughEveryKindOfChange)
