@@ -20,6 +20,27 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+/** A bounce whose graph is not ready: a load holds rebuilds back (until the caller lets them go)
+    while the host prepares at a new rate, so the graph has no render sequence, and the render gives
+    up waiting for one after its first block. The log starts empty. */
+QVXAudioGraphManager* startABounceWithoutAGraph (TovrenAudioProcessor& processor)
+{
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (44100.0, 256);
+    auto* graph = processor.getAudioGraphManager();
+    QVXLogger::getLogFile().deleteFile();
+
+    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (false); });
+    processor.prepareToPlay (48000.0, 256);
+    return graph;
+}
+
+juce::String offlineSilenceReport (int blocks)
+{
+    return "[ERROR] Offline render: the processing graph was not ready in time, so " + juce::String (blocks)
+         + " block(s) were rendered as silence\n";
+}
+
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float largest = 0.0f;
@@ -428,15 +449,7 @@ TEST_F (QVXProcessorAudioRoadTest, CpuUsageIsMeasuredOnlyWhileProfiling)
 
 TEST_F (QVXProcessorAudioRoadTest, AnOfflineRenderThatGaveUpWaitingForTheGraphSaysHowManyBlocksWereSilent)
 {
-    processor->setNonRealtime (true);
-    processor->prepareToPlay (44100.0, 256);
-    auto* graph = processor->getAudioGraphManager();
-    QVXLogger::getLogFile().deleteFile();
-
-    // A load holds rebuilds back while the host prepares at a new rate: the graph has no render
-    // sequence, and the offline render gives up waiting for one after its first block.
-    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (false); });
-    processor->prepareToPlay (48000.0, 256);
+    auto* graph = startABounceWithoutAGraph (*processor);
     ASSERT_FALSE (graph->isPrepared());
 
     auto block = makeNoise (256);
@@ -453,8 +466,7 @@ TEST_F (QVXProcessorAudioRoadTest, AnOfflineRenderThatGaveUpWaitingForTheGraphSa
         hostBlock (*processor, block);
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
 
-    const juce::String report ("[ERROR] Offline render: the processing graph was not ready in time, so 5 block(s) were "
-                               "rendered as silence\n");
+    const auto report = offlineSilenceReport (5);
     ASSERT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }))
         << QVXLogger::getLogFile().loadFileAsString();
 
@@ -471,13 +483,7 @@ TEST_F (QVXProcessorAudioRoadTest, ABounceThatStaysSilentToItsEndIsReportedWhenT
     // The graph is never ready during the bounce: every block is silent. The host ends the bounce
     // (it switches back to real time on a thread of its own, as a VST3 host's setupProcessing does)
     // and plays nothing more for now: the silence is reported at once, not at the next playback.
-    processor->setNonRealtime (true);
-    processor->prepareToPlay (44100.0, 256);
-    auto* graph = processor->getAudioGraphManager();
-    QVXLogger::getLogFile().deleteFile();
-
-    QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (false); });
-    processor->prepareToPlay (48000.0, 256);
+    auto* graph = startABounceWithoutAGraph (*processor);
     auto block = makeNoise (256);
     for (int i = 0; i < 4; ++i)
         hostBlock (*processor, block);
@@ -486,8 +492,7 @@ TEST_F (QVXProcessorAudioRoadTest, ABounceThatStaysSilentToItsEndIsReportedWhenT
     std::thread host ([&] { processor->setNonRealtime (false); });
     host.join();
 
-    const juce::String report ("[ERROR] Offline render: the processing graph was not ready in time, so 4 block(s) were "
-                               "rendered as silence\n");
+    const auto report = offlineSilenceReport (4);
     EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 5000))
         << QVXLogger::getLogFile().loadFileAsString();
 
