@@ -315,6 +315,35 @@ TEST (QuorvelAudioProcessorGraphTest, SilenceWhereNothingReachesTheOutput)
     });
 }
 
+TEST (QuorvelAudioProcessorGraphTest, AnOfflineBlockTheGraphIsNotReadyForPassesItsMidiThrough)
+{
+    // A load holds rebuilds back through a bounce: the block gives up waiting for a sequence and is
+    // silent, but the notes it carried are not lost with the audio.
+    std::unique_ptr<QVXTestGraph> graph;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        graph = std::make_unique<QVXTestGraph>();
+        graph->addProductTopology();
+        graph->suspendRebuilds (true);
+        graph->prepareToPlay (44100.0, 128);
+    }));
+    graph->setNonRealtime (true);
+
+    auto buffer = qvxMakeNoise (2, 128, 21);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 17);
+    graph->processBlock (buffer, midi);
+
+    EXPECT_FALSE (graph->isPrepared());
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ ((*midi.begin()).samplePosition, 17);
+    EXPECT_TRUE ((*midi.begin()).getMessage().isNoteOff());
+
+    graph->setNonRealtime (false);
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.reset(); }));
+}
+
 TEST (QuorvelAudioProcessorGraphTest, OfflineBlocksBuildTheSequenceInsteadOfGoingSilent)
 {
     // An offline render may arrive before any rebuild; it builds the sequence on its own thread.
