@@ -78,7 +78,9 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         if (isSuspended())
         {
-            piece.clear();   // a fade-out ended in an earlier piece
+            // Suspended after a completed fade-out (set under the callback lock the caller holds, so
+            // never in the middle of a block): a host that calls anyway hears what a wrapper gives.
+            piece.clear();
             _deliverCarriedMidi (midi, start, hostMidiRoom);
         }
         else
