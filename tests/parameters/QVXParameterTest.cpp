@@ -689,6 +689,8 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
 
     // The listeners hear of the last value; the host threads' 4000 writes come as far fewer calls.
     ASSERT_TRUE (qvxWaitUntil ([&] { return std::abs (lastTold.load() - 345.0f) < 1.0f; }));
+    // The value callback runs just before the listeners, in the same delivery: let it end.
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
     const auto calls = listener.getCalls().size();
     EXPECT_GT (calls, 200);
     EXPECT_LT (calls, 4201);
