@@ -53,23 +53,43 @@ void QVXFunctionalFadeOut::process (juce::AudioBuffer<float>& buffer, int numSam
     }
 }
 
+float QVXFunctionalFadeOut::_getNextGain() const noexcept
+{
+    const auto length = (float) juce::jmax (1, getFadeLengthInSamples());
+
+    if (fadeOutMode)
+        return active ? 0.0f : juce::jlimit (0.0f, 1.0f, 1.0f - (float) counter / length);
+
+    return active ? juce::jlimit (0.0f, 1.0f, (float) (counter - latency) / length) : 1.0f;
+}
+
 bool QVXFunctionalFadeOut::startFadeOut() noexcept
 {
     if (isFadedOut())
         return false;
 
-    fadeOutMode = true;
-    active = false;
-    counter = 0;
+    // A fade-out under way goes on; one that interrupts a fade-in falls from the gain the fade-in
+    // reached. Starting again from full gain would make the level jump up: a click.
+    if (! fadeOutMode)
+    {
+        const auto gain = _getNextGain();
+        fadeOutMode = true;
+        active = false;
+        counter = juce::roundToInt ((1.0f - gain) * (float) getFadeLengthInSamples());
+    }
+
     return true;
 }
 
 void QVXFunctionalFadeOut::startFadeIn() noexcept
 {
-    if (! active && ! fadeOutMode)
-        return;
+    if (! fadeOutMode)
+        return;   // idle, or already fading in: it goes on
 
+    // From silence the fade-in first lets the latency's worth of silence out; from a fade-out that
+    // was cut short (the graph kept running) it rises from the gain the fade-out reached.
+    const auto gain = _getNextGain();
     fadeOutMode = false;
     active = true;
-    counter = 0;
+    counter = gain > 0.0f ? latency + juce::roundToInt (gain * (float) getFadeLengthInSamples()) : 0;
 }

@@ -19,9 +19,12 @@ public:
     /** Multiplies channels 0 and 1 (those that exist) by the fade gains of the next samples. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    /** Restarts a fade-out from full gain unless already faded out. Returns true when it started one. */
+    /** Starts a fade-out unless already faded out (false then): from full gain when idle, from the
+        gain a fade-in has reached when one is under way; a fade-out under way goes on. The level
+        never jumps. */
     bool startFadeOut() noexcept;
-    /** Starts a fade-in from silence when fading or faded out (or restarts one); idle stays idle. */
+    /** Starts a fade-in when fading or faded out: from silence, after the latency, once faded out;
+        from the gain a fade-out has reached when one is under way. Idle, or fading in, it goes on. */
     void startFadeIn() noexcept;
 
     /** True once per completed fade-out until cleared. */
@@ -38,6 +41,9 @@ public:
     int getFadeLengthInSamples() const noexcept { return (int) (fadeTime * sampleRate); }
 
 private:
+    /** The gain the next sample gets. */
+    float _getNextGain() const noexcept;
+
     bool active = false;
     bool fadeOutMode = false;
     bool finishedReport = false;

@@ -57,6 +57,9 @@ TEST (QVXFunctionalFadeOutTest, FadeInWaitsForTheLatencyThenRises)
     fade.prepareToPlay (48000.0f, 4096.0f);
     fade.setLatency (100);
     fade.startFadeOut();
+    auto fallen = ones (1920);
+    fade.process (fallen, 1920);
+    ASSERT_TRUE (fade.isFadedOut());
     fade.startFadeIn();
 
     auto signal = ones (100 + 1920 + 50);
@@ -83,20 +86,56 @@ TEST (QVXFunctionalFadeOutTest, FadeInOnAnIdleUnitChangesNothing)
     EXPECT_TRUE (fade.isIdle());
 }
 
-TEST (QVXFunctionalFadeOutTest, FadeOutDuringAFadeInRestartsFromFullGain)
+TEST (QVXFunctionalFadeOutTest, AFadeThatInterruptsAnotherGoesOnFromTheGainItReachedWithoutAJump)
 {
+    // Two loads in quick succession: the second fade-out begins while the first fade-in rises, and a
+    // fade-in may begin while a fade-out falls (its wait ran out). Neither turns back to full gain or
+    // to silence: the level goes on from where it stands, one fade step at a time.
     QVXFunctionalFadeOut fade;
     fade.prepareToPlay (44100.0f, 64.0f);
+    fade.setLatency (10);
+    const auto step = 1.0f / 1764.0f;
+
     fade.startFadeOut();
+    auto fallen = ones (1764);
+    fade.process (fallen, 1764);
+    ASSERT_TRUE (fade.isFadedOut());
     fade.startFadeIn();
 
-    auto rising = ones (64);
-    fade.process (rising, 64);
-    ASSERT_LT (rising.getSample (0, 63), 0.1f);
+    auto rising = ones (500);
+    fade.process (rising, 500);
+    const auto reached = rising.getSample (0, 499);
+    ASSERT_NEAR (reached, 489.0f * step, 1.0e-6f);
 
     ASSERT_TRUE (fade.startFadeOut());
-    auto falling = ones (2);
-    fade.process (falling, 2);
-    EXPECT_EQ (falling.getSample (0, 0), 1.0f);
-    EXPECT_NEAR (falling.getSample (0, 1), 1.0f - 1.0f / 1764.0f, 1.0e-6f);
+    auto falling = ones (300);
+    fade.process (falling, 300);
+    EXPECT_NEAR (falling.getSample (0, 0), reached, 1.5f * step);
+    EXPECT_LT (falling.getSample (1, 1), falling.getSample (1, 0));
+    EXPECT_NEAR (falling.getSample (0, 299), falling.getSample (0, 0) - 299.0f * step, 1.0e-5f);
+
+    // A second request while it falls changes nothing: it still falls from where it is.
+    const auto before = falling.getSample (0, 299);
+    ASSERT_TRUE (fade.startFadeOut());
+    auto still = ones (2);
+    fade.process (still, 2);
+    EXPECT_NEAR (still.getSample (0, 0), before - step, 1.5f * step);
+
+    // The fade-in that follows rises from there at once: the graph kept running, so there is no
+    // silence in the pipeline to wait for.
+    fade.startFadeIn();
+    auto back = ones (2);
+    fade.process (back, 2);
+    EXPECT_NEAR (back.getSample (0, 0), still.getSample (0, 1), 1.5f * step);
+    EXPECT_GT (back.getSample (0, 1), back.getSample (0, 0));
+
+    // A fade-out that had not begun to fall, and a fade-in straight after it: no fade at all.
+    QVXFunctionalFadeOut untouched;
+    untouched.prepareToPlay (44100.0f, 64.0f);
+    untouched.startFadeOut();
+    untouched.startFadeIn();
+    auto level = ones (64);
+    untouched.process (level, 64);
+    EXPECT_EQ (level.findMinMax (0, 0, 64), juce::Range<float> (1.0f, 1.0f));
+    EXPECT_TRUE (untouched.isIdle());
 }
