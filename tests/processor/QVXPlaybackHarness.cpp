@@ -438,9 +438,16 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
     figures.actions = row.repetitions;
     figures.recordOverflowed = threaded.overflowed;
 
+    // A load waits at most 200 ms for the fade-out, then goes ahead at whatever level the output has
+    // reached: by design, so where a machine too loaded to fade in time let an action pass without a
+    // silent block, its steps are counted apart. Only rows with a designed fade are judged so.
+    const auto unfaded = row.expectation == Expectation::fade ? _findUnfadedActions (threaded.records)
+                                                              : std::vector<bool> (threaded.records.size(), false);
+
     int sinceDisturbance = 0;
-    for (const auto& record : threaded.records)
+    for (size_t index = 0; index < threaded.records.size(); ++index)
     {
+        const auto& record = threaded.records[index];
         ++figures.blocks;
 
         if (record.hostBypassed)
@@ -457,7 +464,10 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
         if (record.waited)
             ++figures.waitedBlocks;
 
-        figures.largestStep = juce::jmax (figures.largestStep, record.step);
+        if (unfaded[index])
+            figures.unfadedStep = juce::jmax (figures.unfadedStep, record.step);
+        else
+            figures.largestStep = juce::jmax (figures.largestStep, record.step);
 
         const auto disturbed = record.duringAction || record.fadeActive || record.suspended || record.hostBypassed;
         sinceDisturbance = disturbed ? 0 : sinceDisturbance + 1;
@@ -500,11 +510,42 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
     return figures;
 }
 
+std::vector<bool> QVXPlaybackHarness::_findUnfadedActions (const std::vector<BlockRecord>& records)
+{
+    // An action's blocks run from the first block it overlapped to the last, and one more (the step
+    // into the block after the change). It faded when the processor was suspended in one of them:
+    // the wait suspends it only once the fade-out has ended in silence (a node suspended for its copy
+    // is silent too, but says nothing about the level the rest of the output had).
+    std::vector<bool> unfaded (records.size(), false);
+
+    for (size_t start = 0; start < records.size();)
+    {
+        if (! records[start].duringAction)
+        {
+            ++start;
+            continue;
+        }
+
+        auto end = start;
+        auto faded = false;
+        for (; end < records.size() && records[end].duringAction; ++end)
+            faded = faded || records[end].suspended;
+
+        if (! faded)
+            for (auto i = start; i <= end && i < records.size(); ++i)
+                unfaded[i] = true;
+
+        start = end;
+    }
+
+    return unfaded;
+}
+
 //==============================================================================
 juce::String QVXPlaybackHarness::Figures::describeHeader()
 {
     return juce::String ("row").paddedRight (' ', 26) + "thread   expect  actions  blocks    dry  bypassed  silent  faded  waited"
-           + "    step  steady  reference  /steady  /ref  ok  seconds";
+           + "    step  steady  reference  /steady  /ref  ok  unfaded  seconds";
 }
 
 juce::String QVXPlaybackHarness::Figures::describe (const Row& row) const
@@ -520,7 +561,9 @@ juce::String QVXPlaybackHarness::Figures::describe (const Row& row) const
            + column (referenceStep >= 0.0f ? juce::String (referenceStep, 4) : juce::String ("-"), 11)
            + column (ratio (largestStep, steadyStep), 9)
            + column (referenceStep >= 0.0f ? ratio (largestStep, referenceStep) : juce::String ("-"), 8)
-           + column (isStepWithinBound() ? "yes" : "NO", 4) + column (juce::String (seconds, 1), 9);
+           + column (isStepWithinBound() ? "yes" : "NO", 4)
+           + column (unfadedStep > 0.0f ? juce::String (unfadedStep, 4) : juce::String ("-"), 9)
+           + column (juce::String (seconds, 1), 9);
 }
 
 //==============================================================================

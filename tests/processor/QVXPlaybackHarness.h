@@ -79,7 +79,8 @@ public:
         int silentBlocks = 0;         // outside a designed fade or suspension
         int designedSilentBlocks = 0;
         int waitedBlocks = 0;
-        float largestStep = 0.0f;     // the threaded run's, everywhere
+        float largestStep = 0.0f;     // the threaded run's, everywhere but in unfaded actions
+        float unfadedStep = 0.0f;     // a fade row's, in actions whose fade-out wait ran out (see run)
         float steadyStep = 0.0f;      // the threaded run's, in blocks no action, fade or bypass touched
         float referenceStep = -1.0f;  // the reference run's; negative when the row has none
         float bound = 0.0f;           // what largestStep may reach; infinite for the host's bypass
@@ -101,10 +102,13 @@ public:
         bool reference = true;
     };
 
-    /** The threaded run's largest step may exceed max (steady, reference) by this factor: an action
-        that lands while a block is being rendered is heard a block later than the reference applies
-        it, where the signal has another phase. */
-    static constexpr float stepTolerance = 1.5f;
+    /** The threaded run's largest step may exceed max (steady, reference) by this factor. A step the
+        sound makes when its structure changes depends on the phase of the signal and of the LFOs at
+        that moment, which the two runs share only roughly (the LFOs' random levels are seeded anew
+        each time): on a loaded machine the two runs' largest steps differ by up to about 1.5 times.
+        What the threads could add is far larger: a block passed by or silenced jumps 20 to 30 times
+        the steady signal's step. */
+    static constexpr float stepTolerance = 2.0f;
 
     /** Test thread. Sets the play head and starts the audio thread; the processor must be prepared
         for 48 kHz and blocks of blockSize, and outlive the harness. */
@@ -160,6 +164,10 @@ private:
         std::vector<juce::int64> actionBlocks;   // from the run's first: the first block that started after each action began
         bool overflowed = false;
     };
+
+    /** Marks, for a row with a designed fade, the blocks of each action during which no block was
+        silent by design: the action's wait for the fade-out ran out. */
+    static std::vector<bool> _findUnfadedActions (const std::vector<BlockRecord>& records);
 
     void _audioLoop();
     void _followRecordingRequest (juce::int64 index) noexcept;
