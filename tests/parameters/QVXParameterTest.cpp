@@ -566,7 +566,16 @@ TEST_F (QVXParameterTest, ABlockTakesAMappingSwitchWholeWhateverMomentItReads)
     });
 
     for (int toggle = 0; toggle < 100; ++toggle)
+    {
+        // A few blocks between two switches, however few cores the machine gives the block thread.
+        const auto blocksBefore = blocks.load();
         onMessageThread ([&] { rate->setCurrentMappingSkipModel (toggle % 2 == 0 ? 0 : 1); });
+        if (! qvxWaitUntil ([&] { return blocks.load() >= blocksBefore + 2; }))
+        {
+            ADD_FAILURE() << "the block thread stopped";
+            break;
+        }
+    }
 
     stop.store (true);
     block.join();
