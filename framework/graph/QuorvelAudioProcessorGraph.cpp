@@ -150,7 +150,6 @@ std::unique_ptr<AudioProcessorGraph::RenderSequenceFloat> AudioProcessorGraph::_
     std::unique_ptr<RenderSequenceFloat> withdrawn;
     {
         const juce::ScopedLock graphLock (getCallbackLock());
-        prepared.store (false, std::memory_order_release);
         activeSequence.store (nullptr, std::memory_order_seq_cst);
         withdrawn = std::move (renderSequence);
     }
@@ -360,7 +359,6 @@ void AudioProcessorGraph::buildRenderingSequence()
         oldSequence = std::move (renderSequence);
         renderSequence = std::move (newSequence);
         activeSequence.store (renderSequence.get(), std::memory_order_seq_cst);
-        prepared.store (true, std::memory_order_release);
     }
     waitForBlockInProgress();
 

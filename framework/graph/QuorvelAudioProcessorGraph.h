@@ -214,7 +214,7 @@ public:
     int getGraphLatencySamples() const noexcept { return graphLatency.load (std::memory_order_acquire); }
 
     /** A render sequence matching the last prepare is in place. Any thread. */
-    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+    bool isPrepared() const noexcept { return activeSequence.load (std::memory_order_acquire) != nullptr; }
 
     /** One line per operation of the current render sequence ("process 3 [1, 2] midi 1",
         "delay 1 by 100" ...), for diagnostics. Message thread. */
@@ -346,7 +346,6 @@ private:
     // Nodes a writer is preparing or releasing now (see Node::ChangeScope).
     mutable std::atomic<int> nodesBeingChanged { 0 };
     PrepareSettings prepareSettings;   // written and read under the build lock
-    std::atomic<bool> prepared { false };
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };
