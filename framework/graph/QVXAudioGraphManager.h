@@ -17,7 +17,7 @@
     the connection state tree, and listeners told (on the message thread) after each rebuild.
 
     Connection changes run on the message thread without the graph lock: the audio thread only uses
-    the render sequence, which a rebuild replaces under the lock. */
+    the render sequence, which a rebuild hands over in one atomic store. */
 class QVXAudioGraphManager : public Quorvel::AudioProcessorGraph,
                              public QVXAudioGraphManagerInterface,
                              public QVXProcessorAccess

@@ -202,8 +202,9 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     newProcessor->setPlayHead (getPlayHead());
 
     Node::Ptr node (new Node (nodeId, std::move (newProcessor)));
-    nodes.ensureStorageAllocated (nodes.size() + 1);   // the store below only adds a pointer
     {
+        const std::lock_guard<std::recursive_mutex> serial (buildLock);
+        nodes.ensureStorageAllocated (nodes.size() + 1);   // the store below only adds a pointer
         const juce::ScopedLock graphLock (getCallbackLock());
         nodes.add (node);
     }
@@ -445,7 +446,7 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     if (auto* sequence = activeSequence.load (std::memory_order_seq_cst))
     {
-        _perform (*sequence, buffer, midi);
+        _perform (*sequence, buffer, midi, nodesBeingChanged.load (std::memory_order_seq_cst) != 0);
         return;
     }
 
@@ -483,7 +484,8 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     }
 
     // A bounce keeps no block that passed a node by: while a writer prepares or releases a node,
-    // the block waits outside (so the writer's wait for it ends), within the same limit.
+    // the block waits outside (so the writer's wait for it ends), within the same limit. A block that
+    // finds no writer at work runs every node: a writer that comes later waits for it to end.
     const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
 
     for (;;)
@@ -495,10 +497,11 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
             if (sequence == nullptr)
                 break;
 
-            if (nodesBeingChanged.load (std::memory_order_seq_cst) == 0
-                || juce::Time::getMillisecondCounterHiRes() >= changeDeadline)
+            const auto writerPresent = nodesBeingChanged.load (std::memory_order_seq_cst) != 0;
+
+            if (! writerPresent || juce::Time::getMillisecondCounterHiRes() >= changeDeadline)
             {
-                _perform (*sequence, buffer, midi);
+                _perform (*sequence, buffer, midi, writerPresent);
                 _endOfflineSilence();
                 return;
             }
@@ -513,14 +516,29 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     buffer.clear();
 }
 
-void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                    bool writerPresent) noexcept
 {
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         sequence.resetProcessors();
 
     performingSequence = &sequence;
-    sequence.perform (buffer, midi, getPlayHead());
+    const auto leftOut = sequence.perform (buffer, midi, getPlayHead(), writerPresent);
     performingSequence = nullptr;
+
+    if ((leftOut & RenderSequenceFloat::passedByBeingChanged) != 0)
+        blocksPassingNodesByBeingChanged.fetch_add (1, std::memory_order_relaxed);
+    if ((leftOut & RenderSequenceFloat::passedByUnprepared) != 0)
+        blocksPassingNodesByUnprepared.fetch_add (1, std::memory_order_relaxed);
+    if ((leftOut & RenderSequenceFloat::silencedSuspended) != 0)
+        blocksSilencingNodes.fetch_add (1, std::memory_order_relaxed);
+}
+
+AudioProcessorGraph::NodesLeftOut AudioProcessorGraph::getBlocksLeavingNodesOut() const noexcept
+{
+    return { blocksPassingNodesByBeingChanged.load (std::memory_order_relaxed),
+             blocksPassingNodesByUnprepared.load (std::memory_order_relaxed),
+             blocksSilencingNodes.load (std::memory_order_relaxed) };
 }
 
 void AudioProcessorGraph::_endOfflineSilence() noexcept
@@ -545,7 +563,8 @@ AudioProcessorGraph::OfflineSilence AudioProcessorGraph::takeOfflineSilence (boo
 
 void AudioProcessorGraph::reset()
 {
-    const juce::ScopedLock graphLock (getCallbackLock());
+    // The node list changes only under the build lock, so the graph lock stays free for single stores.
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
     for (auto* node : nodes)
         node->getProcessor()->reset();
 }

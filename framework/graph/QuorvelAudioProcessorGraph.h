@@ -17,16 +17,20 @@ class GraphRenderSequence;
 
     Nodes are numbered 1, 2, 3 ... in order of addition and found by position (id N at position N - 1);
     no node is ever removed on its own. A rebuild prepares the nodes it needs, compensates latency
-    between parallel paths and hands the finished sequence to the audio thread in one atomic store;
-    the graph lock (the callback lock of this processor) is held by writers only for that store and
-    other single stores, and blocks never take it.
+    between parallel paths and hands the finished sequence to the audio thread in one atomic store.
+    The graph lock (the callback lock of this processor) is held by writers for that store and other
+    single stores (a node added, the node list swapped), and by a change of the real-time mode across
+    its pass over the nodes (setNonRealtime, which tells each node's processor the mode). Blocks never
+    take it.
 
     The audio thread takes no lock at all: each block marks itself in progress (an odd block count),
-    runs the sequence it finds in place, and reads each node's prepared and suspended flags, which are
-    atomics. A writer that must keep blocks away from what it changes (the old sequence it frees, a
-    node it releases, a node it suspends) stores its flag or pointer first, then waits for the block
-    in progress, if any, to end (waitForBlockInProgress): every later block sees the change. Writers
-    wait for the audio thread; the audio thread never waits for a writer.
+    reads whether a writer is preparing or releasing a node, runs the sequence it finds in place, and
+    reads each node's prepared, bypassed, suspended and being-changed flags, which are atomics. A
+    writer that must keep blocks away from what it changes (the old sequence it frees, a node it
+    prepares, releases or suspends) stores its flag or pointer first, then waits for the block in
+    progress, if any, to end (waitForBlockInProgress): every later block sees the change, and a block
+    that found no writer at work when it started runs every node. Writers wait for the audio thread;
+    the audio thread never waits for a writer.
 
     Every prepare, rebuild, release and single-node prepare or release runs under the build lock,
     whichever thread makes it: a host may prepare on a thread of its own while the message thread
@@ -74,10 +78,12 @@ public:
     /** One node of the graph: an owned processor, its per-node connection lists, its prepared,
         bypassed, suspended and being-changed flags (atomics a block reads) and the recursive node
         lock under which writers prepare and release the processor. A block clears a suspended node's
-        channels; while a writer prepares or releases the node, a block passes it by (its channels
-        keep their input); otherwise it calls the processor, bypassed or not by the bypass rule.
-        Nodes are suspended through the graph (setNodeSuspended), never by a direct call of the
-        processor's suspendProcessing, whose plain flag a block cannot read. */
+        channels. It never calls a processor that is not prepared, nor one a writer was preparing or
+        releasing when the block started: it passes the node by (its channels keep their input, as a
+        bypassed node's do). Otherwise it calls the processor, bypassed or not by the bypass rule.
+        Every block that silences a node or passes one by that is not bypassed is counted
+        (getBlocksLeavingNodesOut). Nodes are suspended through the graph (setNodeSuspended), never
+        by a direct call of the processor's suspendProcessing, whose plain flag a block cannot read. */
     class Node : public juce::ReferenceCountedObject
     {
     public:
@@ -192,7 +198,8 @@ public:
     const juce::ReferenceCountedArray<Node>& getNodes() const noexcept { return nodes; }
 
     /** The node with this id (found at position id - 1), or null. Any thread that does not race
-        addNode or clear (the audio thread holds the graph lock). */
+        addNode or clear, which change the node list under the build lock; blocks never look nodes up
+        (their sequence holds the nodes it runs). */
     Node* getNodeForId (NodeID nodeId) const noexcept;
 
     /** Rebuilds the render sequence now, on the calling thread, at the rate and block size of the
@@ -246,6 +253,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
+    /** Any thread but the audio thread (which calls requestReset): resets every node's processor
+        under the build lock. */
     void reset() override;
 
     /** Offline blocks rendered as silence because the graph was not ready in time (see processBlock),
@@ -261,14 +270,30 @@ public:
         block runs), one still going on as well. */
     OfflineSilence takeOfflineSilence (bool includeOngoing = false) noexcept;
 
+    /** Blocks, since the graph was made, in which a node that is not bypassed was not run as the
+        block asked, by reason (a block with nodes left out for two reasons counts under both). */
+    struct NodesLeftOut
+    {
+        juce::uint64 beingChanged = 0;   // passed by: a writer was preparing or releasing it
+        juce::uint64 unprepared = 0;     // passed by: released
+        juce::uint64 suspended = 0;      // silenced
+
+        juce::uint64 total() const noexcept { return beingChanged + unprepared + suspended; }
+    };
+
+    /** Any thread. The audio thread counts with relaxed increments of atomics, so a reader may see a
+        block's reasons one after the other. Outside a load's fade, a host's prepare and a writer's
+        change of a node it stays as it is. */
+    NodesLeftOut getBlocksLeavingNodesOut() const noexcept;
+
     /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
         block that runs the render sequence. */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
 
     /** Any thread, the audio thread included (JUCE's wrappers call it there every block): nothing
-        happens unless the mode changes. A change takes the graph lock, which writers hold only for
-        single stores, and passes the mode to every node's processor; the end of a non-realtime render
-        ends an episode of offline silence, for the message thread to report. */
+        happens unless the mode changes. A change takes the graph lock (writers hold it only for single
+        stores) and passes the mode to every node's processor under it; the end of a non-realtime
+        render ends an episode of offline silence, for the message thread to report. */
     void setNonRealtime (bool isNonRealtime) noexcept override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
@@ -346,6 +371,8 @@ private:
     // Nodes a writer is preparing or releasing now (see Node::ChangeScope).
     mutable std::atomic<int> nodesBeingChanged { 0 };
     PrepareSettings prepareSettings;   // written and read under the build lock
+    std::atomic<juce::uint64> blocksPassingNodesByBeingChanged { 0 }, blocksPassingNodesByUnprepared { 0 },
+                              blocksSilencingNodes { 0 };
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };
@@ -365,7 +392,9 @@ private:
         progress and returns it for the caller to free. */
     std::unique_ptr<RenderSequenceFloat> _withdrawSequence();
     void _processOfflineBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void _perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** writerPresent: a writer was preparing or releasing a node when the block started. */
+    void _perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                   bool writerPresent) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

@@ -52,24 +52,41 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
         buffer.setNotClear();
         buffer.setDataToReferTo (channelPointers.get(), totalChannels, context.numSamples);
 
-        // The node's flags, read once each: a writer that suspends or releases the node stores its
-        // flag, then waits for this block to end (see AudioProcessorGraph::waitForBlockInProgress).
-        // Nothing here takes a lock, so no writer ever changes what this block renders by holding one.
+        // The node's flags, read once each. Nothing here takes a lock, so no writer ever changes what
+        // this block renders by holding one. A writer that suspends, prepares or releases the node
+        // stores its flag, then waits for this block to end (AudioProcessorGraph::waitForBlockInProgress):
+        // when no writer was at work as the block started, none can be in the middle of a change now,
+        // and a prepared node stays prepared to the end of the block.
         if (node->isSuspended())
         {
             for (int i = 0; i < totalChannels; ++i)
                 juce::FloatVectorOperations::clear (channelPointers[i], context.numSamples);
+            *context.nodesLeftOut |= GraphRenderSequence<FloatType>::silencedSuspended;
             return;
         }
 
-        // Being prepared or released by a writer: its channels keep their input.
-        if (node->isBeingChanged())
+        // Being prepared or released, or released: the processor is not called, and its channels keep
+        // their input. That is what a bypassed node sounds like; any other node is reported left out.
+        const auto bypassedByRule = node->isBypassedByRule();
+
+        if (context.writerPresent && node->isBeingChanged())
+        {
+            if (! bypassedByRule)
+                *context.nodesLeftOut |= GraphRenderSequence<FloatType>::passedByBeingChanged;
             return;
+        }
+
+        if (! node->isPrepared())
+        {
+            if (! bypassedByRule)
+                *context.nodesLeftOut |= GraphRenderSequence<FloatType>::passedByUnprepared;
+            return;
+        }
 
         processor.setPlayHead (context.playHead);
         auto& midi = context.midiBuffers[midiBufferIndex];
 
-        if (node->isBypassedByRule())
+        if (bypassedByRule)
             processor.processBlockBypassed (buffer, midi);
         else
             processor.processBlock (buffer, midi);
@@ -172,16 +189,17 @@ template <typename FloatType>
 GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
 
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
-                                              juce::AudioPlayHead* playHead)
+int GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
+                                              juce::AudioPlayHead* playHead, bool writerPresent)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto maxSamples = renderingBuffer.getNumSamples();
+    int nodesLeftOut = 0;
 
     if (numSamples <= maxSamples)
     {
-        _performChunk (buffer, midi, playHead);
-        return;
+        _performChunk (buffer, midi, playHead, writerPresent, nodesLeftOut);
+        return nodesLeftOut;
     }
 
     // Longer than prepared: run in chunks of the prepared size; the chunks' MIDI output replaces the
@@ -197,18 +215,19 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
         midiChunk.clear();
         midiChunk.addEvents (midi, start, length, -start);
 
-        _performChunk (chunk, midiChunk, playHead);
+        _performChunk (chunk, midiChunk, playHead, writerPresent, nodesLeftOut);
 
         midiChunkOutput.addEvents (midiChunk, 0, length, start);
     }
 
     midi.clear();
     midi.addEvents (midiChunkOutput, 0, -1, 0);
+    return nodesLeftOut;
 }
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::_performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
-                                                    juce::AudioPlayHead* playHead)
+                                                    juce::AudioPlayHead* playHead, bool writerPresent, int& nodesLeftOut)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
@@ -225,7 +244,8 @@ void GraphRenderSequence<FloatType>::_performChunk (juce::AudioBuffer<FloatType>
     currentOutputBuffer.clear();
     currentMidiOutputBuffer.clear();
 
-    const Context context { renderingBuffer.getArrayOfWritePointers(), midiBuffers.data(), playHead, numSamples };
+    const Context context { renderingBuffer.getArrayOfWritePointers(), midiBuffers.data(), playHead, numSamples,
+                            writerPresent, &nodesLeftOut };
 
     for (auto& op : renderOps)
         op->perform (context);

@@ -23,6 +23,22 @@ public:
         juce::MidiBuffer* midiBuffers = nullptr;
         juce::AudioPlayHead* playHead = nullptr;
         int numSamples = 0;
+        /** A writer was preparing or releasing a node when the block started: only then may a node
+            be in the middle of a change (every later writer waits for the block to end). */
+        bool writerPresent = false;
+        /** Where a node operation that did not run its node as the block asked marks why (the
+            LeftOut bits). */
+        int* nodesLeftOut = nullptr;
+    };
+
+    /** Why a block did not run a node: passed by (its channels keep their input) while a writer
+        prepared or released it, passed by because it is not prepared (and not bypassed, for a
+        bypassed node sounds so anyway), or silenced because it is suspended. */
+    enum LeftOut : int
+    {
+        passedByBeingChanged = 1,
+        passedByUnprepared = 2,
+        silencedSuspended = 4
     };
 
     struct RenderingOp
@@ -38,8 +54,11 @@ public:
     ~GraphRenderSequence();
 
     /** Audio thread, while the graph counts the block in progress. Runs the sequence over one host
-        block, splitting blocks longer than the prepared block size. */
-    void perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+        block, splitting blocks longer than the prepared block size. writerPresent: a writer was
+        preparing or releasing a node when the block started (see Context). Returns the LeftOut
+        bits of the nodes it passed by or silenced instead of running them; 0 when it ran them all. */
+    int perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                  bool writerPresent);
 
     /** Audio thread, before perform: resets every node processor of the sequence. */
     void resetProcessors() noexcept;
@@ -73,7 +92,8 @@ public:
     juce::MidiBuffer& getCurrentMidiOutputBuffer() noexcept { return currentMidiOutputBuffer; }
 
 private:
-    void _performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    void _performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                        bool writerPresent, int& nodesLeftOut);
     void _addOp (std::unique_ptr<RenderingOp> op, juce::String description);
 
     juce::AudioBuffer<FloatType> renderingBuffer;

@@ -187,7 +187,7 @@ void QVXProcessorBase::_followTransport (const juce::Optional<juce::AudioPlayHea
         {
             timelineSkipped.store (true, std::memory_order_relaxed);
 
-            graph->requestReset();   // graph->reset() would take the graph lock
+            graph->requestReset();   // graph->reset() would take the build lock
         }
 
         expectedTransportPosition = timeInSamples + n;

@@ -168,8 +168,9 @@ TEST (QVXAudioGraphManagerTest, BypassReleasesOnceAndPassesAudioThrough)
         EXPECT_TRUE (graph.getNodeBypassed (3));
         EXPECT_TRUE (env.node->bypassed.load());
 
+        // Released: the block passes it by without calling it.
         EXPECT_TRUE (passesThroughExactly (graph, 3));
-        EXPECT_EQ (env.node->numBypassedBlocks.load(), 1);
+        EXPECT_EQ (env.node->numBypassedBlocks.load(), 0);
         EXPECT_EQ (env.node->numBlocks.load(), 0);
 
         graph.setNodeBypassed (3, false);

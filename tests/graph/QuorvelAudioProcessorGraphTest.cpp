@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -373,19 +375,30 @@ TEST (QuorvelAudioProcessorGraphTest, BypassFollowsTheHostParameterBeforeTheNode
             QVXGraphTestNode::Options options;
             options.withBypassParameter = c.withParameter;
             auto* middle = graph.addProductTopology (std::make_unique<QVXGraphTestNode> (options));
+            graph.prepareToPlay (44100.0, 128);
             if (c.withParameter)
                 static_cast<juce::AudioProcessorParameter*> (middle->bypassParameter)->setValue (c.parameterValue);
             graph.getNodeForId (3)->bypassed = c.flag;
-            graph.prepareToPlay (44100.0, 128);
 
-            auto buffer = qvxMakeNoise (2, 128, 3);
+            const auto input = qvxMakeNoise (2, 128, 3);
+            auto buffer = input;
             juce::MidiBuffer midi;
             graph.processBlock (buffer, midi);
 
             EXPECT_EQ (middle->numBypassedBlocks.load(), c.expectBypassed ? 1 : 0);
             EXPECT_EQ (middle->numBlocks.load(), c.expectBypassed ? 0 : 1);
-            // A bypassed node is neither prepared by the rebuild nor left prepared by it.
+
+            // A rebuild releases a bypassed node; blocks then pass it by, as bypassed, without calling
+            // the released processor, and count nothing left out.
+            graph.buildRenderingSequence();
             EXPECT_EQ (graph.getNodeForId (3)->isPrepared(), ! c.expectBypassed);
+
+            buffer = input;
+            graph.processBlock (buffer, midi);
+            EXPECT_EQ (middle->numBypassedBlocks.load(), c.expectBypassed ? 1 : 0);
+            EXPECT_EQ (middle->numBlocks.load(), c.expectBypassed ? 0 : 2);
+            EXPECT_TRUE (qvxSameSamples (buffer, input));
+            EXPECT_EQ (graph.getBlocksLeavingNodesOut().total(), 0u);
         });
     }
 }
@@ -632,4 +645,146 @@ TEST (QuorvelAudioProcessorGraphTest, APrepareOnAHostThreadDuringARebuildLeavesE
         EXPECT_TRUE (graph.isPrepared());
         made.reset();
     }));
+}
+
+namespace
+{
+/** Halves what it is given, so a block that passed it by comes out as its input, and counts the calls
+    that reach it while it is not prepared: from the start of its release to the end of its next
+    prepare. */
+class ContractNode : public QVXGraphTestNode
+{
+public:
+    ContractNode() : QVXGraphTestNode (Options { 2, 2, 0, true, true, false, 0.5f }) {}
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override
+    {
+        QVXGraphTestNode::prepareToPlay (sampleRate, samplesPerBlock);
+        ready.store (true);
+    }
+
+    void releaseResources() override
+    {
+        ready.store (false);
+        QVXGraphTestNode::releaseResources();
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        if (! ready.load())
+            ++callsWhileUnprepared;
+        QVXGraphTestNode::processBlock (buffer, midi);
+    }
+    using juce::AudioProcessor::processBlock;
+
+    std::atomic<bool> ready { false };
+    std::atomic<int> callsWhileUnprepared { 0 };
+};
+} // namespace
+
+TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFoundNoWriterRunsEveryNode)
+{
+    // A writer releases and prepares the middle node over and over while the audio thread plays, in
+    // real time and in a bounce. No block may call the processor between the start of its release and
+    // the end of its next prepare. A block that started while no writer was at work runs every node,
+    // since a writer that comes later waits for it; an offline block waits outside while one is at
+    // work, so a bounce never passes a node by for a change. Every block that came out as its input
+    // (the node passed by) is one the graph counted.
+    struct Case
+    {
+        const char* name;
+        bool offline;
+    };
+
+    for (const auto& mode : { Case { "real time", false }, Case { "offline", true } })
+    {
+        SCOPED_TRACE (mode.name);
+
+        std::unique_ptr<QVXTestGraph> made;
+        ContractNode* middle = nullptr;
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+        {
+            made = std::make_unique<QVXTestGraph>();
+            middle = made->addProductTopology (std::make_unique<ContractNode>());
+            made->prepareToPlay (44100.0, 128);
+        }));
+        auto& graph = *made;
+        const auto before = graph.getBlocksLeavingNodesOut();
+
+        // Each side goes on until both have done their share, so they overlap however the machine
+        // schedules them.
+        constexpr int blocksWanted = 2000;
+        constexpr int changesWanted = 500;
+        std::atomic<int> blocks { 0 }, changes { 0 }, started { 0 };
+        int passedBy = 0;
+        const auto bothDone = [&] { return blocks.load() >= blocksWanted && changes.load() >= changesWanted; };
+
+        std::thread audio ([&]
+        {
+            graph.setNonRealtime (mode.offline);
+            const auto input = qvxMakeNoise (2, 128, 11);
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize (2048);   // empty, with the room JUCE's VST3 wrapper reserves
+
+            ++started;
+            while (started.load() < 2)
+                std::this_thread::yield();
+
+            while (! bothDone())
+            {
+                buffer.makeCopyOf (input, true);
+                midi.clear();
+                graph.processBlock (buffer, midi);
+
+                passedBy += qvxSameSamples (buffer, input) ? 1 : 0;
+                ++blocks;
+            }
+        });
+
+        std::thread writer ([&]
+        {
+            ++started;
+            while (started.load() < 2)
+                std::this_thread::yield();
+
+            // Released and prepared for a while each time, so blocks land in both as well as in the
+            // changes.
+            const auto pause = []
+            {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (50);
+                while (std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            };
+
+            while (! bothDone())
+            {
+                graph.releaseNode (3);
+                pause();
+                graph.prepareNode (3);
+                pause();
+                ++changes;
+            }
+        });
+
+        audio.join();
+        writer.join();
+        const auto after = graph.getBlocksLeavingNodesOut();
+
+        EXPECT_EQ (middle->callsWhileUnprepared.load(), 0);
+        EXPECT_EQ ((int) (after.suspended - before.suspended), 0);
+        if (mode.offline)
+        {
+            EXPECT_EQ ((int) (after.beingChanged - before.beingChanged), 0);
+        }
+
+        // What came out as its input was counted, once a block, for one reason or the other.
+        EXPECT_EQ ((juce::uint64) passedBy, (after.beingChanged - before.beingChanged) + (after.unprepared - before.unprepared));
+        EXPECT_GT (middle->numBlocks.load(), 0);
+        std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d calls while unprepared\n",
+                     mode.name, blocks.load(), changes.load(), passedBy, (int) (after.beingChanged - before.beingChanged),
+                     (int) (after.unprepared - before.unprepared), middle->callsWhileUnprepared.load());
+
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { made.reset(); }));
+    }
 }

@@ -78,6 +78,7 @@ TEST_F (QVXMappingSwitchDuringPlaybackTest, SyncAndSnapNeitherPassThePhaserByNor
     ASSERT_FALSE (figures.recordOverflowed);
     ASSERT_GT (figures.steadyStep, 0.0f) << "the effect must sound";
     EXPECT_EQ (figures.dryBlocks, 0) << "of " << figures.blocks << " blocks";
+    EXPECT_EQ (figures.leftOutBlocks, 0) << "the graph passed a node by or silenced it";
     EXPECT_EQ (figures.silentBlocks, 0);
     if (QVXAudioCallCounts::countsLocksAndWaits)
     {
@@ -98,5 +99,6 @@ TEST_F (QVXMappingSwitchDuringPlaybackTest, SyncAndSnapDuringABounceLeaveNoDryBl
     std::printf ("%s\n%s\n", QVXPlaybackHarness::Figures::describeHeader().toRawUTF8(), figures.describe (row).toRawUTF8());
     ASSERT_FALSE (figures.recordOverflowed);
     EXPECT_EQ (figures.dryBlocks, 0) << "of " << figures.blocks << " blocks";
+    EXPECT_EQ (figures.leftOutBlocks, 0) << "the graph passed a node by or silenced it";
     EXPECT_EQ (figures.silentBlocks, 0);
 }

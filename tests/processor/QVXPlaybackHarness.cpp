@@ -1,5 +1,6 @@
 #include "tests/processor/QVXPlaybackHarness.h"
 
+#include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "tests/processor/QVXAudioCallCounts.h"
 
@@ -150,7 +151,7 @@ void QVXPlaybackHarness::_audioLoop()
 
         blocksStarted.store (index + 1, std::memory_order_release);
         _followRecordingRequest (index);
-        _playBlock();
+        _playBlock (_nowMicros());
         blocksPlayed.store (index + 1, std::memory_order_release);
     }
 }
@@ -189,7 +190,12 @@ void QVXPlaybackHarness::_followRecordingRequest (juce::int64 index) noexcept
     recording.store (true, std::memory_order_release);
 }
 
-void QVXPlaybackHarness::_playBlock() noexcept
+juce::int64 QVXPlaybackHarness::_nowMicros() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
 {
     for (int i = 0; i < blockSize; ++i)
     {
@@ -223,6 +229,8 @@ void QVXPlaybackHarness::_playBlock() noexcept
     }
 
     const auto fadeBefore = processor.isOutputFadeActive();
+    const auto& graph = *processor.getAudioGraphManager();
+    const auto leftOutBefore = graph.getBlocksLeavingNodesOut().total();
     const auto bypass = hostBypass.load (std::memory_order_relaxed);
     const auto renderOffline = offline.load (std::memory_order_relaxed);
     bool suspended = false;
@@ -249,6 +257,8 @@ void QVXPlaybackHarness::_playBlock() noexcept
     }
 
     BlockRecord record;
+    record.startMicros = startMicros;
+    record.nodeLeftOut = graph.getBlocksLeavingNodesOut().total() != leftOutBefore;
     record.fadeActive = fadeBefore || processor.isOutputFadeActive();
     record.suspended = suspended;
     record.hostBypassed = bypass;
@@ -380,7 +390,9 @@ QVXPlaybackHarness::RunResult QVXPlaybackHarness::_runThreaded (const Row& row, 
         std::this_thread::sleep_for (std::chrono::milliseconds (gapMs));
         // The first block that starts after the action began is the first that can hear it.
         result.actionBlocks.push_back (blocksStarted.load (std::memory_order_acquire) - first);
+        const auto startMicros = _nowMicros();
         _perform (row, i);
+        result.actionTimes.push_back ({ startMicros, _nowMicros() });
     }
 
     EXPECT_TRUE (waitUntilSettled()) << "the output fade never came to rest";
@@ -438,11 +450,32 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
     figures.actions = row.repetitions;
     figures.recordOverflowed = threaded.overflowed;
 
-    // A load waits at most 200 ms for the fade-out, then goes ahead at whatever level the output has
-    // reached: by design, so where a machine too loaded to fade in time let an action pass without a
-    // silent block, its steps are counted apart. Only rows with a designed fade are judged so.
-    const auto unfaded = row.expectation == Expectation::fade ? _findUnfadedActions (threaded.records)
-                                                              : std::vector<bool> (threaded.records.size(), false);
+    // A load waits at most fadeOutWaitMs for the fade-out, then goes ahead at whatever level the
+    // output has reached. A load that did not fade fails the row, unless the audio thread fell so far
+    // behind real time while it waited that no fade could have ended: such a load is set apart.
+    std::vector<bool> setApart (threaded.records.size(), false);
+
+    if (row.expectation == Expectation::fade)
+    {
+        for (const auto& load : _findLoads (threaded))
+        {
+            if (load.faded)
+                continue;
+
+            if (! load.fellBehind())
+            {
+                ++figures.unfadedLoads;
+                continue;
+            }
+
+            ++figures.loadsSetApart;
+            for (auto i = load.first; i <= load.last; ++i)
+            {
+                setApart[i] = true;
+                figures.setApartStep = juce::jmax (figures.setApartStep, threaded.records[i].step);
+            }
+        }
+    }
 
     int sinceDisturbance = 0;
     for (size_t index = 0; index < threaded.records.size(); ++index)
@@ -461,19 +494,20 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
         else if (record.silent)
             ++figures.silentBlocks;
 
+        // Inside a fade a load suspends the node for its copy, and a settings change re-prepares.
+        if (record.nodeLeftOut && ! (record.fadeActive || record.suspended || record.hostBypassed))
+            ++figures.leftOutBlocks;
+
         if (record.waited)
             ++figures.waitedBlocks;
 
-        if (unfaded[index])
-            figures.unfadedStep = juce::jmax (figures.unfadedStep, record.step);
-        else
+        if (! setApart[index])
             figures.largestStep = juce::jmax (figures.largestStep, record.step);
 
         const auto disturbed = record.duringAction || record.fadeActive || record.suspended || record.hostBypassed;
         sinceDisturbance = disturbed ? 0 : sinceDisturbance + 1;
         if (sinceDisturbance > quietBlocksAfterDisturbance)
             figures.steadyStep = juce::jmax (figures.steadyStep, record.step);
-
     }
 
     if (row.expectation == Expectation::smooth && schedule.reference)
@@ -510,59 +544,89 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
     return figures;
 }
 
-std::vector<bool> QVXPlaybackHarness::_findUnfadedActions (const std::vector<BlockRecord>& records)
+bool QVXPlaybackHarness::Load::fellBehind() const noexcept
 {
-    // An action's blocks run from the first block it overlapped to the last, and one more (the step
-    // into the block after the change). It faded when the processor was suspended in one of them:
-    // the wait suspends it only once the fade-out has ended in silence (a node suspended for its copy
-    // is silent too, but says nothing about the level the rest of the output had).
-    std::vector<bool> unfaded (records.size(), false);
+    // The fade-out ends once the audio thread has played the fade's length; a block or two more for
+    // a fade that starts in the middle of a block and the report that it ended.
+    constexpr auto fadeBlocks = (int) (fadeSeconds * sampleRate / blockSize + 0.999);
+    return fewestBlocksInAWait >= 0 && fewestBlocksInAWait < fadeBlocks + 2;
+}
 
-    for (size_t start = 0; start < records.size();)
+std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunResult& run)
+{
+    // A load whose wait ran out spent fadeOutWaitMs in it, somewhere between its start and its end.
+    // The stretch of that length with the fewest block starts begins just after a block started (or
+    // where the load starts): if even that one saw enough blocks for the fade, the wait did too.
+    constexpr auto waitMicros = (juce::int64) (fadeOutWaitMs * 1000.0);
+    const auto& records = run.records;
+    std::vector<Load> loads;
+
+    if (records.empty())
+        return loads;
+
+    const auto blocksStartedIn = [&records] (juce::int64 from, juce::int64 to)   // in (from, to]
     {
-        if (! records[start].duringAction)
+        int count = 0;
+        for (const auto& record : records)
+            count += record.startMicros > from && record.startMicros <= to ? 1 : 0;
+        return count;
+    };
+
+    for (const auto& time : run.actionTimes)
+    {
+        Load load;
+
+        // From the block in progress when the load began to the first block that started after it.
+        while (load.first + 1 < records.size() && records[load.first + 1].startMicros <= time.startMicros)
+            ++load.first;
+        load.last = load.first;
+        while (load.last + 1 < records.size() && records[load.last].startMicros <= time.endMicros)
+            ++load.last;
+
+        for (auto i = load.first; i <= load.last; ++i)
+            load.faded = load.faded || records[i].suspended;
+
+        if (time.endMicros - time.startMicros >= waitMicros)
         {
-            ++start;
-            continue;
+            load.fewestBlocksInAWait = blocksStartedIn (time.startMicros - 1, time.startMicros + waitMicros);
+
+            for (const auto& record : records)
+                if (record.startMicros >= time.startMicros && record.startMicros + waitMicros <= time.endMicros)
+                    load.fewestBlocksInAWait = juce::jmin (load.fewestBlocksInAWait,
+                                                           blocksStartedIn (record.startMicros, record.startMicros + waitMicros));
         }
 
-        auto end = start;
-        auto faded = false;
-        for (; end < records.size() && records[end].duringAction; ++end)
-            faded = faded || records[end].suspended;
-
-        if (! faded)
-            for (auto i = start; i <= end && i < records.size(); ++i)
-                unfaded[i] = true;
-
-        start = end;
+        loads.push_back (load);
     }
 
-    return unfaded;
+    return loads;
 }
 
 //==============================================================================
 juce::String QVXPlaybackHarness::Figures::describeHeader()
 {
-    return juce::String ("row").paddedRight (' ', 26) + "thread   expect  actions  blocks    dry  bypassed  silent  faded  waited"
-           + "    step  steady  reference  /steady  /ref  ok  unfaded  seconds";
+    return juce::String ("row").paddedRight (' ', 30) + "thread   expect  actions  blocks    dry  bypassed  silent  faded  waited"
+           + "  left out  unfaded    step  steady  reference  /steady  /ref  ok  apart  apart step  seconds";
 }
 
 juce::String QVXPlaybackHarness::Figures::describe (const Row& row) const
 {
     const auto column = [] (const juce::String& text, int width) { return text.paddedLeft (' ', width); };
 
-    return juce::String (row.name).paddedRight (' ', 26) + juce::String (::describe (row.thread)).paddedRight (' ', 9)
+    const auto ok = isStepWithinBound() && leftOutBlocks == 0 && unfadedLoads == 0 && isJudged();
+
+    return juce::String (row.name).paddedRight (' ', 30) + juce::String (::describe (row.thread)).paddedRight (' ', 9)
            + juce::String (::describe (row.expectation)).paddedRight (' ', 6) + column (juce::String (actions), 9) + column (juce::String (blocks), 8)
            + column (juce::String (dryBlocks), 7) + column (juce::String (hostBypassedBlocks), 10)
            + column (juce::String (silentBlocks), 8) + column (juce::String (designedSilentBlocks), 7)
-           + column (juce::String (waitedBlocks), 8) + column (juce::String (largestStep, 4), 8)
+           + column (juce::String (waitedBlocks), 8) + column (juce::String (leftOutBlocks), 10)
+           + column (juce::String (unfadedLoads), 9) + column (juce::String (largestStep, 4), 8)
            + column (juce::String (steadyStep, 4), 8)
            + column (referenceStep >= 0.0f ? juce::String (referenceStep, 4) : juce::String ("-"), 11)
            + column (ratio (largestStep, steadyStep), 9)
            + column (referenceStep >= 0.0f ? ratio (largestStep, referenceStep) : juce::String ("-"), 8)
-           + column (isStepWithinBound() ? "yes" : "NO", 4)
-           + column (unfadedStep > 0.0f ? juce::String (unfadedStep, 4) : juce::String ("-"), 9)
+           + column (ok ? "yes" : "NO", 4) + column (juce::String (loadsSetApart), 7)
+           + column (loadsSetApart > 0 ? juce::String (setApartStep, 4) : juce::String ("-"), 12)
            + column (juce::String (seconds, 1), 9);
 }
 

@@ -22,10 +22,20 @@
 
     The input is a steady sine. Each block is recorded as dry (the output equals the input sample for
     sample), silent (every output sample zero), the largest step between two output samples (the
-    previous block's last sample included), whether the output fade was active right before or right
-    after the call (QVXProcessorBase::isOutputFadeActive) or the processor was suspended, whether the
-    audio call waited (a lock that found its mutex held, a sleep or a condition wait), and whether an
-    action was in progress meanwhile.
+    previous block's last sample included), whether the graph passed a node by or silenced one in it
+    (AudioProcessorGraph::getBlocksLeavingNodesOut: at any oversampling, where a passed-by block is no
+    longer dry), whether the output fade was active right before or right after the call
+    (QVXProcessorBase::isOutputFadeActive) or the processor was suspended, whether the audio call
+    waited (a lock that found its mutex held, a sleep or a condition wait), whether an action was in
+    progress meanwhile, and when the block started.
+
+    A load (an action of a row with a designed fade) faded when the processor was suspended during it:
+    the load's wait suspends it only once the fade-out has ended in silence. A load that did not fade
+    fails the row, unless the harness's own pacing shows that the audio thread fell behind real time
+    while the load waited: some stretch of the load as long as the wait (fadeOutWaitMs) saw fewer
+    blocks start than the fade needs. No processor could have faded in time then, and the load is set
+    apart with its step. A load shorter than the wait cannot be set apart: its wait ended early. A row
+    where most loads are set apart was not judged, and fails.
 
     A row that changes the sound without a fade runs twice. First threaded: the audio thread plays in
     real time while the actions come at random moments. Then the reference: the same actions with the
@@ -79,8 +89,11 @@ public:
         int silentBlocks = 0;         // outside a designed fade or suspension
         int designedSilentBlocks = 0;
         int waitedBlocks = 0;
-        float largestStep = 0.0f;     // the threaded run's, everywhere but in unfaded actions
-        float unfadedStep = 0.0f;     // a fade row's, in actions whose fade-out wait ran out (see run)
+        int leftOutBlocks = 0;        // a node passed by or silenced outside a designed fade or the host's bypass
+        int unfadedLoads = 0;         // loads that did not fade while the audio thread kept pace
+        int loadsSetApart = 0;        // loads that did not fade while the audio thread fell behind
+        float largestStep = 0.0f;     // the threaded run's, everywhere but in loads set apart
+        float setApartStep = 0.0f;    // the largest step in loads set apart
         float steadyStep = 0.0f;      // the threaded run's, in blocks no action, fade or bypass touched
         float referenceStep = -1.0f;  // the reference run's; negative when the row has none
         float bound = 0.0f;           // what largestStep may reach; infinite for the host's bypass
@@ -88,6 +101,8 @@ public:
         bool recordOverflowed = false;
 
         bool isStepWithinBound() const noexcept { return largestStep <= bound; }
+        /** Most loads were set apart: the row says nothing of the processor. */
+        bool isJudged() const noexcept { return loadsSetApart * 2 <= actions; }
         /** One table line: the row, every count, the steps and their ratios. */
         juce::String describe (const Row& row) const;
         static juce::String describeHeader();
@@ -139,6 +154,11 @@ public:
     static constexpr int blockSize = 64;
     static constexpr double sampleRate = 48000.0;
 
+    /** The processor's output fade, and how long a load waits for the fade-out before it goes ahead
+        at whatever level the output reached (QVXProcessorBase). */
+    static constexpr double fadeSeconds = 0.04;
+    static constexpr double fadeOutWaitMs = 200.0;
+
     /** A host and an editor answering the processor's notifications, each call taking a millisecond
         off the audio thread as a host's performEdit and an editor's repaint would (JUCE's VST3 and LV2
         wrappers answer their own automation on the audio thread at once, so those calls do not wait).
@@ -156,22 +176,42 @@ private:
         bool hostBypassed = false;
         bool waited = false;
         bool duringAction = false;
+        bool nodeLeftOut = false;
+        juce::int64 startMicros = 0;   // steady clock
+    };
+
+    struct ActionTime
+    {
+        juce::int64 startMicros = 0, endMicros = 0;   // steady clock, on the thread that starts the action
     };
 
     struct RunResult
     {
         std::vector<BlockRecord> records;
         std::vector<juce::int64> actionBlocks;   // from the run's first: the first block that started after each action began
+        std::vector<ActionTime> actionTimes;
         bool overflowed = false;
     };
 
-    /** Marks, for a row with a designed fade, the blocks of each action during which no block was
-        silent by design: the action's wait for the fade-out ran out. */
-    static std::vector<bool> _findUnfadedActions (const std::vector<BlockRecord>& records);
+    /** A load of a row with a designed fade: the records it covers (from the block in progress when
+        it began to the first that started after it ended), whether it faded, and the fewest blocks
+        that started in any stretch of it as long as the wait (-1 when it was shorter). */
+    struct Load
+    {
+        size_t first = 0, last = 0;
+        bool faded = false;
+        int fewestBlocksInAWait = -1;
+
+        /** The audio thread fell so far behind that the fade-out could not end within the wait. */
+        bool fellBehind() const noexcept;
+    };
+
+    static std::vector<Load> _findLoads (const RunResult& run);
+    static juce::int64 _nowMicros() noexcept;
 
     void _audioLoop();
     void _followRecordingRequest (juce::int64 index) noexcept;
-    void _playBlock() noexcept;
+    void _playBlock (juce::int64 startMicros) noexcept;
     void _record (const BlockRecord& record) noexcept;
 
     RunResult _runThreaded (const Row& row, const Schedule& schedule, juce::Random& random);

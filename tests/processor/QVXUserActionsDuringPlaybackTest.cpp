@@ -6,10 +6,14 @@
 // a thread of its own. A slow host (performEdit) and a slow editor answer every notification.
 //
 // Per action, the table counts blocks that came out as their input (the phaser passed by) outside the
-// host's bypass, silent blocks outside the fades the design makes around loads, audio calls that
-// waited (a lock another thread held, a sleep), and the largest step in the output against the
-// steady signal and against the same actions applied with the audio thread held between blocks (see
-// QVXPlaybackHarness). Actions that only change a per-machine setting must leave the sound alone.
+// host's bypass, blocks in which the graph passed a node by or silenced one outside the fades the
+// design makes around loads (at any oversampling, where a passed-by block is not dry), silent blocks
+// outside those fades, loads that did not fade, audio calls that waited (a lock another thread held,
+// a sleep), and the largest step in the output against the steady signal and against the same
+// actions applied with the audio thread held between blocks (see QVXPlaybackHarness). Actions that
+// only change a per-machine setting must leave the sound alone. The controls whose changes step the
+// sound by design (the phaser clears its state when its structure changes), and the mapping
+// switches, play again with the oversampling at 2x.
 
 #include "tests/processor/QVXPlaybackHarness.h"
 
@@ -30,7 +34,9 @@
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "tests/processor/QVXAudioCallCounts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -405,14 +411,37 @@ TEST_F (QVXUserActionsDuringPlaybackTest, EveryActionDuringPlaybackKeepsTheEffec
     std::vector<Row> rows;
     ASSERT_TRUE (qvxOnMessageThread ([&] { rows = makeRows (random); }));
 
-    std::vector<QVXPlaybackHarness::Figures> table;
+    // The same controls again with the oversampling at 2x: the names, and what restores the state
+    // each run starts from.
+    std::vector<std::function<void()>> resets (rows.size(), [this] { restoreBaseline(); });
+    const auto restoreAt2x = [this]
+    {
+        restoreBaseline();
+        processor->getProcessorSettings()->getSettingsTree().setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, 1, nullptr);
+    };
+    std::vector<std::string> names;
     for (const auto& row : rows)
+        names.emplace_back (row.name);
+    for (const auto* name : { "Mode dropdown", "Notches readout", "Cross-feedback button", "LFO bypass button", "Sync button", "Snap button" })
+    {
+        const auto found = (size_t) (std::find (names.begin(), names.end(), name) - names.begin());
+        ASSERT_LT (found, names.size()) << name;
+        names.push_back (std::string (name) + " at 2x");
+        auto again = rows[found];
+        rows.push_back (std::move (again));
+        resets.push_back (restoreAt2x);
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].name = names[i].c_str();
+
+    std::vector<QVXPlaybackHarness::Figures> table;
+    for (size_t i = 0; i < rows.size(); ++i)
     {
         // Loads wait for the fade-out and fade in over 40 ms: the gaps leave the loaded sound steady
         // for a while before the next one, so its steps can be measured.
-        const auto schedule = row.expectation == Expectation::fade ? QVXPlaybackHarness::Schedule { 60, 110 }
-                                                                   : QVXPlaybackHarness::Schedule { 3, 25 };
-        table.push_back (harness->run (row, [this] { restoreBaseline(); }, schedule, random));
+        const auto schedule = rows[i].expectation == Expectation::fade ? QVXPlaybackHarness::Schedule { 60, 110 }
+                                                                       : QVXPlaybackHarness::Schedule { 3, 25 };
+        table.push_back (harness->run (rows[i], resets[i], schedule, random));
     }
 
     std::printf ("%s\n", QVXPlaybackHarness::Figures::describeHeader().toRawUTF8());
@@ -428,7 +457,11 @@ TEST_F (QVXUserActionsDuringPlaybackTest, EveryActionDuringPlaybackKeepsTheEffec
         ASSERT_FALSE (figures.recordOverflowed);
         EXPECT_GT (figures.steadyStep, 0.0f) << "the effect must sound";
         EXPECT_EQ (figures.dryBlocks, 0);
+        EXPECT_EQ (figures.leftOutBlocks, 0) << "the graph passed a node by or silenced it";
         EXPECT_EQ (figures.silentBlocks, 0);
+        EXPECT_EQ (figures.unfadedLoads, 0) << "a load went ahead without its fade while the audio thread kept pace";
+        EXPECT_TRUE (figures.isJudged()) << figures.loadsSetApart << " of " << figures.actions
+                                         << " loads set apart: the audio thread fell behind real time in most";
         if (QVXAudioCallCounts::countsLocksAndWaits)
         {
             EXPECT_EQ (figures.waitedBlocks, 0);

@@ -134,6 +134,11 @@ public:
 
     void suspendRebuilds (bool suspend) { rebuildSuspensionCount += suspend ? -1 : 1; }
 
+    /** Any thread: releases the node, or prepares it at the settings of the last prepare, as the
+        graph manager's bypass switch does. */
+    void releaseNode (int nodeId) { _releaseNode (*getNodeForId (static_cast<NodeID> (nodeId))); }
+    void prepareNode (int nodeId) { _prepareNodeAtCurrentSettings (*getNodeForId (static_cast<NodeID> (nodeId))); }
+
     /** Message thread. Nodes 1 audio in, 2 MIDI in, 3 the given node, 4 audio out, 5 MIDI out; stereo
         1 -> 3 -> 4. Returns node 3's processor. */
     template <typename NodeType = QVXGraphTestNode>

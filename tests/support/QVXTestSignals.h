@@ -16,3 +16,15 @@ inline juce::AudioBuffer<float> qvxMakeNoise (int numChannels, int numSamples, u
             buffer.setSample (ch, i, distribution (generator));
     return buffer;
 }
+
+/** Whether the two buffers hold the same samples in their first common channels and samples. */
+inline bool qvxSameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    const auto channels = juce::jmin (a.getNumChannels(), b.getNumChannels());
+    const auto samples = juce::jmin (a.getNumSamples(), b.getNumSamples());
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return false;
+    return true;
+}
