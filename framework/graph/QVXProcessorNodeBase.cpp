@@ -82,7 +82,7 @@ void QVXProcessorNodeBase::resetParameterRamps (double nodeSampleRate) noexcept
             continue;
 
         parameter->ramp.setLength (length);
-        parameter->ramp.jumpTo (parameter->getValue());
+        parameter->landRampOnValue();
     }
 }
 

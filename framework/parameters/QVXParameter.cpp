@@ -201,8 +201,7 @@ float QVXParameter::getValueForText (const juce::String& text) const
 void QVXParameter::setValueIgnoringListener (float newNormalised, Listener*)
 {
     normalisedValue.store (newNormalised);
-    _updateMappedValue();
-    ramp.setTarget (newNormalised);
+    _publishValue();
     _notify (valueChange);
     changedFlag.store (true);
 }
@@ -240,56 +239,64 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
         return;
     }
 
-    // In the old mapping's units, taken before the switch: a write from another thread after it
-    // stores the mapped value in the new mapping's units.
+    // The switch converts the value it read and publishes it only while that value is still current:
+    // a host write that lands meanwhile is converted in its turn, never overwritten by the conversion
+    // of the value it replaced. The block reads the new mapping and the value converted into it
+    // together, from its next step on, and lands there without a ramp: it never sees one without the
+    // other, so the switch needs no lock against it, and the listeners and the host are told outside
+    // any. Each attempt after the first was caused by a host write, so the loop ends when they pause.
     const auto& oldMapping = getCurrentMapping();
-    const auto oldNormalised = getValue();
-    const auto oldMapped = _snap (oldMapping, static_cast<double> (_toMapped (oldMapping, oldNormalised)));
-    const auto newMapped = _mappedValueAfterSwitch (newMapping, oldNormalised, oldMapped);
+    auto oldNormalised = getValue();
+    SwitchConversion converted;
+    auto newNormalised = oldNormalised;
+    do
+    {
+        // In the old mapping's units: a write that lands meanwhile counts as made before the switch.
+        const auto oldMapped = _snap (oldMapping, static_cast<double> (_toMapped (oldMapping, oldNormalised)));
+        converted = _convertForSwitch (newMapping, oldNormalised, oldMapped);
+        newNormalised = converted.mapped.has_value() ? _toNormalised (newMapping, *converted.mapped) : oldNormalised;
+        ramp.jumpTo (newNormalised, newIndex);
+        currentMappingIndex.store (newIndex);
+    }
+    while (! normalisedValue.compare_exchange_strong (oldNormalised, newNormalised));
 
-    // The block reads the new mapping and the value converted into it together, from its next step
-    // on, and lands there without a ramp: it never sees one without the other, so the switch needs
-    // no lock against it, and the listeners and the host are told outside any.
-    ramp.jumpTo (newMapped.has_value() ? _toNormalised (newMapping, *newMapped) : oldNormalised, newIndex);
-
-    currentMappingIndex.store (newIndex);
-    _updateMappedValue();   // whatever the conversion leaves alone reads in the new units
+    conversion.previousKind = converted.kind;
+    conversion.previousValue = converted.recordedValue;
+    // Also republishes the target: a host write of the value the switch read may have ended after its jump.
+    _publishValue();
     _notify (mappingChange);
 
-    if (newMapped.has_value())
-        setMappedValueIgnoringListenerNotifyingHost (*newMapped, nullptr);
+    if (converted.mapped.has_value())
+    {
+        _notify (valueChange);
+        changedFlag.store (true);
+        // The value as it stands: a listener or a host write may have moved it again meanwhile.
+        sendValueChangedMessageToListeners (getValue());
+    }
 }
 
-std::optional<float> QVXParameter::_mappedValueAfterSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped)
+QVXParameter::SwitchConversion QVXParameter::_convertForSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped) const
 {
-    auto& conversion = *mappingConversion;
     const auto& newKind = newMapping.type;
 
     // The same position on the new mapping.
     const auto positional = [&]
     {
         const auto x = _snap (newMapping, static_cast<double> (_toMapped (newMapping, oldNormalised)));
-        conversion.previousKind = newKind;
-        conversion.previousValue = x;
-        return std::optional<float> (x);
+        return SwitchConversion { x, newKind, x };
     };
 
     if (! keepMusicalValueOnMappingSwitch.load())
         return positional();
 
-    conversion.previousValue = oldMapped;
-    const auto previousKind = conversion.previousKind;
+    const auto previousKind = mappingConversion->previousKind;
 
     if (previousKind == newKind)
-        return std::nullopt;
+        return { std::nullopt, previousKind, oldMapped };
 
     if (! previousKind.isValid())
-    {
         // No switch recorded yet: remember where we are, leave the value alone.
-        conversion.previousKind = newKind;
-        conversion.previousValue = _snap (newMapping, static_cast<double> (oldMapped));
-        return std::nullopt;
-    }
+        return { std::nullopt, newKind, _snap (newMapping, static_cast<double> (oldMapped)) };
 
     if (QVXParameterMappingConversion::isMappingSupported (previousKind) && QVXParameterMappingConversion::isMappingSupported (newKind))
     {
@@ -297,9 +304,7 @@ std::optional<float> QVXParameter::_mappedValueAfterSwitch (const Mapping& newMa
         if (musical.has_value() && ! std::isnan (*musical))
         {
             const auto x = _snap (newMapping, static_cast<double> (*musical));
-            conversion.previousKind = newKind;
-            conversion.previousValue = x;
-            return x;
+            return { x, newKind, x };
         }
     }
 
@@ -333,6 +338,21 @@ void QVXParameter::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+void QVXParameter::landRampOnValue() noexcept
+{
+    // A host write between the read and the jump has published its target already, which the jump
+    // would replace by the older value: land again on what it wrote. The jump's store of the target
+    // and the read after it are sequentially consistent, as in _publishValue, so the last store of the
+    // target always comes from a writer that read the final value after it.
+    for (;;)
+    {
+        const auto normalised = normalisedValue.load();
+        ramp.jumpTo (normalised);
+        if (sameValue (normalisedValue.load(), normalised))
+            return;
+    }
+}
+
 const Mapping& QVXParameter::getCurrentMapping() const noexcept
 {
     return mappingAt (description, currentMappingIndex.load());
@@ -344,18 +364,24 @@ const Mapping& QVXParameter::getRampMapping() const noexcept
 }
 
 //==============================================================================
-void QVXParameter::_updateMappedValue() noexcept
+void QVXParameter::_publishValue() noexcept
 {
-    // Host writes (any thread) and a mapping switch (message thread) may interleave. Each writer
-    // stores the mapped value of the pair it read, then reads the pair again and stores once more if
-    // it moved meanwhile: the last store always comes from a writer that saw the final pair, so once
-    // writes stop the mapped value is the current mapping's reading of the normalised value.
+    // Host writes (any thread) and a mapping switch (message thread) may interleave. Each writer of
+    // the value or the mapping stores here the mapped value and the ramp's target of the pair it
+    // reads, then reads the pair again and stores once more if it moved meanwhile. These loads and
+    // stores, the writes of the pair and the ramp's stores of its target word are all sequentially
+    // consistent, so they fall in one order. Every writer stores here after its write, so every
+    // write of the pair comes before the last store of the mapped value and the last of the target;
+    // the writer of each last store read the pair after it and found the pair it stored from. So
+    // once writes stop both are the current mapping's reading of the normalised value, whoever
+    // wrote last.
     for (;;)
     {
         const auto mappingIndex = currentMappingIndex.load();
         const auto normalised = normalisedValue.load();
         const auto& mapping = mappingAt (description, mappingIndex);
         mappedValue.store (_snap (mapping, static_cast<double> (_toMapped (mapping, normalised))));
+        ramp.setTarget (normalised);
 
         if (currentMappingIndex.load() == mappingIndex && sameValue (normalisedValue.load(), normalised))
             return;

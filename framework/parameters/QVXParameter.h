@@ -20,7 +20,9 @@ class QVXParameterMappingConversion;
     It keeps the normalised value (0..1, what the host sees) and the mapped value (in the units of the
     current mapping of its description). For the audio thread it keeps a linear ramp of the normalised
     value that spans one host block, and a changed flag. Every value the audio thread reads is an
-    atomic, so host writes from any thread and the per-block read never lock. Listeners are always
+    atomic, so host writes from any thread and the per-block read never lock. Writers that race (a
+    host write on the audio thread, a mapping switch on the message thread) leave the value, the
+    mapped value and the ramp's target all from the last of them. Listeners are always
     called on the message thread, in the order they were added: at once for a change made there;
     for a change made on any other thread (a host's automation, on its audio thread too) the
     parameter only marks what changed, and a message-thread timer tells the listeners, one call per
@@ -87,11 +89,13 @@ public:
         first) and returns the mapped value at the new ramp position, snapped to the current mapping. */
     float getNextSmoothMappedValue (int numSamples) noexcept;
 
-    /** Message thread. Makes mapping mappingIndex current (clamped to the valid indices) without
-        writing the node property that records it; converts the value, keeping its musical meaning
-        when keepMusicalValueOnMappingSwitch is set. The ramp takes the new mapping and the converted
-        value together (see QVXParameterRamp), so a block never reads one without the other and the
-        switch takes no lock; the listeners and the host are told as for any change. */
+    /** Message thread (or a thread preparing the node). Makes mapping mappingIndex current (clamped
+        to the valid indices) without writing the node property that records it; converts the value,
+        keeping its musical meaning when keepMusicalValueOnMappingSwitch is set. A host write that
+        lands while it converts is converted in its turn, so it is never lost. The ramp takes the new
+        mapping and the converted value together (see QVXParameterRamp), so a block never reads one
+        without the other and the switch takes no lock the audio thread takes; the listeners and the
+        host are told as for any change. */
     void setCurrentMappingSkipModel (int mappingIndex);
 
     /** Message thread (elsewhere, told later there). Tells every listener modulatorConnectionChanged,
@@ -109,6 +113,11 @@ public:
     // JUCE's own parameter listeners (the host side) stay reachable beside ours.
     using juce::AudioProcessorParameter::addListener;
     using juce::AudioProcessorParameter::removeListener;
+
+    /** Any thread but one running the node's blocks (a prepare, a state load). Lands the ramp on the
+        present value with nothing left to ramp, in the mapping it is in; a host write meanwhile
+        still ends as the ramp's target. */
+    void landRampOnValue() noexcept;
 
     /** Any thread. The current mapping (descriptions never change, so the reference stays valid). */
     const Mapping& getCurrentMapping() const noexcept;
@@ -159,8 +168,18 @@ private:
         lockChange = 1u << 2
     };
 
-    /** Any thread, after the normalised value or the mapping changed: stores the mapped value. */
-    void _updateMappedValue() noexcept;
+    /** What a switch makes of the value: the value in the new mapping's units (none when it is left
+        alone), and the kind and value the next musical switch converts from. */
+    struct SwitchConversion
+    {
+        std::optional<float> mapped;
+        juce::Identifier kind;
+        float recordedValue = 0.0f;
+    };
+
+    /** Any thread, after the normalised value or the mapping changed: stores the mapped value and
+        publishes the ramp's target. */
+    void _publishValue() noexcept;
     float _toNormalised (const Mapping& mapping, float mapped) const noexcept;
     float _toMapped (const Mapping& mapping, float normalised) const noexcept;
     float _snap (const Mapping& mapping, double mapped) const noexcept;
@@ -169,8 +188,8 @@ private:
     /** Message thread. One kind of change to every listener; modulatorIndex for a connection change. */
     void _tellListeners (Change change);
     void _tellModulatorConnectionChanged (int modulatorIndex);
-    /** The value a switch to newMapping sets, in its units; none when the value is left alone. */
-    std::optional<float> _mappedValueAfterSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped);
+    /** What a switch to newMapping makes of the value; changes nothing, so a switch may convert again. */
+    SwitchConversion _convertForSwitch (const Mapping& newMapping, float oldNormalised, float oldMapped) const;
     std::optional<float> _musicalValueInNewMapping (const juce::Identifier& previousKind, const juce::Identifier& newKind, float oldMapped) const;
 
     QVXSafeListenerList<Listener> listeners;

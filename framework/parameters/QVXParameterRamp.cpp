@@ -44,10 +44,12 @@ std::uint64_t makeJump (float value, int mapping, std::uint32_t count) noexcept
 void QVXParameterRamp::setTarget (float normalised) noexcept
 {
     // Keeps the mapping the word carries: a jump that switches the mapping meanwhile makes the
-    // exchange fail, and the value is published again in the new mapping.
+    // exchange fail, and the value is published again in the new mapping. Sequentially consistent,
+    // as the jump's store of the word: a writer that reads its value again after publishing it must
+    // find every value store whose target came earlier (see QVXParameter::_publishValue).
     auto word = publishedTarget.load (std::memory_order_relaxed);
     while (! publishedTarget.compare_exchange_weak (word, makeTarget (normalised, targetMappingOf (word)),
-                                                    std::memory_order_release, std::memory_order_relaxed))
+                                                    std::memory_order_seq_cst, std::memory_order_relaxed))
     {
     }
 }
@@ -68,7 +70,7 @@ void QVXParameterRamp::_publishJump (float normalised, int mapping) noexcept
 {
     // The target first: a block that sees the new target but not yet the jump finds the target in
     // another mapping than its position and leaves it for the next block, which takes both.
-    publishedTarget.store (makeTarget (normalised, mapping), std::memory_order_release);
+    publishedTarget.store (makeTarget (normalised, mapping), std::memory_order_seq_cst);
     const auto count = jumpCountOf (publishedJump.load (std::memory_order_relaxed)) + 1;
     publishedJump.store (makeJump (normalised, mapping, count), std::memory_order_release);
 }

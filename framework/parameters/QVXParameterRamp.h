@@ -72,6 +72,9 @@ private:
     std::atomic<std::uint64_t> publishedTarget { 0 };
     std::atomic<std::uint64_t> publishedJump { 0 };
     std::atomic<int> length { 0 };
+    // Any thread publishes, the audio thread among them: a word that needed a lock would make it wait.
+    static_assert (decltype (publishedTarget)::is_always_lock_free && decltype (publishedJump)::is_always_lock_free
+                   && decltype (length)::is_always_lock_free);
     // Orders jumps from different threads (a prepare on a host's thread, a mapping switch on the
     // message thread), so the two words always end up from the same jump.
     std::mutex jumpWriters;
@@ -83,6 +86,9 @@ private:
     std::atomic<float> target { 0.0f };
     std::atomic<float> step { 0.0f };
     std::atomic<int> samplesRemaining { 0 };
+    static_assert (decltype (mappingIndex)::is_always_lock_free && decltype (current)::is_always_lock_free
+                   && decltype (target)::is_always_lock_free && decltype (step)::is_always_lock_free
+                   && decltype (samplesRemaining)::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE (QVXParameterRamp)
 };

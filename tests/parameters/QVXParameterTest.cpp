@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -748,6 +749,115 @@ TEST_F (QVXParameterTest, AHostWriteDuringAMappingSwitchLeavesTheMappedValueInTh
     EXPECT_EQ (parameter.currentMappingIndex.load(), 1);
     EXPECT_EQ (parameter.getValue(), 0.5f);
     EXPECT_EQ (parameter.mappedValue.load(), 500.0f);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+}
+
+TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSoundAgreeing)
+{
+    // Run under ThreadSanitizer. Each round, a host write (on a thread standing in for the audio
+    // thread, where the wrappers deliver automation) and another writer start together, each after a
+    // random pause, so that every interleaving of the two occurs: a switch of the rate between hertz
+    // and tempo divisions (the Sync button on the message thread, or a preparing thread), or a
+    // prepare or state load landing the ramp on the value. Afterwards the value the host and the knob
+    // read and the target the node ramps to must be the same value in the same mapping: nothing
+    // corrects a difference until the next write, which a single automation point never brings. And
+    // the value must be what one order of the two writers gives: a switch that converted a value the
+    // host had already replaced would lose the write.
+    // The longest pause, in spins, is about as long as the other writer takes, so either may end first.
+    struct Race { const char* name; bool switches; bool musical; int rounds; int longestPause; };
+    services.lastBPM = 120.0f;
+
+    for (const auto& race : { Race { "positional switch", true, false, 20000, 600 },
+                              Race { "musical switch", true, true, 20000, 600 },
+                              Race { "ramp landing", false, false, 40000, 40 } })
+    {
+        SCOPED_TRACE (race.name);
+        const auto rate = makeParameter (4);
+        const auto serial = makeParameter (4);   // the same two writes, one after the other
+        rate->keepMusicalValueOnMappingSwitch = race.musical;
+        rate->setCurrentMappingSkipModel (1);   // records the division kind the musical switch converts from
+        rate->getNextSmoothMappedValue (0);     // no ramp length: a block lands on what was published
+
+        std::vector<float> written ((size_t) race.rounds + 1);
+        juce::Random values (race.rounds + (race.musical ? 1 : 0));
+        for (auto& value : written)
+            value = values.nextFloat();
+        const auto mappingAfterRound = [&] (int r) { return race.switches && r % 2 == 1 ? 0 : 1; };
+
+        // The test thread publishes a round and reads the result, as the node's block would, only
+        // while both racers wait for the next one.
+        std::atomic<int> round { 0 }, arrived { 0 }, finished { 0 };
+        const auto racer = [&] (int seed, std::function<void (int)> write)
+        {
+            return std::thread ([&, seed, write]
+            {
+                juce::Random random (seed);
+                for (int r = 1; r <= race.rounds; ++r)
+                {
+                    while (round.load() < r)
+                        std::this_thread::yield();
+                    // Both racers are running when either passes: they overlap however they are scheduled.
+                    arrived.fetch_add (1);
+                    while (arrived.load() < 2 * r)
+                        std::this_thread::yield();
+                    std::atomic<int> spins { random.nextInt (race.longestPause) };
+                    while (spins.fetch_sub (1, std::memory_order_relaxed) > 0) {}
+                    write (r);
+                    finished.fetch_add (1);
+                }
+            });
+        };
+        auto host = racer (1, [&] (int r) { rate->setValue (written[(size_t) r]); });
+        auto other = racer (2, [&] (int r)
+        {
+            if (race.switches)
+                rate->setCurrentMappingSkipModel (mappingAfterRound (r));
+            else
+                rate->landRampOnValue();
+        });
+
+        int disagreements = 0, lostWrites = 0;
+        juce::String firstDisagreement, firstLostWrite;
+        for (int r = 1; r <= race.rounds; ++r)
+        {
+            const auto before = rate->getValue();
+            round.store (r);
+            while (finished.load() < 2 * r)
+                std::this_thread::yield();
+
+            const auto heard = rate->getNextSmoothMappedValue (0);
+            const auto knob = rate->getValue();
+            const auto mappingIndex = rate->currentMappingIndex.load();
+            const auto& mapping = rate->getCurrentMapping();
+            const auto knobMapped = static_cast<float> (mapping.range.snapToLegalValue (mapping.range.convertFrom0to1 (static_cast<double> (knob))));
+            const auto agree = rate->ramp.getMappingIndex() == mappingIndex
+                            && std::abs (rate->ramp.getTarget() - knob) <= 1.0e-6f
+                            && std::abs (heard - knobMapped) <= 1.0e-5f * std::abs (knobMapped);
+            if (! agree && disagreements++ == 0)
+                firstDisagreement << "round " << r << ": knob " << knob << " (" << knobMapped << " in mapping "
+                                  << mappingIndex << "), ramp " << rate->ramp.getTarget() << " ("
+                                  << heard << " in mapping " << rate->ramp.getMappingIndex() << ")";
+
+            // The write first: the serial twin starts where the raced parameter started, converting
+            // from the same mapping kind. The switch first, or a landing, leaves the written value.
+            serial->keepMusicalValueOnMappingSwitch = false;
+            serial->setCurrentMappingSkipModel (mappingAfterRound (r - 1));
+            serial->setValue (before);
+            serial->keepMusicalValueOnMappingSwitch = race.musical;
+            serial->setValue (written[(size_t) r]);
+            serial->setCurrentMappingSkipModel (mappingAfterRound (r));
+            const auto oneOrder = mappingIndex == mappingAfterRound (r)
+                               && (knob == serial->getValue() || knob == written[(size_t) r]);
+            if (! oneOrder && lostWrites++ == 0)
+                firstLostWrite << "round " << r << ": from " << before << ", written " << written[(size_t) r]
+                               << ", converted " << serial->getValue() << ", knob " << knob;
+        }
+        host.join();
+        other.join();
+
+        EXPECT_EQ (disagreements, 0) << "of " << race.rounds << " rounds; first " << firstDisagreement;
+        EXPECT_EQ (lostWrites, 0) << "of " << race.rounds << " rounds; first " << firstLostWrite;
+    }
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 }
 
