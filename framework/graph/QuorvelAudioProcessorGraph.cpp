@@ -520,7 +520,7 @@ void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBu
                                     bool writerPresent) noexcept
 {
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
-        sequence.resetProcessors();
+        sequence.resetProcessors (writerPresent);
 
     performingSequence = &sequence;
     const auto leftOut = sequence.perform (buffer, midi, getPlayHead(), writerPresent);
@@ -566,7 +566,12 @@ void AudioProcessorGraph::reset()
     // The node list changes only under the build lock, so the graph lock stays free for single stores.
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
     for (auto* node : nodes)
-        node->getProcessor()->reset();
+    {
+        // Under the node lock, which a prepare or release holds: a released processor is left alone.
+        const juce::ScopedLock nodeLock (node->getLock());
+        if (node->isPrepared())
+            node->getProcessor()->reset();
+    }
 }
 
 void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept

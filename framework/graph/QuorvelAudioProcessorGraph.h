@@ -253,8 +253,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    /** Any thread but the audio thread (which calls requestReset): resets every node's processor
-        under the build lock. */
+    /** Any thread but the audio thread (which calls requestReset): resets every prepared node's
+        processor, under the build lock. */
     void reset() override;
 
     /** Offline blocks rendered as silence because the graph was not ready in time (see processBlock),
@@ -376,8 +376,8 @@ private:
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };
-    // The base's flag is a plain bool written under the graph lock; the block reads it before taking
-    // that lock, so it reads this copy.
+    // The base's flag is a plain bool written under the graph lock, which the block never takes: the
+    // block reads this copy.
     std::atomic<bool> nonRealtime { false };
     // Written by the audio thread: an offline wait ran out and the graph has not been prepared
     // since, and how many blocks were silent in that episode.

@@ -92,7 +92,12 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
             processor.processBlock (buffer, midi);
     }
 
-    void reset() { processor.reset(); }
+    /** As the block does: only a prepared processor no writer was changing when the block started. */
+    void reset (bool writerPresent)
+    {
+        if (node->isPrepared() && ! (writerPresent && node->isBeingChanged()))
+            processor.reset();
+    }
 
     const AudioProcessorGraph::Node::Ptr node;
     juce::AudioProcessor& processor;
@@ -260,10 +265,10 @@ void GraphRenderSequence<FloatType>::_performChunk (juce::AudioBuffer<FloatType>
 }
 
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::resetProcessors() noexcept
+void GraphRenderSequence<FloatType>::resetProcessors (bool writerPresent) noexcept
 {
     for (auto* op : processOps)
-        op->reset();
+        op->reset (writerPresent);
 }
 
 template <typename FloatType>

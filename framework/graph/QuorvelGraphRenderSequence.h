@@ -60,8 +60,9 @@ public:
     int perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
                   bool writerPresent);
 
-    /** Audio thread, before perform: resets every node processor of the sequence. */
-    void resetProcessors() noexcept;
+    /** Audio thread, in a block before perform: resets every node processor of the sequence that the
+        block would call (prepared, and not being changed by a writer present when it started). */
+    void resetProcessors (bool writerPresent) noexcept;
 
     /** The rebuild, before the sequence is put in place: sizes and clears every buffer. */
     void prepareBuffers (int blockSize);

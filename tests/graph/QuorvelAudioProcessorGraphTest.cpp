@@ -677,6 +677,12 @@ public:
     }
     using juce::AudioProcessor::processBlock;
 
+    void reset() override
+    {
+        if (! ready.load())
+            ++callsWhileUnprepared;
+    }
+
     std::atomic<bool> ready { false };
     std::atomic<int> callsWhileUnprepared { 0 };
 };
@@ -685,8 +691,9 @@ public:
 TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFoundNoWriterRunsEveryNode)
 {
     // A writer releases and prepares the middle node over and over while the audio thread plays, in
-    // real time and in a bounce. No block may call the processor between the start of its release and
-    // the end of its next prepare. A block that started while no writer was at work runs every node,
+    // real time and in a bounce, asking for a reset of the nodes now and then as a transport jump
+    // does. No block may call the processor (its block or its reset) between the start of its release
+    // and the end of its next prepare. A block that started while no writer was at work runs every node,
     // since a writer that comes later waits for it; an offline block waits outside while one is at
     // work, so a bounce never passes a node by for a change. Every block that came out as its input
     // (the node passed by) is one the graph counted.
@@ -733,6 +740,8 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
 
             while (! bothDone())
             {
+                if (blocks.load() % 4 == 0)
+                    graph.requestReset();
                 buffer.makeCopyOf (input, true);
                 midi.clear();
                 graph.processBlock (buffer, midi);
