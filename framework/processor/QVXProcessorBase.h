@@ -97,6 +97,10 @@ public:
         design. The audio thread publishes it at the end of every block; fadeIn and waitForFadeout
         when they start a fade. */
     bool isOutputFadeActive() const noexcept { return outputFadeActive.load (std::memory_order_acquire); }
+    /** Any thread. How many waits for the fade-out (waitForFadeout) found the output faded out in
+        silence, rather than running out of time, since the processor was made: what tells a load
+        that faded from one that went ahead at whatever level the output had. */
+    int getFadeOutsWaitedFor() const noexcept { return fadeOutsWaitedFor.load (std::memory_order_acquire); }
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutFromGraph.store (shouldOutput, std::memory_order_relaxed); }
 
     //==============================================================================
@@ -197,6 +201,7 @@ private:
     // Raised by the audio thread when a fade-out completes; read by the waiter, which never takes a
     // lock the audio thread waits for.
     std::atomic<bool> fadeOutFinished { false };
+    std::atomic<int> fadeOutsWaitedFor { 0 };
     // Set (under the callback lock) while a re-prepare runs outside it: every block then outputs
     // silence and touches nothing else. The mutex orders re-prepares; the audio thread never takes it.
     std::atomic<bool> reconfiguring { false };

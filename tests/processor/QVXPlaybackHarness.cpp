@@ -391,8 +391,9 @@ QVXPlaybackHarness::RunResult QVXPlaybackHarness::_runThreaded (const Row& row, 
         // The first block that starts after the action began is the first that can hear it.
         result.actionBlocks.push_back (blocksStarted.load (std::memory_order_acquire) - first);
         const auto startMicros = _nowMicros();
+        const auto fadeOutsBefore = processor.getFadeOutsWaitedFor();
         _perform (row, i);
-        result.actionTimes.push_back ({ startMicros, _nowMicros() });
+        result.actionTimes.push_back ({ startMicros, _nowMicros(), processor.getFadeOutsWaitedFor() != fadeOutsBefore });
     }
 
     EXPECT_TRUE (waitUntilSettled()) << "the output fade never came to rest";
@@ -583,8 +584,7 @@ std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunR
         while (load.last + 1 < records.size() && records[load.last].startMicros <= time.endMicros)
             ++load.last;
 
-        for (auto i = load.first; i <= load.last; ++i)
-            load.faded = load.faded || records[i].suspended;
+        load.faded = time.fadedOut;
 
         if (time.endMicros - time.startMicros >= waitMicros)
         {

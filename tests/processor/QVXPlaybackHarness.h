@@ -29,8 +29,8 @@
     waited (a lock that found its mutex held, a sleep or a condition wait), whether an action was in
     progress meanwhile, and when the block started.
 
-    A load (an action of a row with a designed fade) faded when the processor was suspended during it:
-    the load's wait suspends it only once the fade-out has ended in silence. A load that did not fade
+    A load (an action of a row with a designed fade) faded when its wait for the fade-out found the
+    output faded out in silence (QVXProcessorBase::getFadeOutsWaitedFor). A load that did not fade
     fails the row, unless the harness's own pacing shows that the audio thread fell behind real time
     while the load waited: some stretch of the load as long as the wait (fadeOutWaitMs) saw fewer
     blocks start than the fade needs. No processor could have faded in time then, and the load is set
@@ -183,6 +183,7 @@ private:
     struct ActionTime
     {
         juce::int64 startMicros = 0, endMicros = 0;   // steady clock, on the thread that starts the action
+        bool fadedOut = false;                        // a wait for the fade-out in it ended in silence
     };
 
     struct RunResult
@@ -194,7 +195,8 @@ private:
     };
 
     /** A load of a row with a designed fade: the records it covers (from the block in progress when
-        it began to the first that started after it ended), whether it faded, and the fewest blocks
+        it began to the first that started after it ended), whether its wait found the output faded
+        out, and the fewest blocks
         that started in any stretch of it as long as the wait (-1 when it was shorter). */
     struct Load
     {
