@@ -162,7 +162,10 @@ void QVXProcessorBase::waitForFadeout()
     // Silent already; suspended too, so hosts that honour it skip the callback meanwhile.
     const juce::ScopedLock lock (getCallbackLock());
     if (fadeUnit->isFadedOut())
+    {
         suspendProcessing (true);
+        fadeOutsWaitedFor.fetch_add (1, std::memory_order_acq_rel);
+    }
 }
 
 float QVXProcessorBase::getCurrentCPUUsage()
