@@ -3,6 +3,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/online/QVXEventOutbox.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <functional>
@@ -177,11 +178,13 @@ TEST_F (QVXSessionFunnelTest, AudioFromAnotherThreadOpensTheFunnelOnTheMessageTh
 
 TEST_F (QVXSessionFunnelTest, ConcurrentActivityOpensOneFunnelAndLosesNoCount)
 {
+    constexpr int numThreads = 4;
+    QVXOverlap overlap (std::vector<int> (numThreads, 50));   // edits and audio reports per thread
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([this]
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([this, t, &overlap]
         {
-            for (int i = 0; i < 50; ++i)
+            while (overlap.next (t))
             {
                 analytics->pushEditEvent (QVXCreationEditTypes::ParameterEdit);
                 analytics->pushActiveAudioGenerated (0.25f);
@@ -189,14 +192,19 @@ TEST_F (QVXSessionFunnelTest, ConcurrentActivityOpensOneFunnelAndLosesNoCount)
         });
     for (auto& thread : threads)
         thread.join();
+    ASSERT_TRUE (overlap.overlapped());
+
+    int steps = 0;
+    for (int t = 0; t < numThreads; ++t)
+        steps += overlap.steps (t);
 
     QVXTestMessageThread::get().flush();
     collect();
     onMessageThread ([this] { analytics->completeSessionFunnel (QVXFunnelCompletion::EngagementTimeout); });
 
     const auto end = waitForEventNamed ("v3_session_end");
-    EXPECT_EQ (end["event_json"]["parameter_edit_count"], 200);
-    EXPECT_DOUBLE_EQ (end["event_json"]["audio_generated_ui_closed"].get<double>(), 50.0);
+    EXPECT_EQ (end["event_json"]["parameter_edit_count"], steps);
+    EXPECT_DOUBLE_EQ (end["event_json"]["audio_generated_ui_closed"].get<double>(), 0.25 * steps);
     EXPECT_EQ (waitForEventNamed ("v3_session_start")["event_json"]["parameter_edit_count"], 0);
     EXPECT_EQ (server->countRequests (EVENTS_PATH), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXIssues.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -255,27 +256,36 @@ TEST_F (QVXActionableIssueManagerTest, EditorShowsTheQueueWhenANoticeAsksForIt)
 TEST_F (QVXActionableIssueManagerTest, PoolThreadsAddAndRemoveWhileTheEditorReads)
 {
     constexpr int numThreads = 4;
-    constexpr int perThread = 50;
+    QVXOverlap overlap (std::vector<int> (numThreads + 1, 50));   // each pool thread's notices, then the reads
     std::vector<std::thread> threads;
-    std::atomic<bool> done { false };
 
-    std::thread reader ([this, &done]
+    // The notices added so far, counting the one each pool thread may be adding now.
+    const auto added = [&overlap]
     {
-        while (! done.load())
+        int sum = 0;
+        for (int t = 0; t < numThreads; ++t)
+            sum += overlap.steps (t) + 1;
+        return sum;
+    };
+
+    std::thread reader ([this, &overlap, &added]
+    {
+        while (overlap.next (numThreads))
         {
             const auto all = queue.getAllIssues();
             const auto position = queue.getActiveIssuePosition();
-            EXPECT_LE (position, static_cast<int> (all.size()) + numThreads * perThread);
+            EXPECT_LE (position, static_cast<int> (all.size()) + added());
             (void) queue.getActiveIssue();
             (void) queue.hasAnyUnskippableIssues();
         }
     });
 
     for (int t = 0; t < numThreads; ++t)
-        threads.emplace_back ([this, t]
+        threads.emplace_back ([this, t, &overlap]
         {
-            for (int i = 0; i < perThread; ++i)
+            while (overlap.next (t))
             {
+                const auto i = overlap.steps (t);
                 auto issue = skippable (&processor, juce::String (t) + "-" + juce::String (i));
                 queue.addActionableIssue (issue, true, true);
 
@@ -286,10 +296,12 @@ TEST_F (QVXActionableIssueManagerTest, PoolThreadsAddAndRemoveWhileTheEditorRead
 
     for (auto& thread : threads)
         thread.join();
-
-    done.store (true);
     reader.join();
+    EXPECT_TRUE (overlap.overlapped());
 
-    EXPECT_EQ (queue.getNumIssues(), numThreads * perThread / 2);
+    int kept = 0;
+    for (int t = 0; t < numThreads; ++t)
+        kept += overlap.steps (t) - overlap.steps (t) / 2;   // every second notice was taken back
+    EXPECT_EQ (queue.getNumIssues(), kept);
     EXPECT_NE (queue.getActiveIssue(), nullptr);
 }

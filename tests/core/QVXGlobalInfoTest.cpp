@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXLogger.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -189,26 +190,33 @@ TEST_F (QVXGlobalInfoTest, WritesFromAPoolThreadAreSeenAtOnceAndSavedOnTheMessag
     create();
     const juce::Identifier lastKnown ("LAST_KNOWN_VERSION");
 
-    std::thread worker ([this, lastKnown]
+    QVXOverlap overlap ({ 50, 20 });   // pool-thread writes, message-thread writes
+    std::thread worker ([this, lastKnown, &overlap]
     {
-        for (int i = 0; i < 50; ++i)
+        while (overlap.next (0))
         {
-            const auto version = "1.4." + juce::String (i);
+            const auto version = "1.4." + juce::String (overlap.steps (0));
             info->setSetting (lastKnown, version);
             EXPECT_EQ (info->getSetting (lastKnown, "0.0.0").toString(), version);
         }
     });
 
-    // The message thread keeps using the tree meanwhile.
-    for (int i = 0; i < 20; ++i)
-        qvxOnMessageThread ([this, i] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0 + i / 100.0); });
-
+    // The message thread keeps using the tree meanwhile, in one go: its writes do not wait behind the
+    // saves the worker's writes post.
+    qvxOnMessageThread ([this, &overlap]
+    {
+        while (overlap.next (1))
+            info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0 + (overlap.steps (1) % 20) / 100.0);
+    }, 180000);
+    overlap.stop();   // in case the message thread's side did not run
     worker.join();
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    ASSERT_TRUE (overlap.overlapped());
 
-    EXPECT_EQ (info->getGlobalValueTree().getProperty (lastKnown).toString(), "1.4.49");
-    EXPECT_EQ (info->getSetting (lastKnown, {}).toString(), "1.4.49");
-    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("LAST_KNOWN_VERSION=\"1.4.49\""));
+    const auto last = "1.4." + juce::String (overlap.steps (0) - 1);
+    EXPECT_EQ (info->getGlobalValueTree().getProperty (lastKnown).toString(), last);
+    EXPECT_EQ (info->getSetting (lastKnown, {}).toString(), last);
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("LAST_KNOWN_VERSION=\"" + last + "\""));
 }
 
 TEST_F (QVXGlobalInfoTest, DefaultsFromAnotherThreadNeverReplaceAStoredValue)

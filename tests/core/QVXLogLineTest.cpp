@@ -1,6 +1,7 @@
 #include "framework/core/QVXLogger.h"
 
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <gtest/gtest.h>
@@ -131,23 +132,27 @@ TEST (QVXLogLineTest, ThreadsWritingAtOnceProduceWholeLines)
     ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
 
     constexpr int numThreads = 4;
-    constexpr int linesPerThread = 200;
+    QVXOverlap overlap (std::vector<int> (numThreads, 200));   // lines each thread writes
     std::vector<std::thread> threads;
 
     for (int t = 0; t < numThreads; ++t)
-        threads.emplace_back ([t]
+        threads.emplace_back ([t, &overlap]
         {
             const auto payload = juce::String::repeatedString (juce::String (t), 300);
 
-            for (int i = 0; i < linesPerThread; ++i)
+            while (overlap.next (t))
                 QVXLogger::writeToLogStatic ("thread " + juce::String (t) + " " + payload, QVXLogLevel::INFO);
         });
 
     for (auto& thread : threads)
         thread.join();
+    ASSERT_TRUE (overlap.overlapped());
 
+    size_t written = 0;
+    for (int t = 0; t < numThreads; ++t)
+        written += (size_t) overlap.steps (t);
     const auto lines = readLogLines();
-    ASSERT_EQ (lines.size(), numThreads * linesPerThread);
+    ASSERT_EQ (lines.size(), written);
 
     for (const auto& line : lines)
     {

@@ -5,11 +5,13 @@
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -230,23 +232,31 @@ TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
     qvxOnMessageThread ([this, &second] { second = std::make_unique<QVXLogger> (&processor); });
 
     constexpr int linesEach = 300;
+    QVXOverlap overlap ({ linesEach, linesEach, 20 });   // each logger's lines, then level changes
+    const std::array<QVXLogger*, 2> targets { logger.get(), second.get() };
     std::vector<std::thread> threads;
 
-    for (auto* target : { logger.get(), second.get() })
-        threads.emplace_back ([target]
+    for (int side = 0; side < 2; ++side)
+        threads.emplace_back ([&overlap, side, target = targets[(size_t) side]]
         {
-            for (int i = 0; i < linesEach; ++i)
-                QVXLoggerStream (target) << QVXLogLevel::WARN << "from " << target->getInstanceId() << " #" << i;
+            while (overlap.next (side))
+                QVXLoggerStream (target) << QVXLogLevel::WARN << "from " << target->getInstanceId() << " #" << overlap.steps (side);
         });
 
-    // The level may change on the message thread while others filter with it.
-    qvxOnMessageThread ([this] { logger->setLogLevel (QVXLogLevel::INFO); });
+    // The level may change on the message thread while others filter with it (both levels pass WARN).
+    while (overlap.next (2))
+    {
+        const auto level = overlap.steps (2) % 2 == 0 ? QVXLogLevel::INFO : QVXLogLevel::WARN;
+        qvxOnMessageThread ([this, level] { logger->setLogLevel (level); });
+    }
 
     for (auto& thread : threads)
         thread.join();
+    EXPECT_TRUE (overlap.overlapped());
 
-    for (auto* target : { logger.get(), second.get() })
+    for (int side = 0; side < 2; ++side)
     {
+        auto* target = targets[(size_t) side];
         const auto lines = logLinesContaining ("] from ");
         int count = 0;
 
@@ -261,7 +271,7 @@ TEST_F (QVXLoggerTest, TwoInstancesLoggingAtOnceWriteWholeLinesWithTheirOwnIds)
             }
         }
 
-        EXPECT_EQ (count, linesEach);
+        EXPECT_EQ (count, overlap.steps (side));
     }
 
     qvxOnMessageThread ([&second] { second.reset(); });

@@ -1,6 +1,7 @@
 #include "framework/core/QVXMessageManager.h"
 
 #include "framework/core/QVXMessageListener.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -314,19 +315,23 @@ TEST_F (QVXMessageManagerTest, ManyThreadsPostingWhileListenersComeAndGoLoseNoth
     auto received = std::make_shared<std::atomic<int>> (0);  // outlives the test if deliveries lag
     a.reaction = [received] (const QVXMessage*) { ++*received; };
 
+    std::vector<int> leastSteps (numThreads, postsPerThread);
+    leastSteps.push_back (50);   // listeners that come and go
+    QVXOverlap overlap (leastSteps);
+
     std::vector<std::thread> posters;
     for (int t = 0; t < numThreads; ++t)
-        posters.emplace_back ([&]
+        posters.emplace_back ([&, t]
         {
-            for (int i = 0; i < postsPerThread; ++i)
-                bus->postMessage ("ID", i);
+            while (overlap.next (t))
+                bus->postMessage ("ID", overlap.steps (t));
         });
 
     // Listeners registering and leaving from another thread while deliveries run.
     std::thread churn ([&]
     {
         DeliveryLog churnLog;
-        for (int i = 0; i < 50; ++i)
+        while (overlap.next (numThreads))
         {
             RecordingListener passing (&processor, "P", churnLog);
             passing.listenToMessage ("ID");
@@ -339,6 +344,10 @@ TEST_F (QVXMessageManagerTest, ManyThreadsPostingWhileListenersComeAndGoLoseNoth
     for (auto& poster : posters)
         poster.join();
     churn.join();
+    EXPECT_TRUE (overlap.overlapped());
 
-    ASSERT_TRUE (qvxWaitUntil ([&] { return received->load() == numThreads * postsPerThread; }, 30000));
+    int posted = 0;
+    for (int t = 0; t < numThreads; ++t)
+        posted += overlap.steps (t);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return received->load() == posted; }, 30000)) << received->load() << " of " << posted;
 }

@@ -24,27 +24,37 @@ TEST (QVXMessageThreadTest, TheRoleMovesToAHostThreadAndBackWhileAnAudioThreadAs
         }
     });
 
-    std::thread hostUi ([]
+    // Each move is followed by a good many of the audio thread's questions, however late the machine
+    // lets that thread run.
+    const auto audioAsksMeanwhile = [&audioAsked]
+    {
+        const auto seen = audioAsked.load();
+        return qvxWaitUntil ([&] { return audioAsked.load() > seen + 1000; }, 60000);
+    };
+
+    std::thread hostUi ([&]
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        EXPECT_TRUE (audioAsksMeanwhile());
         // Until it is learnt the new thread is told no (its work is then deferred, which is safe)...
         EXPECT_FALSE (QVXMessageThread::isCurrentThread());
         // ...and from where the message loop delivers on, yes.
         EXPECT_TRUE (QVXMessageThread::follow());
         EXPECT_TRUE (QVXMessageThread::isCurrentThread());
+        EXPECT_TRUE (audioAsksMeanwhile());
     });
     hostUi.join();
 
     // The former message thread has lost the role, and is told so.
-    ASSERT_TRUE (QVXTestMessageThread::get().run ([]
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
     {
         EXPECT_FALSE (QVXMessageThread::isCurrentThread());
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         EXPECT_TRUE (QVXMessageThread::follow());
         EXPECT_TRUE (QVXMessageThread::isCurrentThread());
+        EXPECT_TRUE (audioAsksMeanwhile());
     }));
 
-    (void) qvxWaitUntil ([&] { return audioAsked.load() > 1000; });
     stop = true;
     audio.join();
     EXPECT_EQ (audioYes.load(), 0);

@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManager.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -329,25 +330,31 @@ TEST_F (QVXThreadPoolManagerTest, RemoveJobsDropsAQueuedJobAndTheTickCollectsIt)
 TEST_F (QVXThreadPoolManagerTest, HandsOverFromManyThreadsAtOnce)
 {
     constexpr int numThreads = 4;
-    std::vector<std::shared_ptr<GatedJob>> jobs;
-    for (int i = 0; i < numThreads * 3; ++i)
-    {
-        jobs.push_back (std::make_shared<GatedJob> (i % 3));
-        jobs.back()->release.signal();
-    }
+    QVXOverlap overlap (std::vector<int> (numThreads, 3));   // jobs each thread hands over
+    std::vector<std::vector<std::shared_ptr<GatedJob>>> jobs (numThreads);
 
     std::vector<std::thread> threads;
     for (int t = 0; t < numThreads; ++t)
         threads.emplace_back ([&, t]
         {
-            for (int i = 0; i < 3; ++i)
-                manager->processJob (jobs[(size_t) (t * 3 + i)], {}, "FINISHED");
+            auto& own = jobs[(size_t) t];
+            while (overlap.next (t))
+            {
+                own.push_back (std::make_shared<GatedJob> (overlap.steps (t) % 3));
+                own.back()->release.signal();
+                manager->processJob (own.back(), {}, "FINISHED");
+            }
         });
     for (auto& thread : threads)
         thread.join();
+    ASSERT_TRUE (overlap.overlapped());
 
-    ASSERT_TRUE (qvxWaitUntil ([&] { return counter->finished.load() == numThreads * 3; }));
+    int handedOver = 0;
+    for (const auto& own : jobs)
+        handedOver += (int) own.size();
+    ASSERT_TRUE (qvxWaitUntil ([&] { return counter->finished.load() == handedOver; }));
     ASSERT_TRUE (qvxWaitUntil ([&] { return ! timerRunning(); }));
-    for (auto& job : jobs)
-        EXPECT_EQ (job->runs.load(), 1);
+    for (const auto& own : jobs)
+        for (const auto& job : own)
+            EXPECT_EQ (job->runs.load(), 1);
 }

@@ -5,6 +5,7 @@
 #include "framework/dsp/CDSPResampler24.h"
 
 #include "tests/dsp/QVXResamplerTestSignals.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -212,29 +213,32 @@ TEST (CDSPResamplerTest, ThreadsBuildingResamplersAtOnceShareTheCachesSafely)
     // then their results are checked against resamplers built one after the other.
     const auto input = QVXResamplerTestSignals::makeNoise (6000, 9);
     const std::pair<double, double> rates[] = { { 22050, 31000 }, { 31000, 22050 }, { 50000, 11025 }, { 22050, 22051 } };
-    std::vector<std::vector<double>> results (12);
+    QVXOverlap overlap ({ 3, 3, 3, 3 });   // resamplers each thread builds; the first ones fill the caches
+    std::vector<std::vector<std::vector<double>>> results (4);   // per thread, per round
     std::vector<std::thread> threads;
 
     for (int t = 0; t < 4; ++t)
         threads.emplace_back ([&, t]
         {
-            for (int round = 0; round < 3; ++round)
+            while (overlap.next (t))
             {
-                const auto& r = rates[(t + round) % 4];
+                const auto& r = rates[(t + overlap.steps (t)) % 4];
                 CDSPResampler24 resampler (r.first, r.second, 1000);
-                results[static_cast<std::size_t> (t * 3 + round)] = runInBlocks (resampler, input, 1000);
+                results[static_cast<std::size_t> (t)].push_back (runInBlocks (resampler, input, 1000));
             }
         });
 
     for (auto& thread : threads)
         thread.join();
+    EXPECT_TRUE (overlap.overlapped());
 
-    for (int t = 0; t < 4; ++t)
-        for (int round = 0; round < 3; ++round)
-        {
-            const auto& r = rates[(t + round) % 4];
-            CDSPResampler24 resampler (r.first, r.second, 1000);
-            EXPECT_EQ (results[static_cast<std::size_t> (t * 3 + round)], runInBlocks (resampler, input, 1000))
-                << r.first << " -> " << r.second;
-        }
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        const auto& r = rates[pair];
+        CDSPResampler24 resampler (r.first, r.second, 1000);
+        const auto expected = runInBlocks (resampler, input, 1000);
+        for (int t = 0; t < 4; ++t)
+            for (int round = (pair - t + 4) % 4; round < (int) results[(size_t) t].size(); round += 4)
+                EXPECT_EQ (results[(size_t) t][(size_t) round], expected) << r.first << " -> " << r.second << ", thread " << t;
+    }
 }

@@ -1,10 +1,10 @@
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace
@@ -295,29 +295,35 @@ TEST_F (QVXFrequencyAnalyzerTest, FeedingNeverWaitsForTheAnalysisThread)
 TEST_F (QVXFrequencyAnalyzerTest, RegistrationFromSeveralThreadsWhileFeedingIsSafe)
 {
     analyzer = makeAnalyzer (44100.0);
-    std::atomic<bool> done { false };
+    QVXOverlap overlap ({ 50, 50, 50 });   // blocks fed, a worker's registrations, the message thread's
 
     std::thread feeder ([&]
     {
         std::vector<float> block (128, 0.1f);
-        while (! done.load())
+        while (overlap.next (0))
             analyzer->pushBlock (block.data(), block.data(), 128);
     });
 
     std::thread toggler ([&]
     {
-        for (int i = 0; i < 50; ++i)
+        while (overlap.next (1))
+        {
+            const auto i = overlap.steps (1) % 50;
             analyzer->setProcessActive (displays[1].get(), { 0, 0, 400 + i, 200 }, i % 2 == 0);
+        }
     });
 
-    for (int i = 0; i < 50; ++i)
+    while (overlap.next (2))
+    {
+        const auto i = overlap.steps (2) % 50;
         setActive (0, i % 3 != 0, { 0, 0, 600 - i, 250 });
+    }
 
     toggler.join();
+    feeder.join();
+    EXPECT_TRUE (overlap.overlapped());
     setActive (0, false);
     analyzer->setProcessActive (displays[1].get(), {}, false);
-    done.store (true);
-    feeder.join();
 
     EXPECT_FALSE (analyzer->isProcessActive());
 }

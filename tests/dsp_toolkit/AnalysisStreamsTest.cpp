@@ -1,5 +1,6 @@
 #include "dsp_toolkit/analysis/AudioAnalysis.h"
 #include "support/AnalysisTestSignals.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -115,21 +116,24 @@ TEST (AnalysisStreams, CostasRunsOnSeveralThreadsAtOnce)
 {
     // The dither generator is per thread: concurrent trackers do not race (checked under TSan), and
     // each still locks.
-    std::vector<float> results (4);
+    constexpr int numThreads = 4;
+    QVXOverlap overlap (std::vector<int> (numThreads, 1));   // trackings per thread
     std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < results.size(); ++t)
-        threads.emplace_back ([&results, t]
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&overlap, t]
         {
             auto x = tovren_test::cosine (6000, 0.1);
             std::vector<float> y (12000);
-            float f = 0.101f, ph = 0.0f, s[2] = { 0.0f, 0.0f };
-            AudioAnalysis::costas (x.data(), y.data(), 6000, 0.002f, 0.02f, f, ph, s);
-            results[t] = f;
+            while (overlap.next (t))
+            {
+                float f = 0.101f, ph = 0.0f, s[2] = { 0.0f, 0.0f };
+                AudioAnalysis::costas (x.data(), y.data(), 6000, 0.002f, 0.02f, f, ph, s);
+                EXPECT_NEAR (f, 0.1f, 1e-4f);
+            }
         });
     for (auto& thread : threads)
         thread.join();
-    for (const float f : results)
-        EXPECT_NEAR (f, 0.1f, 1e-4f);
+    EXPECT_TRUE (overlap.overlapped());
 }
 
 //==================================================================================================

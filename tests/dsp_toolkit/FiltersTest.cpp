@@ -1,5 +1,6 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 #include "support/ReferenceData.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -373,15 +374,23 @@ TEST (DspToolkitFilters, ConcurrentFiltersAgreeWithOneThread)
         return x;
     };
     const auto expected = run();
-    std::vector<std::vector<float>> results (4);
+    constexpr int numThreads = 4;
+    QVXOverlap overlap (std::vector<int> (numThreads, 1));   // runs per thread
+    std::vector<std::vector<std::vector<float>>> results (numThreads);
     std::vector<std::thread> threads;
-    for (auto& result : results)
-        threads.emplace_back ([&result, &run] { result = run(); });
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&overlap, &own = results[(std::size_t) t], &run, t]
+        {
+            while (overlap.next (t))
+                own.push_back (run());
+        });
     for (auto& thread : threads)
         thread.join();
-    for (const auto& result : results)
-        for (int i = 0; i < 2048; ++i)
-            ASSERT_NEAR (result[i], expected[i], 1e-12) << "at " << i;
+    EXPECT_TRUE (overlap.overlapped());
+    for (const auto& own : results)
+        for (const auto& result : own)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_NEAR (result[i], expected[i], 1e-12) << "at " << i;
 }
 
 } // namespace

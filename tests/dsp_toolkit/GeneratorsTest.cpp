@@ -1,5 +1,6 @@
 #include "dsp_toolkit/blkdsp/BlkDsp.h"
 #include "support/ReferenceData.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -424,16 +425,18 @@ TEST (DspToolkitNoise, ConcurrentCallsDrawUnbrokenStretchesOfTheSequence)
 {
     // Threads drawing every noise at once; each call's block must be one unbroken run of the
     // generator, which it is only when the calls never interleave.
-    constexpr int threads = 4, calls = 40, perCall = 64;
-    std::vector<std::vector<float>> drawn (threads, std::vector<float> (calls * perCall));
+    constexpr int threads = 4, perCall = 64;
+    QVXOverlap overlap (std::vector<int> (threads, 40));   // calls of every noise per thread
+    std::vector<std::vector<float>> drawn (threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&drawn, t]
+        workers.emplace_back ([&overlap, &own = drawn[t], t]
         {
             float other[perCall];
-            for (int c = 0; c < calls; ++c)
+            while (overlap.next (t))
             {
-                BlkDsp::unoise (drawn[t].data() + c * perCall, perCall);
+                own.resize (own.size() + perCall);
+                BlkDsp::unoise (own.data() + own.size() - perCall, perCall);
                 BlkDsp::gnoise (other, perCall, 3);
                 BlkDsp::enoise (other, perCall);
                 BlkDsp::cnoise (other, perCall);
@@ -441,10 +444,11 @@ TEST (DspToolkitNoise, ConcurrentCallsDrawUnbrokenStretchesOfTheSequence)
         });
     for (auto& worker : workers)
         worker.join();
+    EXPECT_TRUE (overlap.overlapped());
 
     for (const auto& part : drawn)
-        for (int c = 0; c < calls; ++c)
-            for (int i = c * perCall + 1; i < (c + 1) * perCall; ++i)
+        for (std::size_t c = 0; c < part.size() / perCall; ++c)
+            for (std::size_t i = c * perCall + 1; i < (c + 1) * perCall; ++i)
                 ASSERT_TRUE (followsInSequence (part[i - 1], part[i])) << "at " << i;
     // The check itself tells the sequence's first two values apart from the same two reversed.
     const auto first = noiseReference().getFloat ("unoise_first");

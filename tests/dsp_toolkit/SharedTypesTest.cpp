@@ -1,4 +1,5 @@
 #include "dsp_toolkit/DspToolkit.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,20 @@ TEST (DspToolkitSharedTypes, CriticalSectionSerialisesWriters)
     static_assert (! std::is_copy_constructible_v<icstdsp::CriticalSection>);
     icstdsp::CriticalSection lock;
     long counter = 0;
-    auto work = [&]
+    QVXOverlap overlap ({ 20000, 20000 });   // increments per thread
+    auto work = [&] (int side)
     {
-        for (int i = 0; i < 20000; ++i)
+        while (overlap.next (side))
         {
             std::lock_guard<icstdsp::CriticalSection> guard (lock);
             ++counter;
         }
     };
-    std::thread a (work), b (work);
+    std::thread a (work, 0), b (work, 1);
     a.join();
     b.join();
-    EXPECT_EQ (counter, 40000);
+    EXPECT_TRUE (overlap.overlapped());
+    EXPECT_EQ (counter, overlap.steps (0) + overlap.steps (1));
 }
 
 } // namespace

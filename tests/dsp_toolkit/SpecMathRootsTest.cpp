@@ -1,6 +1,7 @@
 #include "dsp_toolkit/specmath/SpecMath.h"
 
 #include "support/ReferenceData.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -274,12 +275,13 @@ TEST (SpecMathRoots, ConcurrentSearchesAgreeWithASingleThread)
     const auto expected = asComplex (reference, n);
 
     constexpr int threadCount = 4;
+    QVXOverlap overlap (std::vector<int> (threadCount, 200));   // searches per thread
     std::vector<int> failures (threadCount, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
         threads.emplace_back ([&, t]
         {
-            for (int repeat = 0; repeat < 200; ++repeat)
+            while (overlap.next (t))
             {
                 auto q = p;
                 std::vector<double> r (static_cast<std::size_t> (2 * n));
@@ -294,6 +296,7 @@ TEST (SpecMathRoots, ConcurrentSearchesAgreeWithASingleThread)
         });
     for (auto& thread : threads)
         thread.join();
+    EXPECT_TRUE (overlap.overlapped());
     for (int t = 0; t < threadCount; ++t)
         EXPECT_EQ (failures[static_cast<std::size_t> (t)], 0) << "thread " << t;
 }

@@ -1,8 +1,8 @@
 #include "dsp_toolkit/synth/AudioSynth.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -301,22 +301,24 @@ TEST (SynthEnvelope, EventsFromAnotherThreadAreHandedOver)
     envelope.SetParam (2, 1.0f, 1);
     envelope.SetParam (5, 1.0f, 1);
     envelope.SetParam (6, 2.0f, 0);
-    std::atomic<bool> done { false };
+    QVXOverlap overlap ({ 2000, 100 });   // events, updates
     std::thread poster ([&]
     {
-        for (int i = 0; i < 2000; ++i)
-            envelope.Event (i % 2);
+        while (overlap.next (0))
+            envelope.Event (overlap.steps (0) % 2);
         envelope.Event (1);
-        done.store (true);
     });
     std::vector<float> block (32);
-    while (! done.load())
+    bool bounded = true;
+    while (overlap.next (1))
     {
         envelope.Update (block.data(), 32, 0.0f, 1.0f);
         for (const float x : block)
-            ASSERT_TRUE (std::isfinite (x) && std::fabs (x) <= 1.0f + 1e-6f);
+            bounded &= std::isfinite (x) && std::fabs (x) <= 1.0f + 1e-6f;
     }
     poster.join();
+    EXPECT_TRUE (overlap.overlapped());
+    EXPECT_TRUE (bounded);
     envelope.Update (block.data(), 32, 0.0f, 1.0f);
 
     // The last event was a release. Segment 1 repeats itself, so only the release leads past it: to

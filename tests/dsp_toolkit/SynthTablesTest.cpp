@@ -4,6 +4,7 @@
 #include "dsp_toolkit/synth/AudioSynth.h"
 #include "dsp_toolkit/synth/SynthShared.h"
 #include "support/ReferenceData.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
@@ -184,12 +185,14 @@ TEST (SynthTables, ManyThreadsMakeAndDestroyUnitsOfAllFiveClasses)
 {
     constexpr int threads = 6;
     constexpr int rounds = 60;
+    QVXOverlap overlap (std::vector<int> (threads, rounds));   // rounds per thread
     std::vector<std::thread> workers;
     for (int w = 0; w < threads; ++w)
-        workers.emplace_back ([w]
+        workers.emplace_back ([w, &overlap]
         {
-            for (int r = 0; r < rounds; ++r)
+            while (overlap.next (w))
             {
+                const auto r = overlap.steps (w) % rounds;
                 // Each thread holds a different mix, so first and last instances keep changing hands.
                 std::vector<std::unique_ptr<SampleOsc>> samples;
                 auto fm = makeUnit<FMOsc>();
@@ -208,6 +211,7 @@ TEST (SynthTables, ManyThreadsMakeAndDestroyUnitsOfAllFiveClasses)
         });
     for (auto& worker : workers)
         worker.join();
+    EXPECT_TRUE (overlap.overlapped());
 
     EXPECT_EQ (SampleOsc::c, nullptr);
     EXPECT_EQ (ChambFilter::tab, nullptr);
@@ -359,26 +363,36 @@ TEST (SynthHelpers, SetPhaseFromAnotherThreadIsTakenByTheNextUpdate)
     std::vector<float> out (blockSize);
     std::vector<int> pm (blockSize, 0);
     std::atomic<bool> done { false };
+    QVXOverlap overlap ({ 3000, 100 });   // phases set, blocks
 
-    std::thread setter ([&osc, &done]
+    std::thread setter ([&osc, &done, &overlap]
     {
         const float phases[3] = { 0.25f, 0.5f, 0.75f };
-        for (int i = 0; i < 3000; ++i)
-            osc.SetPhase (phases[i % 3]);
+        while (overlap.next (0))
+            osc.SetPhase (phases[overlap.steps (0) % 3]);
         osc.SetPhase (0.75f);
         done.store (true, std::memory_order_release);
     });
 
     bool sawOnlySetPhases = true;
     int blocks = 0;
-    for (bool last = false; ! last; ++blocks)
+    const auto update = [&]
     {
-        last = done.load (std::memory_order_acquire);
         osc.Update (out.data(), blockSize, 0.0f, 0.5f, pm.data());
         for (const float v : out)
             sawOnlySetPhases &= (v == out[0]) && (v == 0.0f || v == 0.5f || v == -1.0f || v == -0.5f);
+        ++blocks;
+    };
+    while (overlap.next (1))
+        update();
+    // Then on until a block starts after the last phase was set.
+    for (bool last = false; ! last;)
+    {
+        last = done.load (std::memory_order_acquire);
+        update();
     }
     setter.join();
+    EXPECT_TRUE (overlap.overlapped());
     EXPECT_TRUE (sawOnlySetPhases);
     EXPECT_EQ (out[0], -0.5f);   // the last phase set before the final block
 

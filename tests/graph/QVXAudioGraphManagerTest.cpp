@@ -1,4 +1,5 @@
 #include "tests/support/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -383,17 +384,13 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
         env->graph->prepareToPlay (44100.0, 256);
     });
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    QVXOverlap overlap ({ 60, 30 });   // blocks, rebuilds
     std::thread audio ([&]
     {
         auto buffer = qvxMakeNoise (2, 256, 11);
         juce::MidiBuffer midi;
-        while (! stop.load())
-        {
+        while (overlap.next (0))
             env->graph->processBlock (buffer, midi);
-            ++blocks;
-        }
     });
 
     const auto saved = juce::ValueTree::fromXml (R"(<Connections>
@@ -403,8 +400,8 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
         <Connection SourceNode="QVXTovrenNode_Main" SourceChannel="AudioOut1" DestinationNode="AudioOutputNode" DestinationChannel="1"/>
     </Connections>)");
 
-    for (int round = 0; round < 30; ++round)
-        qvxOnMessageThread ([&, round]
+    while (overlap.next (1))
+        qvxOnMessageThread ([&, round = overlap.steps (1)]
         {
             auto& graph = *env->graph;
             graph.setNodeBypassed (3, round % 3 == 1);
@@ -414,9 +411,8 @@ TEST (QVXAudioGraphManagerTest, RebuildsOnTheMessageThreadWhileAudioRuns)
             graph.rebuildGraph();
         });
 
-    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > 10; }));
-    stop = true;
     audio.join();
+    EXPECT_TRUE (overlap.overlapped());
 
     qvxOnMessageThread ([&]
     {

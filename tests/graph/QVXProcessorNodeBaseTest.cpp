@@ -2,10 +2,10 @@
 #include "framework/graph/QVXCircularBuffer.h"
 #include "framework/graph/QVXTreeValueParsing.h"
 #include "tests/support/QVXGraphTestEnvironment.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -223,31 +223,28 @@ TEST (QVXCircularBufferTest, AReaderLappedByTheWriterGetsTheNewestValuesInOrder)
         ring.push (static_cast<float> (i));
     ASSERT_EQ (ring.getNumFilled(), capacity);
 
-    // Opened: the audio thread keeps writing while the reader takes values.
-    std::atomic<bool> writing { true };
+    // Opened: the audio thread keeps writing while the reader takes values, each until both have done
+    // their share.
+    QVXOverlap overlap ({ totalWrites - closedWrites, 1000 });   // values written, reads tried
+    int lastWritten = closedWrites;
     std::thread audio ([&]
     {
-        for (int i = closedWrites + 1; i <= totalWrites; ++i)
+        for (int i = closedWrites + 1; overlap.next (0); ++i)
         {
             ring.push (static_cast<float> (i));
+            lastWritten = i;
             if (i % 256 == 0)
                 std::this_thread::yield();
         }
-        writing = false;
     });
 
     float previous = 0.0f, value = 0.0f;
     int numRead = 0, outOfOrder = 0;
     bool first = true;
-    for (;;)
+    const auto read = [&]
     {
-        const auto stillWriting = writing.load();   // read first: false means every value is in
         if (! ring.pop (value))
-        {
-            if (! stillWriting)
-                break;
-            continue;
-        }
+            return false;
         if (first)
         {
             EXPECT_GE (value, static_cast<float> (closedWrites - capacity + 1));   // none older than the newest 64
@@ -256,11 +253,16 @@ TEST (QVXCircularBufferTest, AReaderLappedByTheWriterGetsTheNewestValuesInOrder)
         outOfOrder += value > previous ? 0 : 1;
         previous = value;
         ++numRead;
-    }
+        return true;
+    };
+    while (overlap.next (1))
+        (void) read();
     audio.join();
+    while (read()) {}   // what the writes left
 
+    EXPECT_TRUE (overlap.overlapped());
     EXPECT_EQ (outOfOrder, 0);
-    EXPECT_EQ (previous, static_cast<float> (totalWrites));   // the last value written is the last read
+    EXPECT_EQ (previous, static_cast<float> (lastWritten));   // the last value written is the last read
     EXPECT_GE (numRead, capacity);
     EXPECT_EQ (ring.getNumFilled(), 0);
     EXPECT_FALSE (ring.pop (value));

@@ -4,6 +4,7 @@
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/ui/controls/QVXParameterControlBase.h"
 #include "framework/ui/controls/QVXValueTreeControlBase.h"
+#include "tests/support/QVXOverlap.h"
 
 #include <atomic>
 #include <thread>
@@ -84,27 +85,31 @@ TEST_F (QVXBoundControlRestoreTest, HostRestoreFromAWorkerThreadReachesBoundCont
     });
     ASSERT_EQ (notchControl->shown.load(), notches[1]);
 
-    std::atomic<bool> stop { false };
+    QVXOverlap overlap ({ 4, 40 });   // restores, blocks
     std::thread audio ([&]
     {
         auto block = makeNoise (256);
-        while (! stop.load())
+        while (overlap.next (1))
             hostBlock (*processor, block);
     });
 
-    for (int round = 0; round < 4; ++round)
+    std::thread host ([&]
     {
-        const int which = round % 2;
-        std::thread host ([&] { processor->setStateInformation (states[which].getData(), (int) states[which].getSize()); });
-        host.join();
-        EXPECT_TRUE (qvxWaitUntil ([&] { return notchControl->shown.load() == notches[which]; })) << "round " << round;
-        const float expectedMix = mixes[which];
-        EXPECT_TRUE (qvxWaitUntil ([&] { return std::abs (dryWetControl->shown.load() - expectedMix) < 1.0e-3f; }))
-            << "round " << round << ": shown " << dryWetControl->shown.load() << ", expected " << expectedMix;
-    }
+        while (overlap.next (0))
+        {
+            const int round = overlap.steps (0);
+            const int which = round % 2;
+            processor->setStateInformation (states[which].getData(), (int) states[which].getSize());
+            EXPECT_TRUE (qvxWaitUntil ([&] { return notchControl->shown.load() == notches[which]; })) << "round " << round;
+            const float expectedMix = mixes[which];
+            EXPECT_TRUE (qvxWaitUntil ([&] { return std::abs (dryWetControl->shown.load() - expectedMix) < 1.0e-3f; }))
+                << "round " << round << ": shown " << dryWetControl->shown.load() << ", expected " << expectedMix;
+        }
+    });
 
-    stop.store (true);
+    host.join();
     audio.join();
+    EXPECT_TRUE (overlap.overlapped());
 
     QVXTestMessageThread::get().run ([&]
     {

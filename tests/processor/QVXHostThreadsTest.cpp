@@ -10,6 +10,7 @@
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
 
@@ -343,14 +344,24 @@ TEST_F (QVXHostThreadsTest, PreparesOnAHostThreadWhileTheMessageThreadRebuildsLe
     // rate and block size for that prepare.
     processor->prepareToPlay (44100.0, 256);
     auto* graph = processor->getAudioGraphManager();
-    startAudio();
+    QVXOverlap overlap ({ 60, 5, 60 });   // the host's prepares, the message thread's changes, blocks
 
-    std::atomic<bool> hostDone { false };
+    audio = std::thread ([&]
+    {
+        auto block = makeNoise (256);
+        while (overlap.next (2))
+        {
+            hostBlock (*processor, block);
+            block = makeNoise (256, 0.5f, overlap.steps (2));
+        }
+    });
+
     std::thread host ([&]
     {
         struct Setting { double rate; int blockSize; };
-        for (int round = 0; round < 60; ++round)
+        while (overlap.next (0))
         {
+            const auto round = overlap.steps (0);
             const auto setting = std::array<Setting, 4> { { { 44100.0, 256 }, { 96000.0, 64 }, { 48000.0, 512 }, { 88200.0, 128 } } }
                                      [(size_t) round % 4];
             processor->prepareToPlay (setting.rate, setting.blockSize);
@@ -367,23 +378,28 @@ TEST_F (QVXHostThreadsTest, PreparesOnAHostThreadWhileTheMessageThreadRebuildsLe
                 EXPECT_EQ (node->getProcessor()->getBlockSize(), expectedSize) << "node " << node->nodeID << ", round " << round;
             }
         }
-        hostDone.store (true);
     });
 
-    for (int change = 0; ! hostDone.load(); ++change)
+    while (overlap.next (1))
     {
-        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+        const auto change = overlap.steps (1);
+        if (! QVXTestMessageThread::get().run ([&]
+            {
+                graph->notifyLatencyChangeInGraphNode();   // the marks timer rebuilds on it
+                if (change % 3 == 0)
+                    graph->setNodeBypassed (3, change % 2 == 0);
+                else
+                    graph->rebuildGraph();
+            }))
         {
-            graph->notifyLatencyChangeInGraphNode();   // the marks timer rebuilds on it
-            if (change % 3 == 0)
-                graph->setNodeBypassed (3, change % 2 == 0);
-            else
-                graph->rebuildGraph();
-        }));
+            ADD_FAILURE() << "the message thread did not make change " << change;
+            overlap.stop();
+        }
     }
     host.join();
+    audio.join();
+    EXPECT_TRUE (overlap.overlapped());
     QVXTestMessageThread::get().run ([&] { graph->setNodeBypassed (3, false); });
-    stopAudio();
 }
 
 struct WrapperCase

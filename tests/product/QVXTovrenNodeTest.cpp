@@ -4,8 +4,8 @@
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "tests/support/QVXOverlap.h"
 
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -427,24 +427,24 @@ TEST_F (QVXTovrenNodeTest, DisplayAndSettingsRunBesideTheAudioThread)
 {
     // The message thread edits settings and reads what the display reads while audio renders; the
     // audio thread reads the settings only through atomics and publishes the response without
-    // waiting. Run under ThreadSanitizer to check the claim.
+    // waiting. Run under ThreadSanitizer to check the claim. Each side goes on until both have done
+    // their share, however late the machine starts either.
     auto& rig = *mainRig;
-    std::atomic<bool> done { false };
+    QVXOverlap overlap ({ 400, 200 });   // blocks, edits
 
     std::thread audio ([&]
     {
         auto block = noise (blockSize, 15);
         juce::MidiBuffer midi;
-        for (int i = 0; i < 400; ++i)
+        while (overlap.next (0))
             rig.node->processBlock (block, midi);
-        done = true;
     });
 
-    int edits = 0;
-    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    const auto ran = QVXTestMessageThread::get().run ([&]
     {
-        while (! done.load())
+        while (overlap.next (1))
         {
+            const auto edits = overlap.steps (1);
             rig.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 1 + edits % 24);
             rig.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, edits % 7);
             rig.setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, edits % 3 == 0);
@@ -461,12 +461,13 @@ TEST_F (QVXTovrenNodeTest, DisplayAndSettingsRunBesideTheAudioThread)
             while (rig.node->getRingBuffer (0)->pop (value))
                 ASSERT_TRUE (value >= 0.0f && value <= 1.0f);
             juce::ignoreUnused (rig.node->getNodeValue (QVXProcessorNodeBase::OUTPUT_AMP_LEFT));
-            ++edits;
         }
-    }, 60000));
+    }, 180000);   // past the overlap's own bound, which ends the loop first
 
+    overlap.stop();   // the edits may have ended at a failed check
     audio.join();
-    EXPECT_GT (edits, 0);
+    ASSERT_TRUE (ran);
+    EXPECT_TRUE (overlap.overlapped());
 }
 
 TEST_F (QVXTovrenNodeTest, ResyncAfterATempoScalingChangeUsesTheNewRate)

@@ -1,9 +1,9 @@
 #include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
 
 #include "framework/graph/QVXCircularBuffer.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/views/QVXPhaserViewsFixture.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -229,16 +229,17 @@ TEST_F (QVXEffectMorphingLFODisplayTest, OpenedAfterAnOverrunItDrawsTheNewestVal
         display->setNodeId (3);
         paintImage (*display);
     });
-    std::atomic<bool> writing { true };
+    QVXOverlap overlap ({ 20000 / 64, 20 });   // runs of 64 blocks, frames
     std::thread audio ([&]
     {
         right.push (rightValue (written++));
-        writeBlocks (20000);
-        writing = false;
+        while (overlap.next (0))
+            writeBlocks (64);
     });
-    while (writing.load())
+    while (overlap.next (1))
         onMessageThread ([&] { paintImage (*display); });
     audio.join();
+    EXPECT_TRUE (overlap.overlapped());   // not ASSERT_: the display must go on the message thread
 
     onMessageThread ([&]
     {

@@ -8,6 +8,7 @@
 #include "framework/ui/views/QVXMainView.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
@@ -177,12 +178,19 @@ TEST_F (QVXTovrenEditorTest, ReleasingAndRepreparingWhileThePanelShowsDoesNotCra
 
     for (int round = 0; round < 2; ++round)
     {
-        // A host releasing from its own thread, then preparing again.
+        // A host releasing from its own thread while frames come, then preparing again. The frames go
+        // on until the release is done (releases after the first find nothing left to release).
         stopAudio();
-        std::thread host ([this] { processor->releaseResources(); });
-        for (int i = 0; i < 3; ++i)
+        QVXOverlap overlap ({ 1, 3 });   // releases, frames
+        std::thread host ([&]
+        {
+            while (overlap.next (0))
+                processor->releaseResources();
+        });
+        while (overlap.next (1))
             QVXTestMessageThread::get().run ([&] { frame (dynamic_cast<TovrenAudioProcessorEditor&> (*editor)); });
         host.join();
+        EXPECT_TRUE (overlap.overlapped());
         QVXTestMessageThread::get().run ([&]
         {
             frame (dynamic_cast<TovrenAudioProcessorEditor&> (*editor));

@@ -2,9 +2,10 @@
 
 #include "framework/dsp/QVXFrequencyAnalyzer.h"
 #include "framework/ui/views/QVXEffectMorphingLFODisplay.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/views/QVXPhaserViewsFixture.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -230,11 +231,18 @@ TEST_F (QVXTovrenNotchDisplayTest, ReleaseOffTheMessageThreadAndRepreparingWhile
     onMessageThread ([&] { display->onVBlankCallback(); });
     ASSERT_TRUE (qvxWaitUntil ([&] { return analysersRunning (node()); }));
 
-    // A host thread releases while frames keep coming on the message thread.
-    std::thread host ([this] { node().releaseResources(); });
-    for (int frame = 0; frame < 5; ++frame)
+    // A host thread releases while frames keep coming on the message thread: the frames go on until
+    // the release is done (releases after the first find nothing left to release).
+    QVXOverlap overlap ({ 1, 5 });   // releases, frames
+    std::thread host ([&]
+    {
+        while (overlap.next (0))
+            node().releaseResources();
+    });
+    while (overlap.next (1))
         onMessageThread ([&] { display->onVBlankCallback(); paintImage (*display); });
     host.join();
+    EXPECT_TRUE (overlap.overlapped());
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 
     EXPECT_FALSE (node().isPrepared());
@@ -267,22 +275,18 @@ TEST_F (QVXTovrenNotchDisplayTest, AHostRepreparingAtOtherRatesWhileFramesArePai
     // A host changing the sample rate over and over on its own thread, playing a little at each rate,
     // while the message thread keeps drawing frames.
     constexpr double rates[] = { 44100.0, 96000.0, 48000.0 };
-    constexpr int preparations = 200;
-    const auto finalRate = rates[(preparations - 1) % 3];
-    std::atomic<bool> hostDone { false };
+    QVXOverlap overlap ({ 200, 20 });   // preparations, frames
     std::thread host ([&]
     {
         const auto audio = noise (2 * blockSize, 11);
-        for (int i = 0; i < preparations; ++i)
+        while (overlap.next (0))
         {
-            node().prepareToPlay (rates[i % 3], blockSize);
+            node().prepareToPlay (rates[overlap.steps (0) % 3], blockSize);
             auto block = audio;
             render (node(), block);
         }
-        hostDone = true;
     });
-    int frames = 0;
-    while (! hostDone.load())
+    while (overlap.next (1))
     {
         onMessageThread ([&]
         {
@@ -290,11 +294,11 @@ TEST_F (QVXTovrenNotchDisplayTest, AHostRepreparingAtOtherRatesWhileFramesArePai
             paintImage (*display);
             paintImage (*lfo);
         });
-        ++frames;
     }
     host.join();
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    EXPECT_GT (frames, 0);
+    EXPECT_TRUE (overlap.overlapped());   // not ASSERT_: the displays must go on the message thread
+    const auto finalRate = rates[std::max (0, overlap.steps (0) - 1) % 3];
 
     // The next frame takes the last preparation's analysers and draws what they analyse.
     onMessageThread ([&] { display->onVBlankCallback(); });
