@@ -58,7 +58,7 @@ public:
     virtual void setConnectionsValueTree (juce::ValueTree tree) = 0;
     /** false suspends rebuilding, true ends one suspension; calls nest. */
     virtual void setRebuildGraphOnChange (bool rebuildOnChange) = 0;
-    /** Resets every prepared node's processor under the build lock (never the audio thread). */
+    /** Resets every node's processor under the build lock (never the audio thread). */
     virtual void resetGraph() = 0;
     /** Prepares one node with the graph's last settings when it is not prepared. Any thread. */
     virtual void prepareNode (int nodeId) = 0;

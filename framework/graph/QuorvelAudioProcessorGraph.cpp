@@ -567,10 +567,9 @@ void AudioProcessorGraph::reset()
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
     for (auto* node : nodes)
     {
-        // Under the node lock, which a prepare or release holds: a released processor is left alone.
+        // Under the node lock, which a prepare or release holds: never in the middle of either.
         const juce::ScopedLock nodeLock (node->getLock());
-        if (node->isPrepared())
-            node->getProcessor()->reset();
+        node->getProcessor()->reset();
     }
 }
 

@@ -253,8 +253,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    /** Any thread but the audio thread (which calls requestReset): resets every prepared node's
-        processor, under the build lock. */
+    /** Any thread but the audio thread (which calls requestReset): resets every node's processor,
+        under the build lock and each node's lock. */
     void reset() override;
 
     /** Offline blocks rendered as silence because the graph was not ready in time (see processBlock),
