@@ -483,7 +483,9 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
         suspended.store (true);
     });
 
-    // Every chance for the suspension to land under the block.
+    // The loader has stored the node's flag and now waits for the block: every chance for the
+    // suspension to land under it.
+    ASSERT_TRUE (qvxWaitUntil ([&] { return graph->getNodeForId (3)->isSuspended(); }));
     juce::Thread::sleep (200);
     const auto suspendedDuringTheBlock = suspended.load();
     middle->release.signal();

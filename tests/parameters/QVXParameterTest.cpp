@@ -2,6 +2,7 @@
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestProcessor.h"
@@ -663,17 +664,17 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
     onMessageThread ([&] { center->addListener (&listener); });
     center->ramp.setLength (256);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    // The audio thread, two host threads and the message thread each go on until all have done their
+    // share beside the others.
+    QVXOverlap overlap ({ 200, 2000, 2000, 200 });
     std::thread audio ([&]
     {
-        while (! stop.load())
+        while (overlap.next (0))
         {
             if (center->changedFlag.exchange (false))
                 juce::ignoreUnused (center->getValue());
             const auto hz = center->getNextSmoothMappedValue (64);
             EXPECT_TRUE (hz >= 40.0f && hz <= 10000.0f);
-            ++blocks;
         }
     });
 
@@ -681,29 +682,29 @@ TEST_F (QVXParameterTest, HostAutomationFromSeveralThreadsStaysConsistent)
     for (int t = 0; t < 2; ++t)
         hosts.emplace_back ([&, t]
         {
-            for (int i = 0; i < 2000; ++i)
-                center->setValue (static_cast<float> ((i * 7 + t * 3) % 100) / 99.0f);
+            while (overlap.next (1 + t))
+                center->setValue (static_cast<float> ((overlap.steps (1 + t) * 7 + t * 3) % 100) / 99.0f);
         });
     onMessageThread ([&]
     {
-        for (int i = 0; i < 200; ++i)
-            center->setMappedValueIgnoringListenerNotifyingHost (100.0f + static_cast<float> (i), nullptr);
+        while (overlap.next (3))
+            center->setMappedValueIgnoringListenerNotifyingHost (100.0f + static_cast<float> (overlap.steps (3) % 5000), nullptr);
     });
+    overlap.stop();
     for (auto& h : hosts)
         h.join();
-
-    ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > 10; }));
-    stop = true;
     audio.join();
+    ASSERT_TRUE (overlap.overlapped());
     center->setValue (0.5f);
 
-    // The listeners hear of the last value; the host threads' 4000 writes come as far fewer calls.
+    // The listeners hear of the last value; the host threads' writes come as far fewer calls, each of
+    // the message thread's as one.
     ASSERT_TRUE (qvxWaitUntil ([&] { return std::abs (lastTold.load() - 345.0f) < 1.0f; }));
     // The value callback runs just before the listeners, in the same delivery: let it end.
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
-    const auto calls = listener.getCalls().size();
-    EXPECT_GT (calls, 200);
-    EXPECT_LT (calls, 4201);
+    const auto calls = (int) listener.getCalls().size();
+    EXPECT_GT (calls, overlap.steps (3));
+    EXPECT_LE (calls, overlap.steps (1) + overlap.steps (2) + overlap.steps (3) + 1);
     EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
     EXPECT_NEAR (center->mappedValue.load(), 345.0f, 1.0f);
     EXPECT_NEAR (center->getNextSmoothMappedValue (256), 345.0f, 1.0f);
@@ -882,20 +883,22 @@ TEST_F (QVXParameterTest, MappingSwitchesDuringAutomationLeaveEveryMappedValueIn
 
             for (int episode = 0; episode < 20; ++episode)
             {
-                std::atomic<bool> stop { false };
+                // Each side goes on until both have done their share beside the other.
+                QVXOverlap overlap ({ 50, 50 });
                 std::thread audio ([&]
                 {
                     juce::Random random (episode);
-                    while (! stop.load())
+                    while (overlap.next (0))
                         parameter->setValue (random.nextFloat());
                 });
                 onMessageThread ([&]
                 {
-                    for (int i = 0; i < 50; ++i)
-                        parameter->setCurrentMappingSkipModel ((i + episode) % numMappings);
+                    while (overlap.next (1))
+                        parameter->setCurrentMappingSkipModel ((overlap.steps (1) + episode) % numMappings);
                 });
-                stop = true;
+                overlap.stop();
                 audio.join();
+                ASSERT_TRUE (overlap.overlapped()) << "episode " << episode;
 
                 const auto& mapping = parameter->getCurrentMapping();
                 const auto expected = mapping.range.snapToLegalValue (mapping.range.convertFrom0to1 (
