@@ -1,4 +1,5 @@
 #include "tests/support/QVXGraphTestNodes.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTestMessageThread.h"
 #include "tests/support/QVXTestSignals.h"
 
@@ -722,11 +723,8 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
 
         // Each side goes on until both have done their share, so they overlap however the machine
         // schedules them.
-        constexpr int blocksWanted = 2000;
-        constexpr int changesWanted = 500;
-        std::atomic<int> blocks { 0 }, changes { 0 }, started { 0 };
+        QVXOverlap overlap ({ 2000, 500 });   // blocks, changes
         int passedBy = 0;
-        const auto bothDone = [&] { return blocks.load() >= blocksWanted && changes.load() >= changesWanted; };
 
         std::thread audio ([&]
         {
@@ -736,29 +734,19 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
             juce::MidiBuffer midi;
             midi.ensureSize (2048);   // empty, with the room JUCE's VST3 wrapper reserves
 
-            ++started;
-            while (started.load() < 2)
-                std::this_thread::yield();
-
-            while (! bothDone())
+            while (overlap.next (0))
             {
-                if (blocks.load() % 4 == 0)
+                if (overlap.steps (0) % 4 == 0)
                     graph.requestReset();
                 buffer.makeCopyOf (input, true);
                 midi.clear();
                 graph.processBlock (buffer, midi);
-
                 passedBy += qvxSameSamples (buffer, input) ? 1 : 0;
-                ++blocks;
             }
         });
 
         std::thread writer ([&]
         {
-            ++started;
-            while (started.load() < 2)
-                std::this_thread::yield();
-
             // Released and prepared for a while each time, so blocks land in both as well as in the
             // changes.
             const auto pause = []
@@ -768,18 +756,18 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
                     std::this_thread::yield();
             };
 
-            while (! bothDone())
+            while (overlap.next (1))
             {
                 graph.releaseNode (3);
                 pause();
                 graph.prepareNode (3);
                 pause();
-                ++changes;
             }
         });
 
         audio.join();
         writer.join();
+        ASSERT_TRUE (overlap.overlapped());
         const auto after = graph.getBlocksLeavingNodesOut();
 
         EXPECT_EQ (middle->callsWhileUnprepared.load(), 0);
@@ -793,7 +781,7 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         EXPECT_EQ ((juce::uint64) passedBy, (after.beingChanged - before.beingChanged) + (after.unprepared - before.unprepared));
         EXPECT_GT (middle->numBlocks.load(), 0);
         std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d calls while unprepared\n",
-                     mode.name, blocks.load(), changes.load(), passedBy, (int) (after.beingChanged - before.beingChanged),
+                     mode.name, overlap.steps (0), overlap.steps (1), passedBy, (int) (after.beingChanged - before.beingChanged),
                      (int) (after.unprepared - before.unprepared), middle->callsWhileUnprepared.load());
 
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { made.reset(); }));
