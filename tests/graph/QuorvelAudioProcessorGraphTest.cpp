@@ -32,6 +32,19 @@ protected:
     }
 };
 
+/** Makes the product topology around a new NodeType on the message thread, where a graph's rebuilds
+    are delivered, and prepares it for blocks of 128 at 44.1 kHz; false when that did not end. */
+template <typename NodeType>
+bool makePreparedOnMessageThread (std::unique_ptr<QVXTestGraph>& graph, NodeType*& middle)
+{
+    return QVXTestMessageThread::get().run ([&]
+    {
+        graph = std::make_unique<QVXTestGraph>();
+        middle = graph->addProductTopology (std::make_unique<NodeType>());
+        graph->prepareToPlay (44100.0, 128);
+    });
+}
+
 /** Runs `total` samples of `input` through the graph in blocks of `blockSize`, returning the output. */
 juce::AudioBuffer<float> render (Graph& graph, const juce::AudioBuffer<float>& input, int blockSize)
 {
@@ -462,12 +475,7 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
     // not land in the middle of the node's block, or the rest of the block runs on half-copied ones.
     std::unique_ptr<QVXTestGraph> graph;
     HeldBlockNode* middle = nullptr;
-    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
-    {
-        graph = std::make_unique<QVXTestGraph>();
-        middle = graph->addProductTopology (std::make_unique<HeldBlockNode>());
-        graph->prepareToPlay (44100.0, 128);
-    }));
+    ASSERT_TRUE (makePreparedOnMessageThread (graph, middle));
 
     std::thread audio ([&]
     {
@@ -712,12 +720,7 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
 
         std::unique_ptr<QVXTestGraph> made;
         ContractNode* middle = nullptr;
-        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
-        {
-            made = std::make_unique<QVXTestGraph>();
-            middle = made->addProductTopology (std::make_unique<ContractNode>());
-            made->prepareToPlay (44100.0, 128);
-        }));
+        ASSERT_TRUE (makePreparedOnMessageThread (made, middle));
         auto& graph = *made;
         const auto before = graph.getBlocksLeavingNodesOut();
 
