@@ -121,9 +121,10 @@ void QVXPlaybackHarness::_audioLoop()
 
         if (index >= playUntil.load (std::memory_order_acquire))
         {
-            // Held between two blocks; a recording may end meanwhile.
-            if (! recordRequested.load (std::memory_order_acquire))
-                _followRecordingRequest (index);
+            // Held between two blocks; a recording may end meanwhile, but only a played block starts
+            // one: a request that lands while the thread is held must count its rewind from the next
+            // block played, or the recording starts a block early.
+            _followRecordingRequest (index, false);
             parkedAt.store (index, std::memory_order_release);
             std::this_thread::sleep_for (std::chrono::microseconds (100));
             nextSlot = Clock::now();
@@ -150,13 +151,13 @@ void QVXPlaybackHarness::_audioLoop()
         }
 
         blocksStarted.store (index + 1, std::memory_order_release);
-        _followRecordingRequest (index);
+        _followRecordingRequest (index, true);
         _playBlock (_nowMicros());
         blocksPlayed.store (index + 1, std::memory_order_release);
     }
 }
 
-void QVXPlaybackHarness::_followRecordingRequest (juce::int64 index) noexcept
+void QVXPlaybackHarness::_followRecordingRequest (juce::int64 index, bool blockIsPlayed) noexcept
 {
     const auto wanted = recordRequested.load (std::memory_order_acquire);
     const auto active = recording.load (std::memory_order_relaxed);
@@ -169,7 +170,7 @@ void QVXPlaybackHarness::_followRecordingRequest (juce::int64 index) noexcept
         return;
     }
 
-    if (active)
+    if (active || ! blockIsPlayed)
         return;
 
     if (blocksUntilRecording < 0)

@@ -212,7 +212,7 @@ private:
     static juce::int64 _nowMicros() noexcept;
 
     void _audioLoop();
-    void _followRecordingRequest (juce::int64 index) noexcept;
+    void _followRecordingRequest (juce::int64 index, bool blockIsPlayed) noexcept;
     void _playBlock (juce::int64 startMicros) noexcept;
     void _record (const BlockRecord& record) noexcept;
 
