@@ -3,6 +3,7 @@
 #include "framework/dsp/QVXQuorvelWavFormat.h"
 
 #include "tests/dsp/QVXSampleTestFiles.h"
+#include "tests/support/QVXTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@ juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
     juce::AudioBuffer<float> audio (static_cast<int> (reader.numChannels), static_cast<int> (reader.lengthInSamples));
     reader.read (&audio, 0, audio.getNumSamples(), 0, true, true);
     return audio;
-}
-
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-
-    return true;
 }
 } // namespace
 
@@ -135,7 +123,7 @@ TEST (QVXScrambledFormatTest, ScrambledWavReadsExactlyAsThePlainFile)
         EXPECT_EQ (scrambledReader->getFormatName(), "WAV file");
         EXPECT_EQ (scrambledReader->sampleRate, 48000.0);
         EXPECT_EQ (scrambledReader->bitsPerSample, static_cast<unsigned int> (c.bits));
-        EXPECT_TRUE (sameAudio (readAll (*plainReader), readAll (*scrambledReader)));
+        EXPECT_TRUE (qvxSameSamples (readAll (*plainReader), readAll (*scrambledReader)));
     }
 }
 
@@ -155,7 +143,7 @@ TEST (QVXScrambledFormatTest, ScrambledMp3DecodesAsThePlainFile)
     EXPECT_EQ (scrambledReader->numChannels, plainReader->numChannels);
     EXPECT_EQ (scrambledReader->lengthInSamples, plainReader->lengthInSamples);
     EXPECT_EQ (scrambledReader->sampleRate, 44100.0);
-    EXPECT_TRUE (sameAudio (readAll (*plainReader), readAll (*scrambledReader)));
+    EXPECT_TRUE (qvxSameSamples (readAll (*plainReader), readAll (*scrambledReader)));
 }
 
 TEST (QVXScrambledFormatTest, FilesUnderTheWrongExtensionDoNotOpen)

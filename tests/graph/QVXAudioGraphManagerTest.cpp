@@ -15,11 +15,7 @@ bool passesThroughExactly (QVXAudioGraphManager& graph, unsigned seed)
     auto buffer = input;
     juce::MidiBuffer midi;
     graph.processBlock (buffer, midi);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            if (buffer.getSample (ch, i) != input.getSample (ch, i))
-                return false;
-    return true;
+    return qvxSameSamples (buffer, input);
 }
 
 struct CountingGraphListener : public QVXAudioGraphManagerInterface::GraphListener

@@ -17,13 +17,14 @@ inline juce::AudioBuffer<float> qvxMakeNoise (int numChannels, int numSamples, u
     return buffer;
 }
 
-/** Whether the two buffers hold the same samples in their first common channels and samples. */
+/** Whether the two buffers have the same shape and hold the same samples. */
 inline bool qvxSameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    const auto channels = juce::jmin (a.getNumChannels(), b.getNumChannels());
-    const auto samples = juce::jmin (a.getNumSamples(), b.getNumSamples());
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
             if (a.getSample (ch, i) != b.getSample (ch, i))
                 return false;
     return true;
