@@ -43,7 +43,7 @@ protected:
         juce::AudioBuffer<float> buffer (2, 512);
         juce::AudioBuffer<float> noise = makeNoise (4096);
         juce::MidiBuffer midi;
-        midi.ensureSize (1024);
+        midi.ensureSize (2048);   // empty, with the room JUCE's VST3 wrapper reserves
         const auto noteOn = juce::MidiMessage::noteOn (1, 60, 0.8f);
         static constexpr int blockSizes[] = { 512, 1, 17, 333, 0, 256, 64, 480, 128, 511 };
         auto* graph = processor->getAudioGraphManagerInterface();
