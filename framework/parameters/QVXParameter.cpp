@@ -244,7 +244,8 @@ void QVXParameter::setCurrentMappingSkipModel (int requestedIndex)
     // of the value it replaced. The block reads the new mapping and the value converted into it
     // together, from its next step on, and lands there without a ramp: it never sees one without the
     // other, so the switch needs no lock against it, and the listeners and the host are told outside
-    // any. Each attempt after the first was caused by a host write, so the loop ends when they pause.
+    // any of ours. Each attempt after the first was caused by a host write, so the loop ends when they
+    // pause.
     const auto& oldMapping = getCurrentMapping();
     auto oldNormalised = getValue();
     SwitchConversion converted;

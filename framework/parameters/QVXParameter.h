@@ -27,7 +27,10 @@ class QVXParameterMappingConversion;
     for a change made on any other thread (a host's automation, on its audio thread too) the
     parameter only marks what changed, and a message-thread timer tells the listeners, one call per
     kind of change however many changes came since its last look. So a host write allocates
-    nothing, locks nothing of ours and posts nothing. */
+    nothing, locks nothing of ours and posts nothing. JUCE's setValueNotifyingHost, through which the
+    VST3 and LV2 wrappers deliver automation on the audio thread, does take the parameter's own
+    listener lock, which JUCE also holds while it tells the host of a change made here on the message
+    thread: a host write waits only when it meets such a change of the same parameter. */
 class QVXParameter : public juce::AudioProcessorParameterWithID,
                      public QVXProcessorAccess
 {
@@ -94,8 +97,8 @@ public:
         keeping its musical meaning when keepMusicalValueOnMappingSwitch is set. A host write that
         lands while it converts is converted in its turn, so it is never lost. The ramp takes the new
         mapping and the converted value together (see QVXParameterRamp), so a block never reads one
-        without the other and the switch takes no lock the audio thread takes; the listeners and the
-        host are told as for any change. */
+        without the other and the switch takes no lock of ours the audio thread takes; the listeners
+        and the host are told as for any change. */
     void setCurrentMappingSkipModel (int mappingIndex);
 
     /** Message thread (elsewhere, told later there). Tells every listener modulatorConnectionChanged,
