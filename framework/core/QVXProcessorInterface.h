@@ -97,4 +97,7 @@ public:
         once-per-host-block ramps by. JUCE's own copies are plain fields a host's thread writes
         while the message thread may be preparing a node. */
     virtual QVXHostBlockFormat getHostBlockFormat() = 0;
+    /** Any thread. The latency in host samples the host was last told (0 before the first prepare);
+        JUCE's own copy is a plain field written on whichever thread prepares. */
+    virtual int getReportedLatency() const noexcept = 0;
 };

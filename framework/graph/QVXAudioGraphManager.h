@@ -16,8 +16,11 @@
     date, node bypass, control of when the render sequence is rebuilt, single-node prepare and release,
     the connection state tree, and listeners told (on the message thread) after each rebuild.
 
-    Connection changes run on the message thread without the graph lock: the audio thread only uses
-    the render sequence, which a rebuild hands over in one atomic store. */
+    Connection changes run on the message thread. Blocks never read connections (they run the render
+    sequence, which a rebuild hands over in one atomic store), but a rebuild does, on whichever thread
+    prepares the graph, a host's included: each change swaps in the lists it rewrote under the graph's
+    build lock, which every rebuild holds, so a rebuild sees a connection whole or not at all. A load
+    that rewires the graph holds rebuilds back until it has finished (setRebuildGraphOnChange). */
 class QVXAudioGraphManager : public Quorvel::AudioProcessorGraph,
                              public QVXAudioGraphManagerInterface,
                              public QVXProcessorAccess

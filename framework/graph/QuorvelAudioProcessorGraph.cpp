@@ -258,9 +258,13 @@ bool AudioProcessorGraph::isConnected (const Connection& connection) const noexc
 
 void AudioProcessorGraph::_addConnectionRecord (Node& source, Node& destination, const Connection& connection)
 {
-    source.outputs.push_back ({ &destination, connection.destination.channelIndex, connection.source.channelIndex });
-    destination.inputs.push_back ({ &source, connection.source.channelIndex, connection.destination.channelIndex });
-    connections.push_back (connection);
+    auto outputs = source.outputs;
+    auto inputs = destination.inputs;
+    auto all = connections;
+    outputs.push_back ({ &destination, connection.destination.channelIndex, connection.source.channelIndex });
+    inputs.push_back ({ &source, connection.source.channelIndex, connection.destination.channelIndex });
+    all.push_back (connection);
+    _swapInConnectionRecords (source, outputs, destination, inputs, all);
 }
 
 bool AudioProcessorGraph::_removeConnectionRecord (Node& source, Node& destination, const Connection& connection)
@@ -271,14 +275,30 @@ bool AudioProcessorGraph::_removeConnectionRecord (Node& source, Node& destinati
     if (std::find (source.outputs.begin(), source.outputs.end(), outputEntry) == source.outputs.end())
         return false;
 
-    source.outputs.erase (std::remove (source.outputs.begin(), source.outputs.end(), outputEntry), source.outputs.end());
-    destination.inputs.erase (std::remove (destination.inputs.begin(), destination.inputs.end(), inputEntry),
-                              destination.inputs.end());
+    auto outputs = source.outputs;
+    auto inputs = destination.inputs;
+    auto all = connections;
+    outputs.erase (std::remove (outputs.begin(), outputs.end(), outputEntry), outputs.end());
+    inputs.erase (std::remove (inputs.begin(), inputs.end(), inputEntry), inputs.end());
 
-    const auto found = std::find (connections.begin(), connections.end(), connection);
-    if (found != connections.end())
-        connections.erase (found);
+    const auto found = std::find (all.begin(), all.end(), connection);
+    if (found != all.end())
+        all.erase (found);
+
+    _swapInConnectionRecords (source, outputs, destination, inputs, all);
     return true;
+}
+
+void AudioProcessorGraph::_swapInConnectionRecords (Node& source, std::vector<Node::Link>& outputs, Node& destination,
+                                                    std::vector<Node::Link>& inputs, std::vector<Connection>& all)
+{
+    // A rebuild on a host's thread walks these lists under the build lock. The new lists were made
+    // beside the ones in use (this thread is their only writer), so the lock is held for three swaps
+    // and never across an allocation; the old lists are freed by the caller once it is released.
+    const std::lock_guard<std::recursive_mutex> serial (buildLock);
+    source.outputs.swap (outputs);
+    destination.inputs.swap (inputs);
+    connections.swap (all);
 }
 
 AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID nodeId) const noexcept

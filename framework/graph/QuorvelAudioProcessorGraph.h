@@ -34,8 +34,11 @@ class GraphRenderSequence;
 
     Every prepare, rebuild, release and single-node prepare or release runs under the build lock,
     whichever thread makes it: a host may prepare on a thread of its own while the message thread
-    rebuilds, and a node must always be prepared at the rate and block size of the latest prepare. The
-    build lock comes before the graph lock and the node locks; a real-time block never takes it. */
+    rebuilds, and a node must always be prepared at the rate and block size of the latest prepare. What
+    a rebuild reads is changed under the same lock: the node list, and the connection lists, which the
+    message thread replaces whole (see _addConnectionRecord) so that the lock is held for the swap
+    alone. The build lock comes before the graph lock and the node locks; a real-time block never
+    takes it. */
 class AudioProcessorGraph : public juce::AudioProcessor,
                             public juce::AsyncUpdater
 {
@@ -108,7 +111,9 @@ public:
 
         juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
-        /** Message thread (and the rebuild). Kept by the graph manager's connection operations. */
+        /** Kept by the graph's connection records on the message thread, which replaces each list
+            whole under the build lock: read them there, or under the build lock (as a rebuild on any
+            thread does). */
         std::vector<Link> inputs, outputs;
 
         /** Any thread. */
@@ -286,8 +291,11 @@ public:
         change of a node it stays as it is. */
     NodesLeftOut getBlocksLeavingNodesOut() const noexcept;
 
-    /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
-        block that runs the render sequence. */
+    /** Audio thread: asks for a reset without waiting (reset() takes the build lock and every node's
+        lock). The next block that runs a render sequence resets, before it runs them, the processors
+        of that sequence that are prepared and that no writer present at the block's start is
+        preparing or releasing; the others are left as they are. One request serves one block: a
+        request that meets a released node is used up all the same (its next prepare starts it clean). */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
 
     /** Any thread, the audio thread included (JUCE's wrappers call it there every block): nothing
@@ -325,14 +333,19 @@ protected:
     virtual void renderSequenceBuildStarting (double rate, int samplesPerBlock) { juce::ignoreUnused (rate, samplesPerBlock); }
 
     /** Message thread. Records a connection already validated by the caller: an entry in the source's
-        output list, one in the destination's input list and one in the flat list. */
+        output list, one in the destination's input list and one in the flat list. The three lists
+        change together, under the build lock, so a rebuild on another thread sees the connection
+        whole or not at all. */
     void _addConnectionRecord (Node& source, Node& destination, const Connection& connection);
 
     /** Message thread. Removes every equal entry from the two nodes' lists and the first equal
-        connection from the flat list; false when the source's output list does not hold it. */
+        connection from the flat list, together, as above; false when the source's output list does
+        not hold it. */
     bool _removeConnectionRecord (Node& source, Node& destination, const Connection& connection);
 
-    /** The flat connection list, in the order the connections were made. Message thread. */
+    /** The flat connection list, in the order the connections were made. Written as the nodes' lists
+        are (replaced whole on the message thread, under the build lock); read on the message thread
+        or under the build lock. */
     std::vector<Connection> connections;
 
     /** Rebuilding is allowed only at 0; a suspension counts -1, its end +1. */
@@ -387,6 +400,8 @@ private:
     // so a reader never takes one without the other.
     std::atomic<juce::uint64> offlineSilenceToReport { 0 };
 
+    void _swapInConnectionRecords (Node& source, std::vector<Node::Link>& outputs, Node& destination,
+                                   std::vector<Node::Link>& inputs, std::vector<Connection>& all);
     void _endOfflineSilence() noexcept;
     /** Under the build lock: takes the sequence away from the audio thread, waits for the block in
         progress and returns it for the caller to free. */

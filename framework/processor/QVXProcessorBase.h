@@ -117,11 +117,12 @@ public:
     static int computeGraphBlockSize (int internalBlockSizeIndex, double oversampledRate, int oversampledBlockSize) noexcept;
 
     /** The latency reported to the host, in host samples. Any thread. */
-    int getReportedLatency() const noexcept { return reportedLatency.load (std::memory_order_relaxed); }
-    /** The rate and block size the graph is prepared with. Message thread. */
-    double getGraphSampleRate() const noexcept;
-    int getGraphBlockSize() const noexcept { return appliedGraphBlockSize; }
-    int getOversamplingFactor() const noexcept;
+    int getReportedLatency() const noexcept override { return reportedLatency.load (std::memory_order_relaxed); }
+    /** The rate, block size and oversampling factor the graph was last prepared with. Any thread but
+        one preparing: read under the lock that orders the prepares, whichever thread made them. */
+    double getGraphSampleRate() const;
+    int getGraphBlockSize() const;
+    int getOversamplingFactor() const;
 
     inline static const juce::String productVersion { TOVREN_VERSION_STRING };
 
@@ -205,7 +206,7 @@ private:
     // Set (under the callback lock) while a re-prepare runs outside it: every block then outputs
     // silence and touches nothing else. The mutex orders re-prepares; the audio thread never takes it.
     std::atomic<bool> reconfiguring { false };
-    std::mutex reconfigureLock;
+    mutable std::mutex reconfigureLock;
     // The latency the host was last told, as the audio thread reads it (JUCE's own copy is a plain int
     // the writer changes outside the callback lock).
     std::atomic<int> reportedLatency { 0 };

@@ -36,13 +36,21 @@ int QVXProcessorBase::computeGraphBlockSize (int index, double oversampledRate, 
     return juce::jmax (1, juce::jmin (scaled, oversampledBlockSize));
 }
 
-double QVXProcessorBase::getGraphSampleRate() const noexcept
+double QVXProcessorBase::getGraphSampleRate() const
 {
+    const std::lock_guard<std::mutex> serial (reconfigureLock);
     return oversampling->oversampledSampleRate;
 }
 
-int QVXProcessorBase::getOversamplingFactor() const noexcept
+int QVXProcessorBase::getGraphBlockSize() const
 {
+    const std::lock_guard<std::mutex> serial (reconfigureLock);
+    return appliedGraphBlockSize;
+}
+
+int QVXProcessorBase::getOversamplingFactor() const
+{
+    const std::lock_guard<std::mutex> serial (reconfigureLock);
     return oversampling->factor;
 }
 
@@ -90,7 +98,13 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
     const auto stages = clampStages (settings->getOversamplingFactor());
 
     oversampling->prepare (stages, sampleRate, maximumBlockSize);
-    fadeUnit->prepareToPlay ((float) sampleRate, (float) maximumBlockSize);
+
+    {
+        // The fade's switches (fadeIn, waitForFadeout) run on other threads under the callback lock
+        // and read the rate this sets; the prepare is a few stores.
+        const juce::ScopedLock lock (getCallbackLock());
+        fadeUnit->prepareToPlay ((float) sampleRate, (float) maximumBlockSize);
+    }
 
     hostSampleRate = sampleRate;
     hostBlockSize = maximumBlockSize;

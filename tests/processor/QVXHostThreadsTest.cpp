@@ -2,14 +2,19 @@
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/ui/toolkit/QVXCPUMeter.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
@@ -465,3 +470,167 @@ TEST_P (QVXHostThreadsWrapperTest, RestoreTellsTheHostEveryValueOnlyUnderTheLV2W
 INSTANTIATE_TEST_SUITE_P (Wrappers, QVXHostThreadsWrapperTest,
                           testing::Values (WrapperCase { juce::AudioProcessor::wrapperType_LV2, 14 },
                                            WrapperCase { juce::AudioProcessor::wrapperType_VST3, 0 }));
+
+struct HostRaceCase
+{
+    const char* name;
+    bool bounce;
+};
+
+static std::ostream& operator<< (std::ostream& out, const HostRaceCase& raceCase)
+{
+    return out << raceCase.name;
+}
+
+class QVXHostRaceTest : public QVXHostThreadsTest, public testing::WithParamInterface<HostRaceCase>
+{
+protected:
+    /** Message thread. Saved states that differ in what a load re-prepares: the oversampling, the
+        internal block size and the phaser's notch count. Each is kept as a host state and as a
+        preset file of the user's. */
+    void makeStates()
+    {
+        struct Variant { int oversampling, blockSizeIndex, notches; };
+        const Variant variants[] { { 0, 5, 4 }, { 1, 3, 12 }, { 0, 2, 20 } };
+
+        auto& settings = processor->getProcessorSettings()->getSettingsTree();
+        auto& node = processor->getParameterManagerInterface()->getNodeValueTree (3);
+        const auto folder = QVXFolderManager::getPresetsFolder().getChildFile ("User");
+        ASSERT_TRUE (folder.createDirectory());
+
+        for (size_t i = 0; i < std::size (variants); ++i)
+        {
+            settings.setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, variants[i].oversampling, nullptr);
+            settings.setProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE, variants[i].blockSizeIndex, nullptr);
+            node.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, variants[i].notches, nullptr);
+
+            presetFiles.push_back (folder.getChildFile ("Variant " + juce::String ((int) i) + ".xml"));
+            ASSERT_TRUE (presetFiles.back().replaceWithText (processor->createStateText()));
+            hostStates.emplace_back();
+            processor->getStateInformation (hostStates.back());
+        }
+    }
+
+    std::vector<juce::File> presetFiles;
+    std::vector<juce::MemoryBlock> hostStates;
+};
+
+TEST_P (QVXHostRaceTest, AHostPreparingAndRestoringOnThreadsOfItsOwnBesideTheUsersLoadsLeavesTheGraphWhole)
+{
+    // As a DAW on Linux drives it: audio plays (or is bounced) on the host's audio thread, the host
+    // prepares at changing rates and block sizes on a thread of its own and restores saved states on
+    // another, while the user loads presets, toggles the phaser's bypass, clicks Sync and looks at
+    // the processing meter's figures in the window. A rebuild on the host's thread reads the
+    // connections a load rewires, and a prepare sets what the load's fade and the meter read:
+    // ThreadSanitizer sees any of them unguarded. No side may stall the others, and afterwards the
+    // graph is wired as the states say and sounds.
+    const auto bounce = GetParam().bounce;
+    processor->prepareToPlay (44100.0, 256);
+    auto* graph = processor->getAudioGraphManager();
+    std::vector<Quorvel::AudioProcessorGraph::Connection> wiring;
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        makeStates();
+        wiring = graph->getConnections();
+    }));
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_EQ (wiring.size(), 4u);   // the input to the phaser to the output, in stereo
+
+    QVXStderrCapture capture;
+    enum Side { audioSide, userSide, prepareSide, restoreSide };
+    QVXOverlap overlap ({ 300, 9, 16, 6 });
+
+    audio = std::thread ([&]
+    {
+        auto block = makeNoise (256);
+        while (overlap.next (audioSide))
+        {
+            processor->setNonRealtime (bounce);   // as the wrappers do before every block
+            hostBlock (*processor, block);
+            block = makeNoise (256, 0.5f, overlap.steps (audioSide));
+        }
+    });
+
+    std::thread preparer ([&]
+    {
+        struct Setting { double rate; int blockSize; };
+        constexpr Setting settings[] { { 48000.0, 512 }, { 96000.0, 64 }, { 44100.0, 256 }, { 88200.0, 128 } };
+        while (overlap.next (prepareSide))
+        {
+            const auto& setting = settings[(size_t) overlap.steps (prepareSide) % std::size (settings)];
+            processor->prepareToPlay (setting.rate, setting.blockSize);
+
+            // A host prepares when its setup changes, not without pause: one that never lets go of the
+            // re-prepare's lock would starve the loads it is meant to meet.
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    std::thread restorer ([&]
+    {
+        while (overlap.next (restoreSide))
+        {
+            const auto& state = hostStates[(size_t) overlap.steps (restoreSide) % hostStates.size()];
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+        }
+    });
+
+    while (overlap.next (userSide))
+    {
+        const auto step = overlap.steps (userSide);
+        const auto done = QVXTestMessageThread::get().run ([&]
+        {
+            // The window's processing meter lists the rate, block size and latency on every click.
+            EXPECT_EQ (QVXCPUMeter::getInformationTexts (*processor).size(), 3);
+
+            auto& node = processor->getParameterManagerInterface()->getNodeValueTree (3);
+            switch (step % 3)
+            {
+                case 0:
+                    processor->getPresetManagerInterface()->getPresetActions()->loadDiskBasedPresetFile (
+                        presetFiles[(size_t) (step / 3) % presetFiles.size()], "User");
+                    break;
+                case 1:
+                    graph->setNodeBypassed (3, ! graph->getNodeBypassed (3));
+                    break;
+                default:
+                    node.setProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier,
+                                      ! static_cast<bool> (node.getProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier)),
+                                      nullptr);
+                    break;
+            }
+        });
+
+        if (! done)
+        {
+            ADD_FAILURE() << "the message thread did not take step " << step;
+            overlap.stop();
+        }
+    }
+
+    preparer.join();
+    restorer.join();
+    audio.join();
+    EXPECT_TRUE (overlap.overlapped());
+
+    // Whole: the wiring every state names, the phaser playing, and the effect audible once the last
+    // load has faded in.
+    QVXTestMessageThread::get().run ([&]
+    {
+        graph->setNodeBypassed (3, false);
+        EXPECT_EQ (graph->getConnections(), wiring);
+    });
+    processor->setNonRealtime (false);
+    processor->prepareToPlay (44100.0, 256);
+    blocks.store (0);
+    startAudio();
+    EXPECT_TRUE (qvxWaitUntil ([this] { return blocks.load() > 40 && lastMagnitude.load() > 0.01f; }));
+    stopAudio();
+
+    const auto captured = capture.finish();
+    EXPECT_TRUE (qvxProjectAssertions (captured).isEmpty()) << qvxProjectAssertions (captured).joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Playback, QVXHostRaceTest,
+                          testing::Values (HostRaceCase { "RealTime", false }, HostRaceCase { "Bounce", true }),
+                          [] (const testing::TestParamInfo<HostRaceCase>& raceCase) { return std::string (raceCase.param.name); });

@@ -36,3 +36,8 @@ QVXHostBlockFormat QVXTestProcessor::getHostBlockFormat()
         return {};
     return { (float) processor->getSampleRate(), processor->getBlockSize() };
 }
+
+int QVXTestProcessor::getReportedLatency() const noexcept
+{
+    return processor != nullptr ? processor->getLatencySamples() : 0;
+}

@@ -48,6 +48,8 @@ public:
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutputFromGraph.store (shouldOutput); }
     /** The rate and block size of `processor`, as the test set them (0 and 0 without one). */
     QVXHostBlockFormat getHostBlockFormat() override;
+    /** The latency of `processor` (0 without one). */
+    int getReportedLatency() const noexcept override;
 
     juce::AudioProcessor* processor = nullptr;
     QVXProcessorSettings* processorSettings = nullptr;

@@ -125,18 +125,29 @@ juce::StringArray QVXCPUMeter::getInformationTexts (double sampleRate, int block
     return texts;
 }
 
+juce::StringArray QVXCPUMeter::getInformationTexts (QVXProcessorInterface& instance)
+{
+    if (instance.getProcessor() == nullptr)
+        return {};
+
+    // The instance's own copies: JUCE's are plain fields that a host's thread writes when it
+    // prepares, while this reads them on the message thread.
+    const auto host = instance.getHostBlockFormat();
+    return getInformationTexts ((double) host.sampleRate, host.blockSize, instance.getReportedLatency());
+}
+
 void QVXCPUMeter::mouseDown (const juce::MouseEvent&)
 {
-    if (! profilingOn)
+    if (! profilingOn || mProcessorInterface == nullptr)
         return;
 
-    auto* processor = mProcessorInterface->getProcessor();
-    if (processor == nullptr)
+    const auto texts = getInformationTexts (*mProcessorInterface);
+    if (texts.isEmpty())
         return;
 
     juce::PopupMenu list;
     int id = 1;
-    for (const auto& text : getInformationTexts (processor->getSampleRate(), processor->getBlockSize(), processor->getLatencySamples()))
+    for (const auto& text : texts)
         list.addItem (id++, text, false, false);
 
     list.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));

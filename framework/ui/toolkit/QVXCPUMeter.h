@@ -24,6 +24,8 @@ public:
     static juce::Colour getBarColour (float load);
     /** The three lines of the information list for the processor's present values. */
     static juce::StringArray getInformationTexts (double sampleRate, int blockSize, int latencySamples);
+    /** Message thread. The lines for the instance's last prepare, as its click shows them. */
+    static juce::StringArray getInformationTexts (QVXProcessorInterface& instance);
 
     bool isProfilingOn() const noexcept { return profilingOn; }
     float getLatestLoad() const noexcept { return latestLoad; }
