@@ -11,8 +11,21 @@ namespace Quorvel
 {
 namespace
 {
-// How long one offline block waits for a rebuild on another thread before it gives up.
-constexpr double offlineWaitLimitMs = 2000.0;
+// Both passing-by words (see offlinePassingBy): the blocks in the high 32 bits, the nodes' bits in
+// the low ones.
+constexpr juce::uint64 onePassedByBlock = juce::uint64 { 1 } << 32;
+constexpr juce::uint64 passedByNodesMask = 0xffffffffu;
+
+/** Adds the blocks of one passing-by word to another and merges their nodes, in one step. Lock-free:
+    a reader's exchange in between only makes it try again. */
+void addPassingBy (std::atomic<juce::uint64>& word, juce::uint64 toAdd) noexcept
+{
+    auto current = word.load (std::memory_order_relaxed);
+    while (! word.compare_exchange_weak (current, (current + (toAdd & ~passedByNodesMask)) | (toAdd & passedByNodesMask),
+                                         std::memory_order_acq_rel, std::memory_order_relaxed))
+    {
+    }
+}
 
 bool isOnMessageThread()
 {
@@ -405,7 +418,9 @@ juce::StringArray AudioProcessorGraph::describeRenderSequence() const
 void AudioProcessorGraph::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
-    _endOfflineSilence();   // a render that gave up on the graph ended with the previous setup
+    // A render that gave up on the graph or passed a node by ended with the previous setup.
+    _endOfflineSilence();
+    _endOfflinePassingBy();
 
     PrepareSettings newSettings;
     {
@@ -437,6 +452,7 @@ void AudioProcessorGraph::releaseResources()
     const std::lock_guard<std::recursive_mutex> serial (buildLock);
     cancelPendingUpdate();
     _endOfflineSilence();
+    _endOfflinePassingBy();
     prepareSettings.valid = false;
 
     auto oldSequence = _withdrawSequence();
@@ -459,6 +475,7 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::
     }
 
     _endOfflineSilence();
+    _endOfflinePassingBy();
 
     // No lock: the block runs the sequence in place when it starts, and a writer that replaces it
     // waits for this block to end before it frees the old one.
@@ -495,7 +512,7 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     // message thread to report.
     if (! isPrepared() && ! offlineWaitExpired.load (std::memory_order_relaxed))
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + (double) offlineWaitLimitMs;
 
         while (! isPrepared() && juce::Time::getMillisecondCounterHiRes() < deadline)
             juce::Thread::sleep (1);
@@ -503,10 +520,13 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
         offlineWaitExpired.store (! isPrepared(), std::memory_order_relaxed);
     }
 
-    // A bounce keeps no block that passed a node by: while a writer prepares or releases a node,
-    // the block waits outside (so the writer's wait for it ends), within the same limit. A block that
-    // finds no writer at work runs every node: a writer that comes later waits for it to end.
-    const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
+    // While a writer prepares or releases a node, the block waits outside (so the writer's wait for
+    // it ends), within the same limit. A block that finds no writer at work runs every node: a writer
+    // that comes later waits for it to end. Past the limit the block passes the node by rather than
+    // hold the host's render for ever; such blocks are counted, with the nodes, for the message
+    // thread to report.
+    const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + (double) offlineWaitLimitMs;
+    bool waited = false;
 
     for (;;)
     {
@@ -521,10 +541,23 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
 
             if (! writerPresent || juce::Time::getMillisecondCounterHiRes() >= changeDeadline)
             {
-                _perform (*sequence, buffer, midi, writerPresent);
+                // Only a block past the deadline passes a node by for a writer (and only if the
+                // writer was still at it when the node's turn came); it joins the run of such blocks,
+                // and any other block ends the run.
+                if (const auto passedBy = _perform (*sequence, buffer, midi, writerPresent); passedBy != 0)
+                    _countOfflinePassingBy (passedBy);
+                else
+                    _endOfflinePassingBy();
+
                 _endOfflineSilence();
                 return;
             }
+        }
+
+        if (! waited)
+        {
+            waited = true;
+            offlineBlockWaitingForWriter();
         }
 
         juce::Thread::sleep (1);   // out of the block: the writer's wait for it ends
@@ -536,8 +569,8 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     buffer.clear();
 }
 
-void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                    bool writerPresent) noexcept
+juce::uint32 AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer,
+                                            juce::MidiBuffer& midi, bool writerPresent) noexcept
 {
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         sequence.resetProcessors (writerPresent);
@@ -546,12 +579,14 @@ void AudioProcessorGraph::_perform (RenderSequenceFloat& sequence, juce::AudioBu
     const auto leftOut = sequence.perform (buffer, midi, getPlayHead(), writerPresent);
     performingSequence = nullptr;
 
-    if ((leftOut & RenderSequenceFloat::passedByBeingChanged) != 0)
+    if ((leftOut.reasons & RenderSequenceFloat::passedByBeingChanged) != 0)
         blocksPassingNodesByBeingChanged.fetch_add (1, std::memory_order_relaxed);
-    if ((leftOut & RenderSequenceFloat::passedByUnprepared) != 0)
+    if ((leftOut.reasons & RenderSequenceFloat::passedByUnprepared) != 0)
         blocksPassingNodesByUnprepared.fetch_add (1, std::memory_order_relaxed);
-    if ((leftOut & RenderSequenceFloat::silencedSuspended) != 0)
+    if ((leftOut.reasons & RenderSequenceFloat::silencedSuspended) != 0)
         blocksSilencingNodes.fetch_add (1, std::memory_order_relaxed);
+
+    return leftOut.nodesBeingChanged;
 }
 
 AudioProcessorGraph::NodesLeftOut AudioProcessorGraph::getBlocksLeavingNodesOut() const noexcept
@@ -572,13 +607,34 @@ void AudioProcessorGraph::_endOfflineSilence() noexcept
     offlineSilenceToReport.fetch_add ((juce::uint64 { 1 } << 32) + blocks, std::memory_order_release);
 }
 
-AudioProcessorGraph::OfflineSilence AudioProcessorGraph::takeOfflineSilence (bool includeOngoing) noexcept
+void AudioProcessorGraph::_countOfflinePassingBy (juce::uint32 passedByNodes) noexcept
+{
+    addPassingBy (offlinePassingBy, onePassedByBlock | passedByNodes);
+}
+
+void AudioProcessorGraph::_endOfflinePassingBy() noexcept
+{
+    // Any thread, as _endOfflineSilence. The exchange hands each block over once, with its nodes; a
+    // block the audio thread adds after it starts the next episode.
+    if (offlinePassingBy.load (std::memory_order_relaxed) == 0)
+        return;
+
+    if (const auto ended = offlinePassingBy.exchange (0, std::memory_order_acq_rel); ended != 0)
+        addPassingBy (offlinePassedByToReport, ended);
+}
+
+AudioProcessorGraph::OfflineLosses AudioProcessorGraph::takeOfflineLosses (bool includeOngoing) noexcept
 {
     if (includeOngoing)
+    {
         _endOfflineSilence();
+        _endOfflinePassingBy();
+    }
 
-    const auto taken = offlineSilenceToReport.exchange (0, std::memory_order_acquire);
-    return { (int) (taken >> 32), (int) (taken & 0xffffffffu) };
+    const auto silence = offlineSilenceToReport.exchange (0, std::memory_order_acquire);
+    const auto passedBy = offlinePassedByToReport.exchange (0, std::memory_order_acquire);
+    return { (int) (silence >> 32), (int) (silence & 0xffffffffu),
+             (int) (passedBy >> 32), (juce::uint32) (passedBy & passedByNodesMask) };
 }
 
 void AudioProcessorGraph::reset()
@@ -611,9 +667,13 @@ void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
             node->getProcessor()->setNonRealtime (isNonRealtime);
     }
 
-    // A bounce that stayed silent to its end is reported now, not at the next playback.
+    // A bounce that stayed silent, or went on passing a node by, to its end is reported now, not at
+    // the next playback.
     if (! isNonRealtime)
+    {
         _endOfflineSilence();
+        _endOfflinePassingBy();
+    }
 }
 
 } // namespace Quorvel

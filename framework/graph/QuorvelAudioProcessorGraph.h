@@ -30,7 +30,9 @@ class GraphRenderSequence;
     prepares, releases or suspends) stores its flag or pointer first, then waits for the block in
     progress, if any, to end (waitForBlockInProgress): every later block sees the change, and a block
     that found no writer at work when it started runs every node. Writers wait for the audio thread;
-    the audio thread never waits for a writer.
+    a real-time block never waits for a writer and passes the node it changes by. An offline block
+    waits for the writer to finish outside (not marked in progress, so the writer's own wait ends),
+    up to offlineWaitLimitMs a block, then passes the node by, which takeOfflineLosses reports.
 
     Every prepare, rebuild, release and single-node prepare or release runs under the build lock,
     whichever thread makes it: a host may prepare on a thread of its own while the message thread
@@ -262,18 +264,43 @@ public:
         under the build lock and each node's lock. */
     void reset() override;
 
-    /** Offline blocks rendered as silence because the graph was not ready in time (see processBlock),
-        and in how many episodes: an episode starts when an offline block gives up waiting, and ends
-        at the first block after it that renders again, or at a real-time block. */
-    struct OfflineSilence
+    /** How long an offline block waits, at most, for a rebuild another thread is making before it
+        is silent, and for a writer preparing or releasing a node before it passes the node by. */
+    static constexpr int offlineWaitLimitMs = 2000;
+
+    /** The node ids a bit mask names one by one; every node numbered above shares the last bit. */
+    static constexpr NodeID lastNodeIdNamedAlone = 31;
+
+    /** The node's bit in a mask of node ids: bit id - 1, or bit 31 for any id above
+        lastNodeIdNamedAlone. Nodes are numbered from 1; 0 shares the last bit too. */
+    static constexpr juce::uint32 nodeIdBit (NodeID nodeId) noexcept
     {
-        int episodes = 0;
-        int blocks = 0;
+        return juce::uint32 { 1 } << (nodeId >= 1 && nodeId <= lastNodeIdNamedAlone ? nodeId - 1 : lastNodeIdNamedAlone);
+    }
+
+    /** What offline rendering lost, in episodes that ended:
+        - blocks rendered as silence because the graph was not ready in time (see processBlock), and
+          in how many episodes: an episode starts when an offline block gives up waiting for the
+          graph, and ends at the first block after it that renders again, or at a real-time block;
+        - blocks that passed a node by because a writer was preparing or releasing it for longer than
+          the block waits (offlineWaitLimitMs), and which nodes (nodeIdBit of each): such blocks
+          follow each other while the writer goes on, and their episode ends at the first block
+          after them that passes no node by for a writer, or at a real-time block.
+        A prepare, a release and the end of a non-realtime render end both kinds. */
+    struct OfflineLosses
+    {
+        int silentEpisodes = 0;
+        int silentBlocks = 0;
+        int passedByBlocks = 0;
+        juce::uint32 passedByNodes = 0;
+
+        bool isEmpty() const noexcept { return silentEpisodes == 0 && passedByBlocks == 0; }
     };
 
     /** Any thread: the episodes that ended since the last call; with includeOngoing (only while no
-        block runs), one still going on as well. */
-    OfflineSilence takeOfflineSilence (bool includeOngoing = false) noexcept;
+        block runs), those still going on as well. A block's silence comes with its episode, and the
+        nodes a block passed by with its count, never one without the other. */
+    OfflineLosses takeOfflineLosses (bool includeOngoing = false) noexcept;
 
     /** Blocks, since the graph was made, in which a node that is not bypassed was not run as the
         block asked, by reason (a block with nodes left out for two reasons counts under both). */
@@ -288,7 +315,8 @@ public:
 
     /** Any thread. The audio thread counts with relaxed increments of atomics, so a reader may see a
         block's reasons one after the other. Outside a load's fade, a host's prepare and a writer's
-        change of a node it stays as it is. */
+        change of a node it stays as it is. Offline blocks among them that passed a node by for a
+        writer are reported by takeOfflineLosses as well, with the nodes. */
     NodesLeftOut getBlocksLeavingNodesOut() const noexcept;
 
     /** Audio thread: asks for a reset without waiting (reset() takes the build lock and every node's
@@ -301,7 +329,8 @@ public:
     /** Any thread, the audio thread included (JUCE's wrappers call it there every block): nothing
         happens unless the mode changes. A change takes the graph lock (writers hold it only for single
         stores) and passes the mode to every node's processor under it; the end of a non-realtime
-        render ends an episode of offline silence, for the message thread to report. */
+        render ends the episodes of offline losses going on, for the message thread to report
+        (takeOfflineLosses). */
     void setNonRealtime (bool isNonRealtime) noexcept override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
@@ -331,6 +360,11 @@ protected:
         size it prepares nodes at and before it prepares them. Empty here; lets a subclass watch
         rebuilds (tests hold one there to check how builds on two threads interleave). */
     virtual void renderSequenceBuildStarting (double rate, int samplesPerBlock) { juce::ignoreUnused (rate, samplesPerBlock); }
+
+    /** Audio thread, once per offline block that finds a writer preparing or releasing a node, before
+        it first waits outside for it. Empty here; lets a subclass watch the wait (tests end the
+        writer's change there, to see a block that waited run every node). Must not block. */
+    virtual void offlineBlockWaitingForWriter() noexcept {}
 
     /** Message thread. Records a connection already validated by the caller: an entry in the source's
         output list, one in the destination's input list and one in the flat list. The three lists
@@ -399,17 +433,28 @@ private:
     // Ended episodes not yet taken: their number in the high 32 bits, their blocks in the low ones,
     // so a reader never takes one without the other.
     std::atomic<juce::uint64> offlineSilenceToReport { 0 };
+    // Offline blocks that passed a node by for a writer past the wait: the episode going on (added to
+    // by the audio thread), and the ended ones not yet taken. In each, the blocks are in the high 32
+    // bits and the nodes' bits in the low ones, so the nodes never go without their blocks. Each
+    // such block waited offlineWaitLimitMs first: the count never fills its 32 bits.
+    std::atomic<juce::uint64> offlinePassingBy { 0 }, offlinePassedByToReport { 0 };
 
     void _swapInConnectionRecords (Node& source, std::vector<Node::Link>& outputs, Node& destination,
                                    std::vector<Node::Link>& inputs, std::vector<Connection>& all);
     void _endOfflineSilence() noexcept;
+    /** Audio thread: adds a block that passed these nodes by for a writer to the episode. */
+    void _countOfflinePassingBy (juce::uint32 passedByNodes) noexcept;
+    /** Any thread: hands the episode of passing by, if any, to the report. */
+    void _endOfflinePassingBy() noexcept;
     /** Under the build lock: takes the sequence away from the audio thread, waits for the block in
         progress and returns it for the caller to free. */
     std::unique_ptr<RenderSequenceFloat> _withdrawSequence();
     void _processOfflineBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    /** writerPresent: a writer was preparing or releasing a node when the block started. */
-    void _perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                   bool writerPresent) noexcept;
+    /** writerPresent: a writer was preparing or releasing a node when the block started. Counts
+        the block in getBlocksLeavingNodesOut and returns the nodes it passed by for a writer
+        (nodeIdBit of each; 0 when none). */
+    juce::uint32 _perform (RenderSequenceFloat& sequence, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                           bool writerPresent) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

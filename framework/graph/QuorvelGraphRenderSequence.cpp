@@ -61,7 +61,7 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
         {
             for (int i = 0; i < totalChannels; ++i)
                 juce::FloatVectorOperations::clear (channelPointers[i], context.numSamples);
-            *context.nodesLeftOut |= GraphRenderSequence<FloatType>::silencedSuspended;
+            context.nodesLeftOut->reasons |= GraphRenderSequence<FloatType>::silencedSuspended;
             return;
         }
 
@@ -72,14 +72,17 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
         if (context.writerPresent && node->isBeingChanged())
         {
             if (! bypassedByRule)
-                *context.nodesLeftOut |= GraphRenderSequence<FloatType>::passedByBeingChanged;
+            {
+                context.nodesLeftOut->reasons |= GraphRenderSequence<FloatType>::passedByBeingChanged;
+                context.nodesLeftOut->nodesBeingChanged |= AudioProcessorGraph::nodeIdBit (node->nodeID);
+            }
             return;
         }
 
         if (! node->isPrepared())
         {
             if (! bypassedByRule)
-                *context.nodesLeftOut |= GraphRenderSequence<FloatType>::passedByUnprepared;
+                context.nodesLeftOut->reasons |= GraphRenderSequence<FloatType>::passedByUnprepared;
             return;
         }
 
@@ -194,12 +197,13 @@ template <typename FloatType>
 GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
 
 template <typename FloatType>
-int GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
-                                              juce::AudioPlayHead* playHead, bool writerPresent)
+typename GraphRenderSequence<FloatType>::BlockLeftOut
+GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
+                                         juce::AudioPlayHead* playHead, bool writerPresent)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto maxSamples = renderingBuffer.getNumSamples();
-    int nodesLeftOut = 0;
+    BlockLeftOut nodesLeftOut;
 
     if (numSamples <= maxSamples)
     {
@@ -232,7 +236,8 @@ int GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffe
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::_performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
-                                                    juce::AudioPlayHead* playHead, bool writerPresent, int& nodesLeftOut)
+                                                    juce::AudioPlayHead* playHead, bool writerPresent,
+                                                    BlockLeftOut& nodesLeftOut)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();

@@ -17,6 +17,25 @@ template <typename FloatType>
 class GraphRenderSequence
 {
 public:
+    /** Why a block did not run a node: passed by (its channels keep their input) while a writer
+        prepared or released it, passed by because it is not prepared (and not bypassed, for a
+        bypassed node sounds so anyway), or silenced because it is suspended. */
+    enum LeftOut : int
+    {
+        passedByBeingChanged = 1,
+        passedByUnprepared = 2,
+        silencedSuspended = 4
+    };
+
+    /** What one block did not run: the LeftOut bits of every node it did not run as asked, and the
+        nodes among them it passed by while a writer prepared or released them, one bit each
+        (AudioProcessorGraph::nodeIdBit). Both 0 when it ran every node. */
+    struct BlockLeftOut
+    {
+        int reasons = 0;
+        juce::uint32 nodesBeingChanged = 0;
+    };
+
     struct Context
     {
         FloatType* const* audioBuffers = nullptr;
@@ -26,19 +45,9 @@ public:
         /** A writer was preparing or releasing a node when the block started: only then may a node
             be in the middle of a change (every later writer waits for the block to end). */
         bool writerPresent = false;
-        /** Where a node operation that did not run its node as the block asked marks why (the
-            LeftOut bits). */
-        int* nodesLeftOut = nullptr;
-    };
-
-    /** Why a block did not run a node: passed by (its channels keep their input) while a writer
-        prepared or released it, passed by because it is not prepared (and not bypassed, for a
-        bypassed node sounds so anyway), or silenced because it is suspended. */
-    enum LeftOut : int
-    {
-        passedByBeingChanged = 1,
-        passedByUnprepared = 2,
-        silencedSuspended = 4
+        /** Where a node operation that did not run its node as the block asked marks why, and
+            which node a writer was changing. */
+        BlockLeftOut* nodesLeftOut = nullptr;
     };
 
     struct RenderingOp
@@ -55,9 +64,10 @@ public:
 
     /** Audio thread, while the graph counts the block in progress. Runs the sequence over one host
         block, splitting blocks longer than the prepared block size. writerPresent: a writer was
-        preparing or releasing a node when the block started (see Context). Returns the LeftOut
-        bits of the nodes it passed by or silenced instead of running them; 0 when it ran them all. */
-    int perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+        preparing or releasing a node when the block started (see Context). Returns what it left
+        out: why, for the nodes it passed by or silenced instead of running them, and which nodes it
+        passed by for a writer; empty when it ran them all. */
+    BlockLeftOut perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
                   bool writerPresent);
 
     /** Audio thread, in a block before perform: resets every node processor of the sequence that the
@@ -94,7 +104,7 @@ public:
 
 private:
     void _performChunk (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
-                        bool writerPresent, int& nodesLeftOut);
+                        bool writerPresent, BlockLeftOut& nodesLeftOut);
     void _addOp (std::unique_ptr<RenderingOp> op, juce::String description);
 
     juce::AudioBuffer<FloatType> renderingBuffer;

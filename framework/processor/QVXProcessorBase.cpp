@@ -79,7 +79,7 @@ QVXProcessorBase::~QVXProcessorBase()
         getProcessorSettings()->onSettingsChanged = nullptr;
 
         _reportDroppedMidi();
-        _reportOfflineSilence (true);
+        _reportOfflineLosses (true);
         auto* graph = getAudioGraphManager();
         graph->removeGraphListener (this);
         graph->releaseResources();

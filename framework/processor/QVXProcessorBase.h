@@ -143,9 +143,10 @@ private:
     void _tellHostTheLatency();
     void _onAudioMarksTimer();
     void _reportDroppedMidi();
-    /** Message thread. Logs the offline blocks that were rendered as silence; includeOngoing only
-        while no block runs (the instance is going). */
-    void _reportOfflineSilence (bool includeOngoing);
+    /** Message thread. Logs the offline blocks that were rendered as silence, and those that passed
+        a node by because a writer held it past the offline wait (which blocks, which nodes);
+        includeOngoing only while no block runs (the instance is going). */
+    void _reportOfflineLosses (bool includeOngoing);
     int _computeLatency() const noexcept;
     void graphRenderingSequenceRebuilt() override;
 

@@ -26,6 +26,26 @@ int clampStages (int stages) noexcept
 {
     return juce::jlimit (0, maxOversamplingStages, stages);
 }
+
+/** "node 3", "nodes 3, 6", from a mask of the graph's node-id bits. */
+juce::String nameNodes (juce::uint32 nodes)
+{
+    using Graph = Quorvel::AudioProcessorGraph;
+    juce::StringArray ids;
+
+    for (Graph::NodeID id = 1; id <= Graph::lastNodeIdNamedAlone; ++id)
+        if ((nodes & Graph::nodeIdBit (id)) != 0)
+            ids.add (juce::String (id));
+
+    auto named = ids.isEmpty() ? juce::String() : (ids.size() == 1 ? "node " : "nodes ") + ids.joinIntoString (", ");
+
+    // The last bit stands for every node numbered above the ones named alone.
+    if ((nodes & Graph::nodeIdBit (Graph::lastNodeIdNamedAlone + 1)) != 0)
+        named << (named.isEmpty() ? "" : " and ") << "node(s) numbered " << juce::String (Graph::lastNodeIdNamedAlone + 1)
+              << " or above";
+
+    return named;
+}
 } // namespace
 
 int QVXProcessorBase::computeGraphBlockSize (int index, double oversampledRate, int oversampledBlockSize) noexcept
@@ -252,7 +272,7 @@ void QVXProcessorBase::_onAudioMarksTimer()
     // The performance counter's print-out, which the audio thread leaves to this thread.
     _printProfilingStatistics (profiling->takeDueStatistics());
     _reportDroppedMidi();
-    _reportOfflineSilence (false);
+    _reportOfflineLosses (false);
 
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
     // thread may not act on: a rebuild here prepares and releases nodes and measures the latency.
@@ -274,13 +294,27 @@ void QVXProcessorBase::_reportDroppedMidi()
                               + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes) + " bytes kept for them";
 }
 
-void QVXProcessorBase::_reportOfflineSilence (bool includeOngoing)
+void QVXProcessorBase::_reportOfflineLosses (bool includeOngoing)
 {
-    const auto silence = getAudioGraphManager()->takeOfflineSilence (includeOngoing);
+    const auto losses = getAudioGraphManager()->takeOfflineLosses (includeOngoing);
 
-    if (silence.episodes > 0)
+    if (losses.silentEpisodes > 0)
         getLogStream() << QVXLogLevel::ERROR
-                       << "Offline render: the processing graph was not ready in time, so " + juce::String (silence.blocks)
+                       << "Offline render: the processing graph was not ready in time, so " + juce::String (losses.silentBlocks)
                               + " block(s) were rendered as silence"
-                              + (silence.episodes > 1 ? " (in " + juce::String (silence.episodes) + " renders)" : juce::String());
+                              + (losses.silentEpisodes > 1 ? " (in " + juce::String (losses.silentEpisodes) + " renders)"
+                                                           : juce::String());
+
+    if (losses.passedByBlocks > 0)
+    {
+        using Graph = Quorvel::AudioProcessorGraph;
+        const auto oneNode = juce::isPowerOfTwo (losses.passedByNodes)
+                          && losses.passedByNodes != Graph::nodeIdBit (Graph::lastNodeIdNamedAlone + 1);
+        getLogStream() << QVXLogLevel::ERROR
+                       << "Offline render: " + juce::String (losses.passedByBlocks) + " block(s) passed "
+                              + nameNodes (losses.passedByNodes) + " by, as if bypassed: a writer was preparing or releasing "
+                              + (oneNode ? "it" : "them") + " past the "
+                              + juce::String (Graph::offlineWaitLimitMs)
+                              + " ms an offline block waits for one";
+    }
 }

@@ -706,8 +706,9 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
     // does. No block may call the processor (its block or its reset) between the start of its release
     // and the end of its next prepare. A block that started while no writer was at work runs every node,
     // since a writer that comes later waits for it; an offline block waits outside while one is at
-    // work, so a bounce never passes a node by for a change. Every block that came out as its input
-    // (the node passed by) is one the graph counted.
+    // work, so a bounce whose writers each finish within the wait never passes a node by for a
+    // change, and has no loss to report. Every block that came out as its input (the node passed by)
+    // is one the graph counted; a real-time block that passed a node by is counted only there.
     struct Case
     {
         const char* name;
@@ -783,10 +784,108 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         // What came out as its input was counted, once a block, for one reason or the other.
         EXPECT_EQ ((juce::uint64) passedBy, (after.beingChanged - before.beingChanged) + (after.unprepared - before.unprepared));
         EXPECT_GT (middle->numBlocks.load(), 0);
+        const auto losses = graph.takeOfflineLosses (true);
+        EXPECT_EQ (losses.passedByBlocks, 0);
+        EXPECT_EQ (losses.passedByNodes, 0u);
+        EXPECT_EQ (losses.silentEpisodes, 0);
         std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d calls while unprepared\n",
                      mode.name, overlap.steps (0), overlap.steps (1), passedBy, (int) (after.beingChanged - before.beingChanged),
                      (int) (after.unprepared - before.unprepared), middle->callsWhileUnprepared.load());
 
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { made.reset(); }));
+    }
+}
+
+namespace
+{
+/** Calls onOfflineWait where an offline block starts waiting for a writer. */
+class WatchedWaitGraph : public QVXTestGraph
+{
+public:
+    std::function<void()> onOfflineWait;
+
+protected:
+    void offlineBlockWaitingForWriter() noexcept override
+    {
+        if (onOfflineWait)
+            onOfflineWait();
+    }
+};
+} // namespace
+
+TEST (QuorvelAudioProcessorGraphTest, ABounceReportsTheBlocksThatPassedANodeByForAWriterPastTheWait)
+{
+    // A writer prepares the middle node (which halves its input) while a bounce plays a block longer
+    // than the prepared size, so the block runs in three pieces; the block waits outside for the
+    // writer. Let go while the block waits, the writer is done in time: the block runs every node and
+    // there is nothing to report. Held until the block is over, the writer outlasts the wait (the
+    // block can only end by giving up on it): the block passes the node by, counted once however
+    // many pieces it ran in, and the report names that block and that node once the next block, the
+    // writer gone, ends their run.
+    struct Case
+    {
+        const char* name;
+        bool letGoWhileTheBlockWaits;
+    };
+
+    for (const auto& c : { Case { "let go while the block waits", true }, Case { "held past the wait", false } })
+    {
+        SCOPED_TRACE (c.name);
+
+        std::unique_ptr<WatchedWaitGraph> graph;
+        QVXHeldPrepareNode* middle = nullptr;
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+        {
+            graph = std::make_unique<WatchedWaitGraph>();
+            middle = graph->addProductTopology (std::make_unique<QVXHeldPrepareNode>());
+            graph->prepareToPlay (44100.0, 128);
+        }));
+
+        std::atomic<int> waits { 0 };
+        graph->onOfflineWait = [&]
+        {
+            ++waits;
+            if (c.letGoWhileTheBlockWaits)
+                middle->letGo.signal();
+        };
+
+        graph->setNonRealtime (true);
+        graph->releaseNode (3);
+        middle->holdNextPrepare.store (true);
+        std::thread writer ([&] { graph->prepareNode (3); });
+        EXPECT_TRUE (middle->inPrepare.wait (5000));
+
+        const auto input = qvxMakeNoise (2, 300, 31);
+        auto halved = input;
+        halved.applyGain (0.5f);
+        const auto before = graph->getBlocksLeavingNodesOut();
+
+        auto first = input;
+        juce::MidiBuffer midi;
+        graph->processBlock (first, midi);
+        middle->letGo.signal();
+        writer.join();
+        const auto duringTheRun = graph->takeOfflineLosses();
+
+        auto second = input;
+        graph->processBlock (second, midi);
+        const auto passedBy = (int) (graph->getBlocksLeavingNodesOut().beingChanged - before.beingChanged);
+        const auto losses = graph->takeOfflineLosses();
+        const auto afterwards = graph->takeOfflineLosses (true);
+
+        const auto expectedBlocks = c.letGoWhileTheBlockWaits ? 0 : 1;
+        EXPECT_EQ (waits.load(), 1);   // the first block met the writer, the second did not
+        EXPECT_TRUE (qvxSameSamples (first, c.letGoWhileTheBlockWaits ? halved : input));
+        EXPECT_TRUE (qvxSameSamples (second, halved));
+        EXPECT_EQ (passedBy, expectedBlocks);
+
+        EXPECT_TRUE (duringTheRun.isEmpty());
+        EXPECT_EQ (losses.passedByBlocks, expectedBlocks);
+        EXPECT_EQ (losses.passedByNodes, c.letGoWhileTheBlockWaits ? 0u : Graph::nodeIdBit (3));
+        EXPECT_EQ (losses.silentEpisodes, 0);
+        EXPECT_TRUE (afterwards.isEmpty());
+
+        graph->setNonRealtime (false);
+        ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.reset(); }));
     }
 }

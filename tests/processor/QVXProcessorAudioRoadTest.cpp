@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXLogger.h"
 #include "framework/graph/QVXAudioGraphManager.h"
+#include "tests/support/QVXGraphTestNodes.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 
 #include <atomic>
@@ -497,6 +498,44 @@ TEST_F (QVXProcessorAudioRoadTest, ABounceThatStaysSilentToItsEndIsReportedWhenT
         << QVXLogger::getLogFile().loadFileAsString();
 
     QVXTestMessageThread::get().run ([&] { graph->setRebuildGraphOnChange (true); });
+}
+
+TEST_F (QVXProcessorAudioRoadTest, ABounceThatPassedANodeByForAWriterSaysHowManyBlocksAndWhichNode)
+{
+    // A sixth node in the graph, prepared on its own by a writer that outlasts the offline wait: the
+    // bounce's block waits, then passes the node by; the next block, the writer gone, ends the run,
+    // and the message thread logs it.
+    processor->prepareToPlay (44100.0, 256);
+    auto* graph = processor->getAudioGraphManager();
+    QVXHeldPrepareNode* held = nullptr;
+    ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
+    {
+        auto node = std::make_unique<QVXHeldPrepareNode>();
+        held = node.get();
+        graph->addNode (std::move (node), 6);   // prepared by the rebuild it makes
+    }));
+    ASSERT_TRUE (graph->getNodeForId (6) != nullptr && graph->getNodeForId (6)->isPrepared());
+
+    processor->setNonRealtime (true);
+    graph->releaseNode (6);
+    QVXLogger::getLogFile().deleteFile();
+    held->holdNextPrepare.store (true);
+    std::thread writer ([&] { graph->prepareNode (6); });
+    EXPECT_TRUE (held->inPrepare.wait (5000));
+
+    auto block = makeNoise (256);
+    hostBlock (*processor, block);   // ends only by giving up on the writer
+    held->letGo.signal();
+    writer.join();
+    hostBlock (*processor, block);
+
+    const juce::String report = "[ERROR] Offline render: 1 block(s) passed node 6 by, as if bypassed: a writer was preparing "
+                                "or releasing it past the 2000 ms an offline block waits for one\n";
+    EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 5000))
+        << QVXLogger::getLogFile().loadFileAsString();
+    EXPECT_FALSE (QVXLogger::getLogFile().loadFileAsString().contains ("rendered as silence"));
+
+    processor->setNonRealtime (false);
 }
 
 namespace

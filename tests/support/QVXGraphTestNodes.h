@@ -115,6 +115,28 @@ private:
     int linePosition = 0;
 };
 
+/** A test node whose next prepare, once asked to hold, waits until let go: a writer kept at work on
+    the node for as long as a test needs. Halves what it is given, so a block that passed it by comes
+    out as its input. */
+class QVXHeldPrepareNode : public QVXGraphTestNode
+{
+public:
+    QVXHeldPrepareNode() : QVXGraphTestNode (Options { 2, 2, 0, true, true, false, 0.5f }) {}
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override
+    {
+        if (holdNextPrepare.exchange (false))
+        {
+            inPrepare.signal();
+            letGo.wait (10000);   // a bound, so a failing test ends
+        }
+        QVXGraphTestNode::prepareToPlay (sampleRate, samplesPerBlock);
+    }
+
+    std::atomic<bool> holdNextPrepare { false };
+    juce::WaitableEvent inPrepare, letGo;
+};
+
 /** The engine with the raw connection records exposed, so its tests need no graph manager. */
 class QVXTestGraph : public Quorvel::AudioProcessorGraph
 {
