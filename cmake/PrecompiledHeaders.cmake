@@ -17,11 +17,9 @@ set(TOVREN_PRECOMPILED_JUCE_HEADERS
     <juce_audio_processors/juce_audio_processors.h>
     <juce_dsp/juce_dsp.h>)
 
-# JUCE's module sources, as the top folder's targets list them.
+# JUCE's sources (cmake/JuceSources.cmake), as the top folder's targets list them.
 function(tovren_skip_precompiled_headers_for_juce_sources)
-    file(GLOB juceSources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c"
-                          "${JUCE_MODULES_DIR}/*/*.mm")
-    set_source_files_properties(${juceSources} DIRECTORY "${PROJECT_SOURCE_DIR}"
+    set_source_files_properties(${TOVREN_JUCE_SOURCES} DIRECTORY "${PROJECT_SOURCE_DIR}"
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 

@@ -1,15 +1,16 @@
 # Turns every compiler warning in the project's own sources into an error (option
 # TOVREN_WARNINGS_AS_ERRORS; CI switches it on in all three of its trees, one gcc and two clang).
-# JUCE's module sources, which the targets compile too, and files generated into the build tree keep
-# their warnings as warnings: they are not ours to change.
+# JUCE's module sources, which the targets compile too, are left out (they compile without warnings:
+# cmake/JuceSources.cmake), and files generated into the build tree keep their warnings as warnings:
+# they are not ours to change.
 
 # Every target defined in `directory` and the folders below it.
 function(tovren_collect_targets directory outList)
-    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-    foreach(subdirectory ${subdirectories})
-        tovren_collect_targets("${subdirectory}" below)
-        list(APPEND targets ${below})
+    tovren_collect_directories("${directory}" directories)
+    set(targets "")
+    foreach(folder ${directories})
+        get_property(here DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        list(APPEND targets ${here})
     endforeach()
     set(${outList} ${targets} PARENT_SCOPE)
 endfunction()

@@ -33,10 +33,10 @@ CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUIL
     -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
-# -noreset: by default the X server resets whenever its last client leaves, and a client connecting
-# meanwhile is cut off (it fails to connect, waits for ever, or dies of SIGPIPE at its first write).
-# Under ctest -j the window tests' processes come and go on one display all the time.
-run_display() { xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' "$@"; }
+# Runs a program on a virtual display of its own (kept through its clients' comings and goings) and
+# exits with the program's status. Programs started side by side never share a display, so a run
+# fails only when a program does, or when an X server could not be started (exit 125, saying why).
+run_display() { bash "$TOVREN_ROOT/scripts/with-virtual-display.sh" "$@"; }
 
 # Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
 # one core (see the README).

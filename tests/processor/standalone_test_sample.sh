@@ -7,6 +7,7 @@
 set -eu
 
 app="$1"
+display="$(dirname "$0")/../../scripts/with-virtual-display.sh"   # a display of the run's own
 if [ ! -x "$app" ]; then
     echo "no standalone application at $app: skipped"
     exit 77
@@ -88,7 +89,7 @@ run ()   # $1: the feature's value, $2: what the recording must show
 </GLOBAL_INFO>
 XML
     env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" QUORVEL_SUPPORT_DIR="$work/support" \
-        xvfb-run -a "$work/run.sh" "$app" "$work/played.raw" "$2"
+        bash "$display" "$work/run.sh" "$app" "$work/played.raw" "$2"
 }
 
 run 0 silence
