@@ -55,11 +55,18 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # own; each one's output is printed whole when it ends, and any failure fails the run.
 echo "== ThreadSanitizer"
 tsan_logs="$(mktemp -d)"
+# ThreadSanitizer writes its reports to files of their own (log_path): a test that captures its
+# standard error to look for assertions would otherwise take a report with it when the sanitizer
+# ends the process.
 run_tsan_suite() {
-    local suite="$1" log="$tsan_logs/$(basename "$1").log" rc=0
-    (cd "$(dirname "$suite")" && run_display "$suite" --gtest_brief=1) > "$log" 2>&1 || rc=$?
-    echo "-- $(basename "$suite") (exit $rc)"
+    local name
+    name="$(basename "$1")"
+    local suite="$1" log="$tsan_logs/$name.log" reports="$tsan_logs/$name.tsan" rc=0
+    (cd "$(dirname "$suite")" && TSAN_OPTIONS="$TSAN_OPTIONS:log_path=$reports" run_display "$suite" --gtest_brief=1) \
+        > "$log" 2>&1 || rc=$?
+    echo "-- $name (exit $rc)"
     cat "$log"
+    cat "$reports".* 2> /dev/null || true
     return "$rc"
 }
 tsan_failed=0
