@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace Quorvel
 {
@@ -167,6 +168,7 @@ void AudioProcessorGraph::waitForBlockInProgress() const noexcept
     if ((count & 1u) == 0 || blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
 
+    writerWaitsBegun.fetch_add (1, std::memory_order_relaxed);
     while (blockCount.load (std::memory_order_seq_cst) == count)
         std::this_thread::yield();
 }
@@ -487,6 +489,7 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     // the block waits outside (so the writer's wait for it ends), within the same limit. A block that
     // finds no writer at work runs every node: a writer that comes later waits for it to end.
     const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + offlineWaitLimitMs;
+    bool waitCounted = false;
 
     for (;;)
     {
@@ -507,6 +510,8 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
             }
         }
 
+        if (! std::exchange (waitCounted, true))
+            offlineWaitsBegun.fetch_add (1, std::memory_order_relaxed);
         juce::Thread::sleep (1);   // out of the block: the writer's wait for it ends
     }
 
@@ -539,6 +544,11 @@ AudioProcessorGraph::NodesLeftOut AudioProcessorGraph::getBlocksLeavingNodesOut(
     return { blocksPassingNodesByBeingChanged.load (std::memory_order_relaxed),
              blocksPassingNodesByUnprepared.load (std::memory_order_relaxed),
              blocksSilencingNodes.load (std::memory_order_relaxed) };
+}
+
+AudioProcessorGraph::WaitsBegun AudioProcessorGraph::getWaitsBegun() const noexcept
+{
+    return { writerWaitsBegun.load (std::memory_order_relaxed), offlineWaitsBegun.load (std::memory_order_relaxed) };
 }
 
 void AudioProcessorGraph::_endOfflineSilence() noexcept

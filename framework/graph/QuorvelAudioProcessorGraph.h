@@ -286,6 +286,19 @@ public:
         change of a node it stays as it is. */
     NodesLeftOut getBlocksLeavingNodesOut() const noexcept;
 
+    /** Waits that began since the graph was made: a writer that found another thread's block in
+        progress and waited for it to end (waitForBlockInProgress), and an offline block that found a
+        writer at work and waited outside for it. Each is counted as the wait begins, so a thread that
+        sees the count rise knows the wait is under way (tests act on it instead of guessing a time). */
+    struct WaitsBegun
+    {
+        juce::uint64 writersForABlock = 0;
+        juce::uint64 offlineBlocksForAWriter = 0;
+    };
+
+    /** Any thread. */
+    WaitsBegun getWaitsBegun() const noexcept;
+
     /** Audio thread: reset() without the graph lock; the nodes are reset at the start of the next
         block that runs the render sequence. */
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
@@ -373,6 +386,8 @@ private:
     PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<juce::uint64> blocksPassingNodesByBeingChanged { 0 }, blocksPassingNodesByUnprepared { 0 },
                               blocksSilencingNodes { 0 };
+    mutable std::atomic<juce::uint64> writerWaitsBegun { 0 };
+    std::atomic<juce::uint64> offlineWaitsBegun { 0 };
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };
