@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -453,7 +452,8 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
 
 namespace
 {
-/** Holds its block until released, so a test can act while the block is in progress. */
+/** Holds its block until released, so a test can act while the block is in progress, and marks the
+    end of its block. */
 class HeldBlockNode : public QVXGraphTestNode
 {
 public:
@@ -462,10 +462,12 @@ public:
         inBlock.signal();
         release.wait (5000);
         QVXGraphTestNode::processBlock (buffer, midi);
+        blockEnded.store (true);
     }
     using juce::AudioProcessor::processBlock;
 
     juce::WaitableEvent inBlock, release;
+    std::atomic<bool> blockEnded { false };
 };
 } // namespace
 
@@ -473,6 +475,8 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
 {
     // A preset load suspends each node before it rewrites the node's properties: the suspension must
     // not land in the middle of the node's block, or the rest of the block runs on half-copied ones.
+    // The block is held until the loader has either returned or begun to wait for it; the loader must
+    // find the node's block ended when it returns.
     std::unique_ptr<QVXTestGraph> graph;
     HeldBlockNode* middle = nullptr;
     ASSERT_TRUE (makePreparedOnMessageThread (graph, middle));
@@ -485,24 +489,27 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
     });
     ASSERT_TRUE (middle->inBlock.wait (5000));
 
-    std::atomic<bool> suspended { false };
+    const auto waitsBefore = graph->getWaitsBegun().writersForABlock;
+    std::atomic<bool> suspended { false }, blockEndedFirst { false };
     std::thread loader ([&]
     {
         graph->setNodeSuspended (*graph->getNodeForId (3), true);
+        blockEndedFirst.store (middle->blockEnded.load());
         suspended.store (true);
     });
 
-    // The loader has stored the node's flag and now waits for the block: every chance for the
-    // suspension to land under it.
-    ASSERT_TRUE (qvxWaitUntil ([&] { return graph->getNodeForId (3)->isSuspended(); }));
-    juce::Thread::sleep (200);
-    const auto suspendedDuringTheBlock = suspended.load();
+    const auto loaderWaitsOrReturned = qvxWaitUntil ([&]
+    {
+        return graph->getWaitsBegun().writersForABlock > waitsBefore || suspended.load();
+    });
     middle->release.signal();
     audio.join();
     loader.join();
 
-    EXPECT_FALSE (suspendedDuringTheBlock);
+    EXPECT_TRUE (loaderWaitsOrReturned);
     EXPECT_TRUE (suspended.load());
+    EXPECT_TRUE (blockEndedFirst.load()) << "the suspension returned while the node's block was in progress";
+    EXPECT_TRUE (graph->getNodeForId (3)->isSuspended());
     ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.reset(); }));
 }
 
@@ -707,7 +714,10 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
     // and the end of its next prepare. A block that started while no writer was at work runs every node,
     // since a writer that comes later waits for it; an offline block waits outside while one is at
     // work, so a bounce never passes a node by for a change. Every block that came out as its input
-    // (the node passed by) is one the graph counted.
+    // (the node passed by) is one the graph counted. The writer keeps each release, and each prepare
+    // after it, in place until a block that started after it has ended, so blocks land in both however
+    // the threads are scheduled: each one after a release passes the node by, and each one after a
+    // prepare runs it.
     struct Case
     {
         const char* name;
@@ -728,6 +738,11 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         // schedules them.
         QVXOverlap overlap ({ 2000, 500 });   // blocks, changes
         int passedBy = 0;
+        // Blocks started and ended by the audio side. The start count is sequentially consistent, as
+        // are the graph's own block count and its count of writers at work, so a block counted after
+        // the writer read the count finds the release or prepare the writer finished before.
+        std::atomic<int> blocksStarted { 0 }, blocksEnded { 0 };
+        std::atomic<bool> audioLeft { false };
 
         std::thread audio ([&]
         {
@@ -743,28 +758,29 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
                     graph.requestReset();
                 buffer.makeCopyOf (input, true);
                 midi.clear();
+                blocksStarted.fetch_add (1);
                 graph.processBlock (buffer, midi);
+                blocksEnded.fetch_add (1, std::memory_order_relaxed);
                 passedBy += qvxSameSamples (buffer, input) ? 1 : 0;
             }
+            audioLeft.store (true);
         });
 
         std::thread writer ([&]
         {
-            // Released and prepared for a while each time, so blocks land in both as well as in the
-            // changes.
-            const auto pause = []
+            const auto waitForABlockFromHere = [&]
             {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (50);
-                while (std::chrono::steady_clock::now() < until)
+                const auto firstBlockFromHere = blocksStarted.load();
+                while (blocksEnded.load (std::memory_order_relaxed) <= firstBlockFromHere && ! audioLeft.load())
                     std::this_thread::yield();
             };
 
             while (overlap.next (1))
             {
                 graph.releaseNode (3);
-                pause();
+                waitForABlockFromHere();
                 graph.prepareNode (3);
-                pause();
+                waitForABlockFromHere();
             }
         });
 
@@ -774,6 +790,8 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         const auto after = graph.getBlocksLeavingNodesOut();
 
         EXPECT_EQ (middle->callsWhileUnprepared.load(), 0);
+        EXPECT_GE (after.unprepared - before.unprepared, (juce::uint64) overlap.steps (1));
+        EXPECT_GE (middle->numBlocks.load(), overlap.steps (1));
         EXPECT_EQ ((int) (after.suspended - before.suspended), 0);
         if (mode.offline)
         {
@@ -782,10 +800,9 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
 
         // What came out as its input was counted, once a block, for one reason or the other.
         EXPECT_EQ ((juce::uint64) passedBy, (after.beingChanged - before.beingChanged) + (after.unprepared - before.unprepared));
-        EXPECT_GT (middle->numBlocks.load(), 0);
-        std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d calls while unprepared\n",
+        std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d ran the node, %d calls while unprepared\n",
                      mode.name, overlap.steps (0), overlap.steps (1), passedBy, (int) (after.beingChanged - before.beingChanged),
-                     (int) (after.unprepared - before.unprepared), middle->callsWhileUnprepared.load());
+                     (int) (after.unprepared - before.unprepared), middle->numBlocks.load(), middle->callsWhileUnprepared.load());
 
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { made.reset(); }));
     }
