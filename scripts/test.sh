@@ -57,7 +57,8 @@ echo "== ThreadSanitizer"
 tsan_logs="$(mktemp -d)"
 # ThreadSanitizer writes its reports to files of their own (log_path): a test that captures its
 # standard error to look for assertions would otherwise take a report with it when the sanitizer
-# ends the process.
+# ends the process. They are printed for a suite that failed (a report ends the run); a passing
+# suite's files hold only what its crash tests provoke in their child processes on purpose.
 run_tsan_suite() {
     local name
     name="$(basename "$1")"
@@ -66,7 +67,9 @@ run_tsan_suite() {
         > "$log" 2>&1 || rc=$?
     echo "-- $name (exit $rc)"
     cat "$log"
-    cat "$reports".* 2> /dev/null || true
+    if (( rc != 0 )); then
+        cat "$reports".* 2> /dev/null || true
+    fi
     return "$rc"
 }
 tsan_failed=0

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace Quorvel
 {
@@ -180,6 +181,7 @@ void AudioProcessorGraph::waitForBlockInProgress() const noexcept
     if ((count & 1u) == 0 || blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
 
+    writerWaitsBegun.fetch_add (1, std::memory_order_relaxed);
     while (blockCount.load (std::memory_order_seq_cst) == count)
         std::this_thread::yield();
 }
@@ -526,7 +528,7 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
     // hold the host's render for ever; such blocks are counted, with the nodes, for the message
     // thread to report.
     const auto changeDeadline = juce::Time::getMillisecondCounterHiRes() + (double) offlineWaitLimitMs;
-    bool waited = false;
+    bool waitCounted = false;
 
     for (;;)
     {
@@ -554,11 +556,8 @@ void AudioProcessorGraph::_processOfflineBlock (juce::AudioBuffer<float>& buffer
             }
         }
 
-        if (! waited)
-        {
-            waited = true;
-            offlineBlockWaitingForWriter();
-        }
+        if (! std::exchange (waitCounted, true))
+            offlineWaitsBegun.fetch_add (1, std::memory_order_relaxed);
 
         juce::Thread::sleep (1);   // out of the block: the writer's wait for it ends
     }
@@ -594,6 +593,11 @@ AudioProcessorGraph::NodesLeftOut AudioProcessorGraph::getBlocksLeavingNodesOut(
     return { blocksPassingNodesByBeingChanged.load (std::memory_order_relaxed),
              blocksPassingNodesByUnprepared.load (std::memory_order_relaxed),
              blocksSilencingNodes.load (std::memory_order_relaxed) };
+}
+
+AudioProcessorGraph::WaitsBegun AudioProcessorGraph::getWaitsBegun() const noexcept
+{
+    return { writerWaitsBegun.load (std::memory_order_relaxed), offlineWaitsBegun.load (std::memory_order_relaxed) };
 }
 
 void AudioProcessorGraph::_endOfflineSilence() noexcept

@@ -319,6 +319,19 @@ public:
         writer are reported by takeOfflineLosses as well, with the nodes. */
     NodesLeftOut getBlocksLeavingNodesOut() const noexcept;
 
+    /** Waits that began since the graph was made: a writer that found another thread's block in
+        progress and waited for it to end (waitForBlockInProgress), and an offline block that found a
+        writer at work and waited outside for it. Each is counted as the wait begins, so a thread that
+        sees the count rise knows the wait is under way (tests act on it instead of guessing a time). */
+    struct WaitsBegun
+    {
+        juce::uint64 writersForABlock = 0;
+        juce::uint64 offlineBlocksForAWriter = 0;
+    };
+
+    /** Any thread. */
+    WaitsBegun getWaitsBegun() const noexcept;
+
     /** Audio thread: asks for a reset without waiting (reset() takes the build lock and every node's
         lock). The next block that runs a render sequence resets, before it runs them, the processors
         of that sequence that are prepared and that no writer present at the block's start is
@@ -360,11 +373,6 @@ protected:
         size it prepares nodes at and before it prepares them. Empty here; lets a subclass watch
         rebuilds (tests hold one there to check how builds on two threads interleave). */
     virtual void renderSequenceBuildStarting (double rate, int samplesPerBlock) { juce::ignoreUnused (rate, samplesPerBlock); }
-
-    /** Audio thread, once per offline block that finds a writer preparing or releasing a node, before
-        it first waits outside for it. Empty here; lets a subclass watch the wait (tests end the
-        writer's change there, to see a block that waited run every node). Must not block. */
-    virtual void offlineBlockWaitingForWriter() noexcept {}
 
     /** Message thread. Records a connection already validated by the caller: an entry in the source's
         output list, one in the destination's input list and one in the flat list. The three lists
@@ -420,6 +428,8 @@ private:
     PrepareSettings prepareSettings;   // written and read under the build lock
     std::atomic<juce::uint64> blocksPassingNodesByBeingChanged { 0 }, blocksPassingNodesByUnprepared { 0 },
                               blocksSilencingNodes { 0 };
+    mutable std::atomic<juce::uint64> writerWaitsBegun { 0 };
+    std::atomic<juce::uint64> offlineWaitsBegun { 0 };
     std::atomic<bool> rebuilt { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> graphLatency { 0 };

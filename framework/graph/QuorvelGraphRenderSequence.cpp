@@ -95,10 +95,16 @@ struct ProcessOp final : public GraphRenderSequence<FloatType>::RenderingOp
             processor.processBlock (buffer, midi);
     }
 
-    /** As the block does: only a prepared processor no writer was changing when the block started. */
+    /** As the block does: only a prepared processor no writer was changing when the block started.
+        The change flag first, as in perform: a release that began before the block may end between
+        the two reads, and read the other way round the block would find the node still prepared and
+        no longer being changed, and reset a released processor. */
     void reset (bool writerPresent)
     {
-        if (node->isPrepared() && ! (writerPresent && node->isBeingChanged()))
+        if (writerPresent && node->isBeingChanged())
+            return;
+
+        if (node->isPrepared())
             processor.reset();
     }
 

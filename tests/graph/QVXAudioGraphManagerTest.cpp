@@ -227,20 +227,27 @@ TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpA
         });
         const auto audioFinished = qvxWaitUntil ([&] { return callsDone.load() == numBlocks; }, 5000);
 
-        std::atomic<bool> bounceBlockDone { false };
+        // The change is let go once the bounce's block has begun to wait for it or has returned; the
+        // block must return after it.
+        const auto waitsBefore = graph.getWaitsBegun().offlineBlocksForAWriter;
+        std::atomic<bool> changeLetGo { false }, bounceBlockDone { false }, bounceBlockCameAfterTheChange { false };
         std::thread bounce ([&]
         {
             graph.setNonRealtime (true);
             auto buffer = qvxMakeNoise (2, 256, 77);
             juce::MidiBuffer midi;
             graph.processBlock (buffer, midi);
+            bounceBlockCameAfterTheChange.store (changeLetGo.load());
             bounceBlockDone.store (true);
             graph.setNonRealtime (false);
         });
-        juce::Thread::sleep (100);
-        const auto bounceBlockWaited = ! bounceBlockDone.load();
+        const auto bounceWaitsOrReturned = qvxWaitUntil ([&]
+        {
+            return graph.getWaitsBegun().offlineBlocksForAWriter > waitsBefore || bounceBlockDone.load();
+        });
 
         const auto switchStillHeld = ! switched.load();
+        changeLetGo.store (true);
         node->proceed.signal();
         audio.join();
         bounce.join();
@@ -250,7 +257,8 @@ TEST (QVXAudioGraphManagerTest, PreparingOrReleasingANodeForABypassNeverHoldsUpA
         EXPECT_TRUE (audioFinished);
         EXPECT_TRUE (switchStillHeld);
         EXPECT_EQ (silentBlocks.load(), 0);
-        EXPECT_TRUE (bounceBlockWaited);
+        EXPECT_TRUE (bounceWaitsOrReturned);
+        EXPECT_TRUE (bounceBlockCameAfterTheChange.load()) << "the bounce's block returned while the change was held";
         EXPECT_TRUE (bounceBlockDone.load());
     }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -453,7 +452,8 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendedProcessorGivesSilence)
 
 namespace
 {
-/** Holds its block until released, so a test can act while the block is in progress. */
+/** Holds its block until released, so a test can act while the block is in progress, and marks the
+    end of its block. */
 class HeldBlockNode : public QVXGraphTestNode
 {
 public:
@@ -462,10 +462,12 @@ public:
         inBlock.signal();
         release.wait (5000);
         QVXGraphTestNode::processBlock (buffer, midi);
+        blockEnded.store (true);
     }
     using juce::AudioProcessor::processBlock;
 
     juce::WaitableEvent inBlock, release;
+    std::atomic<bool> blockEnded { false };
 };
 } // namespace
 
@@ -473,6 +475,8 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
 {
     // A preset load suspends each node before it rewrites the node's properties: the suspension must
     // not land in the middle of the node's block, or the rest of the block runs on half-copied ones.
+    // The block is held until the loader has either returned or begun to wait for it; the loader must
+    // find the node's block ended when it returns.
     std::unique_ptr<QVXTestGraph> graph;
     HeldBlockNode* middle = nullptr;
     ASSERT_TRUE (makePreparedOnMessageThread (graph, middle));
@@ -485,24 +489,27 @@ TEST (QuorvelAudioProcessorGraphTest, SuspendingANodeWaitsForTheBlockInProgress)
     });
     ASSERT_TRUE (middle->inBlock.wait (5000));
 
-    std::atomic<bool> suspended { false };
+    const auto waitsBefore = graph->getWaitsBegun().writersForABlock;
+    std::atomic<bool> suspended { false }, blockEndedFirst { false };
     std::thread loader ([&]
     {
         graph->setNodeSuspended (*graph->getNodeForId (3), true);
+        blockEndedFirst.store (middle->blockEnded.load());
         suspended.store (true);
     });
 
-    // The loader has stored the node's flag and now waits for the block: every chance for the
-    // suspension to land under it.
-    ASSERT_TRUE (qvxWaitUntil ([&] { return graph->getNodeForId (3)->isSuspended(); }));
-    juce::Thread::sleep (200);
-    const auto suspendedDuringTheBlock = suspended.load();
+    const auto loaderWaitsOrReturned = qvxWaitUntil ([&]
+    {
+        return graph->getWaitsBegun().writersForABlock > waitsBefore || suspended.load();
+    });
     middle->release.signal();
     audio.join();
     loader.join();
 
-    EXPECT_FALSE (suspendedDuringTheBlock);
+    EXPECT_TRUE (loaderWaitsOrReturned);
     EXPECT_TRUE (suspended.load());
+    EXPECT_TRUE (blockEndedFirst.load()) << "the suspension returned while the node's block was in progress";
+    EXPECT_TRUE (graph->getNodeForId (3)->isSuspended());
     ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { graph.reset(); }));
 }
 
@@ -708,7 +715,10 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
     // since a writer that comes later waits for it; an offline block waits outside while one is at
     // work, so a bounce whose writers each finish within the wait never passes a node by for a
     // change, and has no loss to report. Every block that came out as its input (the node passed by)
-    // is one the graph counted; a real-time block that passed a node by is counted only there.
+    // is one the graph counted; a real-time block that passed a node by is counted only there. The
+    // writer keeps each release, and each prepare after it, in place until a block that started
+    // after it has ended, so blocks land in both however the threads are scheduled: each one after a
+    // release passes the node by, and each one after a prepare runs it.
     struct Case
     {
         const char* name;
@@ -729,6 +739,11 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         // schedules them.
         QVXOverlap overlap ({ 2000, 500 });   // blocks, changes
         int passedBy = 0;
+        // Blocks started and ended by the audio side. The start count is sequentially consistent, as
+        // are the graph's own block count and its count of writers at work, so a block counted after
+        // the writer read the count finds the release or prepare the writer finished before.
+        std::atomic<int> blocksStarted { 0 }, blocksEnded { 0 };
+        std::atomic<bool> audioLeft { false };
 
         std::thread audio ([&]
         {
@@ -744,28 +759,29 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
                     graph.requestReset();
                 buffer.makeCopyOf (input, true);
                 midi.clear();
+                blocksStarted.fetch_add (1);
                 graph.processBlock (buffer, midi);
+                blocksEnded.fetch_add (1, std::memory_order_relaxed);
                 passedBy += qvxSameSamples (buffer, input) ? 1 : 0;
             }
+            audioLeft.store (true);
         });
 
         std::thread writer ([&]
         {
-            // Released and prepared for a while each time, so blocks land in both as well as in the
-            // changes.
-            const auto pause = []
+            const auto waitForABlockFromHere = [&]
             {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (50);
-                while (std::chrono::steady_clock::now() < until)
+                const auto firstBlockFromHere = blocksStarted.load();
+                while (blocksEnded.load (std::memory_order_relaxed) <= firstBlockFromHere && ! audioLeft.load())
                     std::this_thread::yield();
             };
 
             while (overlap.next (1))
             {
                 graph.releaseNode (3);
-                pause();
+                waitForABlockFromHere();
                 graph.prepareNode (3);
-                pause();
+                waitForABlockFromHere();
             }
         });
 
@@ -775,6 +791,8 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
         const auto after = graph.getBlocksLeavingNodesOut();
 
         EXPECT_EQ (middle->callsWhileUnprepared.load(), 0);
+        EXPECT_GE (after.unprepared - before.unprepared, (juce::uint64) overlap.steps (1));
+        EXPECT_GE (middle->numBlocks.load(), overlap.steps (1));
         EXPECT_EQ ((int) (after.suspended - before.suspended), 0);
         if (mode.offline)
         {
@@ -783,35 +801,17 @@ TEST (QuorvelAudioProcessorGraphTest, NoReleasedProcessorIsCalledAndABlockThatFo
 
         // What came out as its input was counted, once a block, for one reason or the other.
         EXPECT_EQ ((juce::uint64) passedBy, (after.beingChanged - before.beingChanged) + (after.unprepared - before.unprepared));
-        EXPECT_GT (middle->numBlocks.load(), 0);
         const auto losses = graph.takeOfflineLosses (true);
         EXPECT_EQ (losses.passedByBlocks, 0);
         EXPECT_EQ (losses.passedByNodes, 0u);
         EXPECT_EQ (losses.silentEpisodes, 0);
-        std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d calls while unprepared\n",
+        std::printf ("%s: %d blocks, %d changes, %d passed by (being changed %d, unprepared %d), %d ran the node, %d calls while unprepared\n",
                      mode.name, overlap.steps (0), overlap.steps (1), passedBy, (int) (after.beingChanged - before.beingChanged),
-                     (int) (after.unprepared - before.unprepared), middle->callsWhileUnprepared.load());
+                     (int) (after.unprepared - before.unprepared), middle->numBlocks.load(), middle->callsWhileUnprepared.load());
 
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&] { made.reset(); }));
     }
 }
-
-namespace
-{
-/** Calls onOfflineWait where an offline block starts waiting for a writer. */
-class WatchedWaitGraph : public QVXTestGraph
-{
-public:
-    std::function<void()> onOfflineWait;
-
-protected:
-    void offlineBlockWaitingForWriter() noexcept override
-    {
-        if (onOfflineWait)
-            onOfflineWait();
-    }
-};
-} // namespace
 
 TEST (QuorvelAudioProcessorGraphTest, ABounceReportsTheBlocksThatPassedANodeByForAWriterPastTheWait)
 {
@@ -832,22 +832,14 @@ TEST (QuorvelAudioProcessorGraphTest, ABounceReportsTheBlocksThatPassedANodeByFo
     {
         SCOPED_TRACE (c.name);
 
-        std::unique_ptr<WatchedWaitGraph> graph;
+        std::unique_ptr<QVXTestGraph> graph;
         QVXHeldPrepareNode* middle = nullptr;
         ASSERT_TRUE (QVXTestMessageThread::get().run ([&]
         {
-            graph = std::make_unique<WatchedWaitGraph>();
+            graph = std::make_unique<QVXTestGraph>();
             middle = graph->addProductTopology (std::make_unique<QVXHeldPrepareNode>());
             graph->prepareToPlay (44100.0, 128);
         }));
-
-        std::atomic<int> waits { 0 };
-        graph->onOfflineWait = [&]
-        {
-            ++waits;
-            if (c.letGoWhileTheBlockWaits)
-                middle->letGo.signal();
-        };
 
         graph->setNonRealtime (true);
         graph->releaseNode (3);
@@ -859,12 +851,27 @@ TEST (QuorvelAudioProcessorGraphTest, ABounceReportsTheBlocksThatPassedANodeByFo
         auto halved = input;
         halved.applyGain (0.5f);
         const auto before = graph->getBlocksLeavingNodesOut();
+        const auto waitsBefore = graph->getWaitsBegun().offlineBlocksForAWriter;
+
+        // Let go once the block is known to wait for the writer (it waits up to the limit), or held
+        // until the block has given up on it.
+        std::atomic<bool> firstDone { false };
+        std::thread releaser ([&]
+        {
+            if (c.letGoWhileTheBlockWaits
+                && qvxWaitUntil ([&] { return graph->getWaitsBegun().offlineBlocksForAWriter > waitsBefore || firstDone.load(); },
+                                 30000))
+                middle->letGo.signal();
+        });
 
         auto first = input;
         juce::MidiBuffer midi;
         graph->processBlock (first, midi);
+        firstDone.store (true);
+        releaser.join();
         middle->letGo.signal();
         writer.join();
+        const auto waits = graph->getWaitsBegun().offlineBlocksForAWriter - waitsBefore;
         const auto duringTheRun = graph->takeOfflineLosses();
 
         auto second = input;
@@ -874,7 +881,7 @@ TEST (QuorvelAudioProcessorGraphTest, ABounceReportsTheBlocksThatPassedANodeByFo
         const auto afterwards = graph->takeOfflineLosses (true);
 
         const auto expectedBlocks = c.letGoWhileTheBlockWaits ? 0 : 1;
-        EXPECT_EQ (waits.load(), 1);   // the first block met the writer, the second did not
+        EXPECT_EQ (waits, 1u);   // the first block met the writer, the second did not
         EXPECT_TRUE (qvxSameSamples (first, c.letGoWhileTheBlockWaits ? halved : input));
         EXPECT_TRUE (qvxSameSamples (second, halved));
         EXPECT_EQ (passedBy, expectedBlocks);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -765,12 +766,15 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
     // the value must be what one order of the two writers gives: a switch that converted a value the
     // host had already replaced would lose the write.
     // The longest pause, in spins, is about as long as the other writer takes, so either may end first.
-    struct Race { const char* name; bool switches; bool musical; int rounds; int longestPause; };
+    // Only a round whose two writes ran at the same time can go wrong, and on a busy machine many
+    // rounds' writes run one after the other: the rounds go on past the least number until enough of
+    // them interleaved, within ten times as many.
+    struct Race { const char* name; bool switches; bool musical; int rounds; int longestPause; int interleavedRounds; };
     services.lastBPM = 120.0f;
 
-    for (const auto& race : { Race { "positional switch", true, false, 20000, 600 },
-                              Race { "musical switch", true, true, 20000, 600 },
-                              Race { "ramp landing", false, false, 40000, 40 } })
+    for (const auto& race : { Race { "positional switch", true, false, 20000, 600, 2000 },
+                              Race { "musical switch", true, true, 20000, 600, 2000 },
+                              Race { "ramp landing", false, false, 40000, 40, 2000 } })
     {
         SCOPED_TRACE (race.name);
         const auto rate = makeParameter (4);
@@ -779,7 +783,8 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
         rate->setCurrentMappingSkipModel (1);   // records the division kind the musical switch converts from
         rate->getNextSmoothMappedValue (0);     // no ramp length: a block lands on what was published
 
-        std::vector<float> written ((size_t) race.rounds + 1);
+        const auto mostRounds = 10 * race.rounds;
+        std::vector<float> written ((size_t) mostRounds + 1);
         juce::Random values (race.rounds + (race.musical ? 1 : 0));
         for (auto& value : written)
             value = values.nextFloat();
@@ -787,29 +792,55 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
 
         // The test thread publishes a round and reads the result, as the node's block would, only
         // while both racers wait for the next one.
-        std::atomic<int> round { 0 }, arrived { 0 }, finished { 0 };
-        const auto racer = [&] (int seed, std::function<void (int)> write)
+        std::atomic<int> round { 0 }, finished { 0 };
+        std::atomic<bool> over { false };
+
+        // A racer starts its round's write once it has seen the other running: it spins, counting,
+        // until the other's count moves or the other has started. That the other has arrived is not
+        // enough on a busy machine, where it may have lost its processor since.
+        std::atomic<int> spinCounts[2] {}, startedRound[2] {};
+        const auto startTogether = [&] (int side, int r)
         {
-            return std::thread ([&, seed, write]
+            const auto other = 1 - side;
+            const auto seen = spinCounts[other].load (std::memory_order_relaxed);
+            for (int spin = 1; startedRound[other].load() < r && spinCounts[other].load (std::memory_order_relaxed) == seen; ++spin)
             {
-                juce::Random random (seed);
-                for (int r = 1; r <= race.rounds; ++r)
+                spinCounts[side].fetch_add (1, std::memory_order_relaxed);
+                if (spin % 1024 == 0)
+                    std::this_thread::yield();   // the other may be waiting for this processor
+            }
+            startedRound[side].store (r);
+        };
+
+        // Each racer takes a tick just before and just after its write; two writes interleaved when
+        // each started before the other ended. Relaxed, as the spin counts: they order nothing between
+        // the racers, so ThreadSanitizer still sees the writes race.
+        std::atomic<int> ticks { 0 }, starts[2] {}, ends[2] {};
+        const auto racer = [&] (int side, std::function<void (int)> write)
+        {
+            return std::thread ([&, side, write]
+            {
+                juce::Random random (side + 1);
+                for (int r = 1;; ++r)
                 {
                     while (round.load() < r)
+                    {
+                        if (over.load())
+                            return;
                         std::this_thread::yield();
-                    // Both racers are running when either passes: they overlap however they are scheduled.
-                    arrived.fetch_add (1);
-                    while (arrived.load() < 2 * r)
-                        std::this_thread::yield();
+                    }
+                    startTogether (side, r);
                     std::atomic<int> spins { random.nextInt (race.longestPause) };
                     while (spins.fetch_sub (1, std::memory_order_relaxed) > 0) {}
+                    starts[side].store (ticks.fetch_add (1, std::memory_order_relaxed), std::memory_order_relaxed);
                     write (r);
+                    ends[side].store (ticks.fetch_add (1, std::memory_order_relaxed), std::memory_order_relaxed);
                     finished.fetch_add (1);
                 }
             });
         };
-        auto host = racer (1, [&] (int r) { rate->setValue (written[(size_t) r]); });
-        auto other = racer (2, [&] (int r)
+        auto host = racer (0, [&] (int r) { rate->setValue (written[(size_t) r]); });
+        auto other = racer (1, [&] (int r)
         {
             if (race.switches)
                 rate->setCurrentMappingSkipModel (mappingAfterRound (r));
@@ -817,14 +848,19 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
                 rate->landRampOnValue();
         });
 
-        int disagreements = 0, lostWrites = 0;
+        int rounds = 0, interleaved = 0, disagreements = 0, lostWrites = 0;
         juce::String firstDisagreement, firstLostWrite;
-        for (int r = 1; r <= race.rounds; ++r)
+        while (rounds < mostRounds && (rounds < race.rounds || interleaved < race.interleavedRounds))
         {
+            const auto r = ++rounds;
             const auto before = rate->getValue();
             round.store (r);
             while (finished.load() < 2 * r)
                 std::this_thread::yield();
+
+            if (starts[0].load (std::memory_order_relaxed) < ends[1].load (std::memory_order_relaxed)
+                && starts[1].load (std::memory_order_relaxed) < ends[0].load (std::memory_order_relaxed))
+                ++interleaved;
 
             const auto heard = rate->getNextSmoothMappedValue (0);
             const auto knob = rate->getValue();
@@ -853,11 +889,15 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
                 firstLostWrite << "round " << r << ": from " << before << ", written " << written[(size_t) r]
                                << ", converted " << serial->getValue() << ", knob " << knob;
         }
+        over.store (true);
         host.join();
         other.join();
 
-        EXPECT_EQ (disagreements, 0) << "of " << race.rounds << " rounds; first " << firstDisagreement;
-        EXPECT_EQ (lostWrites, 0) << "of " << race.rounds << " rounds; first " << firstLostWrite;
+        std::printf ("%s: %d rounds, %d with the writes interleaved, %d disagreeing, %d with a lost write\n", race.name,
+                     rounds, interleaved, disagreements, lostWrites);
+        EXPECT_GE (interleaved, race.interleavedRounds) << "of " << rounds << " rounds";
+        EXPECT_EQ (disagreements, 0) << "of " << rounds << " rounds; first " << firstDisagreement;
+        EXPECT_EQ (lostWrites, 0) << "of " << rounds << " rounds; first " << firstLostWrite;
     }
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
 }
