@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace
 {
     const juce::String degreeSign (juce::CharPointer_UTF8 ("\xc2\xb0"));
@@ -76,6 +79,28 @@ namespace
         mapping.unitName = [] (float) { return juce::String(); };
         mapping.textToValue = [] (const juce::String& t) { return t.getFloatValue(); };
         return mapping;
+    }
+
+    /** The processors this process may run on. */
+    std::vector<size_t> allowedProcessors()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO (&allowed);
+        std::vector<size_t> processors;
+        if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+            for (size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET (cpu, &allowed))
+                    processors.push_back (cpu);
+        return processors;
+    }
+
+    /** Keeps the calling thread on the given processor. */
+    bool pinTo (size_t processor)
+    {
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (processor, &one);
+        return pthread_setaffinity_np (pthread_self(), sizeof (one), &one) == 0;
     }
 } // namespace
 
@@ -769,8 +794,14 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
     // Only a round whose two writes ran at the same time can go wrong, and on a busy machine many
     // rounds' writes run one after the other: the rounds go on past the least number until enough of
     // them interleaved, within ten times as many.
+    // The two racers run on processors of their own. A busy machine's scheduler may otherwise keep
+    // both on one processor for the whole race (seen with four such processes on two processors:
+    // 0 of 200000 rounds interleaved), and then their writes never overlap.
     struct Race { const char* name; bool switches; bool musical; int rounds; int longestPause; int interleavedRounds; };
     services.lastBPM = 120.0f;
+    const auto processors = allowedProcessors();
+    if (processors.size() < 2)
+        GTEST_SKIP() << "this process may run on one processor only: two writes can never run at the same time";
 
     for (const auto& race : { Race { "positional switch", true, false, 20000, 600, 2000 },
                               Race { "musical switch", true, true, 20000, 600, 2000 },
@@ -820,6 +851,8 @@ TEST_F (QVXParameterTest, AHostWriteRacingASwitchOrALandingLeavesTheKnobAndTheSo
         {
             return std::thread ([&, side, write]
             {
+                if (! pinTo (processors[(size_t) side]))
+                    ADD_FAILURE() << "racer " << side << " could not be kept on processor " << processors[(size_t) side];
                 juce::Random random (side + 1);
                 for (int r = 1;; ++r)
                 {
