@@ -2,9 +2,11 @@
 // QVXAudioCallCounts.h): only inside the processor's callback, after it took the callback lock as a
 // wrapper does, inside the real-time switch JUCE's VST3 and LV2 wrappers call every block (VST3 inside
 // the callback lock, LV2 before it), and inside the host's parameter writes those wrappers make on the
-// audio thread before the lock. Every block that comes out silent while the output fade rests, the
-// processor is not suspended and the host does not bypass is counted as well: nothing but a fade may
-// silence the effect.
+// audio thread before the lock, through every kind of change, among them a host-state restore and a
+// prepare on threads of the host's own (the prepare beside a preset load in the window, with the
+// audio stopped meanwhile as the wrappers stop it). Every block that comes out silent while the
+// output fade rests, the processor is not suspended and the host does not bypass is counted as well:
+// nothing but a fade may silence the effect.
 //
 // setValueNotifyingHost and the gestures lock a mutex inside the parameter object to walk its JUCE
 // listeners: JUCE's, in functions that are not virtual, so every plug-in under a wrapper takes it.
@@ -53,6 +55,15 @@ protected:
 
         for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
         {
+            // A host stops calling the processor while it prepares it (see hostPrepares).
+            if (paused.load())
+            {
+                pausedAck.store (true);
+                while (paused.load() && ! stop.load (std::memory_order_relaxed))
+                    std::this_thread::yield();
+                pausedAck.store (false);
+            }
+
             const auto n = blockSizes[i % (int) std::size (blockSizes)];
             const auto offset = (i * 131) % (4096 - 512);
             for (int channel = 0; channel < 2; ++channel)
@@ -175,9 +186,24 @@ protected:
 
     void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
+    /** As a wrapper does when the host changes its setup: the audio thread stops between two blocks,
+        a thread of the host's own prepares the processor while the window runs loadInWindow on the
+        message thread, and the audio thread plays on as soon as the prepare has returned, whether
+        or not the window is done. */
+    void hostPrepares (double sampleRate, const std::function<void()>& loadInWindow)
+    {
+        paused.store (true);
+        ASSERT_TRUE (qvxWaitUntil ([this] { return pausedAck.load(); }, 60000));
+        std::thread window ([&] { onMessageThread (loadInWindow); });
+        std::thread host ([&] { processor->prepareToPlay (sampleRate, 512); });
+        host.join();
+        paused.store (false);
+        window.join();
+    }
+
     bool automate = false;                    // set before the audio thread starts
     std::vector<juce::AudioProcessorParameter*> automated;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, paused { false }, pausedAck { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> nonFinite { false };
     std::atomic<float> lastMagnitude { 0.0f };
@@ -211,11 +237,11 @@ TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorP
 
     auto& node = processor->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree();
     juce::Random random (77);
-    const auto rounds = 42;
+    const auto rounds = 48;
 
     for (int round = 0; round < rounds; ++round)
     {
-        switch (round % 7)
+        switch (round % 8)
         {
             case 0:   // parameter changes, as from a host's automation or the editor
                 onMessageThread ([&]
@@ -245,7 +271,7 @@ TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorP
                 break;
             case 3:   // a host-state load from a host thread (oversampling and latency change with it)
             {
-                const auto& state = hostStates[(round / 7) % 2];
+                const auto& state = hostStates[(round / 8) % 2];
                 processor->setStateInformation (state.getData(), (int) state.getSize());
                 break;
             }
@@ -253,18 +279,25 @@ TEST_F (QVXRealTimeAudioThreadTest, CallbackNeitherAllocatesNorLocksNorWaitsNorP
                 onMessageThread ([&]
                 {
                     processor->getProcessorSettings()->getSettingsTree().setProperty (
-                        QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, (round / 7) % 3, nullptr);
+                        QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY, (round / 8) % 3, nullptr);
                 });
                 break;
             case 5:   // the graph's block size
                 onMessageThread ([&]
                 {
                     processor->getProcessorSettings()->getSettingsTree().setProperty (
-                        QVXProcessorSettings::INTERNAL_BLOCK_SIZE, (round / 7) % 6, nullptr);
+                        QVXProcessorSettings::INTERNAL_BLOCK_SIZE, (round / 8) % 6, nullptr);
                 });
                 break;
-            default:   // the node bypassed and back: released and prepared while playing
-                onMessageThread ([&] { processor->getAudioGraphManagerInterface()->setNodeBypassed (3, (round / 7) % 2 == 0); });
+            case 6:   // the node bypassed and back: released and prepared while playing
+                onMessageThread ([&] { processor->getAudioGraphManagerInterface()->setNodeBypassed (3, (round / 8) % 2 == 0); });
+                break;
+            default:   // the host prepares on a thread of its own, at another rate, while the window loads a preset
+                hostPrepares ((round / 8) % 2 == 0 ? 44100.0 : 48000.0, [&]
+                {
+                    processor->getPresetManagerInterface()->getPresetActions()->setCurrentPresetData (
+                        presetState, false, {}, "Loaded", "NA", "User");
+                });
                 break;
         }
 
