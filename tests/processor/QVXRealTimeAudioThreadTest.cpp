@@ -187,14 +187,22 @@ protected:
     void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
 
     /** As a wrapper does when the host changes its setup: the audio thread stops between two blocks,
-        a thread of the host's own prepares the processor while the window runs loadInWindow on the
-        message thread, and the audio thread plays on as soon as the prepare has returned, whether
+        a thread of the host's own prepares the processor once loadInWindow, on the message thread,
+        has begun its fade, and the audio thread plays on as soon as the prepare has returned, whether
         or not the window is done. */
     void hostPrepares (double sampleRate, const std::function<void()>& loadInWindow)
     {
         paused.store (true);
         ASSERT_TRUE (qvxWaitUntil ([this] { return pausedAck.load(); }, 60000));
-        std::thread window ([&] { onMessageThread (loadInWindow); });
+        std::atomic<bool> windowDone { false };
+        std::thread window ([&]
+        {
+            onMessageThread (loadInWindow);
+            windowDone.store (true);
+        });
+        // The host prepares once the load is under way: its fade has begun, and with the audio
+        // stopped the load waits the fade's whole bound for it.
+        EXPECT_TRUE (qvxWaitUntil ([&] { return processor->isOutputFadeActive() || windowDone.load(); }, 60000));
         std::thread host ([&] { processor->prepareToPlay (sampleRate, 512); });
         host.join();
         paused.store (false);
