@@ -29,8 +29,10 @@ void QVXProcessorFixture::destroyOnMessageThread (std::unique_ptr<TovrenAudioPro
 
 void QVXProcessorFixture::hostBlock (TovrenAudioProcessor& target, juce::AudioBuffer<float>& buffer)
 {
-    const juce::ScopedLock lock (target.getCallbackLock());
+    // Empty, with the room JUCE's VST3 wrapper reserves in the buffer it hands over.
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+    const juce::ScopedLock lock (target.getCallbackLock());
 
     if (target.isSuspended())
         buffer.clear();

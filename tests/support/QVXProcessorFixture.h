@@ -39,7 +39,8 @@ protected:
     std::unique_ptr<TovrenAudioProcessor> makeProcessor();
     void destroyOnMessageThread (std::unique_ptr<TovrenAudioProcessor>& toDestroy);
 
-    /** What a wrapper does per block: under the callback lock, silence while suspended, else process. */
+    /** What a wrapper does per block: an empty MIDI buffer with the VST3 wrapper's room, then under the
+        callback lock silence while suspended, else process. */
     static void hostBlock (TovrenAudioProcessor& target, juce::AudioBuffer<float>& buffer);
 
     /** Renders input through the processor in blocks of the given sizes (cycled). */
