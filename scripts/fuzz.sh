@@ -24,6 +24,8 @@ total="${TOVREN_FUZZ_SECONDS:-60}"
 jobs="${TOVREN_FUZZ_JOBS:-$(nproc)}"
 tree="$(cd "${TOVREN_FUZZ_TREE:-$root/build/ci-sanitize}" && pwd)"
 read -r -a extra_flags <<< "${TOVREN_FUZZ_FLAGS:-}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 targets=()
 if (( $# > 0 )); then
