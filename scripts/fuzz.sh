@@ -9,14 +9,15 @@
 #   TOVREN_FUZZ_FLAGS    more libFuzzer flags, after this script's (e.g. -ignore_crashes=1)
 # Arguments, when given, name the targets to run (e.g. "files web"); by default all of them.
 #
-# Per target <name>: tests/fuzz/seeds/<name>.sh <folder>, when there is one, writes seeds made at run
-# time; every committed input (tests/fuzz/corpus/<name>/) and seed is run once, without fuzzing, since
-# the fork mode's first merge would drop an input that still crashes without a word; then libFuzzer
-# fuzzes with new inputs going to a scratch folder, so the committed corpus stays as it is. Each target
-# runs with a scratch support folder and its web API on 127.0.0.1. Every crash, sanitizer report,
-# leak, hang (-timeout) and allocation past the limits is a finding, kept in the tree as
-# <name>-crash-*, -leak-*, -timeout-* or -oom-*. Prints per target the runs, the coverage (cov: code
-# edges, ft: features) and the findings with their reproducers; exits non-zero on any finding.
+# Per target <name>: tests/fuzz/seeds/<name>.sh <folder>, when there is one, writes seeds made at
+# run time, and tests/fuzz/dicts/<name>.dict, when there is one, is libFuzzer's dictionary. Every
+# committed input (tests/fuzz/corpus/<name>/) and seed is run once first, without fuzzing: the fork
+# mode's first merge would drop an input that still crashes without a word. Then libFuzzer fuzzes,
+# new inputs going to a scratch folder so the committed corpus stays as it is. Each target runs with
+# a scratch support folder and its web API on 127.0.0.1. Every crash, sanitizer report, leak, hang
+# (-timeout) and allocation past the limits is a finding, kept in the tree as <name>-crash-*,
+# -leak-*, -timeout-* or -oom-*. Prints per target the runs, the coverage (cov: code edges, ft:
+# features) and the findings with their reproducers; exits non-zero on any finding.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -91,11 +92,15 @@ for target in "${targets[@]}"; do
         continue
     fi
 
+    dictionary=()
+    [ -f "$root/tests/fuzz/dicts/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/dicts/$name.dict")
+
     "$target" -runs=0 "${limits[@]}" -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]:1}" \
         > "$log" 2>&1 || rc=$?
     if (( rc == 0 )); then
-        "$target" -fork="$jobs" -max_total_time="$share" "${limits[@]}" -ignore_crashes=0 -ignore_timeouts=0 \
-            -ignore_ooms=0 -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]}" > "$log" 2>&1 || rc=$?
+        "$target" -fork="$jobs" -max_total_time="$share" "${limits[@]}" "${dictionary[@]}" -ignore_crashes=0 \
+            -ignore_timeouts=0 -ignore_ooms=0 -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]}" \
+            > "$log" 2>&1 || rc=$?
     fi
 
     # The fork mode's progress lines: "#<runs>: cov: <n> ft: <n> corp: <n> ... oom/timeout/crash: a/b/c".

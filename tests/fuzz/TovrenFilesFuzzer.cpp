@@ -4,12 +4,12 @@
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
-#include "framework/core/QVXFolderManager.h"
-#include "framework/core/QVXGlobalInfo.h"
-#include "framework/core/QVXVersionHelpers.h"
 #include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXPresetViewModelHelpers.h"
+#include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXGlobalInfo.h"
+#include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXDiskPresetFavorites.h"
 #include "framework/graph/QVXDiskPresetTags.h"
 #include "framework/graph/QVXPresetFileWriter.h"
@@ -156,15 +156,7 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    auto& fuzz = TovrenFuzzHarness::get();
-
-    if (const auto seeds = TovrenFuzzHarness::getSeedFolder(); seeds != juce::File())
-    {
-        writeSeeds (fuzz.getProcessor(), seeds);
-        std::exit (0);
-    }
-
-    return 0;
+    return TovrenFuzzHarness::initialize (writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

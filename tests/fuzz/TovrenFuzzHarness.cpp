@@ -73,10 +73,18 @@ void TovrenFuzzHarness::finishInput()
             issues->popActionableIssue (notice);
 }
 
-juce::File TovrenFuzzHarness::getSeedFolder()
+int TovrenFuzzHarness::initialize (SeedWriter writeSeeds)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("TOVREN_FUZZ_WRITE_SEEDS", {});
-    return folder.isNotEmpty() ? juce::File (folder) : juce::File();
+    auto& fuzz = get();
+
+    const auto seedFolder = juce::SystemStats::getEnvironmentVariable ("TOVREN_FUZZ_WRITE_SEEDS", {});
+    if (seedFolder.isNotEmpty())
+    {
+        writeSeeds (*fuzz.processor, juce::File (seedFolder));
+        std::exit (0);
+    }
+
+    return 0;
 }
 
 void TovrenFuzzHarness::writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,

@@ -26,9 +26,11 @@ public:
         user would: they would otherwise pile up from one input to the next. */
     void finishInput();
 
-    /** The folder TOVREN_FUZZ_WRITE_SEEDS names, where a target started in seed-maker mode writes
-        its seeds and ends; an invalid file when the variable is not set. */
-    static juce::File getSeedFolder();
+    using SeedWriter = void (*) (TovrenAudioProcessor& instance, const juce::File& folder);
+
+    /** A target's LLVMFuzzerInitialize: makes the instance; in seed-maker mode (TOVREN_FUZZ_WRITE_SEEDS
+        names a folder) writes the target's seeds there with writeSeeds and ends the process. */
+    static int initialize (SeedWriter writeSeeds);
 
     /** Writes one seed: the selector byte, then the bytes. Ends the process when it cannot. */
     static void writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,

@@ -6,8 +6,6 @@
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 
-#include <cstdlib>
-
 namespace
 {
 constexpr std::uint8_t hostState = 0;
@@ -28,15 +26,7 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    auto& fuzz = TovrenFuzzHarness::get();
-
-    if (const auto seeds = TovrenFuzzHarness::getSeedFolder(); seeds != juce::File())
-    {
-        writeSeeds (fuzz.getProcessor(), seeds);
-        std::exit (0);
-    }
-
-    return 0;
+    return TovrenFuzzHarness::initialize (writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

@@ -17,8 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-
 namespace
 {
 enum Request : std::uint8_t
@@ -105,7 +103,7 @@ juce::MemoryBlock withStatus (int statusCode, const juce::String& body)
 /** Answers as the web API gives them: the latest-version call's offer (older, equal and newer than
     the running version, with and without a forced version), a refusal, maintenance, the health
     call's answer, an accepted event. */
-void writeSeeds (const juce::File& folder)
+void writeSeeds (TovrenAudioProcessor&, const juce::File& folder)
 {
     const auto running = QVXWebApi::getProductVersion();
 
@@ -136,16 +134,7 @@ void writeSeeds (const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    auto& fuzz = TovrenFuzzHarness::get();
-
-    if (const auto seeds = TovrenFuzzHarness::getSeedFolder(); seeds != juce::File())
-    {
-        writeSeeds (seeds);
-        std::exit (0);
-    }
-
-    juce::ignoreUnused (fuzz);
-    return 0;
+    return TovrenFuzzHarness::initialize (writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
