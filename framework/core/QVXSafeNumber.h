@@ -8,12 +8,12 @@
 
 /** Numbers read from outside (preset files, host states, settings files): decimal text with an
     optional sign, fraction and exponent ("-12", "0.25", "6.5e-3"), blanks around it allowed, or a
-    juce::var that already holds a number. JUCE's own conversions (String::getIntValue and
-    getDoubleValue, and the var casts built on them) overflow a signed int on long digit runs and
-    exponents, read "inf" and "nan", and take whatever number a text starts with. These never
-    overflow and give nothing for anything but a finite number in the caller's range: infinities,
-    not-a-number, hexadecimal, empty text, trailing characters, and numbers too large or too small
-    for a double. Any thread. */
+    juce::var that already holds a number. JUCE's own conversions (String::getDoubleValue and
+    getIntValue, and the var casts built on them) overflow a signed int on a long exponent, wrap long
+    digit runs into whatever int comes out, read "inf" and "nan", and take whatever number a text
+    starts with. These never overflow and give nothing for anything but a finite number in the
+    caller's range: infinities, not-a-number, hexadecimal, empty text, trailing characters, and
+    numbers too large or too small for a double. Any thread. */
 namespace QVXSafeNumber
 {
 constexpr double lowest = std::numeric_limits<double>::lowest();

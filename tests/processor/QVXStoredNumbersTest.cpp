@@ -64,7 +64,7 @@ std::optional<int> wholeNumber (const StoredValue& value)
 /** A product state with the value in every number it stores: Input's mapped value, the node's
     notch count, both processor settings and (in a host state) the tempo scaling. Dry Wet and the
     phaser mode beside them are valid. */
-juce::String stateText (const juce::String& value, bool hostState)
+juce::String stateText (const juce::String& value, bool hostState, bool withNotches = true)
 {
     juce::XmlElement root ("Tovren");
     auto* meta = root.createNewChildElement ("Meta");
@@ -79,7 +79,8 @@ juce::String stateText (const juce::String& value, bool hostState)
 
     auto* node = appState->createNewChildElement ("Node_Properties")->createNewChildElement ("QVXTovrenNode_Main");
     node->setAttribute ("SubPresetName", "DEFAULT");
-    node->setAttribute (notches, value);
+    if (withNotches)
+        node->setAttribute (notches, value);
     node->setAttribute (phaserMode, "3");
 
     auto* settings = appState->createNewChildElement ("Global_Properties");
@@ -185,4 +186,18 @@ TEST_F (QVXStoredNumbersTest, EveryStoredNumberRestoresFiniteAndInRangeAndTheRes
 
             expectRestored (value, hostState);
         }
+}
+
+TEST_F (QVXStoredNumbersTest, ANodePropertyAStateLeftOutIsStillReadAsANumberWhenTheNextBringsIt)
+{
+    setPresentState();
+    loadPreset (stateText ("1", false, false));
+    ASSERT_FALSE (nodeTree().hasProperty (notches));
+
+    loadPreset (stateText ("7.0", false));
+    EXPECT_TRUE (nodeTree()[notches].equalsWithSameType (7));
+
+    loadPreset (stateText ("1", false, false));
+    loadPreset (stateText ("2147483648", false));
+    EXPECT_FALSE (nodeTree().hasProperty (notches));
 }
