@@ -64,7 +64,8 @@ std::optional<int> wholeNumber (const StoredValue& value)
 /** A product state with the value in every number it stores: Input's mapped value, the node's
     notch count, both processor settings and (in a host state) the tempo scaling. Dry Wet and the
     phaser mode beside them are valid. */
-juce::String stateText (const juce::String& value, bool hostState, bool withNotches = true)
+juce::String stateText (const juce::String& value, bool hostState, bool withNotches = true,
+                        const juce::String& dryWetLock = {})
 {
     juce::XmlElement root ("Tovren");
     auto* meta = root.createNewChildElement ("Meta");
@@ -88,7 +89,12 @@ juce::String stateText (const juce::String& value, bool hostState, bool withNotc
     settings->setAttribute (QVXProcessorSettings::INTERNAL_BLOCK_SIZE, value);
 
     if (hostState)
-        root.createNewChildElement ("SessionInfo")->setAttribute (bpmScalar, value);
+    {
+        auto* session = root.createNewChildElement ("SessionInfo");
+        session->setAttribute (bpmScalar, value);
+        if (dryWetLock.isNotEmpty())
+            session->setAttribute (QVXSessionInfo::getParameterLockKey ("QVXTovrenNode_Main_DryWet"), dryWetLock);
+    }
 
     return root.toString (juce::XmlElement::TextFormat().singleLine());
 }
@@ -200,4 +206,19 @@ TEST_F (QVXStoredNumbersTest, ANodePropertyAStateLeftOutIsStillReadAsANumberWhen
     loadPreset (stateText ("1", false, false));
     loadPreset (stateText ("2147483648", false));
     EXPECT_FALSE (nodeTree().hasProperty (notches));
+}
+
+TEST_F (QVXStoredNumbersTest, ALockThatIsNotAFlagReadsAsUnlocked)
+{
+    for (const auto& [lock, locked] : { std::pair<juce::String, bool> { "1", true }, { "1e400", false }, { "-2147483648", true },
+                                        { "yes", true }, { "maybe", false } })
+    {
+        SCOPED_TRACE (lock);
+        setPresentState();
+        restoreHostState (stateText ("1", true, true, lock));
+        QVXTestMessageThread::get().run ([this] { parameter (2).setValueNotifyingHost (0.75f); });
+
+        loadPreset (stateText ("1", false));
+        EXPECT_FLOAT_EQ (parameter (2).getValue(), locked ? 0.75f : 0.25f);
+    }
 }
