@@ -3,6 +3,7 @@
 #include "framework/constants/QVXNodeDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -465,8 +467,9 @@ void QVXTovrenNode::stateInformationUpdated (bool)
             continue;
 
         // A block in progress keeps the mapping it started with; the next takes the new one whole.
-        const int mapping = tree.getProperty (parameter->description.currentMappingProperty, 0);
-        parameter->setCurrentMappingSkipModel (mapping);
+        const auto mapping = QVXSafeNumber::readInt (tree.getProperty (parameter->description.currentMappingProperty, 0),
+                                                     std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        parameter->setCurrentMappingSkipModel (mapping.value_or (0));
     }
 }
 

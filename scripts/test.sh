@@ -8,6 +8,7 @@
 # Every tree treats a warning in the project's own sources as an error, so both compilers keep them
 # clean. The clang trees compile JUCE's headers once per library and suite (precompiled headers),
 # which gcc's Debug compile gains little from: ThreadSanitizer is built with clang for that.
+# Before building, checks that the display launchers hand their programs' exit statuses on.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and runs every fuzz target for a
 # minute in all. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -15,6 +16,38 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$TOVREN_ROOT/scripts/install-deps.sh"
+
+# Runs a program on a virtual display of its own (kept through its clients' comings and goings) and
+# exits with the program's status. Programs started side by side never share a display, so a run
+# fails only when a program does, or when an X server could not be started (exit 125, saying why).
+run_display() { bash "$TOVREN_ROOT/scripts/with-virtual-display.sh" "$@"; }
+
+# Every verdict below rests on the display launchers handing their program's exit status on: the
+# suites, CTest and the benchmarks all run through them. They are tried first, on programs whose
+# statuses are known, so that a broken launcher fails the run within seconds, before a long build.
+echo "== Display launchers: exit statuses handed on"
+check_launcher() {   # <expected status> <launcher...> -- <program...>
+    local expected="$1" status=0 launcher=()
+    shift
+    while [ "$1" != -- ]; do launcher+=("$1"); shift; done
+    shift
+    "${launcher[@]}" "$@" > /dev/null 2>&1 || status=$?
+    if (( status != expected )); then
+        echo "test.sh: ${launcher[*]} returned $status for a program that exits $expected ($*);" \
+             "no verdict it gives could be trusted" >&2
+        exit 1
+    fi
+}
+check_launcher_statuses() {   # <launcher...>
+    check_launcher 0 "$@" -- true
+    check_launcher 1 "$@" -- false
+    check_launcher 66 "$@" -- sh -c 'exit 66'
+    check_launcher 143 "$@" -- sh -c 'kill -s TERM $$'
+    # Reads the display: 4 only when the program saw the virtual screen.
+    check_launcher 4 "$@" -- sh -c '[ "$(xdotool getdisplaygeometry)" = "1920 1080" ] && exit 4'
+}
+check_launcher_statuses run_display
+check_launcher_statuses sh "$TOVREN_ROOT/tests/run_with_display.sh" --own
 
 release="$TOVREN_ROOT/build/ci-release"
 cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -32,11 +65,6 @@ threads="$TOVREN_ROOT/build/ci-tsan"
 CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTOVREN_SANITIZE=thread -DTOVREN_BUILD_PLUGIN=OFF -DTOVREN_WARNINGS_AS_ERRORS=ON
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
-
-# Runs a program on a virtual display of its own (kept through its clients' comings and goings) and
-# exits with the program's status. Programs started side by side never share a display, so a run
-# fails only when a program does, or when an X server could not be started (exit 125, saying why).
-run_display() { bash "$TOVREN_ROOT/scripts/with-virtual-display.sh" "$@"; }
 
 # Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
 # one core (see the README).

@@ -33,6 +33,10 @@ extern const juce::Identifier DEV_FEATURES_VALUE_TREE;
 inline constexpr std::array<double, 3> FRAME_RATES { 15.0, 30.0, 60.0 };
 /** Menu texts of the same three rates. */
 inline constexpr std::array<const char*, 3> FRAME_RATE_STRINGS { "Low", "Medium", "High" };
+/** The smallest and largest window scales the editor can be resized to: a stored EDITOR_SCALE_FACTOR
+    outside them is damaged. */
+inline constexpr double MIN_EDITOR_SCALE_FACTOR = 0.5;
+inline constexpr double MAX_EDITOR_SCALE_FACTOR = 4.0;
 /** The window scales offered and snapped to, smallest first. */
 inline constexpr std::array<double, 11> EDITOR_SCALE_FACTORS { 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0 };
 } // namespace QVXGlobalInfoDefines

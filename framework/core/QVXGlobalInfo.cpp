@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/core/QVXSafeText.h"
 
 #include <juce_events/juce_events.h>
@@ -15,6 +16,33 @@ bool isTreeThread()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+/** What each stored setting must be; none for the settings that are text (versions, paths). */
+std::optional<QVXSafeNumber::Expected> expectedSetting (const juce::Identifier& name)
+{
+    namespace Keys = QVXGlobalInfoDefines;
+    using Kind = QVXSafeNumber::Expected::Kind;
+
+    if (name == Keys::TOOLTIP_STATE || name == Keys::CRASH_LOG || name == Keys::ENABLE_OPEN_GL
+        || name == Keys::ONBOARDING_FLOW_COMPLETED || name == Keys::POINT_TO_STAGING || name == Keys::DEV_FEATURES_MODE)
+        return QVXSafeNumber::Expected { Kind::boolean };
+
+    // Any whole number: an index outside the table falls back to the default rate where it is used,
+    // and a log level outside the enumeration is kept as it is.
+    if (name == Keys::FRAME_RATE_INDEX || name == Keys::LOG_LEVEL)
+        return QVXSafeNumber::Expected { Kind::whole };
+
+    if (name == Keys::EDITOR_SCALE_FACTOR)
+        return QVXSafeNumber::Expected { Kind::real, Keys::MIN_EDITOR_SCALE_FACTOR, Keys::MAX_EDITOR_SCALE_FACTOR };
+
+    return std::nullopt;
+}
+
+/** Every developer feature is a bool. */
+std::optional<QVXSafeNumber::Expected> expectedDevFeature (const juce::Identifier&)
+{
+    return QVXSafeNumber::Expected { QVXSafeNumber::Expected::Kind::boolean };
 }
 } // namespace
 
@@ -44,7 +72,7 @@ void QVXGlobalInfo::loadFromDisk()
     if (::access (path.toRawUTF8(), F_OK) == 0)
     {
         if (auto xml = QVXSafeText::parseXmlFile (file))
-            settings = juce::ValueTree::fromXml (*xml);
+            settings = _readStoredSettings (juce::ValueTree::fromXml (*xml));
         else
             QVXLogger::writeToLogStatic ("Failed to parse global.settings file. path=" + path, QVXLogLevel::ERROR);
 
@@ -60,6 +88,26 @@ void QVXGlobalInfo::loadFromDisk()
         (void) settings.getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr);
 
     _refreshCopies();
+}
+
+juce::ValueTree QVXGlobalInfo::_readStoredSettings (juce::ValueTree stored)
+{
+    // The file is the user's to edit, or damaged: a setting that is not what it should be reads as
+    // missing, so the default takes its place (and is written back with the next save).
+    const auto path = getGlobalSettingsFile().getFullPathName();
+    const auto replaceDamaged = [&path] (const juce::Identifier& name, const juce::var& value) -> std::optional<juce::var>
+    {
+        QVXLogger::writeToLogStatic ("Ignored damaged setting in global.settings: " + name.toString() + "="
+                                         + QVXSafeNumber::quoteForLog (value) + " path=" + path,
+                                     QVXLogLevel::WARN);
+        return std::nullopt;
+    };
+
+    QVXSafeNumber::readStoredProperties (stored, expectedSetting, replaceDamaged);
+
+    auto devFeatures = stored.getChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE);
+    QVXSafeNumber::readStoredProperties (devFeatures, expectedDevFeature, replaceDamaged);
+    return stored;
 }
 
 void QVXGlobalInfo::saveToDisk()
@@ -275,11 +323,9 @@ void QVXGlobalInfo::_runOnTreeThread (std::function<void (QVXGlobalInfo&)> fn)
 
 void QVXGlobalInfo::_updateFrameRate (const juce::var& indexValue)
 {
-    auto index = static_cast<int> (indexValue);
-
     // A hand-edited index out of range falls back to the default rate rather than reading past the table.
-    if (index < 0 || index >= static_cast<int> (QVXGlobalInfoDefines::FRAME_RATES.size()))
-        index = 2;
+    const auto index = QVXSafeNumber::readInt (indexValue, 0, static_cast<int> (QVXGlobalInfoDefines::FRAME_RATES.size()) - 1)
+                           .value_or (2);
 
     const auto rate = QVXGlobalInfoDefines::FRAME_RATES[static_cast<size_t> (index)];
     frameRateHz.store (rate);

@@ -53,6 +53,9 @@ private:
     void _setSettingOnTreeThread (const juce::Identifier& key, const juce::var& value);
     void _syncCopyOfKey (const juce::Identifier& key);
     void _setDevFeatureOnTreeThread (const juce::Identifier& key, bool value);
+    /** The settings read from the file with every number and flag as a var of its kind; a damaged
+        one is left out (and logged), so that it reads as missing. */
+    juce::ValueTree _readStoredSettings (juce::ValueTree stored);
     void _updateFrameRate (const juce::var& index);
     void _refreshCopies();
     juce::ValueTree _getDevFeaturesTree() const;

@@ -77,7 +77,7 @@ QVXProcessorSettings::ScopedChangeBatch::~ScopedChangeBatch()
 
 void QVXProcessorSettings::_mirrorSettings() noexcept
 {
-    // A var that is not a number (text from a damaged state) reads as 0, like any int conversion.
+    // Ints only: the state loader reads the stored text itself and writes whole numbers here.
     oversamplingFactor.store ((int) settingsTree.getProperty (OVERSAMPLE_FACTOR_PROPERTY, defaultOversamplingFactor),
                               std::memory_order_release);
     internalBlockSize.store ((int) settingsTree.getProperty (INTERNAL_BLOCK_SIZE, defaultInternalBlockSize),

@@ -3,6 +3,250 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+namespace
+{
+/** A reader over a string's characters that never moves past its terminating zero: JUCE's
+    getAndAdvance stops at the zero even inside a cut-off UTF-8 sequence, and every step here checks
+    for the end first. */
+class XmlCursor
+{
+public:
+    /** A name as it stands in the text: where it starts and how many characters it has. */
+    struct Span
+    {
+        juce::String::CharPointerType start { nullptr };
+        int length = 0;
+    };
+
+    explicit XmlCursor (juce::String::CharPointerType text) noexcept : position (text) {}
+
+    bool atEnd() const noexcept { return position.isEmpty(); }
+    juce::juce_wchar peek() const noexcept { return *position; }
+
+    void advance() noexcept
+    {
+        if (! atEnd())
+            position.getAndAdvance();
+    }
+
+    bool startsWith (const char* ascii) const noexcept
+    {
+        auto probe = position;
+        for (; *ascii != 0; ++ascii)
+            if (probe.getAndAdvance() != static_cast<juce::juce_wchar> (*ascii))
+                return false;  // a mismatch or the end: never read on from there
+        return true;
+    }
+
+    bool skip (const char* ascii) noexcept
+    {
+        if (! startsWith (ascii))
+            return false;
+        position += static_cast<int> (std::strlen (ascii));
+        return true;
+    }
+
+    /** Moves past the next occurrence of ascii; false, at the end, when there is none. */
+    bool skipPast (const char* ascii) noexcept
+    {
+        for (; ! atEnd(); advance())
+            if (skip (ascii))
+                return true;
+        return false;
+    }
+
+    /** XML's blanks only (JUCE's reader also takes other Unicode spaces). True when any were skipped. */
+    bool skipBlanks() noexcept
+    {
+        const auto start = position;
+        while (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n')
+            advance();
+        return position != start;
+    }
+
+    bool readName (Span& name) noexcept
+    {
+        name = { position, 0 };
+        for (; isNameCharacter (peek()); advance())
+            ++name.length;
+        return name.length > 0;
+    }
+
+    static bool sameName (const Span& a, const Span& b) noexcept
+    {
+        return a.length == b.length && a.start.compareUpTo (b.start, a.length) == 0;
+    }
+
+private:
+    // The characters JUCE's reader takes into a tag or attribute name.
+    static bool isNameCharacter (juce::juce_wchar c) noexcept
+    {
+        if (c < 128)
+            return juce::CharacterFunctions::isLetterOrDigit (static_cast<char> (c)) || c == '_' || c == '-'
+                || c == ':' || c == '.';
+        return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    juce::String::CharPointerType position;
+};
+
+// A Unicode scalar value other than zero (which a string cannot hold).
+bool isCharacterCode (juce::uint64 code) noexcept
+{
+    return code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+}
+
+/** At "&": one whole reference, in the forms and lengths JUCE's reader reads correctly. */
+bool readReference (XmlCursor& in) noexcept
+{
+    in.advance();
+
+    if (in.skip ("#"))
+    {
+        const bool hex = in.skip ("x");
+        // JUCE's reader takes at most 8 hexadecimal or 12 decimal digits and misreads longer numbers.
+        const int maxDigits = hex ? 8 : 12;
+        juce::uint64 code = 0;
+        int digits = 0;
+
+        for (; in.peek() != ';'; in.advance())
+        {
+            const auto c = in.peek();
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            if (digit < 0 || ++digits > maxDigits)
+                return false;
+            code = code * (hex ? 16u : 10u) + static_cast<juce::uint64> (digit);
+        }
+
+        in.advance();
+        return digits > 0 && isCharacterCode (code);
+    }
+
+    for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        if (in.skip (entity))
+            return true;
+
+    return false;
+}
+
+bool readComment (XmlCursor& in) noexcept
+{
+    return in.skip ("<!--") && in.skipPast ("-->");
+}
+
+bool readInstruction (XmlCursor& in) noexcept
+{
+    XmlCursor::Span target;
+    return in.skip ("<?") && in.readName (target) && in.skipPast ("?>");
+}
+
+/** At "<" of a start tag: its name and attributes, up to its ">" or "/>". An element left open
+    goes on the stack. */
+bool readStartTag (XmlCursor& in, std::vector<XmlCursor::Span>& open, int maxDepth)
+{
+    XmlCursor::Span name;
+    in.advance();
+
+    if (! in.readName (name) || static_cast<int> (open.size()) >= maxDepth)
+        return false;
+
+    for (;;)
+    {
+        const bool blank = in.skipBlanks();
+
+        if (in.skip ("/>"))
+            return true;
+
+        if (in.skip (">"))
+        {
+            open.push_back (name);
+            return true;
+        }
+
+        XmlCursor::Span attribute;
+        if (! blank || ! in.readName (attribute))
+            return false;
+
+        in.skipBlanks();
+        if (! in.skip ("="))
+            return false;
+        in.skipBlanks();
+
+        const auto quote = in.peek();
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        for (in.advance(); in.peek() != quote;)
+        {
+            if (in.atEnd() || in.peek() == '<')
+                return false;
+            if (in.peek() != '&')
+                in.advance();
+            else if (! readReference (in))
+                return false;
+        }
+
+        in.advance();
+    }
+}
+
+/** At "<" of the root: the whole element with everything inside it. */
+bool readRootElement (XmlCursor& in, int maxDepth)
+{
+    std::vector<XmlCursor::Span> open;
+    open.reserve (static_cast<size_t> (juce::jlimit (0, 256, maxDepth)));
+
+    if (in.peek() != '<' || ! readStartTag (in, open, maxDepth))
+        return false;
+
+    while (! open.empty())
+    {
+        if (in.skip ("</"))
+        {
+            XmlCursor::Span name;
+            if (! in.readName (name) || ! XmlCursor::sameName (name, open.back()))
+                return false;
+            in.skipBlanks();
+            if (! in.skip (">"))
+                return false;
+            open.pop_back();
+        }
+        else if (in.startsWith ("<!--"))
+        {
+            if (! readComment (in))
+                return false;
+        }
+        else if (in.skip ("<![CDATA["))
+        {
+            if (! in.skipPast ("]]>"))
+                return false;
+        }
+        else if (in.peek() == '<')
+        {
+            // Instructions and declarations in here have no name and fail as start tags.
+            if (! readStartTag (in, open, maxDepth))
+                return false;
+        }
+        else if (in.peek() == '&')
+        {
+            if (! readReference (in))
+                return false;
+        }
+        else if (in.atEnd())
+        {
+            return false;
+        }
+        else
+        {
+            in.advance();
+        }
+    }
+
+    return true;
+}
+} // namespace
 
 namespace QVXSafeText
 {
@@ -58,7 +302,7 @@ std::optional<juce::String> loadFile (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
 {
-    if (text.isEmpty() || nestsDeeperThan (text, maxDepth) || hasInstructionAfterProlog (text))
+    if (! isWellFormedXml (text, maxDepth))
         return nullptr;
 
     return juce::parseXML (text);
@@ -70,41 +314,21 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, int maxD
     return text.has_value() ? parseXml (*text, maxDepth) : nullptr;
 }
 
-bool hasInstructionAfterProlog (const juce::String& text) noexcept
+bool isWellFormedXml (const juce::String& text, int maxDepth)
 {
-    // The root element's start: the first "<" that opens neither an instruction nor a comment.
-    int index = text.indexOfChar ('<');
-    while (index >= 0 && (text[index + 1] == '?' || text[index + 1] == '!'))
-        index = text.indexOfChar (index + 1, '<');
+    XmlCursor in (text.getCharPointer());
 
-    return index >= 0 && text.indexOf (index, "<?") >= 0;
-}
+    for (in.skipBlanks(); in.startsWith ("<?") || in.startsWith ("<!--"); in.skipBlanks())
+        if (! (in.startsWith ("<?") ? readInstruction (in) : readComment (in)))
+            return false;
 
-bool nestsDeeperThan (const juce::String& text, int maxDepth) noexcept
-{
-    int depth = 0;
-    auto previous = static_cast<juce::juce_wchar> (0);
+    if (! readRootElement (in, maxDepth))
+        return false;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
+    for (in.skipBlanks(); ! in.atEnd(); in.skipBlanks())
+        if (! in.startsWith ("<!--") || ! readComment (in))
+            return false;
 
-        if (previous == '<')
-        {
-            if (c == '/')
-                --depth;
-            else if (c != '?' && c != '!')
-                if (++depth > maxDepth)
-                    return true;
-        }
-        else if (previous == '/' && c == '>')
-        {
-            --depth;
-        }
-
-        previous = c;
-    }
-
-    return false;
+    return true;
 }
 } // namespace QVXSafeText

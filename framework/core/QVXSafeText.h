@@ -7,8 +7,8 @@
 
 /** Text and XML that come from outside (preset files, settings, host states, server answers), read
     without trusting them. JUCE's string class walks a UTF-8 sequence by its lead byte, so invalid
-    UTF-8 at the end of a buffer makes it read past the buffer; and its XML reader recurses once per
-    nesting level. These functions check both before JUCE sees the bytes. Any thread. */
+    UTF-8 at the end of a buffer makes it read past the buffer, and its XML reader trusts the text
+    (isWellFormedXml says how). These functions check both before JUCE sees the bytes. Any thread. */
 namespace QVXSafeText
 {
 /** Deepest nesting accepted by default: the product's own trees are five levels deep. */
@@ -21,19 +21,24 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 /** The whole file's text as fromBytes reads it; none when the file cannot be read or is invalid. */
 std::optional<juce::String> loadFile (const juce::File& file);
 
-/** The parsed document; null when the text is not XML, nests deeper than maxDepth or holds an
-    instruction after its prolog. */
+/** The parsed document; null when the text is not well-formed (isWellFormedXml). */
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth = defaultMaxXmlDepth);
 
 /** loadFile, then parseXml; null on any failure. */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, int maxDepth = defaultMaxXmlDepth);
 
-/** True when a processing instruction ("<?...?>") follows the root element's start. JUCE 7's XML
-    reader loops for ever on an instruction inside an element followed by text ("<a><?x?> b</a>"),
-    and the product never writes one there. */
-bool hasInstructionAfterProlog (const juce::String& text) noexcept;
+/** True when the text is one whole XML document that JUCE's reader reads as written: an optional
+    declaration, comments and instructions, then one root element, then only comments and blanks.
+    Every tag, comment, CDATA section, attribute value and reference is complete, end tags match
+    their start tags, and elements nest at most maxDepth deep. References are the five named ones
+    or a character number of at most 8 hexadecimal or 12 decimal digits naming a Unicode character.
 
-/** True when the text nests elements deeper than maxDepth (counted from the tags, roughly: enough to
-    keep damaged input away from the recursive reader). */
-bool nestsDeeperThan (const juce::String& text, int maxDepth) noexcept;
+    JUCE 7's reader trusts its input in ways this rules out: it steps past the end of a text that
+    stops inside a hexadecimal reference ("&#x1"), takes a truncated document for a whole one (a
+    start tag or end tag cut off, "<a b=" or "<a></a"), recurses once per nesting level, loops for
+    ever on an instruction inside an element followed by text ("<a><?x?> b</a>"), and expands the
+    entities a document type declaration defines by parsing them again, without bound; so
+    instructions after the root's start and document type declarations are refused too (the product
+    writes neither). Names are read as JUCE reads them (letters, digits and "_-:."). */
+bool isWellFormedXml (const juce::String& text, int maxDepth = defaultMaxXmlDepth);
 } // namespace QVXSafeText

@@ -14,6 +14,7 @@ target_sources(tovren_framework PRIVATE
     framework/core/QVXGlobalInfo.cpp
     framework/core/QVXIssues.cpp
     framework/core/QVXActionableIssueManager.cpp
+    framework/core/QVXSafeNumber.cpp
     framework/core/QVXSafeText.cpp
     framework/core/QVXJsonWrap.cpp
     framework/core/QVXProcessorSettings.cpp

@@ -4,6 +4,7 @@
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXTreeValueParsing.h"
 
@@ -241,7 +242,9 @@ void QVXAudioGraphManager::setNodeSuspended (int nodeId, bool shouldBeSuspended)
 bool QVXAudioGraphManager::getNodeBypassed (int nodeId)
 {
     auto* nodeBase = getNodeProcessor (nodeId);
-    return nodeBase != nullptr && static_cast<bool> (nodeBase->getPropertyTree().getProperty (QVXNodeBasePropertyIdentifiers[0], false));
+    // A stored state may bring the property before the node ever held it: read as outside text.
+    return nodeBase != nullptr
+        && QVXSafeNumber::readBool (nodeBase->getPropertyTree().getProperty (QVXNodeBasePropertyIdentifiers[0], false)).value_or (false);
 }
 
 QVXProcessorGroup* QVXAudioGraphManager::getProcessorGroup (int index)

@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXProcessorGroup.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
@@ -10,6 +11,7 @@
 #include "framework/parameters/QVXParameterManagerInterface.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -109,6 +111,14 @@ juce::var QVXModulationManager::_getProperty (int parameterIndex, int modulatorI
     return {};
 }
 
+float QVXModulationManager::_readFloat (const juce::var& stored)
+{
+    // The node's tree holds what a stored state brought: anything but a number a float can hold
+    // reads as missing.
+    const auto limit = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (QVXSafeNumber::readDouble (stored, -limit, limit).value_or (0.0));
+}
+
 void QVXModulationManager::_countEdit (int)
 {
     // Usage analytics count modulation edits once the analytics service is part of the instance.
@@ -122,7 +132,7 @@ void QVXModulationManager::setModulationAmount (int parameterIndex, int modulato
 
 float QVXModulationManager::getModulationAmount (int parameterIndex, int modulatorIndex)
 {
-    return static_cast<float> (static_cast<double> (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Amount)));
+    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Amount));
 }
 
 void QVXModulationManager::setModulationBipolar (int parameterIndex, int modulatorIndex, bool bipolar)
@@ -132,22 +142,22 @@ void QVXModulationManager::setModulationBipolar (int parameterIndex, int modulat
 
 bool QVXModulationManager::isModulationBiPolar (int parameterIndex, int modulatorIndex)
 {
-    return static_cast<bool> (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bipolar));
+    return QVXSafeNumber::readBool (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bipolar)).value_or (false);
 }
 
 bool QVXModulationManager::isModulationBypassed (int parameterIndex, int modulatorIndex)
 {
-    return static_cast<bool> (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bypass));
+    return QVXSafeNumber::readBool (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bypass)).value_or (false);
 }
 
 float QVXModulationManager::getDepthModulationRange (int parameterIndex, int modulatorIndex)
 {
-    return static_cast<float> (static_cast<double> (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::DepthModRange)));
+    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::DepthModRange));
 }
 
 float QVXModulationManager::getModulationRemapSkew (int parameterIndex, int modulatorIndex)
 {
-    return static_cast<float> (static_cast<double> (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::RemapSkew)));
+    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::RemapSkew));
 }
 
 //==============================================================================

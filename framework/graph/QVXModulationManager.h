@@ -97,6 +97,8 @@ private:
     void _setProperty (int parameterIndex, int modulatorIndex, QVXParamInfo::ModulatorPropertyType type, const juce::var& value);
     juce::var _getProperty (int parameterIndex, int modulatorIndex, QVXParamInfo::ModulatorPropertyType type) const;
     void _countEdit (int kind);
+    /** A connection setting read from the node's tree: 0 when missing or not a number. */
+    static float _readFloat (const juce::var& stored);
 
     QVXSafeListenerList<Listener> listeners;
     std::unique_ptr<QVXModulationMatrixState> matrixState;

@@ -1,14 +1,14 @@
 #include "framework/graph/QVXParameterManager.h"
 
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXFloatComparison.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "framework/parameters/QVXSessionInfo.h"
-
-#include <cmath>
 
 const juce::Identifier QVXParameterManager::unmapped_value_identifier { "unmapped_value" };
 const juce::Identifier QVXParameterManager::mapped_value_identifier { "mapped_value" };
@@ -112,17 +112,36 @@ juce::ValueTree QVXParameterManager::getParameterSubPresetValueTree (int nodeId)
     return tree;
 }
 
-void QVXParameterManager::_applyStoredMappedValue (QVXParameter& parameter, const juce::ValueTree& child, bool notifyHost)
+float QVXParameterManager::_readStoredMappedValue (const QVXParameter& parameter, const juce::ValueTree& child)
 {
     const auto& range = parameter.getCurrentMapping().range;
 
-    // A missing or unreadable number loads as 0, clamped into the range like any other value.
-    auto value = static_cast<double> (child.getProperty (mapped_value_identifier, 0.0));
-    if (! std::isfinite (value))
-        value = 0.0;
+    // A missing number loads as 0, clamped into the range like any other value.
+    auto value = 0.0;
+
+    if (const auto* stored = child.getPropertyPointer (mapped_value_identifier))
+    {
+        const auto number = QVXSafeNumber::readDouble (*stored);
+
+        if (! number.has_value())
+        {
+            if (mProcessorInterface != nullptr)
+                mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Stored value " << QVXSafeNumber::quoteForLog (*stored)
+                                                    << " of parameter " << parameter.getParameterID()
+                                                    << " is not a number; the parameter takes its default.";
+            return parameter.getDefaultValue();
+        }
+
+        value = *number;
+    }
 
     value = value < range.start ? range.start : juce::jmin (range.end, value);
-    const auto normalised = static_cast<float> (range.convertTo0to1 (value));
+    return static_cast<float> (range.convertTo0to1 (value));
+}
+
+void QVXParameterManager::_applyStoredMappedValue (QVXParameter& parameter, const juce::ValueTree& child, bool notifyHost)
+{
+    const auto normalised = _readStoredMappedValue (parameter, child);
 
     if (! notifyHost || QVXFloatComparison::approximatelyEqual (normalised, parameter.getValue()))
     {

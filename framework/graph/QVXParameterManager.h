@@ -34,7 +34,10 @@ public:
 private:
     std::vector<QVXParameter*> _getParametersOfNode (int nodeId) const;
     static juce::ValueTree _makeChild (const juce::Identifier& type, const QVXParameter& parameter);
-    static void _applyStoredMappedValue (QVXParameter& parameter, const juce::ValueTree& child, bool notifyHost);
+    void _applyStoredMappedValue (QVXParameter& parameter, const juce::ValueTree& child, bool notifyHost);
+    /** The child's "mapped_value" as the parameter's normalised value: 0 when missing, clamped into
+        the range, and the parameter's default when it is not a finite number (logged). */
+    float _readStoredMappedValue (const QVXParameter& parameter, const juce::ValueTree& child);
     bool _isLocked (const QVXParameter& parameter) const;
 
     std::vector<QVXParameter*> parametersByIndex;

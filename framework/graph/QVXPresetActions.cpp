@@ -6,10 +6,12 @@
 #include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/core/QVXVersionHelpers.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
@@ -21,6 +23,8 @@
 #include "framework/platform/QVXPlatform.h"
 
 #include <juce_events/juce_events.h>
+
+#include <limits>
 
 namespace
 {
@@ -265,8 +269,8 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
             // Both values first, then one re-prepare of the processor for the two.
             const QVXProcessorSettings::ScopedChangeBatch batch (*settings);
 
-            const auto oversampling = juce::jlimit (0, 2, static_cast<int> (tree.getProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
-                                                                                               QVXProcessorSettings::defaultOversamplingFactor)));
+            const auto oversampling = juce::jlimit (0, 2, _readStoredSetting (tree, QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
+                                                                              QVXProcessorSettings::defaultOversamplingFactor));
             if (oversampling != static_cast<int> (settingsTree.getProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY)))
             {
                 settings->markOversamplingChanged();
@@ -274,8 +278,8 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
             }
 
             // Not clamped: the processor runs any index outside 0 to 5 at its largest block.
-            const auto blockSize = static_cast<int> (tree.getProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE,
-                                                                       QVXProcessorSettings::defaultInternalBlockSize));
+            const auto blockSize = _readStoredSetting (tree, QVXProcessorSettings::INTERNAL_BLOCK_SIZE,
+                                                       QVXProcessorSettings::defaultInternalBlockSize);
             if (blockSize != static_cast<int> (settingsTree.getProperty (QVXProcessorSettings::INTERNAL_BLOCK_SIZE)))
             {
                 settings->markBlockSizeChanged();
@@ -297,6 +301,21 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
             return;
         }
     }
+}
+
+int QVXPresetActions::_readStoredSetting (const juce::ValueTree& tree, const juce::Identifier& property, int defaultValue)
+{
+    const auto* stored = tree.getPropertyPointer (property);
+    if (stored == nullptr)
+        return defaultValue;
+
+    if (const auto value = QVXSafeNumber::readInt (*stored, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        return *value;
+
+    mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Stored setting " << property.toString() << " "
+                                        << QVXSafeNumber::quoteForLog (*stored) << " is not a whole number; the default "
+                                        << defaultValue << " is used.";
+    return defaultValue;
 }
 
 //==============================================================================

@@ -73,6 +73,9 @@ private:
     void _queueUpdateRequiredNotice (const juce::String& version);
     void _queueNoticeLater (std::function<std::shared_ptr<QVXIssues::IssueBase> (QVXProcessorInterface*)> makeNotice);
     void _keepFixedWiring();
+    /** A processor setting of a stored "Global_Properties" section as a whole number: the default
+        when it is missing, or when it is not a whole number in the int range (logged). */
+    int _readStoredSetting (const juce::ValueTree& tree, const juce::Identifier& property, int defaultValue);
     static bool _namesAreSafe (const juce::ValueTree& appState, const juce::String& name);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QVXPresetActions)

@@ -3,11 +3,35 @@
 #include "framework/constants/QVXNodeDefines.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXSessionInfo.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
+
+namespace
+{
+/** What a stored property must hold to stand for a node property that now holds `present`: a bool
+    for a bool, a whole number for an int, a number for a double; none for text. Numbers stay within
+    the int range, where every reader's int conversion is defined. */
+std::optional<QVXSafeNumber::Expected> expectedLike (const juce::var& present)
+{
+    using Kind = QVXSafeNumber::Expected::Kind;
+    constexpr auto minimum = static_cast<double> (std::numeric_limits<int>::min());
+    constexpr auto maximum = static_cast<double> (std::numeric_limits<int>::max());
+
+    if (present.isBool())
+        return QVXSafeNumber::Expected { Kind::boolean };
+    if (present.isInt() || present.isInt64())
+        return QVXSafeNumber::Expected { Kind::whole, minimum, maximum };
+    if (present.isDouble())
+        return QVXSafeNumber::Expected { Kind::real, minimum, maximum };
+    return std::nullopt;
+}
+} // namespace
 
 const juce::String QVXProcessorNodeBase::INPUT_AMP_LEFT { "INPUT_AMP_LEFT" };
 const juce::String QVXProcessorNodeBase::INPUT_AMP_RIGHT { "INPUT_AMP_RIGHT" };
@@ -182,7 +206,7 @@ void QVXProcessorNodeBase::copyValueTree (juce::ValueTree source, bool isHostSta
         for (int i = 0; i < locks.getNumProperties(); ++i)
         {
             const auto name = locks.getPropertyName (i);
-            if (static_cast<bool> (locks.getProperty (name)))
+            if (QVXSafeNumber::readBool (locks.getProperty (name)).value_or (false))
                 lockedNames.add (name);
         }
 
@@ -192,7 +216,36 @@ void QVXProcessorNodeBase::copyValueTree (juce::ValueTree source, bool isHostSta
                 source.setProperty (name, propertyTree.getProperty (name), nullptr);
     }
 
+    _readStoredNumbers (source);
     propertyTree.copyPropertiesAndChildrenFrom (source, nullptr);
+}
+
+void QVXProcessorNodeBase::_readStoredNumbers (juce::ValueTree& source)
+{
+    // The node's own properties are numbers and bools. Remembered by name from the first value each
+    // held, so that a property an earlier state left out is still known when a later one brings it.
+    for (int i = 0; i < propertyTree.getNumProperties(); ++i)
+    {
+        const auto name = propertyTree.getPropertyName (i);
+        if (! numberKinds.contains (name) && expectedLike (propertyTree.getProperty (name)).has_value())
+            numberKinds.set (name, propertyTree.getProperty (name));
+    }
+
+    const auto expectedFor = [this] (const juce::Identifier& name)
+    {
+        const auto* like = numberKinds.getVarPointer (name);
+        return like != nullptr ? expectedLike (*like) : std::nullopt;
+    };
+
+    QVXSafeNumber::readStoredProperties (source, expectedFor, [this] (const juce::Identifier& name, const juce::var& stored)
+    {
+        if (mProcessorInterface != nullptr)
+            mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Stored property " << name.toString() << " "
+                                                << QVXSafeNumber::quoteForLog (stored) << " of node " << nodeID
+                                                << " is not a number it can hold; the property keeps its value.";
+
+        return propertyTree.hasProperty (name) ? std::optional<juce::var> (propertyTree.getProperty (name)) : std::nullopt;
+    });
 }
 
 const std::atomic<float>* QVXProcessorNodeBase::_findNodeValue (const juce::String& id) const noexcept

@@ -95,7 +95,9 @@ public:
     void connectionChanged (QVXInputOutput side, QVXAddOrRemove change, int channel, const QVXNodeAndChannel& otherEnd);
 
     /** Applies a stored node state. For a preset (isHostState false) the properties locked in the
-        session's "LOCKED_PROPS_" + node id child keep their present values. */
+        session's "LOCKED_PROPS_" + node id child keep their present values. A property the node holds
+        as a number or bool is read as one (QVXSafeNumber): a stored value that is not such a number
+        keeps the present value and is logged. */
     void copyValueTree (juce::ValueTree source, bool isHostState);
 
     int getNodeID() const noexcept { return nodeID; }
@@ -138,6 +140,9 @@ protected:
 
 private:
     const std::atomic<float>* _findNodeValue (const juce::String& id) const noexcept;
+    /** Message thread. Turns the source's values of the node's number and bool properties into vars
+        of those kinds; what does not read as one becomes the present value, or is removed. */
+    void _readStoredNumbers (juce::ValueTree& source);
 
     std::vector<QVXChannelDetails> inputChannels;
     std::vector<QVXChannelDetails> outputChannels;
@@ -150,6 +155,7 @@ private:
     const int nodeID;
     const int nodeTypeIndex;
     juce::ValueTree propertyTree;
+    juce::NamedValueSet numberKinds;   // by property name, the first number or bool the property held
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXProcessorNodeBase)
 };

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace Keys = QVXGlobalInfoDefines;
@@ -173,6 +176,62 @@ TEST_F (QVXGlobalInfoTest, ReloadingADamagedFileKeepsThePreviousValues)
 
     EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
     EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
+}
+
+TEST_F (QVXGlobalInfoTest, DamagedNumbersAndFlagsReadAsMissingAndTheRestLoads)
+{
+    // A stored text, the number it is (when it is one) and the flag it is (when it is one).
+    struct Row { juce::String text; std::optional<double> number; std::optional<bool> flag; };
+    const Row rows[] = {
+        { "65e8333333134651184", {}, {} }, { "1e400", {}, {} }, { "0x10", {}, {} }, { "inf", {}, {} },
+        { "nan", {}, {} }, { "", {}, {} }, { "abc", {}, {} }, { "1.5abc", {}, {} },
+        { "-2147483648", -2147483648.0, true }, { "2147483648", 2147483648.0, true },
+        { "0", 0.0, false }, { "1", 1.0, true }, { "0.5", 0.5, true }, { "4", 4.0, true },
+        { "4.000000000000001", 4.000000000000001, true }, { "True", {}, true }, { "no", {}, false },
+    };
+    const juce::Identifier profiling ("PROCESSOR_PROFILING");
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        juce::XmlElement stored ("GLOBAL_INFO");
+        for (const auto* key : { &Keys::EDITOR_SCALE_FACTOR, &Keys::FRAME_RATE_INDEX, &Keys::LOG_LEVEL, &Keys::TOOLTIP_STATE, &Keys::CRASH_LOG })
+            stored.setAttribute (*key, row.text);
+        stored.setAttribute (Keys::DEV_FEATURES_MODE, "1");
+        stored.setAttribute ("LAST_KNOWN_VERSION", "1.4.0");
+        stored.createNewChildElement (Keys::DEV_FEATURES_VALUE_TREE.toString())->setAttribute (profiling, row.text);
+        writeSettingsFile (stored.toString());
+        create();
+
+        const auto whole = row.number.has_value() && std::trunc (*row.number) == *row.number
+                               && *row.number >= std::numeric_limits<int>::min() && *row.number <= std::numeric_limits<int>::max()
+                           ? std::optional<int> (static_cast<int> (*row.number)) : std::nullopt;
+        const auto scale = row.number.has_value() && *row.number >= 0.5 && *row.number <= 4.0 ? row.number : std::nullopt;
+
+        // Read as numbers and flags of their own kind; a damaged one is missing, or has its default again.
+        const juce::var absent ("absent");
+        const auto expectSetting = [this, &absent] (const juce::Identifier& key, const juce::var& expected)
+        {
+            const auto value = info->getSetting (key, absent);
+            EXPECT_TRUE (value.equalsWithSameType (expected)) << key.toString() << " is " << value.toString();
+        };
+        expectSetting (Keys::EDITOR_SCALE_FACTOR, scale.has_value() ? juce::var (*scale) : absent);
+        expectSetting (Keys::LOG_LEVEL, whole.has_value() ? juce::var (*whole) : absent);
+        expectSetting (Keys::FRAME_RATE_INDEX, whole.value_or (2));
+        expectSetting (Keys::TOOLTIP_STATE, row.flag.value_or (true));
+        expectSetting (Keys::CRASH_LOG, row.flag.value_or (false));
+        expectSetting ("LAST_KNOWN_VERSION", "1.4.0");
+        EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), whole.has_value() && *whole >= 0 && *whole <= 2
+                                                              ? Keys::FRAME_RATES[(size_t) *whole] : 60.0);
+        EXPECT_EQ (info->hasDevFeature (profiling), row.flag.has_value());
+        EXPECT_EQ (info->getDevFeatureValue (profiling), row.flag.value_or (false));
+
+        EXPECT_EQ (logLinesContaining ("[WARN ] Ignored damaged setting in global.settings: EDITOR_SCALE_FACTOR=").size(),
+                   scale.has_value() ? 0 : 1);
+        ASSERT_TRUE (QVXLogger::getLogFile().replaceWithText (""));
+        qvxOnMessageThread ([this] { info.reset(); });
+    }
 }
 
 TEST_F (QVXGlobalInfoTest, AcceptsARootElementOfAnotherName)

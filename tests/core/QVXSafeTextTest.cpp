@@ -53,22 +53,101 @@ TEST (QVXSafeTextTest, ReadsUtf16AtAnOddAddressInsideALargerBuffer)
     }
 }
 
-TEST (QVXSafeTextTest, RefusesDeepNestingBeforeTheRecursiveReader)
+TEST (QVXSafeTextTest, AcceptsWholeDocumentsAndRefusesDamagedOnes)
 {
-    EXPECT_FALSE (QVXSafeText::nestsDeeperThan ("<a><b/><c x=\"1/2\"><d></d></c></a>", 3));
-    EXPECT_TRUE (QVXSafeText::nestsDeeperThan ("<a><b><c><d/></c></b></a>", 3));
+    struct Case { const char* name; const char* text; bool accepted; };
+    const Case cases[] {
+        { "declaration, comment and instruction before the root", "<?xml version=\"1.0\"?><!-- saved --><?other x?><a>b</a>", true },
+        { "blanks, comments and single quotes", " \r\n<a  x = 'y' >\t<b/><!-- c --></a >\n<!-- after -->\n", true },
+        { "references of every kind", "<a x=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x1F600;&#9;\">&#1;&#x41;&#128512;</a>", true },
+        { "CDATA with markup inside", "<a><![CDATA[<b>&#x</b>]]></a>", true },
+        { "nesting up to the limit", "<a><b><c/></b></a>", true },
+        { "empty", "", false },
+        { "text only", "just text", false },
+        { "no root", "<?xml version=\"1.0\"?><!-- only -->", false },
+        { "end tag of another element", "<a><b></a></b>", false },
+        { "element left open", "<a><b></a>", false },
+        { "stray end tag", "<a/></a>", false },
+        { "second root", "<a/><b/>", false },
+        { "text after the root", "<a/>tail", false },
+        { "instruction inside the root, followed by text", "<a><?x?> b</a>", false },
+        { "instruction after the root", "<a/><?x?>", false },
+        { "document type declaration", "<!DOCTYPE a [<!ENTITY e \"<a>&e;</a>\">]><a>&e;</a>", false },
+        { "declaration in the content", "<a><!ELEMENT b></a>", false },
+        { "unknown entity", "<a>&nbsp;</a>", false },
+        { "reference without its semicolon", "<a>&amp</a>", false },
+        { "named reference in capitals", "<a>&AMP;</a>", false },
+        { "reference of no digits", "<a>&#;&#x;</a>", false },
+        { "hexadecimal reference of nine digits", "<a>&#x000000041;</a>", false },
+        { "decimal reference of thirteen digits", "<a>&#0000000000065;</a>", false },
+        { "decimal reference with a letter", "<a>&#6a;</a>", false },
+        { "reference to character zero", "<a>&#0;</a>", false },
+        { "reference to a surrogate", "<a>&#xD800;</a>", false },
+        { "reference past Unicode", "<a>&#x110000;</a>", false },
+        { "less-than sign in an attribute", "<a x=\"<\"/>", false },
+        { "attributes without a blank between", "<a x=\"1\"y=\"2\"/>", false },
+        { "attribute without a value", "<a x/>", false },
+        { "unquoted attribute", "<a x=1/>", false },
+        { "blank after the opening bracket", "< a/>", false },
+        { "nested one deeper than the limit", "<a><b><c><d/></c></b></a>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (QVXSafeText::isWellFormedXml (juce::String (juce::CharPointer_UTF8 (c.text)), 3), c.accepted);
+    }
 
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
     EXPECT_EQ (QVXSafeText::parseXml (deep), nullptr);
-    EXPECT_NE (QVXSafeText::parseXml ("<?xml version=\"1.0\"?><a><b/></a>"), nullptr);
-    EXPECT_EQ (QVXSafeText::parseXml ("<a><b></a>"), nullptr);
 }
 
-TEST (QVXSafeTextTest, RefusesAnInstructionInsideTheDocumentThatWouldHangTheReader)
+TEST (QVXSafeTextTest, EverythingJuceWritesReadsBackAsWritten)
 {
-    EXPECT_EQ (QVXSafeText::parseXml ("<T><M P;U<?x v\"U\"?> B>"), nullptr);
-    EXPECT_EQ (QVXSafeText::parseXml ("<a><?x?> b</a>"), nullptr);
-    EXPECT_NE (QVXSafeText::parseXml ("<?xml version=\"1.0\"?><!-- saved --><?other?><a>b</a>"), nullptr);
+    // Every character a string can hold goes out escaped its own way: blanks and controls as decimal
+    // references, markup as named ones, the rest of the world as numbers of up to seven digits.
+    juce::String every;
+    for (juce::juce_wchar c = 1; c < 0x800; ++c)
+        every += juce::String::charToString (c);
+    every << juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"));
+
+    juce::XmlElement root ("Tovren");
+    root.setAttribute ("every", every);
+    // Text keeps its line ends raw, and the reader folds a carriage return into a line feed.
+    root.createNewChildElement ("Meta")->addTextElement (every.removeCharacters ("\r"));
+    root.createNewChildElement ("Ns:Dotted.Name-1")->setAttribute ("_x", "'\"");
+
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine().withoutHeader() })
+    {
+        const auto text = root.toString (format);
+        ASSERT_TRUE (QVXSafeText::isWellFormedXml (text)) << text.substring (0, 200);
+        const auto parsed = QVXSafeText::parseXml (text);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (&root, false)) << parsed->toString (format).substring (0, 300);
+    }
+}
+
+TEST (QVXSafeTextTest, EveryCutOfADocumentIsRefusedAndNeverReadPast)
+{
+    // A document with every construct the reader knows; each text below is one of its beginnings,
+    // copied into a string of its own, so a read past the end of it is caught by AddressSanitizer.
+    const juce::String document (juce::CharPointer_UTF8 (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?style x?><!-- a -->\n"
+        "<Tovren a=\"&#x41;&#65;&amp;\" b='\xc3\xa9'>text &#x1F600;&#128512; &lt;<![CDATA[<x>]]><!-- b -->"
+        "<Meta c=\"1\"/><App_State><Parameters d=\"&#x9;\">&#xA;</Parameters></App_State></Tovren>\n<!-- c -->\n"));
+    ASSERT_TRUE (QVXSafeText::isWellFormedXml (document));
+
+    // Only the cuts between the constructs after the root are whole documents; one inside the
+    // trailing comment is as damaged as any other.
+    const auto rootEnd = document.indexOf ("</Tovren>") + 9;
+    for (int length = 0; length < document.length(); ++length)
+    {
+        const auto cut = document.substring (0, length);
+        SCOPED_TRACE (cut);
+        const bool wholeRoot = length == rootEnd || length == rootEnd + 1 || length == document.length() - 1;
+        EXPECT_EQ (QVXSafeText::isWellFormedXml (cut), wholeRoot);
+        EXPECT_EQ (QVXSafeText::parseXml (cut) != nullptr, wholeRoot);
+    }
 }
 
 TEST (QVXSafeTextTest, ParsesFilesAndRefusesUnreadableOnes)

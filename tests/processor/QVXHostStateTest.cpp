@@ -1,7 +1,10 @@
 #include "tests/support/QVXProcessorFixture.h"
 
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXIssues.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -228,4 +231,77 @@ TEST_F (QVXHostStateTest, DeeplyNestedStateIsRefusedBeforeParsing)
     nested << juce::String::repeatedString ("<a>", 100000) << juce::String::repeatedString ("</a>", 100000) << "</Tovren>";
     restore (frame (nested));
     expectState (0.75f, 3, 0.5);
+}
+
+TEST_F (QVXHostStateTest, TextsCutOffInsideAnyConstructAreRefusedAsPresetsAndAsStates)
+{
+    setState (0.25f, 7, 2.0);
+    const auto good = save();
+    const auto goodText = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, (int) good.getSize() - 9);
+    setState (0.75f, 3, 0.5);
+    const auto before = save();
+
+    // A real state up to inside its Global_Properties section, then the construct, cut off by the end.
+    // Every text ends exactly there: a reader that steps past the end runs off the buffer.
+    const auto inside = goodText.upToFirstOccurrenceOf ("<Global_Properties", true, false) + ">";
+    const auto whole = goodText.trimEnd();
+    const std::pair<const char*, juce::String> cases[] = {
+        { "hexadecimal reference in text", inside + "&#x1" },
+        { "hexadecimal reference in text, one digit short of its end", inside + "&#x4" },
+        { "hexadecimal reference in text, no digit", inside + "&#x" },
+        { "decimal reference in text", inside + "&#12" },
+        { "named reference in text", inside + "&am" },
+        { "character data", inside + "some text" },
+        { "hexadecimal reference in an attribute value", inside + "<X a=\"&#x4" },
+        { "decimal reference in an attribute value", inside + "<X a=\"&#6" },
+        { "named reference in an attribute value", inside + "<X a=\"&quo" },
+        { "attribute value", inside + "<X a=\"abc" },
+        { "attribute after its equals sign", inside + "<X a=" },
+        { "attribute name", inside + "<X ab" },
+        { "element name", inside + "<Xy" },
+        { "start tag after an attribute", inside + "<X a=\"1\" " },
+        { "empty-element tag", inside + "<X a=\"1\"/" },
+        { "end tag", inside + "<X></" },
+        { "end tag name", inside + "<X></X" },
+        { "comment", inside + "<!-- a note -" },
+        { "CDATA section", inside + "<![CDATA[abc]]" },
+        { "root element's end tag", whole.dropLastCharacters (1) },
+        { "comment after the root", whole + "<!-- trailing -" },
+        { "declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?" },
+        { "instruction before the root", "<?xml version=\"1.0\"?><?style x" },
+        { "comment before the root", "<?xml version=\"1.0\"?><!-- saved" },
+        { "document type declaration", "<?xml version=\"1.0\"?><!DOCTYPE Tovren [<!ENTITY a \"&#x4" },
+    };
+
+    auto* presets = processor->getPresetManagerInterface();
+    auto* issues = processor->getActionableIssueManager();
+    ASSERT_NE (presets, nullptr);
+    const auto presetFile = supportFolder->getRoot().getChildFile ("cut.xml");
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+
+        // As a host state: ignored without a notice.
+        const auto block = frame (text);
+        juce::HeapBlock<char> exact (block.getSize());
+        std::memcpy (exact.get(), block.getData(), block.getSize());
+        restore (exact.get(), (int) block.getSize());
+        EXPECT_EQ (save(), before);
+
+        // As a preset file: refused with the damaged-file notice, nothing loaded.
+        ASSERT_TRUE (presetFile.replaceWithText (text, false, false, nullptr));
+        QVXTestMessageThread::get().run ([&] { presets->getPresetActions()->loadDiskBasedPresetFile (presetFile, "User"); });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        EXPECT_EQ (save(), before);
+
+        QVXTestMessageThread::get().run ([&]
+        {
+            const auto notices = issues->getAllIssues();
+            ASSERT_EQ (notices.size(), 1u);
+            EXPECT_EQ (notices.front()->getMessageToUser() + " | " + notices.front()->getSubMessageToUser(),
+                       "Error loading preset | \"cut.xml\" is either corrupted or unknown file format.");
+            issues->popActionableIssue (notices.front());
+        });
+    }
 }

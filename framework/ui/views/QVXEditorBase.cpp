@@ -18,8 +18,8 @@ namespace
 {
 constexpr int TOOLTIP_DELAY_MS = 750;
 constexpr std::size_t OPEN_GL_IMAGE_CACHE_BYTES = 64 * 1024 * 1024;
-constexpr double MIN_SIZE_FACTOR = 0.5;
-constexpr double MAX_SIZE_FACTOR = 4.0;
+constexpr double MIN_SIZE_FACTOR = QVXGlobalInfoDefines::MIN_EDITOR_SCALE_FACTOR;
+constexpr double MAX_SIZE_FACTOR = QVXGlobalInfoDefines::MAX_EDITOR_SCALE_FACTOR;
 
 /** The editors open in this process, oldest first; message thread only. */
 juce::Array<QVXEditorBase*>& openEditors()

@@ -1,0 +1,196 @@
+#include "framework/core/QVXSafeNumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace
+{
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+/** The decimal number of [begin, end), blanks around it allowed. std::from_chars reads any number of
+    digits and any exponent without overflowing, and answers out of range for what a double cannot
+    hold; it takes no '+' and does read "inf" and "nan", so the sign and the first digit are checked
+    here. */
+std::optional<double> parseDecimal (const char* begin, const char* end) noexcept
+{
+    while (begin != end && isBlank (*begin))
+        ++begin;
+    while (end != begin && isBlank (*(end - 1)))
+        --end;
+
+    const auto* digits = begin;
+    if (digits != end && (*digits == '+' || *digits == '-'))
+        ++digits;
+
+    if (digits == end || ! (isDigit (*digits) || *digits == '.'))
+        return std::nullopt;
+
+    const auto* first = *begin == '+' ? digits : begin;
+    double value = 0.0;
+    const auto [next, error] = std::from_chars (first, end, value);
+
+    if (error != std::errc() || next != end || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+std::optional<double> withinRange (std::optional<double> value, double minimum, double maximum) noexcept
+{
+    if (! value.has_value() || *value < minimum || *value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> wholeWithinRange (std::optional<double> value, int minimum, int maximum) noexcept
+{
+    // Within [minimum, maximum], an int, the cast below is exact.
+    if (! value.has_value() || std::trunc (*value) != *value || *value < minimum || *value > maximum)
+        return std::nullopt;
+    return static_cast<int> (*value);
+}
+
+/** A number the var holds as a number; none for text and everything else. */
+std::optional<double> heldNumber (const juce::var& value) noexcept
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return static_cast<double> (static_cast<juce::int64> (value));
+
+    if (value.isDouble() && std::isfinite (static_cast<double> (value)))
+        return static_cast<double> (value);
+
+    return std::nullopt;
+}
+
+int toIntBound (double bound) noexcept
+{
+    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
+                                           static_cast<double> (std::numeric_limits<int>::max()),
+                                           std::round (bound)));
+}
+} // namespace
+
+namespace QVXSafeNumber
+{
+std::optional<double> readDouble (const juce::String& text, double minimum, double maximum)
+{
+    // JUCE keeps its strings as UTF-8: the raw pointer is the string's own storage, nothing is copied.
+    const auto* begin = text.toRawUTF8();
+    return withinRange (parseDecimal (begin, begin + text.getNumBytesAsUTF8()), minimum, maximum);
+}
+
+std::optional<double> readDouble (const juce::var& value, double minimum, double maximum)
+{
+    if (value.isString())
+        return readDouble (value.toString(), minimum, maximum);
+
+    return withinRange (heldNumber (value), minimum, maximum);
+}
+
+std::optional<int> readInt (const juce::String& text, int minimum, int maximum)
+{
+    return wholeWithinRange (readDouble (text), minimum, maximum);
+}
+
+std::optional<int> readInt (const juce::var& value, int minimum, int maximum)
+{
+    if (value.isString())
+        return readInt (value.toString(), minimum, maximum);
+
+    // A whole int64 beyond the double's exact range is far outside any int range anyway.
+    return wholeWithinRange (heldNumber (value), minimum, maximum);
+}
+
+std::optional<bool> readBool (const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool> (value);
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+
+        if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+            return true;
+        if (text.equalsIgnoreCase ("false") || text.equalsIgnoreCase ("no"))
+            return false;
+    }
+
+    const auto number = readDouble (value);
+    if (! number.has_value())
+        return std::nullopt;
+    return *number != 0.0;
+}
+
+std::optional<juce::var> read (const juce::var& stored, const Expected& expected)
+{
+    switch (expected.kind)
+    {
+        case Expected::Kind::boolean:
+            if (const auto flag = readBool (stored))
+                return juce::var (*flag);
+            break;
+
+        case Expected::Kind::whole:
+            if (const auto whole = readInt (stored, toIntBound (expected.minimum), toIntBound (expected.maximum)))
+                return juce::var (*whole);
+            break;
+
+        case Expected::Kind::real:
+            if (const auto real = readDouble (stored, expected.minimum, expected.maximum))
+                return juce::var (*real);
+            break;
+    }
+
+    return std::nullopt;
+}
+
+void readStoredProperties (juce::ValueTree& tree,
+                           const std::function<std::optional<Expected> (const juce::Identifier&)>& expectedFor,
+                           const std::function<std::optional<juce::var> (const juce::Identifier&, const juce::var&)>& replaceDamaged)
+{
+    juce::Array<juce::Identifier> names;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i));
+
+    for (const auto& name : names)
+    {
+        const auto expected = expectedFor (name);
+        if (! expected.has_value())
+            continue;
+
+        const auto stored = tree.getProperty (name);
+
+        if (const auto value = read (stored, *expected))
+        {
+            tree.setProperty (name, *value, nullptr);
+            continue;
+        }
+
+        if (const auto replacement = replaceDamaged (name, stored))
+            tree.setProperty (name, *replacement, nullptr);
+        else
+            tree.removeProperty (name, nullptr);
+    }
+}
+
+juce::String quoteForLog (const juce::var& stored)
+{
+    constexpr int maximumCharacters = 40;
+    const auto text = stored.toString();
+
+    if (text.length() <= maximumCharacters)
+        return "\"" + text + "\"";
+
+    return "\"" + text.substring (0, maximumCharacters) + "\"... (" + juce::String (text.length()) + " characters)";
+}
+} // namespace QVXSafeNumber
