@@ -97,23 +97,6 @@ void read (TovrenAudioProcessor& instance, File kind, const juce::File& file)
     }
 }
 
-juce::MemoryBlock bytesOf (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        std::fprintf (stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
-        std::exit (1);
-    }
-
-    return bytes;
-}
-
 /** Files as the product writes them: the node's sub-preset (the save button's writer), the
     instance's state as a preset file with tags, a favourites file naming them, each pack type's
     description, the settings as the instance saves them. */
@@ -121,26 +104,26 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 {
     auto* actions = instance.getPresetManagerInterface()->getSubPresetActions();
     const auto subPresetText = QVXPresetFileWriter::makeSubPresetText (actions->getStandardSubPreset (productNodeId, "Seed"));
-    TovrenFuzzHarness::writeSeed (folder, "sub-preset", subPreset, bytesOf (subPresetText));
+    TovrenFuzzHarness::writeSeed (folder, "sub-preset", subPreset, subPresetText);
 
     // Preset files of a pack carry their tags in "Meta"; the instance's state is one without them.
     const auto state = juce::parseXML (instance.createStateText());
     if (state == nullptr)
         std::exit (1);
 
-    TovrenFuzzHarness::writeSeed (folder, "preset-without-tags", tags, bytesOf (state->toString()));
+    TovrenFuzzHarness::writeSeed (folder, "preset-without-tags", tags, state->toString());
     if (auto* meta = state->getChildByName ("Meta"))
         meta->setAttribute ("TAGS", "Warm;Favorites;Stereo;Slow Sweep");
-    TovrenFuzzHarness::writeSeed (folder, "preset-with-tags", tags, bytesOf (state->toString()));
+    TovrenFuzzHarness::writeSeed (folder, "preset-with-tags", tags, state->toString());
 
     const auto presets = QVXFolderManager::getPresetsFolder().getChildFile ("User");
     TovrenFuzzHarness::writeSeed (folder, "favorites", favorites,
-                                  bytesOf (presets.getChildFile ("Wide.xml").getFullPathName() + ";"
-                                           + presets.getChildFile ("Slow Sweep.xml").getFullPathName() + ";\n"));
+                                  presets.getChildFile ("Wide.xml").getFullPathName() + ";"
+                                      + presets.getChildFile ("Slow Sweep.xml").getFullPathName() + ";\n");
 
     for (const auto& type : QVXPresetViewModelHelpers::PresetPackTypeStrings)
         TovrenFuzzHarness::writeSeed (folder, "pack-" + type, packMetadata,
-                                      bytesOf (juce::String (nlohmann::json { { "type", type.toStdString() } }.dump())));
+                                      juce::String (nlohmann::json { { "type", type.toStdString() } }.dump()));
 
     auto* settings = instance.getGlobalInfo();
     settings->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.25);
@@ -150,7 +133,7 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
     settings->getGlobalValueTree().getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr)
         .setProperty (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true, nullptr);
     settings->saveToDisk();
-    TovrenFuzzHarness::writeSeed (folder, "global-settings", globalSettings, bytesOf (settings->getGlobalSettingsFile()));
+    TovrenFuzzHarness::writeSeed (folder, "global-settings", globalSettings, settings->getGlobalSettingsFile().loadFileAsString());
 }
 } // namespace
 
@@ -161,7 +144,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > (1 << 20))
+    if (size == 0 || size > TovrenFuzzHarness::maxInputBytes)
         return 0;
 
     auto& fuzz = TovrenFuzzHarness::get();

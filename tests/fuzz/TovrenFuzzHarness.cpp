@@ -99,3 +99,9 @@ void TovrenFuzzHarness::writeSeed (const juce::File& folder, const juce::String&
         std::exit (1);
     }
 }
+
+void TovrenFuzzHarness::writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
+                                   const juce::String& text)
+{
+    writeSeed (folder, name, selector, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}

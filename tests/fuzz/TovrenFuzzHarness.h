@@ -35,6 +35,12 @@ public:
     /** Writes one seed: the selector byte, then the bytes. Ends the process when it cannot. */
     static void writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
                            const juce::MemoryBlock& bytes);
+    /** The same with the text's UTF-8 as the bytes. */
+    static void writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
+                           const juce::String& text);
+
+    /** Longer inputs are skipped: every file and answer the product reads is far smaller. */
+    static constexpr std::size_t maxInputBytes = 1 << 20;
 
 private:
     TovrenFuzzHarness();

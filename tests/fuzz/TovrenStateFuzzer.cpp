@@ -18,9 +18,7 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
     instance.getStateInformation (state);
     TovrenFuzzHarness::writeSeed (folder, "state-current", hostState, state);
 
-    const auto text = instance.createStateText();
-    TovrenFuzzHarness::writeSeed (folder, "preset-current", presetFile,
-                                  juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    TovrenFuzzHarness::writeSeed (folder, "preset-current", presetFile, instance.createStateText());
 }
 } // namespace
 
@@ -31,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > (1 << 20))
+    if (size == 0 || size > TovrenFuzzHarness::maxInputBytes)
         return 0;
 
     auto& fuzz = TovrenFuzzHarness::get();

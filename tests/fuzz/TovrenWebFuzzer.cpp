@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size < 3 || size > (1 << 20))
+    if (size < 3 || size > TovrenFuzzHarness::maxInputBytes)
         return 0;
 
     auto& fuzz = TovrenFuzzHarness::get();
