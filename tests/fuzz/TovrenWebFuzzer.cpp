@@ -14,6 +14,7 @@
 #include "framework/online/QVXEventRequest.h"
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/ui/views/QVXChangelogViewport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,11 +57,16 @@ void answer (QVXProcessorInterface& instance, Request request, const QVXRequestR
             call._onRequestCompletion (response);
             QVXCheckForUpdateJob (&instance).handleResponse (response);
 
-            // The installer download reads the same offer, then its address.
+            // What reads the offer later: the installer download its address, the update notice the
+            // changelog the job stored.
             if (response.text.has_value())
                 if (const auto offer = QVXCheckForUpdateJob::parseOffer (*response.text))
+                {
                     if (offer->downloadAddress.has_value())
                         (void) QVXWebApi::isAcceptableDownloadAddress (*offer->downloadAddress);
+
+                    (void) QVXChangelogViewport::readChangelog (offer->version);
+                }
 
             // The offered version names a folder and a file: the next input starts without them.
             QVXFolderManager::getUpdatesFolder().deleteRecursively();
