@@ -96,34 +96,34 @@ void read (TovrenAudioProcessor& instance, File kind, const juce::File& file)
             break;
     }
 }
+} // namespace
 
 /** Files as the product writes them: the node's sub-preset (the save button's writer), the
     instance's state as a preset file with tags, a favourites file naming them, each pack type's
     description, the settings as the instance saves them. */
-void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
+void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 {
     auto* actions = instance.getPresetManagerInterface()->getSubPresetActions();
     const auto subPresetText = QVXPresetFileWriter::makeSubPresetText (actions->getStandardSubPreset (productNodeId, "Seed"));
-    TovrenFuzzHarness::writeSeed (folder, "sub-preset", subPreset, subPresetText);
+    writeSeed (folder, "sub-preset", subPreset, subPresetText);
 
     // Preset files of a pack carry their tags in "Meta"; the instance's state is one without them.
     const auto state = juce::parseXML (instance.createStateText());
     if (state == nullptr)
         std::exit (1);
 
-    TovrenFuzzHarness::writeSeed (folder, "preset-without-tags", tags, state->toString());
+    writeSeed (folder, "preset-without-tags", tags, state->toString());
     if (auto* meta = state->getChildByName ("Meta"))
         meta->setAttribute ("TAGS", "Warm;Favorites;Stereo;Slow Sweep");
-    TovrenFuzzHarness::writeSeed (folder, "preset-with-tags", tags, state->toString());
+    writeSeed (folder, "preset-with-tags", tags, state->toString());
 
     const auto presets = QVXFolderManager::getPresetsFolder().getChildFile ("User");
-    TovrenFuzzHarness::writeSeed (folder, "favorites", favorites,
-                                  presets.getChildFile ("Wide.xml").getFullPathName() + ";"
-                                      + presets.getChildFile ("Slow Sweep.xml").getFullPathName() + ";\n");
+    writeSeed (folder, "favorites", favorites,
+               presets.getChildFile ("Wide.xml").getFullPathName() + ";"
+                   + presets.getChildFile ("Slow Sweep.xml").getFullPathName() + ";\n");
 
     for (const auto& type : QVXPresetViewModelHelpers::PresetPackTypeStrings)
-        TovrenFuzzHarness::writeSeed (folder, "pack-" + type, packMetadata,
-                                      juce::String (nlohmann::json { { "type", type.toStdString() } }.dump()));
+        writeSeed (folder, "pack-" + type, packMetadata, juce::String (nlohmann::json { { "type", type.toStdString() } }.dump()));
 
     auto* settings = instance.getGlobalInfo();
     settings->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 1.25);
@@ -133,13 +133,7 @@ void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
     settings->getGlobalValueTree().getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr)
         .setProperty (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true, nullptr);
     settings->saveToDisk();
-    TovrenFuzzHarness::writeSeed (folder, "global-settings", globalSettings, settings->getGlobalSettingsFile().loadFileAsString());
-}
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    return TovrenFuzzHarness::initialize (writeSeeds);
+    writeSeed (folder, "global-settings", globalSettings, settings->getGlobalSettingsFile().loadFileAsString());
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

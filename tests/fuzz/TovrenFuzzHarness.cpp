@@ -73,14 +73,14 @@ void TovrenFuzzHarness::finishInput()
             issues->popActionableIssue (notice);
 }
 
-int TovrenFuzzHarness::initialize (SeedWriter writeSeeds)
+extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    auto& fuzz = get();
+    auto& fuzz = TovrenFuzzHarness::get();
 
     const auto seedFolder = juce::SystemStats::getEnvironmentVariable ("TOVREN_FUZZ_WRITE_SEEDS", {});
     if (seedFolder.isNotEmpty())
     {
-        writeSeeds (*fuzz.processor, juce::File (seedFolder));
+        TovrenFuzzHarness::writeSeeds (fuzz.getProcessor(), juce::File (seedFolder));
         std::exit (0);
     }
 

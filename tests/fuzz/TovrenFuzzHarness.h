@@ -26,11 +26,10 @@ public:
         user would: they would otherwise pile up from one input to the next. */
     void finishInput();
 
-    using SeedWriter = void (*) (TovrenAudioProcessor& instance, const juce::File& folder);
-
-    /** A target's LLVMFuzzerInitialize: makes the instance; in seed-maker mode (TOVREN_FUZZ_WRITE_SEEDS
-        names a folder) writes the target's seeds there with writeSeeds and ends the process. */
-    static int initialize (SeedWriter writeSeeds);
+    /** Defined by each target: writes its seeds into the folder, made by the product's own writers
+        where the product writes such files. LLVMFuzzerInitialize (the harness's) makes the instance
+        and, in seed-maker mode (TOVREN_FUZZ_WRITE_SEEDS names a folder), calls this and ends. */
+    static void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder);
 
     /** Writes one seed: the selector byte, then the bytes. Ends the process when it cannot. */
     static void writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
@@ -49,7 +48,7 @@ private:
     std::unique_ptr<TovrenAudioProcessor> processor;
 };
 
-// The entry points libFuzzer calls: once before the first input, then once per input. Each target
-// defines both.
+// The entry points libFuzzer calls: once before the first input (the harness's), then once per
+// input (each target's).
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);

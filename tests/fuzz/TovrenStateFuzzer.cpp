@@ -10,21 +10,16 @@ namespace
 {
 constexpr std::uint8_t hostState = 0;
 constexpr std::uint8_t presetFile = 1;
+} // namespace
 
 /** The instance's own host state, and the same state as a preset file. */
-void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
+void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
-    TovrenFuzzHarness::writeSeed (folder, "state-current", hostState, state);
+    writeSeed (folder, "state-current", hostState, state);
 
-    TovrenFuzzHarness::writeSeed (folder, "preset-current", presetFile, instance.createStateText());
-}
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    return TovrenFuzzHarness::initialize (writeSeeds);
+    writeSeed (folder, "preset-current", presetFile, instance.createStateText());
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

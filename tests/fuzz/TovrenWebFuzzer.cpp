@@ -105,11 +105,12 @@ juce::MemoryBlock withStatus (int statusCode, const juce::String& body)
     bytes.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
     return bytes;
 }
+} // namespace
 
 /** Answers as the web API gives them: the latest-version call's offer (older, equal and newer than
     the running version, with and without a forced version), a refusal, maintenance, the health
     call's answer, an accepted event. */
-void writeSeeds (TovrenAudioProcessor&, const juce::File& folder)
+void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& folder)
 {
     const auto running = QVXWebApi::getProductVersion();
 
@@ -124,23 +125,17 @@ void writeSeeds (TovrenAudioProcessor&, const juce::File& folder)
         return juce::String (body.dump());
     };
 
-    TovrenFuzzHarness::writeSeed (folder, "update-newer", updateCheck, withStatus (200, offer ("99.0.0", false)));
-    TovrenFuzzHarness::writeSeed (folder, "update-newer-forced", updateCheck | traceBit, withStatus (200, offer ("99.1.2", true)));
-    TovrenFuzzHarness::writeSeed (folder, "update-same", updateCheck, withStatus (200, offer (running, false)));
-    TovrenFuzzHarness::writeSeed (folder, "update-older", updateCheck, withStatus (200, offer ("0.9.0", false)));
-    TovrenFuzzHarness::writeSeed (folder, "update-not-found", updateCheck | traceBit, withStatus (404, "{\"error\":\"not found\"}"));
-    TovrenFuzzHarness::writeSeed (folder, "ping-ok", ping, withStatus (200, "{\"status\":\"ok\"}"));
-    TovrenFuzzHarness::writeSeed (folder, "ping-maintenance", ping | traceBit, withStatus (503, "Service Unavailable"));
-    TovrenFuzzHarness::writeSeed (folder, "ping-no-answer", ping, withStatus (0, {}));
-    TovrenFuzzHarness::writeSeed (folder, "event-accepted", event, withStatus (202, "{}"));
-    TovrenFuzzHarness::writeSeed (folder, "download-ok", download, withStatus (200, {}));
-    TovrenFuzzHarness::writeSeed (folder, "download-refused", download | traceBit, withStatus (403, {}));
-}
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    return TovrenFuzzHarness::initialize (writeSeeds);
+    writeSeed (folder, "update-newer", updateCheck, withStatus (200, offer ("99.0.0", false)));
+    writeSeed (folder, "update-newer-forced", updateCheck | traceBit, withStatus (200, offer ("99.1.2", true)));
+    writeSeed (folder, "update-same", updateCheck, withStatus (200, offer (running, false)));
+    writeSeed (folder, "update-older", updateCheck, withStatus (200, offer ("0.9.0", false)));
+    writeSeed (folder, "update-not-found", updateCheck | traceBit, withStatus (404, "{\"error\":\"not found\"}"));
+    writeSeed (folder, "ping-ok", ping, withStatus (200, "{\"status\":\"ok\"}"));
+    writeSeed (folder, "ping-maintenance", ping | traceBit, withStatus (503, "Service Unavailable"));
+    writeSeed (folder, "ping-no-answer", ping, withStatus (0, {}));
+    writeSeed (folder, "event-accepted", event, withStatus (202, "{}"));
+    writeSeed (folder, "download-ok", download, withStatus (200, {}));
+    writeSeed (folder, "download-refused", download | traceBit, withStatus (403, {}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
