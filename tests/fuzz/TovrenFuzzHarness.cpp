@@ -60,7 +60,6 @@ TovrenFuzzHarness::TovrenFuzzHarness()
         std::abort();
 }
 
-
 void TovrenFuzzHarness::finishInput()
 {
     // Bounded: a message that posts another must not keep one input running for ever.
