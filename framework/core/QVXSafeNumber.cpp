@@ -111,9 +111,16 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     if (p != end && (*p == '+' || *p == '-'))
         ++p;
 
-    // "inf" as JUCE's reader took it: a person types "-inf" for the bottom of a decibel range.
-    if (end - p >= 3 && juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_ASCII (p), juce::CharPointer_ASCII ("inf"), 3) == 0)
+    // "inf" and "nan" as JUCE's reader took them: a person types "-inf" for the bottom of a decibel
+    // range, and a parameter keeps its value for a text that reads as not-a-number.
+    const auto startsWith = [p, end] (const char* word)
+    {
+        return end - p >= 3 && juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_ASCII (p), juce::CharPointer_ASCII (word), 3) == 0;
+    };
+    if (startsWith ("inf"))
         return negative ? -HUGE_VAL : HUGE_VAL;
+    if (startsWith ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
 
     int digits = 0;
     for (bool point = false; p != end && (isDigit (*p) || (*p == '.' && ! point)); ++p)

@@ -31,7 +31,7 @@ std::optional<int> readInt (const juce::var& value, int minimum, int maximum);
 
 /** The number a typed text starts with, blanks before it skipped, whatever follows it ("440 Hz",
     "50%", "1.2k"): plus or minus infinity for "inf" and for one too large for a double, 0 for one
-    too small; none when the text does not start with a decimal number or "inf". For text a person typed, where JUCE's
+    too small, not-a-number for "nan"; none when the text starts with none of these. For text a person typed, where JUCE's
     readDoubleValue would overflow on a long exponent. */
 std::optional<double> readLeadingDouble (const juce::String& text);
 
