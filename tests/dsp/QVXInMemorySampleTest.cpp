@@ -1,4 +1,5 @@
 #include "framework/dsp/QVXInMemorySample.h"
+#include "framework/processor/QVXGlobalFormatManager.h"
 
 #include "tests/dsp/QVXSampleTestFiles.h"
 
@@ -16,15 +17,13 @@ namespace
 class QVXInMemorySampleTest : public testing::Test
 {
 protected:
-    QVXInMemorySampleTest() { registerFormats (manager); }
-
     juce::File writeWav (const juce::String& name, int channels, int frames, double rate = 44100.0)
     {
         return folder.write (name, makeWav (channels, frames, rate, 24));
     }
 
     TemporaryFolder folder;
-    juce::AudioFormatManager manager;
+    QVXGlobalFormatManager manager;
 };
 
 std::vector<float> copyOf (const float* samples, int count)
