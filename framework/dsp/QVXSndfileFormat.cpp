@@ -222,6 +222,21 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
     return {};
 }
 
+/** The number of frames the file decodes to, counted by decoding it from where it stands, or -1 beyond
+    the largest 32-bit count. */
+sf_count_t countFrames (SNDFILE* file, int channels)
+{
+    const auto blockFrames = juce::jmax (1, (1 << 14) / channels);
+    std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
+    sf_count_t frames = 0;
+
+    for (sf_count_t got; (got = sf_readf_float (file, block.data(), blockFrames)) > 0;)
+        if ((frames += got) > std::numeric_limits<int>::max())
+            return -1;
+
+    return frames;
+}
+
 unsigned int bitsOf (const SF_INFO& info)
 {
     switch (info.format & SF_FORMAT_SUBMASK)
@@ -376,6 +391,19 @@ juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStrea
     }
 
     whyRefused = checkEncoding (info, container);
+
+    // libsndfile gives the largest count when it finds no end of an Ogg stream, as when the stream is
+    // cut short or damaged at its end; the library reader then read up to the last whole page. What
+    // decodes is counted instead.
+    if (whyRefused.isEmpty() && info.frames == SF_COUNT_MAX)
+    {
+        info.frames = countFrames (file, info.channels);
+
+        if (info.frames < 0)
+            whyRefused = "no end found and more than 2^31 frames decoded";
+        else if (sf_seek (file, 0, SEEK_SET) != 0)
+            whyRefused = "no end found, and the stream cannot go back to its start";
+    }
 
     if (whyRefused.isNotEmpty())
     {

@@ -14,7 +14,8 @@
     what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit integers or 32 or 64-bit
     floats, FLAC of up to 24 bits, Vorbis. The length of WAV and AIFF is the number of whole frames the
     file holds, never more than its header claims; that of FLAC and Ogg is what the stream claims, which
-    may be far more than it holds (the caller bounds what it allocates).
+    may be far more than it holds (the caller bounds what it allocates), or for an Ogg stream whose end
+    cannot be found (cut short or damaged there), the number of frames it decodes to.
 
     Readers deliver floats equal to the library readers' ones: integers scaled by 2^-(bits - 1), floats as
     stored. Frames past the end of the data read as silence. */

@@ -471,3 +471,29 @@ TEST (QVXSampleDecoderTest, Mp3DecodesAsTheLibraryDecoderDidWithinRounding)
         EXPECT_LT (largestInLastFrame, 1.0e-2f);
     }
 }
+
+TEST (QVXSampleDecoderTest, OggCutShortOrDamagedAtItsEndReadsAsTheLibraryReaderReadIt)
+{
+    QVXGlobalFormatManager manager;
+    juce::OggVorbisAudioFormat libraryOgg;
+    const auto ogg = makeOggVorbis (2, 100000);
+
+    // libsndfile finds no end in either: the frames are counted by decoding them.
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "cut at 60 %", cut (ogg, ogg.getSize() * 6 / 10) },
+        { "last page damaged", patched (ogg, ogg.getSize() - 40, { 0x00, 0x11, 0x22 }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = openWith (libraryOgg, c.bytes);
+        const auto actual = openWith (*formatNamed (manager, "Ogg-Vorbis file"), c.bytes);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (actual, nullptr);
+        EXPECT_GT (actual->lengthInSamples, 0);
+        EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
+        EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+    }
+}
