@@ -41,11 +41,13 @@ int QVXSampleBase::loadFile (const juce::File& fileToLoad)
         if (! format->canHandleFile (file))
             continue;
 
+        // A folder opens as a stream on some systems, and fails on the first read.
         auto stream = std::make_unique<juce::FileInputStream> (file);
 
-        if (! stream->openedOk())
+        if (file.isDirectory() || ! stream->openedOk())
         {
-            refusals.add (format->getFormatName() + ": " + stream->getStatus().getErrorMessage());
+            refusals.add (format->getFormatName() + ": cannot be opened as a file ("
+                          + (file.isDirectory() ? juce::String ("a folder") : stream->getStatus().getErrorMessage()) + ")");
             continue;
         }
 

@@ -152,8 +152,12 @@ bool startsWithVorbisHeaders (juce::InputStream& stream)
     from these bytes alone. The stream is left at its start. */
 juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Container container)
 {
+    // A stream that fails its first read is not moved again: a file stream that failed is closed.
     std::vector<char> head (12);
-    head.resize (static_cast<std::size_t> (juce::jmax (0, stream.read (head.data(), static_cast<int> (head.size())))));
+
+    if (stream.read (head.data(), static_cast<int> (head.size())) != static_cast<int> (head.size()))
+        return "shorter than any file of the kind";
+
     const bool vorbis = container == QVXSndfileFormat::Container::oggVorbis && stream.setPosition (0)
                         && startsWithVorbisHeaders (stream);
 
