@@ -86,8 +86,8 @@ bool startsWith (const std::vector<char>& head, std::size_t offset, const char* 
 
 /** Whether the stream starts with a Vorbis stream's three header packets, whole and accepted by libvorbis,
     on valid pages of one logical stream with nothing before them, the first page holding the
-    identification header alone. libsndfile searches for the first page only when the bytes at the start
-    are none, and libsndfile 1.2.0 keeps memory it never frees when a stream ends or breaks before its
+    identification header alone. libsndfile takes the first valid page it finds for the start, wherever
+    it is, and libsndfile 1.2.0 keeps memory it never frees when a stream ends or breaks before its
     headers are complete. The stream is left at an unspecified position. */
 bool startsWithVorbisHeaders (juce::InputStream& stream)
 {
@@ -117,12 +117,11 @@ bool startsWithVorbisHeaders (juce::InputStream& stream)
 
         // Skipped bytes: something before the first page, or a page that fails its checksum.
         if (found < 0)
-        {
-            valid = false;
             break;
-        }
 
-        if (! streamStarted)
+        const bool firstPage = ! streamStarted;
+
+        if (firstPage)
         {
             valid = ogg_page_bos (&page) != 0 && ogg_stream_init (&logical, ogg_page_serialno (&page)) == 0;
             streamStarted = valid;
@@ -132,11 +131,13 @@ bool startsWithVorbisHeaders (juce::InputStream& stream)
         ogg_packet packet;
         int result = 0;
 
-        while (valid && (result = ogg_stream_packetout (&logical, &packet)) != 0)
-            valid = result > 0 && ++headers <= 3 && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+        while (valid && headers < 3 && (result = ogg_stream_packetout (&logical, &packet)) != 0)
+        {
+            valid = result > 0 && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+            ++headers;
+        }
 
-        // The identification header fills the first page alone.
-        valid = valid && (headers != 1 || ogg_stream_packetpeek (&logical, nullptr) == 0);
+        valid = valid && (! firstPage || (headers == 1 && ogg_stream_packetpeek (&logical, nullptr) == 0));
     }
 
     if (streamStarted)
@@ -145,7 +146,7 @@ bool startsWithVorbisHeaders (juce::InputStream& stream)
     vorbis_comment_clear (&comment);
     vorbis_info_clear (&info);
     ogg_sync_clear (&sync);
-    return valid && headers >= 3;
+    return valid && headers == 3;
 }
 
 /** Empty when the stream's first bytes name the container, else why not: libsndfile picks its parser

@@ -10,6 +10,7 @@
 #include <ogg/ogg.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -138,6 +139,72 @@ struct OggFirstPage
 
     ogg_page page {};
 };
+
+/** One Ogg page holding the whole packets given, its checksum set. */
+juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vector<std::vector<unsigned char>>& packets)
+{
+    juce::MemoryOutputStream header, body;
+    std::vector<unsigned char> lacing;
+
+    for (const auto& packet : packets)
+    {
+        lacing.insert (lacing.end(), packet.size() / 255, 255);
+        lacing.push_back (static_cast<unsigned char> (packet.size() % 255));
+        body.write (packet.data(), packet.size());
+    }
+
+    header.write ("OggS", 4);
+    header.writeByte (0);
+    header.writeByte (static_cast<char> (flags));
+    header.writeInt64 (0);   // granule position
+    header.writeInt (serial);
+    header.writeInt (sequence);
+    header.writeInt (0);     // checksum, set below
+    header.writeByte (static_cast<char> (lacing.size()));
+    header.write (lacing.data(), lacing.size());
+
+    auto headerBytes = header.getMemoryBlock();
+    auto bodyBytes = body.getMemoryBlock();
+    ogg_page page { static_cast<unsigned char*> (headerBytes.getData()), static_cast<long> (headerBytes.getSize()),
+                    static_cast<unsigned char*> (bodyBytes.getData()), static_cast<long> (bodyBytes.getSize()) };
+    ogg_page_checksum_set (&page);
+    headerBytes.append (bodyBytes.getData(), bodyBytes.getSize());
+    return headerBytes;
+}
+
+/** The Vorbis header packets of an Ogg Vorbis file: identification, comment, setup. */
+std::vector<std::vector<unsigned char>> vorbisHeaders (const juce::MemoryBlock& file)
+{
+    ogg_sync_state sync;
+    ogg_stream_state stream;
+    ogg_sync_init (&sync);
+    auto* buffer = ogg_sync_buffer (&sync, static_cast<long> (file.getSize()));
+    std::memcpy (buffer, file.getData(), file.getSize());
+    ogg_sync_wrote (&sync, static_cast<long> (file.getSize()));
+
+    ogg_page page;
+    ogg_packet packet;
+    std::vector<std::vector<unsigned char>> headers;
+    bool started = false;
+
+    while (headers.size() < 3 && ogg_sync_pageout (&sync, &page) == 1)
+    {
+        if (! started)
+            ogg_stream_init (&stream, ogg_page_serialno (&page));
+
+        started = true;
+        ogg_stream_pagein (&stream, &page);
+
+        while (headers.size() < 3 && ogg_stream_packetout (&stream, &packet) == 1)
+            headers.emplace_back (packet.packet, packet.packet + packet.bytes);
+    }
+
+    if (started)
+        ogg_stream_clear (&stream);
+
+    ogg_sync_clear (&sync);
+    return headers;
+}
 
 juce::MemoryBlock makeOggVorbis (int channels, int frames)
 {
@@ -279,6 +346,12 @@ std::vector<DamagedCase> damagedFiles()
                               "no complete Vorbis headers"));
     cases.push_back (refused ("Vorbis of 0 channels", "none.ogg", silentChannels, "no complete Vorbis headers"));
     cases.push_back (refused ("Ogg Vorbis cut after its first page", "cut.ogg", cut (ogg, 100), "no complete Vorbis headers"));
+    const auto headers = vorbisHeaders (ogg);
+    auto crowded = oggPage (2, 1234, 0, { headers[0], headers[1] });   // flag 2: begins the stream
+    const auto setup = oggPage (0, 1234, 1, { headers[2] });
+    crowded.append (setup.getData(), setup.getSize());
+    cases.push_back (refused ("Ogg Vorbis whose first page holds more than the identification header", "first.ogg",
+                              crowded, "no complete Vorbis headers"));
 
     // MP3
     cases.push_back (reads ("MP3 with intensity stereo up to its last band", "istereo.mp3", makeIntensityStereoMp3 (8),
