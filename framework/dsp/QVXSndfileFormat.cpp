@@ -198,7 +198,7 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
     const auto minor = info.format & SF_FORMAT_SUBMASK;
     const bool pcm = minor == SF_FORMAT_PCM_S8 || minor == SF_FORMAT_PCM_U8 || minor == SF_FORMAT_PCM_16
                      || minor == SF_FORMAT_PCM_24 || minor == SF_FORMAT_PCM_32;
-    const bool floating = minor == SF_FORMAT_FLOAT || minor == SF_FORMAT_DOUBLE;
+    const bool floating = minor == SF_FORMAT_FLOAT;
     bool known = false;
 
     switch (container)
@@ -251,7 +251,6 @@ unsigned int bitsOf (const SF_INFO& info)
         case SF_FORMAT_PCM_24:  return 24;
         case SF_FORMAT_PCM_32:
         case SF_FORMAT_FLOAT:   return 32;
-        case SF_FORMAT_DOUBLE:  return 64;
         default:                return 16;   // 16-bit PCM, and Vorbis as the library reader reports it
     }
 }

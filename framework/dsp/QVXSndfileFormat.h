@@ -11,8 +11,8 @@
     A stream reaches libsndfile only when its first bytes name this format's container ("RIFF" or "RF64"
     with "WAVE"; "FORM" with "AIFF" or "AIFC"; "fLaC"; for Ogg, the three Vorbis headers complete on valid
     pages from the first byte), so no other of its parsers ever sees it. A file is refused unless it holds
-    what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit integers or 32 or 64-bit
-    floats, FLAC of up to 24 bits, Vorbis. The length of WAV and AIFF is the number of whole frames the
+    what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit integers or 32-bit floats,
+    FLAC of up to 24 bits, Vorbis. The length of WAV and AIFF is the number of whole frames the
     file holds, never more than its header claims; that of FLAC and Ogg is what the stream claims, which
     may be far more than it holds (the caller bounds what it allocates), or for an Ogg stream whose end
     cannot be found (cut short or damaged there), the number of frames it decodes to.

@@ -288,6 +288,9 @@ std::vector<DamagedCase> damagedFiles()
                               "libsndfile"));
     cases.push_back (refused ("WAV whose format chunk claims 4 GB", "fmtsize.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", pcm, false, 0xFFFFFFF0), data100 }), "libsndfile"));
+    cases.push_back (refused ("64-bit float WAV, which the library reader refused too", "double.wav",
+                              container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (3, 2, 44100, 64, 16)), data100 }),
+                              "unsupported encoding"));
     cases.push_back (refused ("mu-law WAV", "ulaw.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (7, 2, 44100, 8, 2)), data100 }),
                               "unsupported encoding"));
