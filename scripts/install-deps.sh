@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl-dev libglu1-mesa-dev mesa-common-dev
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libsndfile1-dev libmpg123-dev sox libsox-fmt-mp3
     ladspa-sdk lv2-dev
     nlohmann-json3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

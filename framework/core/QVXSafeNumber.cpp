@@ -96,6 +96,65 @@ std::optional<double> readDouble (const juce::var& value, double minimum, double
     return withinRange (heldNumber (value), minimum, maximum);
 }
 
+std::optional<double> readLeadingDouble (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+    const auto* const end = p + text.getNumBytesAsUTF8();
+
+    while (p != end && isBlank (*p))
+        ++p;
+
+    // The longest beginning that is a decimal number: sign, digits with at most one point, and an
+    // exponent only when digits follow its "e".
+    const auto* const start = p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+
+    // "inf" and "nan" as JUCE's reader took them: a person types "-inf" for the bottom of a decibel
+    // range, and a parameter keeps its value for a text that reads as not-a-number.
+    const auto startsWith = [p, end] (const char* word)
+    {
+        return end - p >= 3 && juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_ASCII (p), juce::CharPointer_ASCII (word), 3) == 0;
+    };
+    if (startsWith ("inf"))
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (startsWith ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    int digits = 0;
+    for (bool point = false; p != end && (isDigit (*p) || (*p == '.' && ! point)); ++p)
+    {
+        point = point || *p == '.';
+        digits += isDigit (*p) ? 1 : 0;
+    }
+
+    if (digits == 0)
+        return std::nullopt;
+
+    bool negativeExponent = false;
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        const auto* exponent = p + 1;
+        negativeExponent = exponent != end && *exponent == '-';
+        if (exponent != end && (*exponent == '+' || *exponent == '-'))
+            ++exponent;
+        if (exponent != end && isDigit (*exponent))
+            for (p = exponent; p != end && isDigit (*p);)
+                ++p;
+    }
+
+    const auto* const first = *start == '+' ? start + 1 : start;
+    double value = 0.0;
+    const auto [next, error] = std::from_chars (first, p, value);
+
+    if (error == std::errc::result_out_of_range)
+        return negativeExponent ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    if (error != std::errc() || next != p)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int> readInt (const juce::String& text, int minimum, int maximum)
 {
     return wholeWithinRange (readDouble (text), minimum, maximum);

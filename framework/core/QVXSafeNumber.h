@@ -29,6 +29,12 @@ std::optional<double> readDouble (const juce::var& value, double minimum = lowes
 std::optional<int> readInt (const juce::String& text, int minimum, int maximum);
 std::optional<int> readInt (const juce::var& value, int minimum, int maximum);
 
+/** The number a typed text starts with, blanks before it skipped, whatever follows it ("440 Hz",
+    "50%", "1.2k"): plus or minus infinity for "inf" and for one too large for a double, 0 for one
+    too small, not-a-number for "nan"; none when the text starts with none of these. For text a person typed, where JUCE's
+    readDoubleValue would overflow on a long exponent. */
+std::optional<double> readLeadingDouble (const juce::String& text);
+
 /** "true", "false", "yes" or "no" in any letter case, or a number (not zero reads as true), as text
     or held by the var. */
 std::optional<bool> readBool (const juce::var& value);

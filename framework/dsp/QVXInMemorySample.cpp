@@ -31,11 +31,14 @@ void QVXInMemorySample::resampleInternal (float target)
     if (loaded != 1 || length <= 0 || target == sampleRate || ! (target > 0.0f))
         return;
 
-    // Single precision, as the player computes its own lengths.
-    const auto newLength = static_cast<int> (std::ceil (static_cast<float> (length) * (target / sampleRate)));
+    // Single precision, as the player computes its own lengths. A result beyond what a sample may hold is
+    // refused before it becomes an integer.
+    const auto exactLength = std::ceil (static_cast<float> (length) * (target / sampleRate));
 
-    if (newLength <= 0)
+    if (! (exactLength >= 1.0f && exactLength * static_cast<float> (channelCount) <= static_cast<float> (maxSampleValues)))
         return;
+
+    const auto newLength = static_cast<int> (exactLength);
 
     auto newBuffer = std::make_unique<juce::AudioBuffer<float>> (channelCount, newLength);
     newBuffer->clear();

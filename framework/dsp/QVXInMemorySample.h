@@ -12,7 +12,8 @@ public:
     ~QVXInMemorySample();
 
     /** Converts the held buffer to the target rate in Hz, replacing it, with the high-quality resampler.
-        Does nothing unless loaded, non-empty, the target differs from the present rate and is positive.
+        Does nothing unless loaded, non-empty, the target differs from the present rate and is positive,
+        and the converted sample holds no more than maxSampleValues samples.
         Only channels 0 and 1 are converted; further channels are left silent. A second call starts from
         the result of the first. */
     void resampleInternal (float targetSampleRate);

@@ -4,7 +4,7 @@
 #include "framework/dsp/QVXCipherStreamInput.h"
 
 QVXQuorvelWavFormat::QVXQuorvelWavFormat()
-    : juce::AudioFormat ("Quorvel Wav", kQuorvelWavFileExtensions)
+    : QVXSafeAudioFormat ("Quorvel Wav", kQuorvelWavFileExtensions)
 {
 }
 
@@ -20,15 +20,20 @@ juce::Array<int> QVXQuorvelWavFormat::getPossibleBitDepths()
     return { 8, 16, 24, 32 };
 }
 
-juce::AudioFormatReader* QVXQuorvelWavFormat::createReaderFor (juce::InputStream* sourceStream,
-                                                               bool deleteStreamIfOpeningFails)
+juce::AudioFormatReader* QVXQuorvelWavFormat::createCheckedReader (juce::InputStream* sourceStream,
+                                                                   bool deleteStreamIfOpeningFails,
+                                                                   juce::String& whyRefused)
 {
     if (sourceStream == nullptr)
+    {
+        whyRefused = "no stream";
         return nullptr;
+    }
 
-    // The wrapper is ours in any case: the library reader deletes it on failure, and it deletes the
+    // The wrapper is ours in any case: the reader deletes it on failure, and it deletes the
     // source only when the caller gave the source up.
-    return wavFormat.createReaderFor (new QVXCipherStreamInput (sourceStream, deleteStreamIfOpeningFails), true);
+    return wavFormat.createCheckedReader (new QVXCipherStreamInput (sourceStream, deleteStreamIfOpeningFails), true,
+                                          whyRefused);
 }
 
 juce::AudioFormatWriter* QVXQuorvelWavFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,

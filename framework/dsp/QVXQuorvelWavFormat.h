@@ -1,11 +1,12 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "framework/dsp/QVXSafeAudioFormat.h"
+#include "framework/dsp/QVXSndfileFormat.h"
 
 /** Read-only audio format "Quorvel Wav" for the maker's scrambled WAV files (".qv_wav", ".qv_table"):
-    the library's WAV reader on an unscrambling stream. Registered with the instance's shared format
-    manager after the standard formats; any thread may make readers. */
-class QVXQuorvelWavFormat : public juce::AudioFormat
+    the WAV reader of QVXSndfileFormat on an unscrambling stream. Registered with the instance's shared
+    format manager after the standard formats; any thread may make readers. */
+class QVXQuorvelWavFormat : public QVXSafeAudioFormat
 {
 public:
     QVXQuorvelWavFormat();
@@ -17,9 +18,11 @@ public:
     bool canDoMono() override { return true; }
 
     /** A WAV reader that owns the unscrambling wrapper (and through it the source when
-        deleteStreamIfOpeningFails is true), or null when the unscrambled data is no valid WAV file; then
-        the source is deleted only with deleteStreamIfOpeningFails, else left untouched for the caller. */
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+        deleteStreamIfOpeningFails is true), or null with the reason when the unscrambled data is no WAV
+        file the reader accepts; then the source is deleted only with deleteStreamIfOpeningFails, else left
+        for the caller. */
+    juce::AudioFormatReader* createCheckedReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
+                                                  juce::String& whyRefused) override;
 
     /** Writing is not supported: always null. */
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
@@ -28,7 +31,7 @@ public:
     using juce::AudioFormat::createWriterFor;
 
 private:
-    juce::WavAudioFormat wavFormat;
+    QVXSndfileFormat wavFormat { QVXSndfileFormat::Container::wav };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXQuorvelWavFormat)
 };

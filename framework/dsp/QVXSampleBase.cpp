@@ -1,5 +1,7 @@
 #include "framework/dsp/QVXSampleBase.h"
 
+#include "framework/dsp/QVXSafeAudioFormat.h"
+
 #include <limits>
 
 QVXSampleBase::QVXSampleBase (juce::AudioFormatManager* manager)
@@ -14,19 +16,23 @@ int QVXSampleBase::loadFile (const juce::File& fileToLoad)
     if (fileToLoad.getFullPathName().isEmpty() || ! fileToLoad.exists())
     {
         loaded = 0;
+        loadError = "nothing exists at the path";
         return missingFile;
     }
 
     if (formatManager->findFormatForFileExtension (fileToLoad.getFileExtension()) == nullptr)
     {
         loaded = 0;
+        loadError = "no audio format reads \"" + fileToLoad.getFileExtension() + "\" files";
         return unknownExtension;
     }
 
     file = fileToLoad;
 
-    // Several formats may claim an extension (".wav", ".mp3"): try them in registration order.
+    // Several formats may claim an extension: try them in registration order, and keep each one's reason
+    // for refusing the file.
     std::unique_ptr<juce::AudioFormatReader> newReader;
+    juce::StringArray refusals;
 
     for (int i = 0; i < formatManager->getNumKnownFormats() && newReader == nullptr; ++i)
     {
@@ -35,18 +41,51 @@ int QVXSampleBase::loadFile (const juce::File& fileToLoad)
         if (! format->canHandleFile (file))
             continue;
 
+        // A folder opens as a stream on some systems, and fails on the first read.
         auto stream = std::make_unique<juce::FileInputStream> (file);
 
-        if (! stream->openedOk())
+        if (file.isDirectory() || ! stream->openedOk())
+        {
+            refusals.add (format->getFormatName() + ": cannot be opened as a file ("
+                          + (file.isDirectory() ? juce::String ("a folder") : stream->getStatus().getErrorMessage()) + ")");
             continue;
+        }
 
-        newReader.reset (format->createReaderFor (stream.release(), true));
+        juce::String whyRefused = "no reader";
+
+        if (auto* safeFormat = dynamic_cast<QVXSafeAudioFormat*> (format))
+            newReader.reset (safeFormat->createCheckedReader (stream.release(), true, whyRefused));
+        else
+            newReader.reset (format->createReaderFor (stream.release(), true));
+
+        if (newReader == nullptr)
+            refusals.add (format->getFormatName() + ": " + whyRefused);
     }
 
-    // Lengths are held in 32 bits: a longer file is refused like an unreadable one rather than cut.
-    if (newReader != nullptr && (newReader->lengthInSamples < 0
-                                 || newReader->lengthInSamples > std::numeric_limits<int>::max()))
-        newReader.reset();
+    loadError = refusals.joinIntoString ("; ");
+
+    // Lengths are held in 32 bits, and the whole file is held as floats: a longer file is refused like an
+    // unreadable one rather than cut, and so is one that would take more memory than the cap. A rate far
+    // outside audio's is a damaged header, and converting from it would multiply the length.
+    if (newReader != nullptr)
+    {
+        const auto frames = newReader->lengthInSamples;
+        const auto channels = static_cast<juce::int64> (newReader->numChannels);
+        const auto rate = newReader->sampleRate;
+
+        if (frames < 0 || frames > std::numeric_limits<int>::max() || channels > maxSampleValues
+            || frames * channels > maxSampleValues)
+        {
+            loadError = "too long: " + juce::String (channels) + " channels of " + juce::String (frames)
+                        + " frames, more than " + juce::String (maxSampleValues) + " samples";
+            newReader.reset();
+        }
+        else if (! (rate >= minSampleRate && rate <= maxSampleRate))
+        {
+            loadError = "unplayable sample rate of " + juce::String (rate) + " Hz";
+            newReader.reset();
+        }
+    }
 
     reader = std::move (newReader);
 
@@ -56,6 +95,7 @@ int QVXSampleBase::loadFile (const juce::File& fileToLoad)
         return file.hasWriteAccess() ? noReader : noReaderReadOnly;
     }
 
+    loadError.clear();
     channelCount = static_cast<int> (reader->numChannels);
     length = static_cast<int> (reader->lengthInSamples);
     sampleRate = static_cast<float> (reader->sampleRate);

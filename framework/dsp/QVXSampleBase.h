@@ -23,11 +23,22 @@ public:
     /** The format manager is borrowed and must outlive the sample. */
     explicit QVXSampleBase (juce::AudioFormatManager* formatManager);
 
+    /** The most samples (frames times channels) a file may hold: 512 MiB as floats. */
+    static constexpr juce::int64 maxSampleValues = juce::int64 { 1 } << 27;
+    /** The range of sample rates a file may have, in Hz. */
+    static constexpr double minSampleRate = 1000.0, maxSampleRate = 1536000.0;
+
     /** Opens the file and, on success, calls readerInitialized and returns 0. Otherwise marks the sample not
-        loaded and returns: 2 for an empty path or nothing at it, 3 when no format lists the extension,
-        4 (1 when the file is not writable) when no format could read it or it is too long for 32-bit
-        lengths. A buffer loaded before stays in place on 2 and 3. */
+        loaded, says why in getLoadError() and returns: 2 for an empty path or nothing at it, 3 when no format
+        lists the extension, 4 (1 when the file is not writable) when no format could read it, or it is too
+        long for 32-bit lengths, holds more than maxSampleValues samples or has a rate outside minSampleRate
+        to maxSampleRate. A buffer loaded before stays in
+        place on 2 and 3. */
     int loadFile (const juce::File& file);
+
+    /** Why the last load failed, one line for the log (each refusing format's name and reason); empty
+        after a successful load. */
+    const juce::String& getLoadError() const noexcept { return loadError; }
 
     int getLength() const noexcept { return length; }
     int getNumChannels() const noexcept { return channelCount; }
@@ -51,5 +62,7 @@ protected:
     std::unique_ptr<juce::AudioFormatReader> reader;
 
 private:
+    juce::String loadError;
+
     JUCE_DECLARE_NON_COPYABLE (QVXSampleBase)
 };

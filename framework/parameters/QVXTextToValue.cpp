@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXSpecialCharacters.h"
 #include "framework/constants/QVXTimeDivisionStrings.h"
+#include "framework/core/QVXSafeNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,13 @@ namespace
     juce::String fixed (double value, int places) { return juce::String (value, places); }
     juce::String whole (float value)             { return juce::String (static_cast<double> (value), 0); }
 
-    float read (const juce::String& text) noexcept
+    // The number the text starts with, 0 when none; limited to what a float holds before the cast,
+    // which is undefined beyond it.
+    float read (const juce::String& text)
     {
-        auto characters = text.getCharPointer();
-        return static_cast<float> (juce::CharacterFunctions::readDoubleValue (characters));
+        const auto value = QVXSafeNumber::readLeadingDouble (text).value_or (0.0);
+        constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+        return static_cast<float> (juce::jlimit (-largest, largest, value));
     }
 
     float clampToRange (const juce::NormalisableRange<double>& range, float value) noexcept

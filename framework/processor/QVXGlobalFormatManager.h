@@ -2,9 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** The instance's audio-file format manager: JUCE's basic formats in JUCE's order (WAV first and the
-    default), then the maker's scrambled WAV and MP3 formats. On destruction the formats are deleted
-    from the last registered to the first. Message thread. */
+/** The instance's audio-file format manager: JUCE's basic formats of Linux in JUCE's order and under its
+    names ("WAV file" first and the default, "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file"), read
+    with libsndfile (QVXSndfileFormat) and libmpg123 (QVXMpg123Format), then the maker's scrambled WAV and
+    MP3 formats on the same decoders. Every format is a QVXSafeAudioFormat. On destruction the formats are
+    deleted from the last registered to the first. Message thread. */
 class QVXGlobalFormatManager : public juce::AudioFormatManager
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/dsp/QVXInMemorySample.h"
 
@@ -18,6 +19,16 @@ bool isStandaloneWrapper (QVXProcessorInterface* processorInterface)
 
     const auto* processor = processorInterface->getProcessor();
     return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+/** Loads the file at the path into the sample; a file that does not load is logged with the reason. */
+void loadAndLogFailure (QVXInMemorySample& sample, const juce::String& path, QVXProcessorInterface* processorInterface)
+{
+    if (sample.loadFile (juce::File (path)) == QVXSampleBase::loadedOk)
+        return;
+
+    if (auto* logger = processorInterface->getLogger())
+        logger->writeToLog ("Test sample not loaded from \"" + path + "\": " + sample.getLoadError(), QVXLogLevel::WARN);
 }
 } // namespace
 
@@ -40,7 +51,7 @@ QVXProcessorTestAudio::QVXProcessorTestAudio (QVXProcessorInterface* processorIn
     // prepare holds the audio road up, and some wrappers call it from the audio device's thread.
     const auto path = globalInfo->getSetting (QVXDeveloperSettingIDs::STANDALONE_TEST_SAMPLE_PATH_ID, "").toString();
     if (isLoadablePath (path))
-        (void) sample->loadFile (juce::File (path));
+        loadAndLogFailure (*sample, path, mProcessorInterface);
 }
 
 QVXProcessorTestAudio::~QVXProcessorTestAudio()
@@ -97,7 +108,7 @@ void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, con
     // Loaded and converted off the audio thread's lock; a file that does not load still replaces the
     // old sample, so the host's input passes through until a loadable path is set.
     auto newSample = std::make_unique<QVXInMemorySample> (mProcessorInterface->getGlobalFormatManager());
-    (void) newSample->loadFile (juce::File (path));
+    loadAndLogFailure (*newSample, path, mProcessorInterface);
 
     {
         // A prepare on another thread neither converts the old sample meanwhile nor changes the rate

@@ -17,6 +17,8 @@ class QVXInMemorySample;
     and never touches the audio. Two per-machine settings (QVXDeveloperSettingIDs) drive it: the
     developer feature PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and
     STANDALONE_TEST_SAMPLE_PATH_ID (the file's absolute path); a change of either in the global settings tree takes effect at once.
+    A file that does not load (damaged, unknown kind, too long) is logged at WARN with the reason and
+    leaves no sample playing.
 
     Threads: the file named by the settings is read at construction and on every path change (the
     message thread), never by prepare, which only converts the sample in memory to the new rate. A new

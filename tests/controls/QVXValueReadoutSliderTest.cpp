@@ -3,6 +3,8 @@
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/controls/QVXModulationTestFixture.h"
 
+#include <limits>
+
 namespace
 {
 const juce::Identifier notches { "NumberOfNotches" };
@@ -68,7 +70,9 @@ TEST_F (QVXValueReadoutSliderTest, DefaultTextFormsAreGeneralNotationWithSixDigi
         EXPECT_EQ (QVXValueReadoutSlider::defaultValueToText (c.value, false), juce::String (c.text)) << c.value;
 
     struct Parse { const char* text; float value; };
-    for (const auto c : { Parse { "12", 12.0f }, Parse { " 7.5 notches", 7.5f }, Parse { "-2", -2.0f }, Parse { "none", 0.0f } })
+    for (const auto c : { Parse { "12", 12.0f }, Parse { " 7.5 notches", 7.5f }, Parse { "-2", -2.0f }, Parse { "none", 0.0f },
+                          Parse { "1e300", std::numeric_limits<float>::max() }, Parse { "-65e8333333134651184 notches", -std::numeric_limits<float>::max() },
+                          Parse { "1e-99999999999", 0.0f }, Parse { "1.5e", 1.5f }, Parse { ".5", 0.5f }, Parse { "+4", 4.0f } })
         EXPECT_FLOAT_EQ (QVXValueReadoutSlider::defaultTextToValue (c.text), c.value) << c.text;
 }
 

@@ -1,4 +1,5 @@
 #include "framework/dsp/QVXInMemorySample.h"
+#include "framework/processor/QVXGlobalFormatManager.h"
 
 #include "tests/dsp/QVXSampleTestFiles.h"
 
@@ -16,15 +17,13 @@ namespace
 class QVXInMemorySampleTest : public testing::Test
 {
 protected:
-    QVXInMemorySampleTest() { registerFormats (manager); }
-
     juce::File writeWav (const juce::String& name, int channels, int frames, double rate = 44100.0)
     {
         return folder.write (name, makeWav (channels, frames, rate, 24));
     }
 
     TemporaryFolder folder;
-    juce::AudioFormatManager manager;
+    QVXGlobalFormatManager manager;
 };
 
 std::vector<float> copyOf (const float* samples, int count)
@@ -59,16 +58,17 @@ TEST_F (QVXInMemorySampleTest, FailedLoadsGiveTheirResultCodes)
     auto truncated = scramble (plain);
     truncated.setSize (20);
 
-    struct Case { juce::File file; int code; };
+    // The reason names each refusing format and what it found wrong.
+    struct Case { juce::File file; int code; const char* reason; };
     const Case cases[] = {
-        { juce::File(), 2 },
-        { folder.folder.getChildFile ("missing.wav"), 2 },
-        { folder.write ("notes.txt", juce::MemoryBlock ("just text", 9)), 3 },
-        { folder.write ("broken.wav", juce::MemoryBlock ("RIFF....WAVEnothing", 19)), 4 },
-        { folder.write ("cut.qv_wav", truncated), 4 },
-        { folder.write ("plain.qv_wav", plain), 4 },
-        { emptyFile, 4 },
-        { folder.folder.getChildFile ("folder.wav"), 4 },
+        { juce::File(), 2, "nothing exists at the path" },
+        { folder.folder.getChildFile ("missing.wav"), 2, "nothing exists at the path" },
+        { folder.write ("notes.txt", juce::MemoryBlock ("just text", 9)), 3, "no audio format reads \".txt\" files" },
+        { folder.write ("broken.wav", juce::MemoryBlock ("RIFF....WAVEnothing", 19)), 4, "WAV file: libsndfile: " },
+        { folder.write ("cut.qv_wav", truncated), 4, "Quorvel Wav: libsndfile: " },
+        { folder.write ("plain.qv_wav", plain), 4, "Quorvel Wav: no RIFF or RF64 header of type WAVE" },
+        { emptyFile, 4, "Quorvel Mp3: libmpg123: " },
+        { folder.folder.getChildFile ("folder.wav"), 4, "WAV file: cannot be opened as a file (a folder)" },
     };
 
     for (const auto& c : cases)
@@ -77,6 +77,7 @@ TEST_F (QVXInMemorySampleTest, FailedLoadsGiveTheirResultCodes)
         QVXInMemorySample sample (&manager);
         EXPECT_EQ (sample.loadFile (c.file), c.code);
         EXPECT_FALSE (sample.isLoaded());
+        EXPECT_TRUE (sample.getLoadError().startsWith (c.reason)) << sample.getLoadError();
     }
 }
 
@@ -150,6 +151,7 @@ TEST_F (QVXInMemorySampleTest, ResamplingGivesTheCeilingLengthAndRefusesNoOps)
         { 1000, 44100.0f, 1000, 44100.0f },     // same rate: unchanged
         { 1000, 0.0f, 1000, 44100.0f },
         { 1000, -8000.0f, 1000, 44100.0f },
+        { 1000, 1.0e15f, 1000, 44100.0f },      // more samples than a sample may hold (and than an int counts)
     };
 
     for (const auto& c : cases)

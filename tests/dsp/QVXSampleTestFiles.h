@@ -1,8 +1,6 @@
 #pragma once
 
 #include "framework/dsp/QVXCipherStreamInput.h"
-#include "framework/dsp/QVXQuorvelMP3Format.h"
-#include "framework/dsp/QVXQuorvelWavFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -60,14 +58,6 @@ inline juce::MemoryBlock scramble (const juce::MemoryBlock& plain)
         bytes[i] = static_cast<juce::uint8> (bytes[i] ^ QVXCipherStreamInput::KEY_BYTE);
 
     return scrambled;
-}
-
-/** The formats as the service container registers them: the library's, then the maker's. */
-inline void registerFormats (juce::AudioFormatManager& manager)
-{
-    manager.registerBasicFormats();
-    manager.registerFormat (new QVXQuorvelWavFormat(), false);
-    manager.registerFormat (new QVXQuorvelMP3Format(), false);
 }
 
 /** A fresh folder under the system's temporary folder, deleted with the object. The name is unique rather

@@ -1,6 +1,7 @@
 #include "framework/dsp/QVXCipherStreamInput.h"
 #include "framework/dsp/QVXQuorvelMP3Format.h"
 #include "framework/dsp/QVXQuorvelWavFormat.h"
+#include "framework/processor/QVXGlobalFormatManager.h"
 
 #include "tests/dsp/QVXSampleTestFiles.h"
 #include "tests/support/QVXTestSignals.h"
@@ -103,8 +104,7 @@ TEST (QVXScrambledFormatTest, FormatsAreReadOnlyAndClaimOnlyTheirExtensions)
 TEST (QVXScrambledFormatTest, ScrambledWavReadsExactlyAsThePlainFile)
 {
     TemporaryFolder folder;
-    juce::AudioFormatManager manager;
-    registerFormats (manager);
+    QVXGlobalFormatManager manager;
 
     struct Case { int channels, frames, bits; const char* extension; };
     const Case cases[] = { { 2, 3000, 16, ".qv_wav" }, { 1, 2048, 24, ".qv_table" }, { 2, 1000, 32, ".qv_wav" } };
@@ -130,8 +130,7 @@ TEST (QVXScrambledFormatTest, ScrambledWavReadsExactlyAsThePlainFile)
 TEST (QVXScrambledFormatTest, ScrambledMp3DecodesAsThePlainFile)
 {
     TemporaryFolder folder;
-    juce::AudioFormatManager manager;
-    registerFormats (manager);
+    QVXGlobalFormatManager manager;
 
     const auto plain = makeSilentMp3 (40);
     std::unique_ptr<juce::AudioFormatReader> plainReader (manager.createReaderFor (folder.write ("plain.mp3", plain)));
@@ -149,8 +148,7 @@ TEST (QVXScrambledFormatTest, ScrambledMp3DecodesAsThePlainFile)
 TEST (QVXScrambledFormatTest, FilesUnderTheWrongExtensionDoNotOpen)
 {
     TemporaryFolder folder;
-    juce::AudioFormatManager manager;
-    registerFormats (manager);
+    QVXGlobalFormatManager manager;
     const auto plain = makeWav (1, 500, 44100.0, 16);
 
     std::unique_ptr<juce::AudioFormatReader> plainAsScrambled (manager.createReaderFor (folder.write ("a.qv_wav", plain)));

@@ -34,7 +34,8 @@ namespace
     }
 
     // Text that is not a number, or is one in an odd spelling: reads as something in range, never crashes.
-    const char* const malformedTexts[] { "", "   ", "abc", "--5", "1e999", "-1e999", "inf", "-INF", "\xe2\x88\x9e", "12..3", "%" };
+    const char* const malformedTexts[] { "", "   ", "abc", "--5", "1e999", "-1e999", "1e300", "-1e300",
+                                         "65e8333333134651184", "-1e99999999999", "1e-99999999999", "inf", "-INF", "\xe2\x88\x9e", "12..3", "%" };
 } // namespace
 
 TEST (QVXTextToValueTest, DecibelTextsAndReads)

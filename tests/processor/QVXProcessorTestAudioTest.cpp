@@ -3,6 +3,7 @@
 #include "framework/constants/QVXDeveloperSettingIDs.h"
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXLogger.h"
 #include "framework/dsp/QVXInMemorySample.h"
 #include "framework/processor/QVXProcessorTestAudio.h"
 
@@ -297,6 +298,14 @@ TEST_F (QVXProcessorTestAudioTest, PathsThatNameNoFileKeepTheOldSampleAndAnUnrea
             auto block = filledBlock (64, 0.25f);
             generate (block);
             EXPECT_EQ (block.findMinMax (0, 0, 64), juce::Range<float> (0.25f, 0.25f));
+
+            // The log says which file and why.
+            const auto log = QVXLogger::getLogFile().loadFileAsString();
+            const auto line = log.fromLastOccurrenceOf ("Test sample not loaded from", true, false)
+                                  .upToFirstOccurrenceOf ("\n", false, false);
+            EXPECT_TRUE (line.contains ("\"" + c.path + "\": WAV file: no RIFF or RF64 header")) << log;
+            EXPECT_TRUE (log.upToLastOccurrenceOf ("Test sample not loaded from", false, false)
+                             .fromLastOccurrenceOf ("\n", false, false).contains ("WARN")) << log;
         }
 
         destroyOnMessageThread (processor);

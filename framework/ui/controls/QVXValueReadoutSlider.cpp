@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXModulationContainer.h"
 #include "framework/ui/controls/QVXXYPadHelpers.h"
@@ -11,6 +12,7 @@
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -113,7 +115,8 @@ juce::String QVXValueReadoutSlider::defaultValueToText (float value, bool)
 
 float QVXValueReadoutSlider::defaultTextToValue (const juce::String& text)
 {
-    return static_cast<float> (text.getDoubleValue());
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (juce::jlimit (-largest, largest, QVXSafeNumber::readLeadingDouble (text).value_or (0.0)));
 }
 
 bool QVXValueReadoutSlider::isBoundValueLocked() const

@@ -1,0 +1,434 @@
+#include "framework/dsp/QVXSndfileFormat.h"
+
+#include <ogg/ogg.h>
+#include <sndfile.h>
+#include <vorbis/codec.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+std::unique_ptr<juce::AudioFormat> makeLibraryFormat (QVXSndfileFormat::Container container)
+{
+    switch (container)
+    {
+        case QVXSndfileFormat::Container::aiff:      return std::make_unique<juce::AiffAudioFormat>();
+        case QVXSndfileFormat::Container::flac:      return std::make_unique<juce::FlacAudioFormat>();
+        case QVXSndfileFormat::Container::oggVorbis: return std::make_unique<juce::OggVorbisAudioFormat>();
+        case QVXSndfileFormat::Container::wav:       break;
+    }
+
+    return std::make_unique<juce::WavAudioFormat>();
+}
+
+//==================================================================================================
+// libsndfile's virtual I/O over a JUCE stream (the user data). Positions past the end are allowed, as
+// for a file; reads there return nothing.
+sf_count_t streamLength (void* userData)
+{
+    return static_cast<juce::InputStream*> (userData)->getTotalLength();
+}
+
+sf_count_t streamSeek (sf_count_t offset, int whence, void* userData)
+{
+    auto* stream = static_cast<juce::InputStream*> (userData);
+    const auto base = whence == SEEK_CUR ? stream->getPosition()
+                    : whence == SEEK_END ? stream->getTotalLength()
+                                         : sf_count_t { 0 };
+
+    if ((offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset) || base + offset < 0
+        || ! stream->setPosition (base + offset))
+        return -1;
+
+    return stream->getPosition();
+}
+
+sf_count_t streamRead (void* destination, sf_count_t count, void* userData)
+{
+    auto* stream = static_cast<juce::InputStream*> (userData);
+    auto* bytes = static_cast<char*> (destination);
+    sf_count_t done = 0;
+
+    while (done < count)
+    {
+        const auto chunk = static_cast<int> (juce::jmin (count - done, sf_count_t { 1 << 30 }));
+        const auto got = stream->read (bytes + done, chunk);
+
+        if (got <= 0)
+            break;
+
+        done += got;
+    }
+
+    return done;
+}
+
+sf_count_t streamWrite (const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t streamTell (void* userData)
+{
+    return static_cast<juce::InputStream*> (userData)->getPosition();
+}
+
+SF_VIRTUAL_IO streamIO { streamLength, streamSeek, streamRead, streamWrite, streamTell };
+
+//==================================================================================================
+bool startsWith (const std::vector<char>& head, std::size_t offset, const char* text)
+{
+    const auto length = std::strlen (text);
+    return head.size() >= offset + length && std::memcmp (head.data() + offset, text, length) == 0;
+}
+
+/** Whether the stream starts with a Vorbis stream's three header packets, whole and accepted by libvorbis,
+    on valid pages of one logical stream with nothing before them, the first page holding the
+    identification header alone. libsndfile takes the first valid page it finds for the start, wherever
+    it is, and libsndfile 1.2.0 keeps memory it never frees when a stream ends or breaks before its
+    headers are complete. The stream is left at an unspecified position. */
+bool startsWithVorbisHeaders (juce::InputStream& stream)
+{
+    ogg_sync_state sync;
+    ogg_stream_state logical;
+    vorbis_info info;
+    vorbis_comment comment;
+    ogg_sync_init (&sync);
+    vorbis_info_init (&info);
+    vorbis_comment_init (&comment);
+    bool streamStarted = false, valid = true;
+    int headers = 0;
+
+    while (valid && headers < 3)
+    {
+        ogg_page page;
+        const auto found = ogg_sync_pageseek (&sync, &page);
+
+        if (found == 0)
+        {
+            constexpr int chunk = 4096;
+            auto* buffer = ogg_sync_buffer (&sync, chunk);
+            const auto got = buffer != nullptr ? stream.read (buffer, chunk) : 0;
+            valid = got > 0 && ogg_sync_wrote (&sync, got) == 0;
+            continue;
+        }
+
+        // Skipped bytes: something before the first page, or a page that fails its checksum.
+        if (found < 0)
+            break;
+
+        const bool firstPage = ! streamStarted;
+
+        if (firstPage)
+        {
+            valid = ogg_page_bos (&page) != 0 && ogg_stream_init (&logical, ogg_page_serialno (&page)) == 0;
+            streamStarted = valid;
+        }
+
+        valid = valid && ogg_page_serialno (&page) == logical.serialno && ogg_stream_pagein (&logical, &page) == 0;
+        ogg_packet packet;
+        int result = 0;
+
+        while (valid && headers < 3 && (result = ogg_stream_packetout (&logical, &packet)) != 0)
+        {
+            valid = result > 0 && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+            ++headers;
+        }
+
+        valid = valid && (! firstPage || (headers == 1 && ogg_stream_packetpeek (&logical, nullptr) == 0));
+    }
+
+    if (streamStarted)
+        ogg_stream_clear (&logical);
+
+    vorbis_comment_clear (&comment);
+    vorbis_info_clear (&info);
+    ogg_sync_clear (&sync);
+    return valid && headers == 3;
+}
+
+/** Empty when the stream's first bytes name the container, else why not: libsndfile picks its parser
+    from these bytes alone. The stream is left at its start. */
+juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Container container)
+{
+    // A stream that fails its first read is not moved again: a file stream that failed is closed.
+    std::vector<char> head (12);
+
+    if (stream.read (head.data(), static_cast<int> (head.size())) != static_cast<int> (head.size()))
+        return "shorter than any file of the kind";
+
+    const bool vorbis = container == QVXSndfileFormat::Container::oggVorbis && stream.setPosition (0)
+                        && startsWithVorbisHeaders (stream);
+
+    if (! stream.setPosition (0))
+        return "the stream cannot go back to its start";
+
+    switch (container)
+    {
+        case QVXSndfileFormat::Container::wav:
+            if ((startsWith (head, 0, "RIFF") || startsWith (head, 0, "RF64")) && startsWith (head, 8, "WAVE"))
+                return {};
+            return "no RIFF or RF64 header of type WAVE";
+
+        case QVXSndfileFormat::Container::aiff:
+            if (startsWith (head, 0, "FORM") && (startsWith (head, 8, "AIFF") || startsWith (head, 8, "AIFC")))
+                return {};
+            return "no FORM header of type AIFF or AIFC";
+
+        case QVXSndfileFormat::Container::flac:
+            if (startsWith (head, 0, "fLaC"))
+                return {};
+            return "no fLaC marker at the start";
+
+        case QVXSndfileFormat::Container::oggVorbis:
+            if (vorbis)
+                return {};
+            return "no complete Vorbis headers on valid Ogg pages at the start";
+    }
+
+    return "unknown container";
+}
+
+/** Empty when libsndfile's description of the file is one the library's readers read as well. */
+juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container container)
+{
+    const auto major = info.format & SF_FORMAT_TYPEMASK;
+    const auto minor = info.format & SF_FORMAT_SUBMASK;
+    const bool pcm = minor == SF_FORMAT_PCM_S8 || minor == SF_FORMAT_PCM_U8 || minor == SF_FORMAT_PCM_16
+                     || minor == SF_FORMAT_PCM_24 || minor == SF_FORMAT_PCM_32;
+    const bool floating = minor == SF_FORMAT_FLOAT;
+    bool known = false;
+
+    switch (container)
+    {
+        case QVXSndfileFormat::Container::wav:
+            known = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) && (pcm || floating);
+            break;
+        case QVXSndfileFormat::Container::aiff:
+            known = major == SF_FORMAT_AIFF && (pcm || floating);
+            break;
+        case QVXSndfileFormat::Container::flac:
+            known = major == SF_FORMAT_FLAC && pcm;
+            break;
+        case QVXSndfileFormat::Container::oggVorbis:
+            known = major == SF_FORMAT_OGG && minor == SF_FORMAT_VORBIS;
+            break;
+    }
+
+    if (! known)
+        return "unsupported encoding (libsndfile format 0x" + juce::String::toHexString (info.format) + ")";
+
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0)
+        return "invalid header: " + juce::String (info.channels) + " channels at " + juce::String (info.samplerate)
+               + " Hz, " + juce::String (info.frames) + " frames";
+
+    return {};
+}
+
+/** The number of frames the file decodes to, counted by decoding it from where it stands, or -1 beyond
+    the largest 32-bit count. */
+sf_count_t countFrames (SNDFILE* file, int channels)
+{
+    const auto blockFrames = juce::jmax (1, (1 << 14) / channels);
+    std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
+    sf_count_t frames = 0;
+
+    for (sf_count_t got; (got = sf_readf_float (file, block.data(), blockFrames)) > 0;)
+        if ((frames += got) > std::numeric_limits<int>::max())
+            return -1;
+
+    return frames;
+}
+
+unsigned int bitsOf (const SF_INFO& info)
+{
+    switch (info.format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:  return 8;
+        case SF_FORMAT_PCM_24:  return 24;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:   return 32;
+        default:                return 16;   // 16-bit PCM, and Vorbis as the library reader reports it
+    }
+}
+
+//==================================================================================================
+class SndfileReader final : public juce::AudioFormatReader
+{
+public:
+    SndfileReader (juce::InputStream* stream, const juce::String& name, SNDFILE* openedFile, const SF_INFO& info)
+        : juce::AudioFormatReader (stream, name),
+          file (openedFile)
+    {
+        sampleRate = info.samplerate;
+        numChannels = static_cast<unsigned int> (info.channels);
+        lengthInSamples = info.frames;
+        bitsPerSample = bitsOf (info);
+        usesFloatingPointData = true;
+
+        // A bounded block of interleaved frames, whatever the channel count.
+        blockFrames = juce::jmax (1, maxBlockValues / info.channels);
+        interleaved.resize (static_cast<std::size_t> (blockFrames) * numChannels);
+    }
+
+    ~SndfileReader() override
+    {
+        sf_close (file);
+    }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                           numSamples, lengthInSamples);
+
+        if (numSamples <= 0)
+            return true;
+
+        if (startSampleInFile != position)
+        {
+            position = sf_seek (file, startSampleInFile, SEEK_SET);
+
+            if (position != startSampleInFile)
+                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+        }
+
+        while (numSamples > 0)
+        {
+            const auto got = static_cast<int> (sf_readf_float (file, interleaved.data(), juce::jmin (numSamples, blockFrames)));
+
+            if (got <= 0)
+                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+
+            for (int channel = 0; channel < numDestChannels; ++channel)
+            {
+                if (destSamples[channel] == nullptr)
+                    continue;
+
+                auto* destination = reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer;
+                const auto* source = interleaved.data() + channel;
+
+                for (int i = 0; i < got; ++i)
+                    destination[i] = source[static_cast<std::size_t> (i) * numChannels];
+            }
+
+            position += got;
+            startOffsetInDestBuffer += got;
+            numSamples -= got;
+        }
+
+        return true;
+    }
+
+private:
+    /** The frames a failed read leaves out read as silence; the next read seeks afresh. */
+    bool _fillSilence (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
+    {
+        for (int channel = 0; channel < numDestChannels; ++channel)
+            if (destSamples[channel] != nullptr)
+                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer,
+                                                    numSamples);
+
+        position = -1;
+        return false;
+    }
+
+    static constexpr int maxBlockValues = 1 << 14;
+
+    SNDFILE* file;
+    juce::int64 position = 0;
+    int blockFrames = 1;
+    std::vector<float> interleaved;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileReader)
+};
+} // namespace
+
+//==================================================================================================
+QVXSndfileFormat::QVXSndfileFormat (Container containerToRead)
+    : QVXSndfileFormat (containerToRead, makeLibraryFormat (containerToRead))
+{
+}
+
+QVXSndfileFormat::QVXSndfileFormat (Container containerToRead, std::unique_ptr<juce::AudioFormat> libraryFormat)
+    : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
+      container (containerToRead),
+      writerFormat (std::move (libraryFormat))
+{
+}
+
+QVXSndfileFormat::~QVXSndfileFormat() = default;
+
+juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStream* sourceStream,
+                                                                bool deleteStreamIfOpeningFails,
+                                                                juce::String& whyRefused)
+{
+    if (sourceStream == nullptr)
+    {
+        whyRefused = "no stream";
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? sourceStream : nullptr);
+
+    if (sourceStream->getTotalLength() < 0)
+    {
+        whyRefused = "the stream's length is unknown";
+        return nullptr;
+    }
+
+    whyRefused = checkContainer (*sourceStream, container);
+
+    if (whyRefused.isNotEmpty())
+        return nullptr;
+
+    SF_INFO info {};
+    auto* file = sf_open_virtual (&streamIO, SFM_READ, &info, sourceStream);
+
+    if (file == nullptr)
+    {
+        whyRefused = juce::String ("libsndfile: ") + sf_strerror (nullptr);
+        return nullptr;
+    }
+
+    whyRefused = checkEncoding (info, container);
+
+    // libsndfile gives the largest count when it finds no end of an Ogg stream, as when the stream is
+    // cut short or damaged at its end; the library reader then read up to the last whole page. What
+    // decodes is counted instead.
+    if (whyRefused.isEmpty() && info.frames == SF_COUNT_MAX)
+    {
+        info.frames = countFrames (file, info.channels);
+
+        if (info.frames < 0)
+            whyRefused = "no end found and more than 2^31 frames decoded";
+        else if (sf_seek (file, 0, SEEK_SET) != 0)
+            whyRefused = "no end found, and the stream cannot go back to its start";
+    }
+
+    if (whyRefused.isNotEmpty())
+    {
+        sf_close (file);
+        return nullptr;
+    }
+
+    (void) ownedOnFailure.release();   // the reader owns the stream now
+    return new SndfileReader (sourceStream, getFormatName(), file, info);
+}
+
+juce::AudioFormatWriter* QVXSndfileFormat::createWriterFor (juce::OutputStream* stream, double rate,
+                                                            unsigned int numChannels, int bits,
+                                                            const juce::StringPairArray& metadata, int quality)
+{
+    return writerFormat->createWriterFor (stream, rate, numChannels, bits, metadata, quality);
+}
+
+juce::AudioFormatWriter* QVXSndfileFormat::createWriterFor (juce::OutputStream* stream, double rate,
+                                                            const juce::AudioChannelSet& layout, int bits,
+                                                            const juce::StringPairArray& metadata, int quality)
+{
+    return writerFormat->createWriterFor (stream, rate, layout, bits, metadata, quality);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "framework/dsp/QVXSafeAudioFormat.h"
+
+#include <memory>
+
+/** WAV, AIFF, FLAC or Ogg Vorbis files read with libsndfile, under the library format's own name and
+    extensions ("WAV file" with ".wav" ".bwf", "AIFF file", "FLAC file", "Ogg-Vorbis file") and written with
+    the library format's own writer.
+
+    A stream reaches libsndfile only when its first bytes name this format's container ("RIFF" or "RF64"
+    with "WAVE"; "FORM" with "AIFF" or "AIFC"; "fLaC"; for Ogg, the three Vorbis headers complete on valid
+    pages from the first byte), so no other of its parsers ever sees it. A file is refused unless it holds
+    what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit integers or 32-bit floats,
+    FLAC of up to 24 bits, Vorbis. The length of WAV and AIFF is the number of whole frames the
+    file holds, never more than its header claims; that of FLAC and Ogg is what the stream claims, which
+    may be far more than it holds (the caller bounds what it allocates), or for an Ogg stream whose end
+    cannot be found (cut short or damaged there), the number of frames it decodes to.
+
+    Readers deliver floats equal to the library readers' ones: integers scaled by 2^-(bits - 1), floats as
+    stored. Frames past the end of the data read as silence. */
+class QVXSndfileFormat final : public QVXSafeAudioFormat
+{
+public:
+    enum class Container
+    {
+        wav,
+        aiff,
+        flac,
+        oggVorbis
+    };
+
+    explicit QVXSndfileFormat (Container container);
+    ~QVXSndfileFormat() override;
+
+    juce::Array<int> getPossibleSampleRates() override { return writerFormat->getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return writerFormat->getPossibleBitDepths(); }
+    bool canDoStereo() override { return writerFormat->canDoStereo(); }
+    bool canDoMono() override { return writerFormat->canDoMono(); }
+    bool isCompressed() override { return writerFormat->isCompressed(); }
+    bool isChannelLayoutSupported (const juce::AudioChannelSet& set) override { return writerFormat->isChannelLayoutSupported (set); }
+    juce::StringArray getQualityOptions() override { return writerFormat->getQualityOptions(); }
+
+    juce::AudioFormatReader* createCheckedReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
+                                                  juce::String& whyRefused) override;
+
+    /** The library format's writer. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
+                                              int bitsPerSample, const juce::StringPairArray& metadata,
+                                              int qualityOptionIndex) override;
+    /** The library format's writer. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate,
+                                              const juce::AudioChannelSet& channelLayout, int bitsPerSample,
+                                              const juce::StringPairArray& metadata, int qualityOptionIndex) override;
+
+private:
+    QVXSndfileFormat (Container container, std::unique_ptr<juce::AudioFormat> libraryFormat);
+
+    const Container container;
+    // The library's own format of the same kind: its name, extensions and writer.
+    std::unique_ptr<juce::AudioFormat> writerFormat;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXSndfileFormat)
+};
