@@ -3,7 +3,8 @@
 # under its tests/fuzz), one after the other, sharing TOVREN_FUZZ_SECONDS among them. It builds
 # nothing: scripts/test.sh builds the tree, then runs this for a minute.
 #
-#   TOVREN_FUZZ_SECONDS  the whole run's time in seconds, shared equally by the targets (default 60)
+#   TOVREN_FUZZ_SECONDS  the whole run's time in seconds, shared equally by the targets, each share
+#                        holding the target's seeds and replay too (default 60)
 #   TOVREN_FUZZ_JOBS     processes per target, libFuzzer's -fork (default: every core)
 #   TOVREN_FUZZ_TREE     the built tree (default build/ci-sanitize)
 #   TOVREN_FUZZ_FLAGS    more libFuzzer flags, after this script's (e.g. -ignore_crashes=1)
@@ -53,8 +54,9 @@ limits=(-timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=1024)
 # The artifacts of a finding, by the names libFuzzer gives them.
 findings_of() { find "$tree" -maxdepth 1 -type f \( -name "$1-crash-*" -o -name "$1-leak-*" -o -name "$1-timeout-*" -o -name "$1-oom-*" \) | sort; }
 
-deadline=$((SECONDS + total))
-left=${#targets[@]}
+# Each target's slot: an equal part of the whole time, its seeds and replay included.
+slot=$((total / ${#targets[@]}))
+(( slot >= 1 )) || slot=1
 failed=0
 summary=()
 
@@ -67,12 +69,8 @@ for target in "${targets[@]}"; do
     [ -d "$root/tests/fuzz/corpus/$name" ] && corpora+=("$root/tests/fuzz/corpus/$name")
     corpora+=("$work/seeds")
 
-    # The rest of the minute, shared by the targets still to come: seeds and replays count too.
-    share=$(( (deadline - SECONDS) / left ))
-    (( share >= 1 )) || share=1
-    left=$((left - 1))
-
-    echo "-- $name: ${share} s on $jobs processes"
+    started=$SECONDS
+    echo "-- $name: ${slot} s on $jobs processes"
     if [ ! -x "$target" ]; then
         echo "   no such target: $target"
         failed=1
@@ -97,6 +95,8 @@ for target in "${targets[@]}"; do
 
     "$target" -runs=0 "${limits[@]}" -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]:1}" \
         > "$log" 2>&1 || rc=$?
+    share=$((slot - (SECONDS - started)))
+    (( share >= 1 )) || share=1
     if (( rc == 0 )); then
         "$target" -fork="$jobs" -max_total_time="$share" "${limits[@]}" "${dictionary[@]}" -ignore_crashes=0 \
             -ignore_timeouts=0 -ignore_ooms=0 -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]}" \
@@ -110,7 +110,7 @@ for target in "${targets[@]}"; do
     ft="$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<< "$status")"
     counts="$(sed -nE 's|.* oom/timeout/crash: ([0-9]+/[0-9]+/[0-9]+) .*|\1|p' <<< "$status")"
     new_findings="$(comm -13 <(echo "$before") <(findings_of "$name") | sed '/^$/d')"
-    line="$name: runs ${runs:-0}, cov ${cov:-?}, ft ${ft:-?}, oom/timeout/crash ${counts:-?}, libFuzzer exit $rc"
+    line="$name: runs ${runs:-0}, cov ${cov:-?}, ft ${ft:-?}, oom/timeout/crash ${counts:-?}, libFuzzer exit $rc, $((SECONDS - started)) s"
     echo "   $line"
     summary+=("$line")
 
