@@ -3,15 +3,15 @@
 #   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks, linked
 #                      without link-time optimisation (they are tested here, not shipped or timed);
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
-#                      instrumentation: every test (CTest) and the fuzz target, from one compile;
+#                      instrumentation: every test (CTest) and the fuzz targets, from one compile;
 #   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
 # Every tree treats a warning in the project's own sources as an error, so both compilers keep them
 # clean. The clang trees compile JUCE's headers once per library and suite (precompiled headers),
 # which gcc's Debug compile gains little from: ThreadSanitizer is built with clang for that.
 # Before building, checks that the display launchers hand their programs' exit statuses on.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
-# the Release LV2 and VST3 bundles through the headless host), and fuzzes the state and preset
-# loaders for a minute. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
+# the Release LV2 and VST3 bundles through the headless host), and runs every fuzz target for a
+# minute in all. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -125,13 +125,9 @@ fi
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$sanitize" && run_display ctest --output-on-failure --timeout 600 --parallel $((TOVREN_JOBS * 2)))
 
-# The state and preset loaders under libFuzzer, bounded to a minute, starting from the committed
-# seeds; new inputs go to a scratch folder so the committed corpus stays as it is. A crashing input
-# is kept as build/ci-sanitize/crash-*.
-echo "== libFuzzer: host state and preset loader"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/corpus" "$scratch/support"
-QUORVEL_SUPPORT_DIR="$scratch/support" ASAN_OPTIONS="detect_leaks=1" \
-    "$sanitize/tests/fuzz/tovren_fuzz_state" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix="$sanitize/" "$scratch/corpus" "$TOVREN_ROOT/tests/fuzz/corpus"
+# Every fuzz target of the sanitizer tree under libFuzzer, a minute in all shared among them (see
+# scripts/fuzz.sh: committed inputs and run-time seeds, new inputs to a scratch folder, findings kept
+# as build/ci-sanitize/<target>-crash-* and the like, their paths printed).
+echo "== libFuzzer: every fuzz target, a minute in all"
+TOVREN_FUZZ_TREE="$sanitize" TOVREN_FUZZ_SECONDS=60 TOVREN_FUZZ_JOBS="$TOVREN_JOBS" ASAN_OPTIONS="detect_leaks=1" \
+    bash "$TOVREN_ROOT/scripts/fuzz.sh"

@@ -246,6 +246,61 @@ bool readRootElement (XmlCursor& in, int maxDepth)
 
     return true;
 }
+
+/** UTF-8 by RFC 3629: each character in its shortest form, no surrogate halves, nothing above
+    U+10FFFF. JUCE's own check lets overlong forms through ("\xc0\x80" for a zero), and its string
+    class counts such a text by its characters but copies it by its bytes: a copy then writes past
+    the storage it counted. The bytes hold no zero. */
+bool isStrictUtf8 (const unsigned char* bytes, int size) noexcept
+{
+    for (int i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The sequence's length, and the range of its second byte that keeps it in shortest form
+        // and below the surrogates (after 0xed) or U+10FFFF (after 0xf4).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            length = 2;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+        {
+            return false;   // a continuation byte, 0xc0 or 0xc1 (always overlong), or above 0xf4
+        }
+
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (int k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += length;
+    }
+
+    return true;
+}
 } // namespace
 
 namespace QVXSafeText
@@ -284,7 +339,7 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes)
     if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, static_cast<size_t> (size))))
         size = static_cast<int> (zero - bytes);
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, size))
+    if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (bytes), size))
         return std::nullopt;
 
     return juce::String::fromUTF8 (bytes, size);

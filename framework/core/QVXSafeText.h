@@ -15,7 +15,8 @@ namespace QVXSafeText
 constexpr int defaultMaxXmlDepth = 64;
 
 /** The text of numBytes bytes: UTF-8 (a byte-order mark is skipped) or UTF-16 with its byte-order
-    mark; the text ends at the first zero byte. None when the UTF-8 is invalid. */
+    mark; the text ends at the first zero byte. None when the UTF-8 is invalid, overlong forms,
+    surrogate halves and values above U+10FFFF included. */
 std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 
 /** The whole file's text as fromBytes reads it; none when the file cannot be read or is invalid. */

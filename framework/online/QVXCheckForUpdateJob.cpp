@@ -107,16 +107,20 @@ std::optional<QVXCheckForUpdateJob::Offer> QVXCheckForUpdateJob::parseOffer (con
 
 juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
 {
+    QVXCheckForUpdateRequest request (mProcessorInterface);
+    request.successCallback = [] (const QVXRequestResponse&) {};
+    request.failureCallback = [] (const QVXRequestResponse&) {};
+    handleResponse (request.processBlocking());
+    return jobHasFinished;
+}
+
+void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
+{
     auto* processorInterface = mProcessorInterface;
     const auto runningVersion = QVXWebApi::getProductVersion();
 
-    QVXCheckForUpdateRequest request (processorInterface);
-    request.successCallback = [] (const QVXRequestResponse&) {};
-    request.failureCallback = [] (const QVXRequestResponse&) {};
-    const auto response = request.processBlocking();
-
     if (! response.hasCode200())
-        return jobHasFinished;
+        return;
 
     const auto offer = parseOffer (response.text.value_or (juce::String()));
     const bool offersUpdate = offer.has_value()
@@ -127,7 +131,7 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
     {
         processorInterface->getLogStream() << QVXLogLevel::WARN
                                            << "Update check: the service's answer holds no usable offer";
-        return jobHasFinished;
+        return;
     }
 
     QVXVersionHelpers::setLastForcedVersion (processorInterface, offer->lastForcedVersion);
@@ -141,11 +145,11 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
         runningVersion, QVXVersionHelpers::getLastForcedVersion (processorInterface), false);
 
     if (! offersUpdate)
-        return jobHasFinished;
+        return;
 
     const auto versionFolder = getVersionFolder (offer->version);
     if (! versionFolder.has_value())
-        return jobHasFinished;
+        return;
 
     versionFolder->createDirectory();
     const auto installer = getInstallerFile (offer->version);
@@ -164,7 +168,7 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
                 issues->addActionableIssue (std::make_shared<QVXIssues::DiskPermissionsFailed> (processorInterface,
                                                                                                 *versionFolder),
                                             true, true);
-            return jobHasFinished;
+            return;
         }
     }
 
@@ -173,7 +177,7 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
         .replaceWithText (toCrLf (*offer->changelog), false, false, nullptr);
 
     if (issues == nullptr)
-        return jobHasFinished;
+        return;
 
     std::shared_ptr<QVXIssues::IssueBase> notice;
     if (installer.existsAsFile())
@@ -182,5 +186,4 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
         notice = std::make_shared<QVXIssues::DownloadNewVersion> (processorInterface, offer->version, forced);
 
     issues->addActionableIssue (notice, newSinceLastKnown || forced, true);
-    return jobHasFinished;
 }

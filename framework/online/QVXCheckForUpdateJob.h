@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/core/QVXThreadPoolJobBase.h"
+#include "framework/online/QVXRequestResponse.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,6 +34,11 @@ public:
 
     /** Pool thread. The check; always reports the job finished. */
     JobStatus runJob() override;
+
+    /** The thread that ran the latest-version call (a pool thread). Acts on its outcome: anything but
+        HTTP 200 with a usable offer changes nothing; otherwise stores what the offer says and, for a
+        newer version, prepares its folder and changelog and queues the notice. */
+    void handleResponse (const QVXRequestResponse& response);
 
     /** Any thread. The body of the latest-version call when it is a JSON object whose "version" is a
         safe version text; nullopt for anything else. Never throws. */

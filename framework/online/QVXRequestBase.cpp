@@ -423,9 +423,7 @@ QVXRequestResponse QVXRequestBase::_runStringAttempt()
         }
         else
         {
-            outcome = QVXRequestResponse (statusCode == 200 ? QVXRequestCompletionStatus::Success
-                                                            : QVXRequestCompletionStatus::BadStatus,
-                                          statusCode, QVXSafeText::fromBytes (body.getData(), body.getDataSize()).value_or (juce::String()));
+            outcome = makeStringResponse (statusCode, body.getData(), body.getDataSize());
         }
     }
 
@@ -434,6 +432,13 @@ QVXRequestResponse QVXRequestBase::_runStringAttempt()
         return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
     return outcome;
+}
+
+QVXRequestResponse QVXRequestBase::makeStringResponse (int statusCode, const void* body, size_t numBytes)
+{
+    return QVXRequestResponse (statusCode == 200 ? QVXRequestCompletionStatus::Success
+                                                 : QVXRequestCompletionStatus::BadStatus,
+                               statusCode, QVXSafeText::fromBytes (body, numBytes).value_or (juce::String()));
 }
 
 QVXRequestResponse QVXRequestBase::processDownloadRequest()

@@ -73,6 +73,11 @@ public:
         to the request manager (unless the running pool job was asked to stop). */
     void _onRequestCompletion (QVXRequestResponse outcome);
 
+    /** Any thread. The outcome of a string request whose whole body arrived with an HTTP status
+        (statusCode > 0): Success for 200, else BadStatus with the code; the text is the body as
+        QVXSafeText::fromBytes reads it, empty when it is not text. */
+    static QVXRequestResponse makeStringResponse (int statusCode, const void* body, size_t numBytes);
+
     /** Any thread, after completion (state 2). A copy of the stored outcome. */
     std::optional<QVXRequestResponse> getResponse() const;
 

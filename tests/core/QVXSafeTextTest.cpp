@@ -30,6 +30,16 @@ TEST (QVXSafeTextTest, ReadsUtf8AndUtf16AndRefusesInvalidUtf8)
         { "lead byte cut off at the end", "abc\xf4", std::nullopt },
         { "three-byte sequence cut short", "abc\xe2\x82", std::nullopt },
         { "stray continuation byte", "a\x80z", std::nullopt },
+        { "overlong zero", "//a\xc0\x80z", std::nullopt },
+        { "overlong two-byte slash", "a\xc1\xafz", std::nullopt },
+        { "overlong three-byte form", "a\xe0\x80\xafz", std::nullopt },
+        { "overlong four-byte form", "a\xf0\x80\x80\xafz", std::nullopt },
+        { "surrogate half", "a\xed\xa0\x80z", std::nullopt },
+        { "above U+10FFFF", "a\xf4\x90\x80\x80z", std::nullopt },
+        { "last code points before the limits", "\xed\x9f\xbf\xf4\x8f\xbf\xbf",
+          juce::String (juce::CharPointer_UTF8 ("\xed\x9f\xbf\xf4\x8f\xbf\xbf")) },
+        { "shortest three- and four-byte forms", "\xe0\xa0\x80\xf0\x90\x80\x80",
+          juce::String (juce::CharPointer_UTF8 ("\xe0\xa0\x80\xf0\x90\x80\x80")) },
         { "empty", "", juce::String() },
     };
 

@@ -58,6 +58,22 @@ TEST (QVXPresetManagerTest, ReadsFavouritesInFileOrderSkippingPiecesThatNameNoFi
     }
 }
 
+TEST (QVXPresetManagerTest, RefusesAFavouritesFileHoldingAnOverlongSequence)
+{
+    // A zero in two bytes: JUCE's string class counted this path by its characters and copied it by
+    // its bytes, writing past the copy's storage when the path became a file. Found by the fuzzer.
+    QVXTemporarySupportFolder folder;
+    const std::string bytes ("//io\xc0\x80" "Channee;/presets/a.xml");
+    const auto file = QVXDiskPresetFavorites::getFavoritesFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    QVXTestProcessor services;
+    QVXDiskPresetFavorites favorites (&services);
+
+    EXPECT_TRUE (favorites.getFavoriteFiles().isEmpty());
+}
+
 TEST (QVXPresetManagerTest, MissingFavouritesFileGivesNoFavouritesAndIsNotCreated)
 {
     QVXTemporarySupportFolder folder;

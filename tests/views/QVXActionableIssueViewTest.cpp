@@ -8,6 +8,8 @@
 #include "framework/ui/views/QVXChangelogViewport.h"
 #include "tests/views/QVXViewsFixture.h"
 
+#include <string>
+
 namespace
 {
 using Notice = QVXIssues::IssueBase;
@@ -285,6 +287,26 @@ TEST_F (QVXChangelogViewportTest, CarriageReturnLineEndsShowAnEmptyLineAfterEver
     {
         const auto text = QVXChangelogViewport::buildChangelogText ("1.3.1\r\nNew\r\n1.3.0\r\nOld\r\n");
         EXPECT_EQ (text.getText(), "1.3.1\n\nNew\n\n\n1.3.0\n\nOld\n");
+    });
+}
+
+TEST_F (QVXChangelogViewportTest, ShowsNothingOfAChangelogFileThatIsNotUtf8)
+{
+    onMessageThread ([]
+    {
+        // The stored file lies in the user's folder: one damaged there is refused whole, as the
+        // product's other files are, instead of being decoded by JUCE's unchecked reader.
+        const auto file = QVXChangelogViewport::getChangelogFile ("1.4.0");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+        for (const auto& bytes : { std::string ("1.4.0\r\nA change \xc0\x80 here\r\n"), std::string ("1.4.0\r\nCut off \xf4") })
+        {
+            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+            EXPECT_TRUE (QVXChangelogViewport::readChangelog ("1.4.0").getText().isEmpty());
+        }
+
+        ASSERT_TRUE (file.replaceWithText ("1.4.0\r\nA change\r\n"));
+        EXPECT_EQ (QVXChangelogViewport::readChangelog ("1.4.0").getText(), "1.4.0\n\nA change\n");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "framework/ui/views/QVXChangelogViewport.h"
 
 #include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/core/QVXSafeText.h"
 #include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
 
@@ -30,6 +31,11 @@ juce::File QVXChangelogViewport::getChangelogFile (const juce::String& version)
         return folder->getChildFile ("Changelog.txt");
 
     return {};
+}
+
+juce::AttributedString QVXChangelogViewport::readChangelog (const juce::String& version)
+{
+    return buildChangelogText (QVXSafeText::loadFile (getChangelogFile (version)).value_or (juce::String()));
 }
 
 bool QVXChangelogViewport::isHeading (const juce::String& line)
@@ -86,7 +92,7 @@ void QVXChangelogViewport::_buildText()
     if (! file.existsAsFile())
         return;  // not stored yet: the next paint looks again
 
-    const auto text = buildChangelogText (file.loadFileAsString());
+    const auto text = readChangelog (offeredVersion);
     const auto width = getWidth() - SCROLL_BAR_THICKNESS;
 
     content.layout.createLayout (text, static_cast<float> (width - LINE_WIDTH_MARGIN));

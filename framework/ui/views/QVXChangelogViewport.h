@@ -23,6 +23,9 @@ public:
     /** The laid-out text of the file: trimmed, each CR turned into a line feed, headings (a trimmed
         line of digits and dots holding a dot) in the large font after one extra empty line. */
     static juce::AttributedString buildChangelogText (const juce::String& fileText);
+    /** The laid-out text of the version's stored file (buildChangelogText); empty when the file is
+        missing, unreadable or not valid UTF-8 (the file lies in the user's folder: it may be damaged). */
+    static juce::AttributedString readChangelog (const juce::String& version);
     /** True for a line that is a version heading. */
     static bool isHeading (const juce::String& line);
 

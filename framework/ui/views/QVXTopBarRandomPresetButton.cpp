@@ -119,22 +119,22 @@ QVXPresetPackData QVXTopBarRandomPresetButton::readPresetPack (const juce::File&
     for (const auto& file : QVXFolderManager::getPresetsForFolder (folder))
         pack.presets.add (file.getFullPathName());
 
-    pack.packType = _readPackType (folder);
+    pack.packType = readPackType (mProcessorInterface, folder);
     return pack;
 }
 
-int QVXTopBarRandomPresetButton::_readPackType (const juce::File& folder)
+int QVXTopBarRandomPresetButton::readPackType (QVXProcessorInterface* processorInterface, const juce::File& folder)
 {
     if (! folder.isDirectory())
     {
-        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack directory does not exist. path=" << folder.getFullPathName();
+        processorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack directory does not exist. path=" << folder.getFullPathName();
         return 0;
     }
 
     const auto metadataFile = folder.getChildFile ("metadata.json");
     if (! metadataFile.existsAsFile())
     {
-        mProcessorInterface->getLogStream() << QVXLogLevel::DEBUG_LEVEL << "Did not get metadata.json from pack directory: " << folder.getFullPathName();
+        processorInterface->getLogStream() << QVXLogLevel::DEBUG_LEVEL << "Did not get metadata.json from pack directory: " << folder.getFullPathName();
         return 0;
     }
 
@@ -143,14 +143,14 @@ int QVXTopBarRandomPresetButton::_readPackType (const juce::File& folder)
     const auto json = metadataText.has_value() ? nlohmann::json::parse (metadataText->toStdString(), nullptr, false) : nlohmann::json (nlohmann::json::value_t::discarded);
     if (json.is_discarded())
     {
-        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack metadata json parse failure";
+        processorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack metadata json parse failure";
         return 0;
     }
 
     const auto type = json.is_object() ? json.find ("type") : json.end();
     if (type == json.end() || ! type->is_string())
     {
-        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack metadata json structure error";
+        processorInterface->getLogStream() << QVXLogLevel::ERROR << "Pack metadata json structure error";
         return 0;
     }
 
@@ -158,7 +158,7 @@ int QVXTopBarRandomPresetButton::_readPackType (const juce::File& folder)
     const auto index = QVXPresetViewModelHelpers::PresetPackTypeStrings.indexOf (typeName);
     if (index < 0)
     {
-        mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Got unexpected pack type name: " << typeName;
+        processorInterface->getLogStream() << QVXLogLevel::WARN << "Got unexpected pack type name: " << typeName;
         return 0;
     }
 

@@ -36,6 +36,11 @@ public:
     /** Message thread. The record of one pack folder; see getPresetPacks. */
     QVXPresetPackData readPresetPack (const juce::File& folder);
 
+    /** Message thread. The index in PresetPackTypeStrings of the type the folder's "metadata.json"
+        names ({"type": "<name>"}); 0, logged, for a missing folder or file, text that is not UTF-8
+        JSON, a "type" that is not a string or names no known type. */
+    static int readPackType (QVXProcessorInterface* processorInterface, const juce::File& folder);
+
     /** One preset a full-mode press may load, with the name of its pack. */
     struct PresetCandidate
     {
@@ -50,7 +55,6 @@ public:
 private:
     void _loadRandomSubPreset();
     void _loadRandomPreset();
-    int _readPackType (const juce::File& folder);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXTopBarRandomPresetButton)
 };

@@ -1,0 +1,106 @@
+#include "tests/fuzz/TovrenFuzzHarness.h"
+
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/online/QVXWebApi.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace juce
+{
+// JUCE's Linux message queue; declared here because the library keeps it out of its headers.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Registered once the instance exists, so exit runs it before it destroys the statics made until
+// then: the instance's threads still run and would meet those statics destroyed under them (and its
+// destructor, run there, sends a last event over the network). So the process ends here, instance and
+// all, with the status exit was given. Leaks are libFuzzer's per-input checks, not the exit's.
+void endAtOnce (int status, void* supportRoot)
+{
+    static_cast<const juce::File*> (supportRoot)->deleteRecursively();
+    std::fflush (nullptr);
+    std::_Exit (status);
+}
+} // namespace
+
+TovrenFuzzHarness& TovrenFuzzHarness::get()
+{
+    // Never destroyed: the process ends in endAtOnce.
+    static auto* instance = new TovrenFuzzHarness();
+    return *instance;
+}
+
+TovrenFuzzHarness::TovrenFuzzHarness()
+{
+    // A folder of this process's own: libFuzzer's fork mode runs several processes on one folder
+    // named by the caller, and an input written by one must not be read by another.
+    const auto given = juce::SystemStats::getEnvironmentVariable ("QUORVEL_SUPPORT_DIR", {});
+    const auto parent = given.isNotEmpty() ? juce::File (given) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    supportRoot = parent.getChildFile ("tovren-fuzz-" + juce::String (getpid()));
+    supportRoot.deleteRecursively();   // left by an earlier process of the same id that crashed
+    if (! supportRoot.createDirectory().wasOk())
+        std::abort();
+    setenv ("QUORVEL_SUPPORT_DIR", supportRoot.getFullPathName().toRawUTF8(), 1);
+
+    const juce::String nowhere ("http://127.0.0.1:9");
+    if (! QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { nowhere, nowhere, nowhere, nowhere }))
+        std::abort();
+
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    processor = std::make_unique<TovrenAudioProcessor>();
+
+    if (on_exit (endAtOnce, &supportRoot) != 0)
+        std::abort();
+}
+
+void TovrenFuzzHarness::finishInput()
+{
+    // Bounded: a message that posts another must not keep one input running for ever.
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+
+    if (auto* issues = processor->getActionableIssueManager())
+        for (const auto& notice : issues->getAllIssues())
+            issues->popActionableIssue (notice);
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    auto& fuzz = TovrenFuzzHarness::get();
+
+    const auto seedFolder = juce::SystemStats::getEnvironmentVariable ("TOVREN_FUZZ_WRITE_SEEDS", {});
+    if (seedFolder.isNotEmpty())
+    {
+        TovrenFuzzHarness::writeSeeds (fuzz.getProcessor(), juce::File (seedFolder));
+        std::exit (0);
+    }
+
+    return 0;
+}
+
+void TovrenFuzzHarness::writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
+                                   const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock seed (&selector, 1);
+    seed.append (bytes.getData(), bytes.getSize());
+
+    if (! folder.createDirectory().wasOk() || ! folder.getChildFile (name).replaceWithData (seed.getData(), seed.getSize()))
+    {
+        std::fprintf (stderr, "cannot write the seed %s in %s\n", name.toRawUTF8(), folder.getFullPathName().toRawUTF8());
+        std::exit (1);
+    }
+}
+
+void TovrenFuzzHarness::writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
+                                   const juce::String& text)
+{
+    writeSeed (folder, name, selector, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
