@@ -1,10 +1,11 @@
 #include "framework/dsp/QVXMpg123Format.h"
 
+#include "framework/dsp/QVXDecoderReader.h"
+
 #include <mpg123.h>
 
 #include <limits>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -42,17 +43,15 @@ juce::String describe (mpg123_handle* decoder)
 }
 
 //==================================================================================================
-class Mpg123Reader final : public juce::AudioFormatReader
+class Mpg123Reader final : public QVXDecoderReader
 {
 public:
     Mpg123Reader (juce::InputStream* stream, const juce::String& name, Decoder openedDecoder, long rate,
                   int channels, juce::int64 frames)
-        : juce::AudioFormatReader (stream, name),
-          decoder (std::move (openedDecoder)),
-          interleaved (static_cast<std::size_t> (blockFrames * channels))
+        : QVXDecoderReader (stream, name, channels),
+          decoder (std::move (openedDecoder))
     {
         sampleRate = static_cast<double> (rate);
-        numChannels = static_cast<unsigned int> (channels);
         lengthInSamples = frames;
         bitsPerSample = 32;
         usesFloatingPointData = true;
@@ -64,62 +63,27 @@ public:
         decoder.reset();
     }
 
-    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
+protected:
+    juce::int64 seekDecoder (juce::int64 frame) override
     {
-        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                           numSamples, lengthInSamples);
+        return mpg123_seek (decoder.get(), static_cast<off_t> (frame), SEEK_SET);
+    }
 
-        if (numSamples <= 0)
-            return true;
-
-        if (startSampleInFile != position)
-        {
-            position = mpg123_seek (decoder.get(), static_cast<off_t> (startSampleInFile), SEEK_SET);
-
-            if (position != startSampleInFile)
-                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-        }
-
+    int decodeFrames (float* destination, int maxFrames) override
+    {
         const auto frameBytes = sizeof (float) * numChannels;
-        int emptyReads = 0;
 
-        while (numSamples > 0)
+        for (int emptyReads = 0;;)
         {
             size_t bytes = 0;
-            const auto result = mpg123_read (decoder.get(), reinterpret_cast<unsigned char*> (interleaved.data()),
-                                             static_cast<size_t> (juce::jmin (numSamples, blockFrames)) * frameBytes, &bytes);
+            const auto result = mpg123_read (decoder.get(), reinterpret_cast<unsigned char*> (destination),
+                                             static_cast<size_t> (maxFrames) * frameBytes, &bytes);
             const auto got = static_cast<int> (bytes / frameBytes);
 
-            if (got == 0)
-            {
-                // A format message comes with no data; any other empty read ends the stream.
-                if (result == MPG123_NEW_FORMAT && _formatUnchanged() && ++emptyReads < 4)
-                    continue;
-
-                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-            }
-
-            emptyReads = 0;
-
-            for (int channel = 0; channel < numDestChannels; ++channel)
-            {
-                if (destSamples[channel] == nullptr)
-                    continue;
-
-                auto* destination = reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer;
-                const auto* source = interleaved.data() + channel;
-
-                for (int i = 0; i < got; ++i)
-                    destination[i] = source[static_cast<std::size_t> (i) * numChannels];
-            }
-
-            position += got;
-            startOffsetInDestBuffer += got;
-            numSamples -= got;
+            // A format message comes with no data; any other empty read ends the stream.
+            if (got > 0 || result != MPG123_NEW_FORMAT || ! _formatUnchanged() || ++emptyReads >= 4)
+                return got;
         }
-
-        return true;
     }
 
 private:
@@ -133,23 +97,7 @@ private:
                && encoding == MPG123_ENC_FLOAT_32;
     }
 
-    /** The frames a failed read leaves out read as silence; the next read seeks afresh. */
-    bool _fillSilence (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
-    {
-        for (int channel = 0; channel < numDestChannels; ++channel)
-            if (destSamples[channel] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer,
-                                                    numSamples);
-
-        position = -1;
-        return false;
-    }
-
-    static constexpr int blockFrames = 4096;
-
     Decoder decoder;
-    juce::int64 position = 0;
-    std::vector<float> interleaved;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mpg123Reader)
 };
@@ -198,19 +146,11 @@ juce::AudioFormatReader* QVXMpg123Format::createCheckedReader (juce::InputStream
                                                                bool deleteStreamIfOpeningFails,
                                                                juce::String& whyRefused)
 {
-    if (sourceStream == nullptr)
-    {
-        whyRefused = "no stream";
-        return nullptr;
-    }
-
     std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? sourceStream : nullptr);
+    whyRefused = whyUnreadable (sourceStream);
 
-    if (sourceStream->getTotalLength() < 0)
-    {
-        whyRefused = "the stream's length is unknown";
+    if (whyRefused.isNotEmpty())
         return nullptr;
-    }
 
     auto decoder = openDecoder (*sourceStream, whyRefused);
 

@@ -23,4 +23,15 @@ public:
         juce::String whyRefused;
         return createCheckedReader (sourceStream, deleteStreamIfOpeningFails, whyRefused);
     }
+
+protected:
+    /** Why no decoder can read the stream (missing, or of unknown length, so no check can reach its end),
+        or empty when one may try. */
+    static juce::String whyUnreadable (juce::InputStream* stream)
+    {
+        if (stream == nullptr)
+            return "no stream";
+
+        return stream->getTotalLength() < 0 ? "the stream's length is unknown" : juce::String();
+    }
 };

@@ -1,5 +1,7 @@
 #include "framework/dsp/QVXSndfileFormat.h"
 
+#include "framework/dsp/QVXDecoderReader.h"
+
 #include <ogg/ogg.h>
 #include <sndfile.h>
 #include <vorbis/codec.h>
@@ -256,22 +258,17 @@ unsigned int bitsOf (const SF_INFO& info)
 }
 
 //==================================================================================================
-class SndfileReader final : public juce::AudioFormatReader
+class SndfileReader final : public QVXDecoderReader
 {
 public:
     SndfileReader (juce::InputStream* stream, const juce::String& name, SNDFILE* openedFile, const SF_INFO& info)
-        : juce::AudioFormatReader (stream, name),
+        : QVXDecoderReader (stream, name, info.channels),
           file (openedFile)
     {
         sampleRate = info.samplerate;
-        numChannels = static_cast<unsigned int> (info.channels);
         lengthInSamples = info.frames;
         bitsPerSample = bitsOf (info);
         usesFloatingPointData = true;
-
-        // A bounded block of interleaved frames, whatever the channel count.
-        blockFrames = juce::jmax (1, maxBlockValues / info.channels);
-        interleaved.resize (static_cast<std::size_t> (blockFrames) * numChannels);
     }
 
     ~SndfileReader() override
@@ -279,69 +276,19 @@ public:
         sf_close (file);
     }
 
-    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
+protected:
+    juce::int64 seekDecoder (juce::int64 frame) override
     {
-        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                           numSamples, lengthInSamples);
+        return sf_seek (file, frame, SEEK_SET);
+    }
 
-        if (numSamples <= 0)
-            return true;
-
-        if (startSampleInFile != position)
-        {
-            position = sf_seek (file, startSampleInFile, SEEK_SET);
-
-            if (position != startSampleInFile)
-                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-        }
-
-        while (numSamples > 0)
-        {
-            const auto got = static_cast<int> (sf_readf_float (file, interleaved.data(), juce::jmin (numSamples, blockFrames)));
-
-            if (got <= 0)
-                return _fillSilence (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
-
-            for (int channel = 0; channel < numDestChannels; ++channel)
-            {
-                if (destSamples[channel] == nullptr)
-                    continue;
-
-                auto* destination = reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer;
-                const auto* source = interleaved.data() + channel;
-
-                for (int i = 0; i < got; ++i)
-                    destination[i] = source[static_cast<std::size_t> (i) * numChannels];
-            }
-
-            position += got;
-            startOffsetInDestBuffer += got;
-            numSamples -= got;
-        }
-
-        return true;
+    int decodeFrames (float* destination, int maxFrames) override
+    {
+        return static_cast<int> (sf_readf_float (file, destination, maxFrames));
     }
 
 private:
-    /** The frames a failed read leaves out read as silence; the next read seeks afresh. */
-    bool _fillSilence (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
-    {
-        for (int channel = 0; channel < numDestChannels; ++channel)
-            if (destSamples[channel] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer,
-                                                    numSamples);
-
-        position = -1;
-        return false;
-    }
-
-    static constexpr int maxBlockValues = 1 << 14;
-
     SNDFILE* file;
-    juce::int64 position = 0;
-    int blockFrames = 1;
-    std::vector<float> interleaved;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileReader)
 };
@@ -366,19 +313,11 @@ juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStrea
                                                                 bool deleteStreamIfOpeningFails,
                                                                 juce::String& whyRefused)
 {
-    if (sourceStream == nullptr)
-    {
-        whyRefused = "no stream";
-        return nullptr;
-    }
-
     std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? sourceStream : nullptr);
+    whyRefused = whyUnreadable (sourceStream);
 
-    if (sourceStream->getTotalLength() < 0)
-    {
-        whyRefused = "the stream's length is unknown";
+    if (whyRefused.isNotEmpty())
         return nullptr;
-    }
 
     whyRefused = checkContainer (*sourceStream, container);
 

@@ -14,6 +14,7 @@ target_sources(tovren_framework PRIVATE
     framework/dsp/QVXFFT.cpp
     framework/dsp/QVXFFTBuffer.cpp
     framework/dsp/QVXCipherStreamInput.cpp
+    framework/dsp/QVXDecoderReader.cpp
     framework/dsp/QVXSndfileFormat.cpp
     framework/dsp/QVXMpg123Format.cpp
     framework/dsp/QVXQuorvelWavFormat.cpp

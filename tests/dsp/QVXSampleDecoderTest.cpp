@@ -119,6 +119,36 @@ std::unique_ptr<juce::AudioFormatReader> openReference (juce::AudioFormat& libra
     return openWith (*std::make_unique<juce::WavAudioFormat>(), decoded);
 }
 
+/** The product's formats beside the library's own, which are the reference they are held to. */
+struct LibraryComparison
+{
+    /** The product's format of the library format's name reads the bytes as the library's reader does:
+        the same layout and every sample. */
+    void expectReadsAsLibrary (juce::AudioFormat& libraryFormat, const juce::MemoryBlock& bytes)
+    {
+        auto* product = formatNamed (manager, libraryFormat.getFormatName());
+        ASSERT_NE (product, nullptr);
+
+        const auto expected = openReference (libraryFormat, bytes, folder);
+        const auto actual = openWith (*product, bytes);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (actual, nullptr);
+        EXPECT_EQ (actual->sampleRate, expected->sampleRate);
+        EXPECT_EQ (actual->numChannels, expected->numChannels);
+        EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
+        EXPECT_EQ (actual->bitsPerSample, expected->bitsPerSample);
+        EXPECT_EQ (actual->getFormatName(), libraryFormat.getFormatName());
+        EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+    }
+
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+};
+
 //==================================================================================================
 /** The first Ogg page of a file, with its checksum set again after a change to its body. */
 struct OggFirstPage
@@ -403,69 +433,47 @@ TEST (QVXSampleDecoderTest, DamagedFilesAreRefusedWithAReasonOrReadCleanly)
 //==================================================================================================
 TEST (QVXSampleDecoderTest, FilesTheLibraryWritersWriteReadAsTheLibraryReadersReadThem)
 {
-    TemporaryFolder folder;
-    QVXGlobalFormatManager manager;
-    juce::WavAudioFormat libraryWav;
-    juce::AiffAudioFormat libraryAiff;
-    juce::FlacAudioFormat libraryFlac;
-    juce::OggVorbisAudioFormat libraryOgg;
+    LibraryComparison library;
 
     struct Case { juce::AudioFormat* library; int bits, channels; double rate; };
     const Case cases[] = {
-        { &libraryWav, 8, 1, 22050.0 }, { &libraryWav, 16, 2, 44100.0 }, { &libraryWav, 24, 2, 48000.0 },
-        { &libraryWav, 32, 2, 96000.0 }, { &libraryWav, 16, 6, 48000.0 },
-        { &libraryAiff, 8, 2, 44100.0 }, { &libraryAiff, 16, 1, 44100.0 }, { &libraryAiff, 24, 2, 48000.0 },
-        { &libraryFlac, 16, 2, 44100.0 }, { &libraryFlac, 24, 1, 96000.0 },
-        { &libraryOgg, 16, 2, 44100.0 }, { &libraryOgg, 16, 1, 48000.0 },
+        { &library.wav, 8, 1, 22050.0 }, { &library.wav, 16, 2, 44100.0 }, { &library.wav, 24, 2, 48000.0 },
+        { &library.wav, 32, 2, 96000.0 }, { &library.wav, 16, 6, 48000.0 },
+        { &library.aiff, 8, 2, 44100.0 }, { &library.aiff, 16, 1, 44100.0 }, { &library.aiff, 24, 2, 48000.0 },
+        { &library.flac, 16, 2, 44100.0 }, { &library.flac, 24, 1, 96000.0 },
+        { &library.ogg, 16, 2, 44100.0 }, { &library.ogg, 16, 1, 48000.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.library->getFormatName() << ", " << c.bits << " bits, " << c.channels
                                          << " channels at " << c.rate << " Hz");
-        const auto file = writeWith (*c.library, makeTone (c.channels, 30000, c.rate), c.rate, c.bits, 5);
-        auto* product = formatNamed (manager, c.library->getFormatName());
-        ASSERT_NE (product, nullptr);
-
-        const auto expected = openReference (*c.library, file, folder);
-        const auto actual = openWith (*product, file);
-        ASSERT_NE (expected, nullptr);
-        ASSERT_NE (actual, nullptr);
-        EXPECT_EQ (actual->sampleRate, expected->sampleRate);
-        EXPECT_EQ (actual->numChannels, expected->numChannels);
-        EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
-        EXPECT_EQ (actual->bitsPerSample, expected->bitsPerSample);
-        EXPECT_EQ (actual->getFormatName(), c.library->getFormatName());
-        EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+        const auto bytes = writeWith (*c.library, makeTone (c.channels, 30000, c.rate), c.rate, c.bits, 5);
+        library.expectReadsAsLibrary (*c.library, bytes);
     }
 }
 
 TEST (QVXSampleDecoderTest, FilesSoxWritesReadAsTheLibraryReadersReadThem)
 {
-    TemporaryFolder folder;
-    QVXGlobalFormatManager manager;
-    juce::WavAudioFormat libraryWav;
-    juce::AiffAudioFormat libraryAiff;
-    juce::FlacAudioFormat libraryFlac;
-    juce::OggVorbisAudioFormat libraryOgg;
+    LibraryComparison library;
 
     // Encodings the library writers do not write: 32-bit integers, extensible WAV, AIFF-C floats.
     struct Case { juce::AudioFormat* library; const char* name; juce::StringArray options; };
     const Case cases[] = {
-        { &libraryWav, "int32.wav", { "-b", "32", "-e", "signed-integer" } },
-        { &libraryWav, "float.wav", { "-b", "32", "-e", "floating-point" } },
-        { &libraryWav, "wide.wav", { "-b", "24", "-c", "4" } },
-        { &libraryWav, "u8.wav", { "-b", "8", "-e", "unsigned-integer" } },
-        { &libraryAiff, "int32.aiff", { "-b", "32", "-e", "signed-integer" } },
-        { &libraryAiff, "float.aifc", { "-b", "32", "-e", "floating-point" } },
-        { &libraryFlac, "sox.flac", { "-b", "24" } },
-        { &libraryOgg, "sox.ogg", {} },
+        { &library.wav, "int32.wav", { "-b", "32", "-e", "signed-integer" } },
+        { &library.wav, "float.wav", { "-b", "32", "-e", "floating-point" } },
+        { &library.wav, "wide.wav", { "-b", "24", "-c", "4" } },
+        { &library.wav, "u8.wav", { "-b", "8", "-e", "unsigned-integer" } },
+        { &library.aiff, "int32.aiff", { "-b", "32", "-e", "signed-integer" } },
+        { &library.aiff, "float.aifc", { "-b", "32", "-e", "floating-point" } },
+        { &library.flac, "sox.flac", { "-b", "24" } },
+        { &library.ogg, "sox.ogg", {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = folder.folder.getChildFile (c.name);
+        const auto file = library.folder.folder.getChildFile (c.name);
         juce::StringArray command { "sox", "-D", "-n", "-r", "48000", "-c", "2" };
         command.addArray (c.options);
         command.addArray ({ file.getFullPathName(), "synth", "0.5", "sine", "300", "sine", "500", "gain", "-3" });
@@ -473,17 +481,7 @@ TEST (QVXSampleDecoderTest, FilesSoxWritesReadAsTheLibraryReadersReadThem)
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
-        auto* product = formatNamed (manager, c.library->getFormatName());
-        ASSERT_NE (product, nullptr);
-
-        const auto expected = openReference (*c.library, bytes, folder);
-        const auto actual = openWith (*product, bytes);
-        ASSERT_NE (expected, nullptr);
-        ASSERT_NE (actual, nullptr);
-        EXPECT_EQ (actual->sampleRate, expected->sampleRate);
-        EXPECT_EQ (actual->numChannels, expected->numChannels);
-        EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
-        EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+        library.expectReadsAsLibrary (*c.library, bytes);
     }
 }
 
