@@ -155,6 +155,12 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     return value;
 }
 
+float readLeadingFloat (const juce::String& text)
+{
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (juce::jlimit (-largest, largest, readLeadingDouble (text).value_or (0.0)));
+}
+
 std::optional<int> readInt (const juce::String& text, int minimum, int maximum)
 {
     return wholeWithinRange (readDouble (text), minimum, maximum);

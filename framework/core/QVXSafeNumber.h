@@ -31,9 +31,14 @@ std::optional<int> readInt (const juce::var& value, int minimum, int maximum);
 
 /** The number a typed text starts with, blanks before it skipped, whatever follows it ("440 Hz",
     "50%", "1.2k"): plus or minus infinity for "inf" and for one too large for a double, 0 for one
-    too small, not-a-number for "nan"; none when the text starts with none of these. For text a person typed, where JUCE's
-    readDoubleValue would overflow on a long exponent. */
+    too small, not-a-number for "nan"; none when the text starts with none of these. For text a
+    person typed, where JUCE's readDoubleValue would overflow on a long exponent. */
 std::optional<double> readLeadingDouble (const juce::String& text);
+
+/** readLeadingDouble as a float for a control's typed value: 0 when the text starts with no number,
+    and beyond a float's range the largest float of that sign (the cast is undefined there);
+    not-a-number stays not-a-number. */
+float readLeadingFloat (const juce::String& text);
 
 /** "true", "false", "yes" or "no" in any letter case, or a number (not zero reads as true), as text
     or held by the var. */

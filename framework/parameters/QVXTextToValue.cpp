@@ -16,15 +16,6 @@ namespace
     juce::String fixed (double value, int places) { return juce::String (value, places); }
     juce::String whole (float value)             { return juce::String (static_cast<double> (value), 0); }
 
-    // The number the text starts with, 0 when none; limited to what a float holds before the cast,
-    // which is undefined beyond it.
-    float read (const juce::String& text)
-    {
-        const auto value = QVXSafeNumber::readLeadingDouble (text).value_or (0.0);
-        constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
-        return static_cast<float> (juce::jlimit (-largest, largest, value));
-    }
-
     float clampToRange (const juce::NormalisableRange<double>& range, float value) noexcept
     {
         const auto start = static_cast<float> (range.start);
@@ -60,7 +51,7 @@ juce::String QVXTextToValue_Generic::operator() (float value, bool) const
 
 float QVXTextToValue_Generic::operator() (const juce::String& text) const
 {
-    auto value = read (text);
+    auto value = QVXSafeNumber::readLeadingFloat (text);
     if (isToggle)
     {
         if (text.containsIgnoreCase ("On"))
@@ -81,7 +72,7 @@ juce::String QVXTextToValue_Percent::operator() (float) const { return "Percent"
 
 float QVXTextToValue_Percent::operator() (const juce::String& text) const
 {
-    return clampToRange (range, read (text) / 100.0f);
+    return clampToRange (range, QVXSafeNumber::readLeadingFloat (text) / 100.0f);
 }
 
 //==============================================================================
@@ -100,7 +91,7 @@ float QVXTextToValue_PercentScaled::operator() (const juce::String& text) const
 {
     const auto start = static_cast<float> (range.start);
     const auto end = static_cast<float> (range.end);
-    auto percent = read (text);
+    auto percent = QVXSafeNumber::readLeadingFloat (text);
     if (percent < 0.0f)
         percent = 0.0f;
     else if (percent > 100.0f)
@@ -118,7 +109,7 @@ juce::String QVXTextToValue_Degrees::operator() (float) const { return "Degrees"
 
 float QVXTextToValue_Degrees::operator() (const juce::String& text) const
 {
-    return clampToRange (range, read (text) / 360.0f);
+    return clampToRange (range, QVXSafeNumber::readLeadingFloat (text) / 360.0f);
 }
 
 //==============================================================================
@@ -151,7 +142,7 @@ float QVXTextToValue_Decibel::operator() (const juce::String& text) const
         const auto infinity = std::numeric_limits<float>::infinity();
         return clampToRange (range, text.trimStart().startsWithChar ('-') ? -infinity : infinity);
     }
-    return clampToRange (range, read (text));
+    return clampToRange (range, QVXSafeNumber::readLeadingFloat (text));
 }
 
 //==============================================================================
@@ -176,8 +167,8 @@ juce::String QVXTextToValue_Hz::operator() (float value) const
 float QVXTextToValue_Hz::operator() (const juce::String& text) const
 {
     if (text.containsIgnoreCase ("K"))
-        return clampToRange (range, read (text.removeCharacters ("kK")) * 1000.0f);
-    return clampToRange (range, read (text));
+        return clampToRange (range, QVXSafeNumber::readLeadingFloat (text.removeCharacters ("kK")) * 1000.0f);
+    return clampToRange (range, QVXSafeNumber::readLeadingFloat (text));
 }
 
 //==============================================================================

@@ -12,7 +12,6 @@
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 
 #include <iomanip>
-#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -115,8 +114,7 @@ juce::String QVXValueReadoutSlider::defaultValueToText (float value, bool)
 
 float QVXValueReadoutSlider::defaultTextToValue (const juce::String& text)
 {
-    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
-    return static_cast<float> (juce::jlimit (-largest, largest, QVXSafeNumber::readLeadingDouble (text).value_or (0.0)));
+    return QVXSafeNumber::readLeadingFloat (text);
 }
 
 bool QVXValueReadoutSlider::isBoundValueLocked() const
