@@ -306,9 +306,12 @@ TEST (SpecMathRoots, RestartsLeaveTheHostsRandSequenceAlone)
     std::srand (1234);
     const int first = std::rand();
     std::srand (1234);
-    std::vector<double> p { 1, 0, 0, 0, 0, 0, 1 };
-    std::vector<double> r (12);
-    ASSERT_EQ (SpecMath::findroot (p.data(), r.data(), 6), 6);
+    // x^8 + 1 restarts at once (P' = P'' = 0 at 0) and its roots lie off the imaginary axis. A root
+    // with a real part of 0 leaves the convergence probe unchanged, so it is accepted only when P
+    // is exactly 0 there: x^6 + 1, whose roots include +-i, fails on about 1 restart sequence in 40.
+    std::vector<double> p { 1, 0, 0, 0, 0, 0, 0, 0, 1 };
+    std::vector<double> r (16);
+    ASSERT_EQ (SpecMath::findroot (p.data(), r.data(), 8), 8);
     EXPECT_EQ (std::rand(), first);
 }
 
