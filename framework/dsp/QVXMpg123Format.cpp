@@ -132,27 +132,11 @@ Decoder openDecoder (juce::InputStream& stream, juce::String& whyRefused)
 
     return decoder;
 }
-} // namespace
 
-//==================================================================================================
-QVXMpg123Format::QVXMpg123Format()
-    : QVXSafeAudioFormat ("MP3 file", ".mp3")
+/** A reader of the stream, which it then owns, or null with the reason. */
+juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::String& formatName, juce::String& whyRefused)
 {
-}
-
-QVXMpg123Format::~QVXMpg123Format() = default;
-
-juce::AudioFormatReader* QVXMpg123Format::createCheckedReader (juce::InputStream* sourceStream,
-                                                               bool deleteStreamIfOpeningFails,
-                                                               juce::String& whyRefused)
-{
-    std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? sourceStream : nullptr);
-    whyRefused = whyUnreadable (sourceStream);
-
-    if (whyRefused.isNotEmpty())
-        return nullptr;
-
-    auto decoder = openDecoder (*sourceStream, whyRefused);
+    auto decoder = openDecoder (stream, whyRefused);
 
     if (decoder == nullptr)
         return nullptr;
@@ -185,8 +169,24 @@ juce::AudioFormatReader* QVXMpg123Format::createCheckedReader (juce::InputStream
         return nullptr;
     }
 
-    (void) ownedOnFailure.release();   // the reader owns the stream now
-    return new Mpg123Reader (sourceStream, getFormatName(), std::move (decoder), rate, channels, frames);
+    return new Mpg123Reader (&stream, formatName, std::move (decoder), rate, channels, frames);
+}
+} // namespace
+
+//==================================================================================================
+QVXMpg123Format::QVXMpg123Format()
+    : QVXSafeAudioFormat ("MP3 file", ".mp3")
+{
+}
+
+QVXMpg123Format::~QVXMpg123Format() = default;
+
+juce::AudioFormatReader* QVXMpg123Format::createCheckedReader (juce::InputStream* sourceStream,
+                                                               bool deleteStreamIfOpeningFails,
+                                                               juce::String& whyRefused)
+{
+    return openChecked (sourceStream, deleteStreamIfOpeningFails, whyRefused,
+                        [&] (juce::InputStream& stream) { return openReader (stream, getFormatName(), whyRefused); });
 }
 
 juce::AudioFormatWriter* QVXMpg123Format::createWriterFor (juce::OutputStream*, double, unsigned int, int,

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
+
 /** An audio format whose readers stay within their buffers whatever the stream holds: a stream it cannot
     decode is refused before a reader is made, and the refusal says why. Any thread may make readers; each
     reader is used by one thread at a time. */
@@ -25,13 +27,27 @@ public:
     }
 
 protected:
-    /** Why no decoder can read the stream (missing, or of unknown length, so no check can reach its end),
-        or empty when one may try. */
-    static juce::String whyUnreadable (juce::InputStream* stream)
+    /** What openReader makes of the stream, once the stream has passed the checks every decoder needs: a
+        missing stream, or one of unknown length so no check can reach its end, is refused before openReader
+        sees it. openReader (juce::InputStream&) returns a reader that owns the stream, or null with the
+        reason set in whyRefused; ownership as for createCheckedReader. */
+    template <typename OpenReader>
+    static juce::AudioFormatReader* openChecked (juce::InputStream* stream, bool deleteStreamIfOpeningFails,
+                                                 juce::String& whyRefused, OpenReader&& openReader)
     {
-        if (stream == nullptr)
-            return "no stream";
+        std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? stream : nullptr);
+        whyRefused.clear();
 
-        return stream->getTotalLength() < 0 ? "the stream's length is unknown" : juce::String();
+        if (stream == nullptr)
+            whyRefused = "no stream";
+        else if (stream->getTotalLength() < 0)
+            whyRefused = "the stream's length is unknown";
+        else if (auto* reader = openReader (*stream))
+        {
+            (void) ownedOnFailure.release();   // the reader owns the stream now
+            return reader;
+        }
+
+        return nullptr;
     }
 };

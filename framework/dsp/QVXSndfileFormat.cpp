@@ -292,40 +292,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SndfileReader)
 };
-} // namespace
 
-//==================================================================================================
-QVXSndfileFormat::QVXSndfileFormat (Container containerToRead)
-    : QVXSndfileFormat (containerToRead, makeLibraryFormat (containerToRead))
+/** A reader of the stream, which it then owns, or null with the reason. */
+juce::AudioFormatReader* openReader (juce::InputStream& stream, QVXSndfileFormat::Container container,
+                                     const juce::String& formatName, juce::String& whyRefused)
 {
-}
-
-QVXSndfileFormat::QVXSndfileFormat (Container containerToRead, std::unique_ptr<juce::AudioFormat> libraryFormat)
-    : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
-      container (containerToRead),
-      writerFormat (std::move (libraryFormat))
-{
-}
-
-QVXSndfileFormat::~QVXSndfileFormat() = default;
-
-juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStream* sourceStream,
-                                                                bool deleteStreamIfOpeningFails,
-                                                                juce::String& whyRefused)
-{
-    std::unique_ptr<juce::InputStream> ownedOnFailure (deleteStreamIfOpeningFails ? sourceStream : nullptr);
-    whyRefused = whyUnreadable (sourceStream);
-
-    if (whyRefused.isNotEmpty())
-        return nullptr;
-
-    whyRefused = checkContainer (*sourceStream, container);
+    whyRefused = checkContainer (stream, container);
 
     if (whyRefused.isNotEmpty())
         return nullptr;
 
     SF_INFO info {};
-    auto* file = sf_open_virtual (&streamIO, SFM_READ, &info, sourceStream);
+    auto* file = sf_open_virtual (&streamIO, SFM_READ, &info, &stream);
 
     if (file == nullptr)
     {
@@ -354,8 +332,33 @@ juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStrea
         return nullptr;
     }
 
-    (void) ownedOnFailure.release();   // the reader owns the stream now
-    return new SndfileReader (sourceStream, getFormatName(), file, info);
+    return new SndfileReader (&stream, formatName, file, info);
+}
+} // namespace
+
+//==================================================================================================
+QVXSndfileFormat::QVXSndfileFormat (Container containerToRead)
+    : QVXSndfileFormat (containerToRead, makeLibraryFormat (containerToRead))
+{
+}
+
+QVXSndfileFormat::QVXSndfileFormat (Container containerToRead, std::unique_ptr<juce::AudioFormat> libraryFormat)
+    : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
+      container (containerToRead),
+      writerFormat (std::move (libraryFormat))
+{
+}
+
+QVXSndfileFormat::~QVXSndfileFormat() = default;
+
+juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStream* sourceStream,
+                                                                bool deleteStreamIfOpeningFails,
+                                                                juce::String& whyRefused)
+{
+    return openChecked (sourceStream, deleteStreamIfOpeningFails, whyRefused, [&] (juce::InputStream& stream)
+    {
+        return openReader (stream, container, getFormatName(), whyRefused);
+    });
 }
 
 juce::AudioFormatWriter* QVXSndfileFormat::createWriterFor (juce::OutputStream* stream, double rate,
