@@ -78,7 +78,7 @@ juce::AudioFormat* formatNamed (juce::AudioFormatManager& manager, const juce::S
     return nullptr;
 }
 
-/** The output of a command run to completion, or a failure naming it. */
+/** Runs a command to completion: true when it exits 0, else false with a failure naming it and its output. */
 bool run (const juce::StringArray& command)
 {
     juce::ChildProcess process;
