@@ -301,6 +301,56 @@ bool isStrictUtf8 (const unsigned char* bytes, int size) noexcept
 
     return true;
 }
+
+/** UTF-16 by RFC 2781, after its byte-order mark (which gives the order), up to the first zero unit or
+    the end: a high surrogate followed by a low one is one character. An unpaired or reversed surrogate
+    half is damaged, and so is a byte left over at the end (a unit cut off). JUCE's own reader keeps
+    each unit as a character, so a pair became two surrogate code points, which its writer then writes
+    as two references no reader takes. The bytes need no alignment. */
+std::optional<juce::String> decodeUtf16 (const unsigned char* bytes, int size)
+{
+    const bool bigEndian = bytes[0] == 0xfe;
+    const auto unitAt = [bytes, bigEndian] (int i) -> juce::juce_wchar
+    {
+        return bigEndian ? static_cast<juce::juce_wchar> ((bytes[i] << 8) | bytes[i + 1])
+                         : static_cast<juce::juce_wchar> (bytes[i] | (bytes[i + 1] << 8));
+    };
+    const auto isHigh = [] (juce::juce_wchar unit) { return unit >= 0xd800 && unit <= 0xdbff; };
+    const auto isLow = [] (juce::juce_wchar unit) { return unit >= 0xdc00 && unit <= 0xdfff; };
+
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (static_cast<std::size_t> (size / 2));
+    int i = 2;
+
+    for (; i + 1 < size; i += 2)
+    {
+        const auto unit = unitAt (i);
+
+        if (unit == 0)
+            break;
+
+        if (isLow (unit))
+            return std::nullopt;
+
+        if (! isHigh (unit))
+        {
+            characters.push_back (unit);
+            continue;
+        }
+
+        if (i + 3 >= size || ! isLow (unitAt (i + 2)))
+            return std::nullopt;
+
+        characters.push_back (0x10000 + ((unit - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00));
+        i += 2;
+    }
+
+    if (i + 1 == size)
+        return std::nullopt;
+
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
 } // namespace
 
 namespace QVXSafeText
@@ -317,18 +367,10 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes)
     const auto* bytes = static_cast<const char*> (data);
     auto size = static_cast<int> (numBytes);
 
-    // UTF-16 with a byte-order mark is decoded unit by unit and cannot run past the buffer. The
-    // decoder reads whole 16-bit units, so bytes at an odd address (text inside a larger frame) are
-    // first copied to storage aligned for them.
+    // UTF-16 is known by its byte-order mark alone.
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-    {
-        if (reinterpret_cast<std::uintptr_t> (bytes) % alignof (juce::CharPointer_UTF16::CharType) == 0)
-            return juce::String::createStringFromData (bytes, size);
-
-        const juce::MemoryBlock aligned (bytes, static_cast<size_t> (size));
-        return juce::String::createStringFromData (aligned.getData(), size);
-    }
+        return decodeUtf16 (reinterpret_cast<const unsigned char*> (bytes), size);
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {

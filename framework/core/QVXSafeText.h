@@ -14,9 +14,10 @@ namespace QVXSafeText
 /** Deepest nesting accepted by default: the product's own trees are five levels deep. */
 constexpr int defaultMaxXmlDepth = 64;
 
-/** The text of numBytes bytes: UTF-8 (a byte-order mark is skipped) or UTF-16 with its byte-order
-    mark; the text ends at the first zero byte. None when the UTF-8 is invalid, overlong forms,
-    surrogate halves and values above U+10FFFF included. */
+/** The text of numBytes bytes: UTF-8 (a byte-order mark is skipped), ending at the first zero byte,
+    or UTF-16 in the order its byte-order mark gives, ending at the first zero unit. None when the
+    UTF-8 is invalid (overlong forms, surrogate halves and values above U+10FFFF included), or the
+    UTF-16 holds a surrogate half that is not one of a high-then-low pair or ends inside a unit. */
 std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 
 /** The whole file's text as fromBytes reads it; none when the file cannot be read or is invalid. */

@@ -1,6 +1,7 @@
 #include "framework/processor/QVXHostStateFrame.h"
 
 #include "framework/core/QVXSafeText.h"
+
 void QVXHostStateFrame::write (const juce::String& text, juce::MemoryBlock& destination)
 {
     juce::MemoryOutputStream out (destination, false);
@@ -32,10 +33,9 @@ std::optional<juce::String> QVXHostStateFrame::read (const void* data, int sizeI
         return std::nullopt;
 
     const auto available = juce::jmin (length, sizeInBytes - 8);
-    const auto* text = bytes + 8;
-    const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
-    const auto textLength = zero != nullptr ? (int) (zero - text) : available;
 
-    // Invalid UTF-8 from a damaged state gives an empty text: nothing to restore.
-    return QVXSafeText::fromBytes (text, static_cast<size_t> (textLength)).value_or (juce::String());
+    // The text ends at its terminator, which the safe reader finds: a zero byte in UTF-8, a zero unit in
+    // UTF-16 (whose other characters hold zero bytes too). Invalid text from a damaged state gives an
+    // empty text: nothing to restore.
+    return QVXSafeText::fromBytes (bytes + 8, static_cast<size_t> (available)).value_or (juce::String());
 }

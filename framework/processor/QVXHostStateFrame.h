@@ -14,6 +14,8 @@ struct QVXHostStateFrame
     static void write (const juce::String& text, juce::MemoryBlock& destination);
 
     /** The text of a framed block: none for 8 bytes or fewer, another magic or a length of 0 or less;
-        a length beyond the data is cut to the data; the text ends at the first zero byte. */
+        a length beyond the data is cut to the data; the text is read as QVXSafeText::fromBytes reads it
+        (UTF-8 up to a zero byte, or UTF-16 after its byte-order mark up to a zero unit), and is empty
+        when that refuses it. */
     static std::optional<juce::String> read (const void* data, int sizeInBytes);
 };

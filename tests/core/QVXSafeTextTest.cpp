@@ -9,6 +9,13 @@
 
 namespace
 {
+/** The bytes of a literal, zero bytes inside it included. */
+template <std::size_t size>
+std::string raw (const char (&literal)[size])
+{
+    return std::string (literal, size - 1);
+}
+
 std::optional<juce::String> textOf (const std::string& bytes)
 {
     // Copied into a buffer of exactly that size, so a reader running past the end is caught by ASan.
@@ -18,15 +25,30 @@ std::optional<juce::String> textOf (const std::string& bytes)
 }
 } // namespace
 
-TEST (QVXSafeTextTest, ReadsUtf8AndUtf16AndRefusesInvalidUtf8)
+TEST (QVXSafeTextTest, ReadsUtf8AndUtf16AndRefusesInvalidForms)
 {
+    const auto grinning = juce::String::charToString (0x1f600);
     struct Case { const char* name; std::string bytes; std::optional<juce::String> text; };
     const Case cases[] {
         { "plain", "<a x=\"1\"/>", juce::String ("<a x=\"1\"/>") },
         { "two-byte letter", "caf\xc3\xa9", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")) },
         { "byte-order mark skipped", "\xef\xbb\xbfok", juce::String ("ok") },
         { "ends at a zero byte", std::string ("ab\0cd", 5), juce::String ("ab") },
-        { "UTF-16 little-endian", std::string ("\xff\xfeh\0i\0", 6), juce::String ("hi") },
+        { "UTF-16 little-endian", raw ("\xff\xfeh\0i\0"), juce::String ("hi") },
+        { "UTF-16 big-endian", raw ("\xfe\xff\0h\0i"), juce::String ("hi") },
+        { "UTF-16 little-endian surrogate pair", raw ("\xff\xfe\x3d\xd8\x00\xde"), grinning },
+        { "UTF-16 big-endian surrogate pair", raw ("\xfe\xff\xd8\x3d\xde\x00"), grinning },
+        { "UTF-16 ends at a zero unit", raw ("\xff\xfeh\0\0\0\x3d\xd8"), juce::String ("h") },
+        { "UTF-16 last characters before the surrogates, after them and at the limit",
+          raw ("\xfe\xff\xd7\xff\xe0\x00\xff\xff\xdb\xff\xdf\xff"),
+          juce::String::charToString (0xd7ff) + juce::String::charToString (0xe000) + juce::String::charToString (0xffff)
+              + juce::String::charToString (0x10ffff) },
+        { "UTF-16 high surrogate at the end", raw ("\xff\xfeh\0\x3d\xd8"), std::nullopt },
+        { "UTF-16 high surrogate before a letter", raw ("\xff\xfe\x3d\xd8h\0"), std::nullopt },
+        { "UTF-16 high surrogate before another", raw ("\xff\xfe\x3d\xd8\x3d\xd8\x00\xde"), std::nullopt },
+        { "UTF-16 low surrogate alone", raw ("\xff\xfe\x00\xdeh\0"), std::nullopt },
+        { "UTF-16 pair reversed", raw ("\xff\xfe\x00\xde\x3d\xd8"), std::nullopt },
+        { "UTF-16 cut inside a unit", raw ("\xff\xfeh\0i"), std::nullopt },
         { "lead byte cut off at the end", "abc\xf4", std::nullopt },
         { "three-byte sequence cut short", "abc\xe2\x82", std::nullopt },
         { "stray continuation byte", "a\x80z", std::nullopt },
