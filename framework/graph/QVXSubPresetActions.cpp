@@ -153,9 +153,13 @@ QVXSubPresetActions::LoadFunction QVXSubPresetActions::getStandardSubPresetLoadF
         graph->setNodeSuspended (nodeId, true);   // the block in progress ends before the copy
         node->stateInformationAboutToChange();
 
-        // A sub-preset never changes whether the node is bypassed.
+        // A sub-preset never changes whether the node is bypassed: the node's own value is kept, and
+        // where the node holds none yet (a new instance before any whole state), the file's is dropped,
+        // so the tree goes on saying what the node does.
         if (node->getPropertyTree().hasProperty (bypassedProperty()))
             properties.setProperty (bypassedProperty(), node->getPropertyTree().getProperty (bypassedProperty()), nullptr);
+        else
+            properties.removeProperty (bypassedProperty(), nullptr);
 
         node->copyValueTree (properties, false);
         node->stateInformationUpdated (false);

@@ -1,12 +1,15 @@
 #include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetActions.h"
+#include "framework/graph/QVXPresetFileWriter.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
 
@@ -15,13 +18,46 @@ namespace
 const juce::Identifier notches { "NumberOfNotches" };
 const juce::Identifier bpmScalar { "GLOBAL_BPM_SCALAR" };
 
-juce::MemoryBlock frame (const juce::String& text)
+/** The bytes in a host-state frame: magic, their length, the bytes and a zero byte. */
+juce::MemoryBlock frame (const void* bytes, size_t size)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1 - 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt ((int) size);
+    out.write (bytes, size);
     out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock frame (const juce::String& text)
+{
+    return frame (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** The text as UTF-16 in either byte order, behind its byte-order mark; a character beyond U+FFFF
+    becomes a surrogate pair. */
+juce::MemoryBlock utf16 (const juce::String& text, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    const auto writeUnit = [&out, bigEndian] (juce::uint32 unit)
+    {
+        out.writeByte ((char) (bigEndian ? unit >> 8 : unit & 0xff));
+        out.writeByte ((char) (bigEndian ? unit & 0xff : unit >> 8));
+    };
+
+    writeUnit (0xfeff);
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+        if (c < 0x10000)
+        {
+            writeUnit (c);
+            continue;
+        }
+        writeUnit (0xd800 + ((c - 0x10000) >> 10));
+        writeUnit (0xdc00 + ((c - 0x10000) & 0x3ff));
+    }
+
     return out.getMemoryBlock();
 }
 } // namespace
@@ -304,4 +340,100 @@ TEST_F (QVXHostStateTest, TextsCutOffInsideAnyConstructAreRefusedAsPresetsAndAsS
             issues->popActionableIssue (notices.front());
         });
     }
+}
+
+TEST_F (QVXHostStateTest, Utf16StatesAndPresetsKeepCharactersBeyondU_FFFFAndTheStateSavedAfterThemRestores)
+{
+    // A name the node keeps, with a character that UTF-16 writes as a surrogate pair.
+    const auto moon = juce::String::charToString (0x1f319);
+    const auto name = "Night " + moon + " Sweep";
+    setState (0.25f, 7, 2.0);
+    QVXTestMessageThread::get().run ([&] { nodeTree().setProperty ("SubPresetName", name, nullptr); });
+    const auto block = save();
+
+    // The product writes the character as a reference; another writer may write it as it is.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9)
+                          .replace ("&#127769;", moon);
+    ASSERT_TRUE (text.contains (name));
+
+    auto* presets = processor->getPresetManagerInterface();
+    ASSERT_NE (presets, nullptr);
+    const auto presetFile = supportFolder->getRoot().getChildFile ("Night.xml");
+
+    struct Case { const char* name; bool bigEndian; bool asPreset; };
+    for (const auto& c : { Case { "little-endian host state", false, false }, Case { "big-endian host state", true, false },
+                           Case { "little-endian preset file", false, true }, Case { "big-endian preset file", true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        setState (0.75f, 3, 0.5);
+        QVXTestMessageThread::get().run ([&] { nodeTree().setProperty ("SubPresetName", "Other", nullptr); });
+
+        const auto bytes = utf16 (text, c.bigEndian);
+        if (c.asPreset)
+        {
+            ASSERT_TRUE (presetFile.replaceWithData (bytes.getData(), bytes.getSize()));
+            QVXTestMessageThread::get().run ([&] { presets->getPresetActions()->loadDiskBasedPresetFile (presetFile, "User"); });
+            ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        }
+        else
+        {
+            restore (frame (bytes.getData(), bytes.getSize()));
+        }
+
+        expectState (0.25f, 7, c.asPreset ? 0.5 : 2.0);   // a preset leaves the session's tempo scaling alone
+        EXPECT_EQ (nodeTree()["SubPresetName"].toString(), name);
+
+        // What the host saves next restores in a new instance, which then saves the same bytes.
+        const auto savedAfter = save();
+        auto reopened = makeProcessor();
+        QVXTestMessageThread::get().run ([&] { reopened->setStateInformation (savedAfter.getData(), (int) savedAfter.getSize()); });
+        juce::MemoryBlock savedByReopened;
+        QVXTestMessageThread::get().run ([&]
+        {
+            EXPECT_EQ (reopened->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree()["SubPresetName"].toString(), name);
+            reopened->getStateInformation (savedByReopened);
+        });
+        EXPECT_EQ (savedByReopened, savedAfter);
+        destroyOnMessageThread (reopened);
+    }
+}
+
+TEST_F (QVXHostStateTest, SubPresetSayingBypassedLeavesANewInstancePlayingThroughASaveAndRestore)
+{
+    // The product's writer leaves "Bypassed" out; a file edited by hand, or from elsewhere, may carry it.
+    auto* subPresets = processor->getPresetManagerInterface()->getSubPresetActions();
+    ASSERT_NE (subPresets, nullptr);
+    const auto file = QVXFolderManager::getUserSubPresetsFolder ("Tovren").getChildFile ("Hand Edited.xml");
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto text = QVXPresetFileWriter::makeSubPresetText (subPresets->getStandardSubPreset (3, "Hand Edited"));
+        ASSERT_FALSE (text.contains ("Bypassed"));
+        text = text.replace ("<Node_Properties ", "<Node_Properties Bypassed=\"1\" ");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (text));
+    });
+
+    const auto expectPlaying = [] (TovrenAudioProcessor& instance)
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            auto* graph = instance.getAudioGraphManagerInterface();
+            EXPECT_FALSE (graph->getNodeProcessor (3)->bypassed.load());
+            EXPECT_FALSE (graph->getNodeBypassed (3));
+        });
+    };
+
+    QVXTestMessageThread::get().run ([&]
+    {
+        subPresets->loadSubPreset (file, subPresets->getStandardSubPresetLoadFunction (3), "Hand Edited", true);
+        EXPECT_EQ (nodeTree()["SubPresetName"].toString(), "Hand Edited");
+    });
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    expectPlaying (*processor);
+
+    const auto saved = save();
+    auto reopened = makeProcessor();
+    QVXTestMessageThread::get().run ([&] { reopened->setStateInformation (saved.getData(), (int) saved.getSize()); });
+    expectPlaying (*reopened);
+    destroyOnMessageThread (reopened);
 }
