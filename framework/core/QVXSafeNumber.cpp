@@ -1,5 +1,6 @@
 #include "framework/core/QVXSafeNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -122,26 +123,56 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     if (startsWith ("nan"))
         return std::numeric_limits<double>::quiet_NaN();
 
+    // The power of ten of the first non-zero digit, from where it stands around the point: a number
+    // beyond a double's range is too large when it is positive, too small when it is negative.
+    constexpr long long powerBound = 1'000'000'000'000LL;
+    long long power = 0;
     int digits = 0;
-    for (bool point = false; p != end && (isDigit (*p) || (*p == '.' && ! point)); ++p)
+    bool point = false, significant = false;
+
+    for (; p != end && (isDigit (*p) || (*p == '.' && ! point)); ++p)
     {
-        point = point || *p == '.';
-        digits += isDigit (*p) ? 1 : 0;
+        if (*p == '.')
+        {
+            point = true;
+            continue;
+        }
+
+        ++digits;
+
+        if (! significant && *p != '0')
+        {
+            significant = true;
+            power = point ? power - 1 : 0;   // after the point, below the zeros counted so far
+        }
+        else if (significant && ! point)
+        {
+            power = std::min (power + 1, powerBound);
+        }
+        else if (! significant && point)
+        {
+            power = std::max (power - 1, -powerBound);
+        }
     }
 
     if (digits == 0)
         return std::nullopt;
 
-    bool negativeExponent = false;
     if (p != end && (*p == 'e' || *p == 'E'))
     {
         const auto* exponent = p + 1;
-        negativeExponent = exponent != end && *exponent == '-';
+        const bool negativeExponent = exponent != end && *exponent == '-';
         if (exponent != end && (*exponent == '+' || *exponent == '-'))
             ++exponent;
+
         if (exponent != end && isDigit (*exponent))
-            for (p = exponent; p != end && isDigit (*p);)
-                ++p;
+        {
+            long long exponentValue = 0;
+            for (p = exponent; p != end && isDigit (*p); ++p)
+                exponentValue = std::min (exponentValue * 10 + (*p - '0'), powerBound);
+
+            power += negativeExponent ? -exponentValue : exponentValue;
+        }
     }
 
     const auto* const first = *start == '+' ? start + 1 : start;
@@ -149,7 +180,7 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     const auto [next, error] = std::from_chars (first, p, value);
 
     if (error == std::errc::result_out_of_range)
-        return negativeExponent ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+        return power < 0 ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
     if (error != std::errc() || next != p)
         return std::nullopt;
     return value;

@@ -95,6 +95,41 @@ TEST_F (QVXModulationSliderTest, DragsAreRelativeToTheStoredAmountAndClampedToPl
     });
 }
 
+TEST_F (QVXModulationSliderTest, StoredTextIsReadAsTheModulationManagerReadsIt)
+{
+    // A preset or state brings the connection's properties as text: each reads as the manager reads it,
+    // a damaged amount as 0 and a damaged flag as off, and none overflows on the way.
+    struct Case { const char* amount; const char* bypass; float dragged; const char* bypassItem; };
+    const Case cases[] = {
+        { "0.5", "1", 0.75f, "4:Set active" },
+        { "1e99999999999", "99999999999999999999", 0.25f, "4:Set active" },
+        { "-99999999999999999999", "yes", -1.0f, "4:Set active" },
+        { "abc", "maybe", 0.25f, "3:Set bypassed" },
+    };
+
+    onMessageThread ([this, &cases]
+    {
+        auto tree = parameters->getNodeValueTree (info().nodeId);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.amount);
+            tree.setProperty (QVXModulationManager::getModulationPropertyIdentifier (info(), QVXParamInfo::Amount, modulator),
+                              c.amount, nullptr);
+            tree.setProperty (QVXModulationManager::getModulationPropertyIdentifier (info(), QVXParamInfo::Bypass, modulator),
+                              c.bypass, nullptr);
+
+            const auto menu = slider().createContextMenu();
+            juce::StringArray items;
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+                items.add (juce::String (it.getItem().itemID) + ":" + it.getItem().text);
+            EXPECT_TRUE (items.contains (c.bypassItem)) << items.joinIntoString (", ").toStdString();
+
+            drag ({ 0.25 });
+            EXPECT_FLOAT_EQ (manager->getModulationAmount (inputGain, modulator), c.dragged);
+        }
+    });
+}
+
 TEST_F (QVXModulationSliderTest, WithADepthModulationShiftChoosesTheAmountOverTheRange)
 {
     onMessageThread ([this]

@@ -98,10 +98,13 @@ TEST_F (QVXValueReadoutSliderTest, PropertyBindingTakesTypedValuesClampedAndRese
         EXPECT_EQ (hookCalls, 0);
     });
 
-    struct Case { const char* typed; int stored; };
-    for (const auto c : { Case { "99", 24 }, Case { "-5", 1 }, Case { "17", 17 } })
+    // Beyond a double's range a number keeps its direction: 1e-324 is below the range, 1e399 above it.
+    const auto zeros = juce::String::repeatedString ("0", 400);
+    struct Case { juce::String typed; int stored; };
+    for (const auto& c : { Case { "99", 24 }, Case { "-5", 1 }, Case { "17", 17 }, Case { "0." + zeros.substring (77) + "1", 1 },
+                           Case { "1" + zeros + "e-1", 24 } })
     {
-        SCOPED_TRACE (c.typed);
+        SCOPED_TRACE (c.typed.substring (0, 40));
         const auto callsBefore = hookCalls;
         onMessageThread ([&readout, c]
         {

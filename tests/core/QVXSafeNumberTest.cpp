@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 // The stored-state and settings tables show long digit runs, infinities and damaged text; these rows
 // pin down the spelling rules around them: one sign, blanks only around the number, a whole number
@@ -55,4 +57,37 @@ TEST (QVXSafeNumberTest, NumbersAVarHoldsAndFlagsAsWordsOrNumbersAndLogQuotesCut
     // A damaged value of a megabyte is logged by its start.
     EXPECT_EQ (QVXSafeNumber::quoteForLog (juce::String::repeatedString ("9", 1000)),
                "\"" + juce::String::repeatedString ("9", 40) + "\"... (1000 characters)");
+}
+
+// Typed text: the number it starts with. Beyond a double's range the size of the number, not the sign
+// of its exponent, tells which way it lies: too small reads as 0, too large as the infinity of its sign.
+TEST (QVXSafeNumberTest, TypedTextReadsTheNumberItStartsWithAndKeepsTheDirectionBeyondTheRange)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const auto zeros = [] (int count) { return std::string (static_cast<std::size_t> (count), '0'); };
+
+    struct Row { std::string text; std::optional<double> value; };
+    const Row rows[] = {
+        { " 440 Hz", 440.0 }, { "+3.5dB", 3.5 }, { "-.25%", -0.25 }, { "2e3k", 2000.0 }, { "7e", 7.0 }, { "7e-", 7.0 },
+        { "1e999", infinity }, { "-1e999", -infinity }, { "1e-999", 0.0 }, { "-1e-999", 0.0 },
+        { "0." + zeros (323) + "1", 0.0 },                        // 1e-324
+        { "-0." + zeros (323) + "1", 0.0 },
+        { "1" + zeros (400) + "e-1", infinity },                  // 1e399
+        { "-1" + zeros (400) + "e-1", -infinity },
+        { "0." + zeros (400) + "1e400", 0.1 },                    // in range once the exponent is applied
+        { "1" + zeros (400) + "e-99999999999999999999999", 0.0 }, // an exponent longer than any count
+        { "0.0" + zeros (50) + "e999999", 0.0 },
+        { "inf", infinity }, { "-Infinity", -infinity },
+        { "", std::nullopt }, { "abc", std::nullopt }, { "-", std::nullopt }, { ".", std::nullopt }, { "e5", std::nullopt },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text.substr (0, 40));
+        EXPECT_EQ (QVXSafeNumber::readLeadingDouble (juce::String (row.text)), row.value);
+    }
+
+    EXPECT_TRUE (std::isnan (QVXSafeNumber::readLeadingDouble (juce::String ("nan")).value_or (0.0)));
+    EXPECT_EQ (QVXSafeNumber::readLeadingFloat (juce::String ("1" + zeros (400) + "e-1")), std::numeric_limits<float>::max());
+    EXPECT_EQ (QVXSafeNumber::readLeadingFloat (juce::String ("-0." + zeros (323) + "1")), 0.0f);
 }

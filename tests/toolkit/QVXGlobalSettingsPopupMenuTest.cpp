@@ -296,6 +296,39 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, TicksAreEvaluatedAtEveryOpening)
     });
 }
 
+TEST_F (QVXGlobalSettingsPopupMenuTest, PlaybackResetFlagsFromTheSettingsFileReadAsFlags)
+{
+    build (productOptions | QVXGlobalSettingsPopupMenu::playbackBehaviourOption);
+
+    // The settings file's text, as it stands there: a number a double holds is a flag; a word other than
+    // a flag's, or a number beyond a double, reads as the entry's default (off on start, on on stop);
+    // none overflows on the way.
+    struct Case { const char* stored; bool onStart, onStop; };
+    const Case cases[] = {
+        { "99999999999999999999", true, true },
+        { "1e99999999999", false, true },
+        { "0.0", false, false },
+        { "No", false, false },
+        { "damaged", false, true },
+    };
+
+    onMessageThread ([this, &cases]
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.stored);
+            globalInfo.setSetting (QVXProcessorNodePlaybackResetHelper::NODE_START_RESET_IDENTIFIER, c.stored);
+            globalInfo.setSetting (QVXProcessorNodePlaybackResetHelper::NODE_STOP_RESET_IDENTIFIER, c.stored);
+            const auto ticked = tickedEntries (*menu);
+            EXPECT_EQ (ticked.contains ("Reset on start"), c.onStart);
+            EXPECT_EQ (ticked.contains ("Reset on stop"), c.onStop);
+
+            EXPECT_TRUE (menu->handleMenuResult (idOf (*menu, "Reset on start")));
+            EXPECT_EQ (globalInfo.tree[QVXProcessorNodePlaybackResetHelper::NODE_START_RESET_IDENTIFIER], juce::var (! c.onStart));
+        }
+    });
+}
+
 TEST_F (QVXGlobalSettingsPopupMenuTest, EachEntryStoresItsSettingPostsItsMessageOrLaunchesItsPage)
 {
     build (productOptions | QVXGlobalSettingsPopupMenu::playbackBehaviourOption);

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXEffectPanelTooltips.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXModulationManager.h"
 #include "framework/graph/QVXModulationPanelState.h"
 #include "framework/parameters/QVXParameter.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -94,6 +96,19 @@ juce::var QVXModulationSlider::_readProperty (int type) const
         return 0;
     const auto tree = resolveTree (parameter->description.nodeId);
     return tree.isValid() ? tree.getProperty (id, 0) : juce::var (0);
+}
+
+// The node's tree holds what a stored state or preset brought: read as the modulation manager reads it,
+// anything but a number a float holds as 0 and anything but a flag as off.
+float QVXModulationSlider::_readNumber (int type) const
+{
+    const auto limit = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (QVXSafeNumber::readDouble (_readProperty (type), -limit, limit).value_or (0.0));
+}
+
+bool QVXModulationSlider::_readFlag (int type) const
+{
+    return QVXSafeNumber::readBool (_readProperty (type)).value_or (false);
 }
 
 void QVXModulationSlider::_writeProperty (int type, const juce::var& value)
@@ -196,8 +211,8 @@ void QVXModulationSlider::startedDragging()
 {
     setValue (0.0, juce::dontSendNotification);
     dragStartValue = 0.0f;
-    startAmount = (float) _readProperty (QVXParamInfo::Amount);
-    startDepthRange = (float) _readProperty (QVXParamInfo::DepthModRange);
+    startAmount = _readNumber (QVXParamInfo::Amount);
+    startDepthRange = _readNumber (QVXParamInfo::DepthModRange);
     dragging = true;
 }
 
@@ -228,11 +243,11 @@ juce::PopupMenu QVXModulationSlider::createContextMenu() const
     auto* manager = processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr;
     const auto depthModulated = isDepthModulated();
     juce::PopupMenu menu;
-    if ((bool) _readProperty (QVXParamInfo::Bipolar))
+    if (_readFlag (QVXParamInfo::Bipolar))
         menu.addItem (setUnipolarId, "Set unipolar");
     else
         menu.addItem (setBipolarId, "Set bipolar");
-    if ((bool) _readProperty (QVXParamInfo::Bypass))
+    if (_readFlag (QVXParamInfo::Bypass))
         menu.addItem (setActiveId, "Set active");
     else
         menu.addItem (setBypassedId, "Set bypassed");
@@ -377,16 +392,16 @@ void QVXModulationSlider::paint (juce::Graphics& g)
     }
 
     const auto shown = QVXKnobModulation::getShownModulator (processorInterface);
-    const auto bypassed = (bool) _readProperty (QVXParamInfo::Bypass);
-    const auto bipolar = (bool) _readProperty (QVXParamInfo::Bipolar);
+    const auto bypassed = _readFlag (QVXParamInfo::Bypass);
+    const auto bipolar = _readFlag (QVXParamInfo::Bipolar);
     const auto pair = QVXKnobModulation::getColourPair (processorInterface, bypassed, shown == modulatorIndex);
     const auto tick = shown == modulatorIndex ? Colors::MONO_000 : Colors::MONO_300;
-    const auto amount = (float) _readProperty (QVXParamInfo::Amount);
+    const auto amount = _readNumber (QVXParamInfo::Amount);
     _paintRing (g, { t * 0.5f, t * 0.5f, w - t, h - t }, (amount + 1.0f) * 0.5f, outerFactor * t, bipolar, pair.second, pair.first, tick);
 
     if (depthModulated)
     {
-        const auto range = (float) _readProperty (QVXParamInfo::DepthModRange);
+        const auto range = _readNumber (QVXParamInfo::DepthModRange);
         _paintRing (g, { 1.65f * t, 1.65f * t, w - 3.3f * t, h - 3.3f * t }, (range + 1.0f) * 0.5f, innerFactor * 0.9f * t, bipolar,
                     pair.second, pair.first, tick);
     }

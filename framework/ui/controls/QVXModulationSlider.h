@@ -68,6 +68,8 @@ public:
 private:
     juce::Identifier _propertyID (int type) const;
     juce::var _readProperty (int type) const;
+    float _readNumber (int type) const;
+    bool _readFlag (int type) const;
     void _writeProperty (int type, const juce::var& value);
     void _paintRing (juce::Graphics& g, juce::Rectangle<float> bounds, float value, float strokeWidth, bool bipolar,
                      juce::Colour track, juce::Colour arc, juce::Colour tick) const;

@@ -15,6 +15,7 @@
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/core/QVXSafeNumber.h"
 #include "framework/core/QVXStringHelpers.h"
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetFileWriter.h"
@@ -50,18 +51,25 @@ namespace
             settings->setSetting (key, value);
     }
 
+    /** A boolean per-machine setting: the settings file's text is read as a flag, and anything else
+        there reads as the fallback. */
+    bool readFlagSetting (QVXProcessorInterface* processorInterface, const juce::Identifier& key, bool fallback)
+    {
+        return QVXSafeNumber::readBool (readSetting (processorInterface, key, fallback)).value_or (fallback);
+    }
+
     /** A boolean per-machine setting as an entry: ticked while true, choosing stores the negation. */
     std::function<void()> flipSetting (QVXProcessorInterface* processorInterface, juce::Identifier key, bool fallback)
     {
         return [processorInterface, key, fallback]
         {
-            writeSetting (processorInterface, key, ! static_cast<bool> (readSetting (processorInterface, key, fallback)));
+            writeSetting (processorInterface, key, ! readFlagSetting (processorInterface, key, fallback));
         };
     }
 
     std::function<bool()> settingIsTrue (QVXProcessorInterface* processorInterface, juce::Identifier key, bool fallback)
     {
-        return [processorInterface, key, fallback] { return static_cast<bool> (readSetting (processorInterface, key, fallback)); };
+        return [processorInterface, key, fallback] { return readFlagSetting (processorInterface, key, fallback); };
     }
 
     juce::String shortestNumber (double value)
