@@ -48,6 +48,9 @@ check_launcher_statuses() {   # <launcher...>
 }
 check_launcher_statuses run_display
 check_launcher_statuses sh "$TOVREN_ROOT/tests/run_with_display.sh" --own
+# The window suites run under CTest with DISPLAY already set (the run's own virtual display, below),
+# which takes run_with_display.sh's other branch: checked on a display this check starts.
+check_launcher_statuses run_display sh "$TOVREN_ROOT/tests/run_with_display.sh"
 
 release="$TOVREN_ROOT/build/ci-release"
 cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
