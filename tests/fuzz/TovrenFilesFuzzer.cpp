@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as one of the files the product reads from its support folder,
 // written where the product looks for it and read by the product's own code. The first byte picks the
-// file (its value modulo five); the rest is the file. Nothing may crash, hang or leak.
+// file (its value modulo five); the rest is the file. Nothing may crash, hang or leak, and what a
+// file leaves in the instance (a sub-preset's node state), the host state saved afterwards restores.
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
@@ -98,6 +99,11 @@ void read (TovrenAudioProcessor& instance, File kind, const juce::File& file)
 }
 } // namespace
 
+/** Nothing to pay ahead: the files are read without the editor. */
+void TovrenFuzzHarness::prepareReaders (TovrenAudioProcessor&)
+{
+}
+
 /** Files as the product writes them: the node's sub-preset (the save button's writer), the
     instance's state as a preset file with tags, a favourites file naming them, each pack type's
     description, the settings as the instance saves them. */
@@ -151,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     read (fuzz.getProcessor(), kind, file);
 
     fuzz.finishInput();
+    fuzz.checkSavedStateRestores();
     return 0;
 }

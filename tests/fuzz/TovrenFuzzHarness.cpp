@@ -1,7 +1,12 @@
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
+#include "framework/constants/QVXNodeDefines.h"
 #include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXSafeText.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/processor/QVXHostStateFrame.h"
 
 #include <juce_events/juce_events.h>
 
@@ -55,6 +60,7 @@ TovrenFuzzHarness::TovrenFuzzHarness()
 
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     processor = std::make_unique<TovrenAudioProcessor>();
+    prepareReaders (*processor);
 
     if (on_exit (endAtOnce, &supportRoot) != 0)
         std::abort();
@@ -70,6 +76,64 @@ void TovrenFuzzHarness::finishInput()
     if (auto* issues = processor->getActionableIssueManager())
         for (const auto& notice : issues->getAllIssues())
             issues->popActionableIssue (notice);
+}
+
+void TovrenFuzzHarness::checkSavedStateRestores()
+{
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    if (saved == lastCheckedState)
+        return;
+
+    // The steps of setStateInformation, each of which may refuse the state without a word.
+    const auto text = QVXHostStateFrame::read (saved.getData(), static_cast<int> (saved.getSize()));
+    const auto fail = [&text] (const char* what, const juce::String& detail)
+    {
+        std::fprintf (stderr, "==== The state saved after this input %s.\n%s==== The saved state:\n%s\n", what,
+                      detail.toRawUTF8(), text.value_or ("(no text)").toRawUTF8());
+        std::abort();
+    };
+
+    if (! text.has_value() || text->isEmpty())
+        fail ("is not read back as text", {});
+
+    const auto root = QVXSafeText::parseXml (*text);
+    if (root == nullptr)
+        fail ("is not read back as XML", {});
+
+    auto reopened = std::make_unique<TovrenAudioProcessor>();
+    if (! reopened->restoreStateFromXml (*root))
+        fail ("is refused by a new instance", {});
+
+    // Every node of the graph: whether it plays, whether its tree says it is bypassed (a restore writes
+    // the property, which a node never restored leaves out), and its other properties as text.
+    const auto describe = [] (TovrenAudioProcessor& instance)
+    {
+        auto* graph = instance.getAudioGraphManagerInterface();
+        juce::String nodes;
+        for (auto* node : graph->getNodeProcessors())
+        {
+            auto properties = node->getPropertyTree().createCopy();
+            properties.removeProperty (QVXNodeBasePropertyIdentifiers[0], nullptr);
+            nodes << node->getNodeID() << (node->bypassed.load() ? " bypassed" : " playing")
+                  << (graph->getNodeBypassed (node->getNodeID()) ? ", tree says bypassed " : ", tree says playing ")
+                  << properties.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n";
+        }
+        return nodes;
+    };
+
+    const auto before = describe (*processor);
+    const auto after = describe (*reopened);
+
+    // Made and destroyed on this thread, the instance's message thread; what it posted goes first.
+    finishInput();
+    reopened.reset();
+
+    if (before != after)
+        fail ("restores the nodes differently", "==== The nodes that saved it:\n" + before + "==== The nodes restored:\n" + after);
+
+    lastCheckedState = saved;
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

@@ -26,10 +26,24 @@ public:
         user would: they would otherwise pile up from one input to the next. */
     void finishInput();
 
+    /** What the instance accepted, its saved state brings back: the host state it saves now is
+        restored in a new instance, as a host reopening the project does, and the restore must be
+        accepted and leave every node with the same properties, bypassed or playing alike.
+        Ends the process with both sides printed (a finding) when it does not. A saved state that is
+        byte for byte the one checked last is not checked again. */
+    void checkSavedStateRestores();
+
     /** Defined by each target: writes its seeds into the folder, made by the product's own writers
         where the product writes such files. LLVMFuzzerInitialize (the harness's) makes the instance
         and, in seed-maker mode (TOVREN_FUZZ_WRITE_SEEDS names a folder), calls this and ends. */
     static void writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder);
+
+    /** Defined by each target: pays once, before the first input, what its readers pay only the first
+        time they run (JUCE's scan of the system's fonts, say: seconds under the sanitizers on a busy
+        machine), so the hang limit measures each input alone. Called when the instance is made, before
+        the exit handler is registered: the statics made on the way are then never destroyed while the
+        instance's threads run. */
+    static void prepareReaders (TovrenAudioProcessor& instance);
 
     /** Writes one seed: the selector byte, then the bytes. Ends the process when it cannot. */
     static void writeSeed (const juce::File& folder, const juce::String& name, std::uint8_t selector,
@@ -46,6 +60,7 @@ private:
 
     juce::File supportRoot;
     std::unique_ptr<TovrenAudioProcessor> processor;
+    juce::MemoryBlock lastCheckedState;
 };
 
 // The entry points libFuzzer calls: once before the first input (the harness's), then once per

@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as a host state (first byte even) or as a preset file (odd).
-// Nothing may crash, hang or leak, and a refused input must leave the running state alone.
+// Nothing may crash, hang or leak, a refused input must leave the running state alone, and what an
+// input leaves, the host state saved afterwards restores.
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
@@ -11,6 +12,11 @@ namespace
 constexpr std::uint8_t hostState = 0;
 constexpr std::uint8_t presetFile = 1;
 } // namespace
+
+/** Nothing to pay ahead: states and presets are read without the editor. */
+void TovrenFuzzHarness::prepareReaders (TovrenAudioProcessor&)
+{
+}
 
 /** The instance's own host state, and the same state as a preset file. */
 void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
@@ -42,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     fuzz.finishInput();
+    fuzz.checkSavedStateRestores();
     return 0;
 }

@@ -107,6 +107,13 @@ juce::MemoryBlock withStatus (int statusCode, const juce::String& body)
 }
 } // namespace
 
+/** The changelog's first reading sets its text in the product's fonts, which makes JUCE scan every font
+    of the system: done once here. */
+void TovrenFuzzHarness::prepareReaders (TovrenAudioProcessor&)
+{
+    (void) QVXChangelogViewport::buildChangelogText ("1.0.0\n- Smoother notches");
+}
+
 /** Answers as the web API gives them: the latest-version call's offer (older, equal and newer than
     the running version, with and without a forced version), a refusal, maintenance, the health
     call's answer, an accepted event. */
