@@ -23,6 +23,24 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+/** A tree as text whatever the order of its properties, which carries no meaning (a copy of equal
+    values keeps the order the tree had): its type, its properties sorted by name, then its children. */
+juce::String describeTree (const juce::ValueTree& tree)
+{
+    juce::StringArray properties;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        properties.add (name.toString() + "=\"" + tree[name].toString() + "\"");
+    }
+    properties.sort (false);
+
+    auto text = "<" + tree.getType().toString() + " " + properties.joinIntoString (" ") + ">";
+    for (const auto& child : tree)
+        text << describeTree (child);
+    return text + "</>";
+}
+
 // Registered once the instance exists, so exit runs it before it destroys the statics made until
 // then: the instance's threads still run and would meet those statics destroyed under them (and its
 // destructor, run there, sends a last event over the network). So the process ends here, instance and
@@ -107,7 +125,7 @@ void TovrenFuzzHarness::checkSavedStateRestores()
         fail ("is refused by a new instance", {});
 
     // Every node of the graph: whether it plays, whether its tree says it is bypassed (a restore writes
-    // the property, which a node never restored leaves out), and its other properties as text.
+    // the property, which a node never restored leaves out), and its other properties.
     const auto describe = [] (TovrenAudioProcessor& instance)
     {
         auto* graph = instance.getAudioGraphManagerInterface();
@@ -118,7 +136,7 @@ void TovrenFuzzHarness::checkSavedStateRestores()
             properties.removeProperty (QVXNodeBasePropertyIdentifiers[0], nullptr);
             nodes << node->getNodeID() << (node->bypassed.load() ? " bypassed" : " playing")
                   << (graph->getNodeBypassed (node->getNodeID()) ? ", tree says bypassed " : ", tree says playing ")
-                  << properties.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n";
+                  << describeTree (properties) << "\n";
         }
         return nodes;
     };
