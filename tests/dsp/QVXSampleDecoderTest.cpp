@@ -236,10 +236,17 @@ std::vector<std::vector<unsigned char>> vorbisHeaders (const juce::MemoryBlock& 
     return headers;
 }
 
-juce::MemoryBlock makeOggVorbis (int channels, int frames)
+juce::MemoryBlock makeOggVorbis (int channels, int frames, double rate = 44100.0)
 {
     juce::OggVorbisAudioFormat ogg;
-    return writeWith (ogg, makeTone (channels, frames, 44100.0), 44100.0, 16, 5);
+    return writeWith (ogg, makeTone (channels, frames, rate), rate, 16, 5);
+}
+
+/** Files one after the other, as `cat` joins them: of Ogg streams, a chained Ogg file. */
+juce::MemoryBlock joined (juce::MemoryBlock first, const juce::MemoryBlock& second)
+{
+    first.append (second.getData(), second.getSize());
+    return first;
 }
 
 juce::MemoryBlock makeFlac (int channels, int frames, int bits)
@@ -385,6 +392,14 @@ std::vector<DamagedCase> damagedFiles()
     crowded.append (setup.getData(), setup.getSize());
     cases.push_back (refused ("Ogg Vorbis whose first page holds more than the identification header", "first.ogg",
                               crowded, "no complete Vorbis headers"));
+    const auto second = makeOggVorbis (2, 44100);
+    cases.push_back (reads ("chained Ogg Vorbis of two 1 s streams", "chained.ogg", joined (makeOggVorbis (2, 44100), second),
+                            88200, 2));
+    cases.push_back (refused ("chained Ogg Vorbis whose links differ in rate", "rates.ogg",
+                              joined (second, makeOggVorbis (2, 48000, 48000.0)),
+                              "chained links of differing rates or channel counts"));
+    cases.push_back (refused ("chained Ogg Vorbis whose links differ in channel count", "channels.ogg",
+                              joined (second, makeOggVorbis (1, 44100)), "chained links of differing rates or channel counts"));
 
     // MP3
     cases.push_back (reads ("MP3 with intensity stereo up to its last band", "istereo.mp3", makeIntensityStereoMp3 (8),
@@ -546,17 +561,32 @@ TEST (QVXSampleDecoderTest, Mp3DecodesAsTheLibraryDecoderDidWithinRounding)
     }
 }
 
-TEST (QVXSampleDecoderTest, OggCutShortOrDamagedAtItsEndReadsAsTheLibraryReaderReadIt)
+TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibraryReaderReadsIt)
 {
+    TemporaryFolder folder;
     QVXGlobalFormatManager manager;
     juce::OggVorbisAudioFormat libraryOgg;
     const auto ogg = makeOggVorbis (2, 100000);
 
-    // libsndfile finds no end in either: the frames are counted by decoding them.
+    // Two 1 s tones from sox, each its own Ogg stream; the second is another tone, so a reader that
+    // repeated or skipped a link would read other samples.
+    juce::MemoryBlock links[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto file = folder.folder.getChildFile ("link" + juce::String (i) + ".ogg");
+        ASSERT_TRUE (run ({ "sox", "-D", "-n", "-r", "44100", "-c", "2", file.getFullPathName(), "synth", "1", "sine",
+                            juce::String (300 + 400 * i), "sine", juce::String (500 + 400 * i), "gain", "-3" }));
+        ASSERT_TRUE (file.loadFileAsData (links[i]));
+    }
+
+    // Streams that end early, and a chained file: the library reader reads up to the last whole page, and
+    // every link in turn.
     struct Case { const char* what; juce::MemoryBlock bytes; };
     const Case cases[] = {
         { "cut at 60 %", cut (ogg, ogg.getSize() * 6 / 10) },
         { "last page damaged", patched (ogg, ogg.getSize() - 40, { 0x00, 0x11, 0x22 }) },
+        { "two sox streams chained", joined (links[0], links[1]) },
     };
 
     for (const auto& c : cases)
