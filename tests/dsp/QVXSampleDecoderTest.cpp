@@ -366,6 +366,8 @@ std::vector<DamagedCase> damagedFiles()
     cases.push_back (reads ("FLAC with a damaged frame", "frame.flac", patched (flac, flac.getSize() / 2, { 0xFF, 0x00, 0xFF }),
                             4000, 2));
     cases.push_back (refused ("FLAC cut inside its STREAMINFO", "info.flac", cut (flac, 20), "libsndfile"));
+    cases.push_back (reads ("FLAC whose STREAMINFO leaves its length unknown (0)", "unknown.flac",
+                            withFlacTotalSamples (flac, 0), 4000, 2));
 
     // Ogg Vorbis
     const auto ogg = makeOggVorbis (2, 20000);
