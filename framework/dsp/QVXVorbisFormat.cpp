@@ -7,7 +7,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -67,70 +69,416 @@ juce::String describe (int error)
 }
 
 //==================================================================================================
-/** Whether the stream starts with a Vorbis stream's three header packets, whole and accepted by libvorbis,
-    on valid pages of one logical stream with nothing before them, the first page holding the
-    identification header alone. libvorbisfile skips whatever precedes the first valid page it finds,
-    so without this check a file of any kind holding an Ogg Vorbis stream somewhere would be read as one.
-    The stream is left at an unspecified position. */
-bool startsWithVorbisHeaders (juce::InputStream& stream)
+// libvorbis sizes what it makes of a setup header's codebooks by the entry counts the header claims, and
+// an ordered codebook claims 2^22 entries in a dozen bytes: a table of that many on the heap for every
+// codebook of every link, which libvorbisfile keeps while the file is open, and one of eight bytes per
+// entry on the stack when it readies a codebook to decode, which overflows the stack from a file of a
+// few kilobytes. Encoders write codebooks of at most a few thousand entries and some 75,000 values
+// (entries times dimensions plus one) per stream; these bounds leave ten times that.
+constexpr long maxCodebookEntries = 1L << 16;
+constexpr juce::int64 maxStreamCodebookValues = juce::int64 { 1 } << 20;
+constexpr juce::int64 maxFileCodebookValues = juce::int64 { 1 } << 24;
+
+// Vorbis streams whose headers may be under way at once (a link may group several streams).
+constexpr std::size_t maxHeaderStreams = 16;
+
+const char* const noVorbisHeaders = "no complete Vorbis headers on valid Ogg pages at the start";
+
+/** The number of bits of value, as the format counts them for a run of codeword lengths. */
+int bitsOf (long value)
 {
-    ogg_sync_state sync;
-    ogg_stream_state logical;
-    vorbis_info info;
-    vorbis_comment comment;
-    ogg_sync_init (&sync);
-    vorbis_info_init (&info);
-    vorbis_comment_init (&comment);
-    bool streamStarted = false, valid = true;
-    int headers = 0;
+    int bits = 0;
 
-    while (valid && headers < 3)
+    for (; value > 0; value >>= 1)
+        ++bits;
+
+    return bits;
+}
+
+/** The greatest r with r^dimensions <= entries, at least 1: the values per dimension of a lattice codebook.
+    Counted with integers, as libvorbis verifies its own count. */
+juce::int64 latticeValues (long entries, long dimensions)
+{
+    const auto fits = [entries, dimensions] (juce::int64 root)
     {
-        ogg_page page;
-        const auto found = ogg_sync_pageseek (&sync, &page);
+        juce::int64 power = 1;
 
-        if (found == 0)
+        for (long d = 0; d < dimensions && power <= entries; ++d)
+            power *= root;
+
+        return power <= entries;
+    };
+
+    juce::int64 low = 1, high = juce::jmax (1L, entries);
+
+    while (low < high)
+    {
+        const auto middle = low + (high - low + 1) / 2;
+
+        if (fits (middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+
+    return low;
+}
+
+/** Moves the reader past one codebook of a setup header and adds its values (entries times dimensions plus
+    one) to values: empty, or why the codebook is refused. A codebook this cannot follow to its end is
+    refused: libvorbis refuses it too, or reads it otherwise than counted here. */
+juce::String skipCodebook (oggpack_buffer& bits, juce::int64& values)
+{
+    const char* const unreadable = "a codebook that cannot be read to its end";
+
+    if (oggpack_read (&bits, 24) != 0x564342)
+        return unreadable;
+
+    const auto dimensions = oggpack_read (&bits, 16);
+    const auto entries = oggpack_read (&bits, 24);
+
+    if (dimensions < 0 || entries < 0)
+        return unreadable;
+
+    if (entries > maxCodebookEntries)
+        return "a codebook of " + juce::String (entries) + " entries, more than " + juce::String (maxCodebookEntries);
+
+    values += juce::int64 { entries } * (dimensions + 1);
+
+    // The codeword lengths: one per entry, each flagged as used or not when the book is sparse, or in runs
+    // of rising length.
+    const auto ordered = oggpack_read (&bits, 1);
+
+    if (ordered == 0)
+    {
+        const auto sparse = oggpack_read (&bits, 1);
+
+        if (sparse < 0)
+            return unreadable;
+
+        for (long i = 0; i < entries; ++i)
         {
-            constexpr int chunk = 4096;
-            auto* buffer = ogg_sync_buffer (&sync, chunk);
-            const auto got = buffer != nullptr ? stream.read (buffer, chunk) : 0;
-            valid = got > 0 && ogg_sync_wrote (&sync, got) == 0;
-            continue;
+            const auto used = sparse == 0 ? 1 : oggpack_read (&bits, 1);
+
+            if (used < 0 || (used == 1 && oggpack_read (&bits, 5) < 0))
+                return unreadable;
+        }
+    }
+    else if (ordered == 1)
+    {
+        for (long i = 0, length = oggpack_read (&bits, 5) + 1; i < entries; ++length)
+        {
+            const auto run = oggpack_read (&bits, bitsOf (entries - i));
+
+            if (length < 1 || length > 32 || run < 0 || run > entries - i)
+                return unreadable;
+
+            i += run;
+        }
+    }
+    else
+        return unreadable;
+
+    // The values: none, a lattice of latticeValues per dimension, or one per entry and dimension.
+    const auto mapping = oggpack_read (&bits, 4);
+
+    if (mapping == 0)
+        return {};
+
+    if (mapping != 1 && mapping != 2)
+        return unreadable;
+
+    oggpack_adv (&bits, 32 + 32);   // the least value and the step
+    const auto valueBits = oggpack_read (&bits, 4) + 1;
+    const auto sequenced = oggpack_read (&bits, 1);
+
+    if (valueBits < 1 || sequenced < 0 || dimensions < 1)
+        return unreadable;
+
+    const auto count = entries < 1 ? 0 : mapping == 1 ? latticeValues (entries, dimensions)
+                                                       : juce::int64 { entries } * dimensions;
+    auto skip = count * valueBits;
+
+    if (skip > juce::int64 { bits.storage } * 8 - oggpack_bits (&bits))
+        return unreadable;
+
+    for (constexpr juce::int64 step = 1 << 20; skip > 0; skip -= step)
+        oggpack_adv (&bits, static_cast<int> (juce::jmin (skip, step)));
+
+    return {};
+}
+
+bool isSetupHeader (const ogg_packet& packet)
+{
+    return packet.bytes >= 7 && packet.packet[0] == 5 && std::memcmp (packet.packet + 1, "vorbis", 6) == 0;
+}
+
+//==================================================================================================
+/** Walks an Ogg stream page by page to see whether libvorbisfile may read it: see check(). */
+class VorbisStreamCheck
+{
+public:
+    VorbisStreamCheck()
+    {
+        ogg_sync_init (&sync);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+        streams.reserve (maxHeaderStreams);
+    }
+
+    ~VorbisStreamCheck()
+    {
+        for (auto& headerStream : streams)
+            ogg_stream_clear (&headerStream.state);
+
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        ogg_sync_clear (&sync);
+    }
+
+    /** Empty when the stream may go to libvorbisfile, else why not. It must start with a Vorbis stream's
+        three header packets, whole and accepted by libvorbis, on valid pages of one logical stream with
+        nothing before them, the first page holding the identification header alone: libvorbisfile skips
+        whatever precedes the first valid page it finds, so without this a file of any kind holding an
+        Ogg Vorbis stream somewhere would be read as one. And the codebooks of every Vorbis stream's setup
+        header, in every link, must stay within the bounds above: libvorbisfile reads them all when it
+        opens the file. The stream is read to its end, and left at an unspecified position. */
+    juce::String check (juce::InputStream& input)
+    {
+        for (;;)
+        {
+            ogg_page page;
+            const auto found = ogg_sync_pageseek (&sync, &page);
+
+            if (found == 0)
+            {
+                constexpr int chunk = 4096;
+                auto* buffer = ogg_sync_buffer (&sync, chunk);
+
+                if (buffer == nullptr)
+                    return "no memory to read pages into";
+
+                const auto got = input.read (buffer, chunk);
+
+                if (got <= 0)
+                    break;
+
+                if (ogg_sync_wrote (&sync, got) != 0)
+                    return "no memory to read pages into";
+
+                continue;
+            }
+
+            // Skipped bytes: something before the first page, or a page that fails its checksum. Past the
+            // first stream's headers, a damaged page is the decoder's to step over.
+            if (found < 0)
+            {
+                if (firstHeaders < 3)
+                    return noVorbisHeaders;
+
+                continue;
+            }
+
+            const auto reason = _takePage (page);
+
+            if (reason.isNotEmpty())
+                return reason;
         }
 
-        // Skipped bytes: something before the first page, or a page that fails its checksum.
-        if (found < 0)
-            break;
+        return firstHeaders == 3 ? juce::String() : juce::String (noVorbisHeaders);
+    }
 
-        const bool firstPage = ! streamStarted;
+private:
+    struct HeaderStream
+    {
+        ogg_stream_state state;
+        int headers = 0;      // header packets taken so far
+        bool first = false;   // the file's first stream, whose headers libvorbis takes here as well
+    };
 
-        if (firstPage)
+    juce::String _takePage (ogg_page& page)
+    {
+        const auto serial = ogg_page_serialno (&page);
+        const bool beginning = ogg_page_bos (&page) != 0;
+        const bool firstPage = ! started;
+
+        // The first stream's headers come first and alone.
+        if ((firstPage && ! beginning) || (! firstPage && firstHeaders < 3 && serial != firstSerial))
+            return noVorbisHeaders;
+
+        if (beginning)
         {
-            valid = ogg_page_bos (&page) != 0 && ogg_stream_init (&logical, ogg_page_serialno (&page)) == 0;
-            streamStarted = valid;
+            const auto reason = _beginStream (page, firstPage);
+
+            if (reason.isNotEmpty())
+                return reason;
+        }
+        else if (auto* headerStream = _find (serial))
+        {
+            if (ogg_stream_pagein (&headerStream->state, &page) != 0)
+                return headerStream->first ? juce::String (noVorbisHeaders) : juce::String();
         }
 
-        valid = valid && ogg_page_serialno (&page) == logical.serialno && ogg_stream_pagein (&logical, &page) == 0;
+        auto* headerStream = _find (serial);
+
+        if (headerStream == nullptr)
+            return {};
+
         ogg_packet packet;
         int result = 0;
 
-        while (valid && headers < 3 && (result = ogg_stream_packetout (&logical, &packet)) != 0)
+        while (headerStream->headers < 3 && (result = ogg_stream_packetout (&headerStream->state, &packet)) != 0)
         {
-            valid = result > 0 && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
-            ++headers;
+            // libvorbisfile takes no link whose headers have a gap, so no later packet of it is a header.
+            if (result < 0)
+                return headerStream->first ? juce::String (noVorbisHeaders) : _end (*headerStream);
+
+            const auto reason = _takeHeader (*headerStream, packet);
+
+            if (reason.isNotEmpty())
+                return reason;
         }
 
-        valid = valid && (! firstPage || (headers == 1 && ogg_stream_packetpeek (&logical, nullptr) == 0));
+        if (firstPage && (headerStream->headers != 1 || ogg_stream_packetpeek (&headerStream->state, nullptr) != 0))
+            return noVorbisHeaders;
+
+        if (headerStream->headers == 3)
+        {
+            if (headerStream->first)
+                firstHeaders = 3;
+
+            return _end (*headerStream);
+        }
+
+        return {};
     }
 
-    if (streamStarted)
-        ogg_stream_clear (&logical);
+    /** Starts a stream of headers at its first page when that holds a Vorbis identification header (the
+        only streams libvorbisfile reads headers of), in place of any stream of the same serial number. */
+    juce::String _beginStream (ogg_page& page, bool firstPage)
+    {
+        const auto serial = ogg_page_serialno (&page);
 
-    vorbis_comment_clear (&comment);
-    vorbis_info_clear (&info);
-    ogg_sync_clear (&sync);
-    return valid && headers == 3;
-}
+        if (auto* earlier = _find (serial))
+        {
+            if (earlier->first)
+                return noVorbisHeaders;
+
+            (void) _end (*earlier);
+        }
+
+        ogg_stream_state state;
+
+        if (ogg_stream_init (&state, serial) != 0)
+            return "no memory for the stream's headers";
+
+        ogg_packet packet;
+        const bool vorbis = ogg_stream_pagein (&state, &page) == 0 && ogg_stream_packetpeek (&state, &packet) == 1
+                            && vorbis_synthesis_idheader (&packet) == 1;
+
+        if (! vorbis)
+        {
+            ogg_stream_clear (&state);
+            return firstPage ? juce::String (noVorbisHeaders) : juce::String();
+        }
+
+        if (streams.size() >= maxHeaderStreams)
+        {
+            ogg_stream_clear (&state);
+            return "more than " + juce::String (maxHeaderStreams) + " Vorbis streams begin before their headers end";
+        }
+
+        if (firstPage)
+        {
+            started = true;
+            firstSerial = serial;
+        }
+
+        streams.push_back ({ state, 0, firstPage });
+        return {};
+    }
+
+    juce::String _takeHeader (HeaderStream& headerStream, ogg_packet& packet)
+    {
+        ++headerStream.headers;
+
+        // The codebooks are counted before libvorbis sees them; any of the three headers may be a setup
+        // header as far as libvorbisfile is concerned, which leaves the order to libvorbis.
+        if (isSetupHeader (packet))
+        {
+            const auto reason = _checkCodebooks (packet);
+
+            if (reason.isNotEmpty())
+                return reason;
+        }
+
+        if (headerStream.first && vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
+            return noVorbisHeaders;
+
+        return {};
+    }
+
+    juce::String _checkCodebooks (const ogg_packet& packet)
+    {
+        if (packet.bytes > std::numeric_limits<int>::max())
+            return "a Vorbis setup header of more than 2 GB";
+
+        oggpack_buffer bits;
+        oggpack_readinit (&bits, packet.packet, static_cast<int> (packet.bytes));
+        oggpack_adv (&bits, 7 * 8);   // the packet type and "vorbis"
+        const auto books = oggpack_read (&bits, 8) + 1;
+        juce::int64 values = 0;
+
+        for (long book = 0; book < books; ++book)
+        {
+            const auto reason = skipCodebook (bits, values);
+
+            if (reason.isNotEmpty())
+                return "Vorbis setup header: " + reason;
+        }
+
+        fileValues += values;
+
+        if (values > maxStreamCodebookValues)
+            return "Vorbis setup header: codebooks of " + juce::String (values) + " values, more than "
+                   + juce::String (maxStreamCodebookValues);
+
+        if (fileValues > maxFileCodebookValues)
+            return "Vorbis setup headers: codebooks of " + juce::String (fileValues) + " values in all links, more than "
+                   + juce::String (maxFileCodebookValues);
+
+        return {};
+    }
+
+    HeaderStream* _find (int serial)
+    {
+        for (auto& headerStream : streams)
+            if (headerStream.state.serialno == serial)
+                return &headerStream;
+
+        return nullptr;
+    }
+
+    /** Forgets a stream whose headers are through, or which libvorbisfile will not read headers of. */
+    juce::String _end (HeaderStream& headerStream)
+    {
+        ogg_stream_clear (&headerStream.state);
+        std::swap (headerStream, streams.back());
+        streams.pop_back();
+        return {};
+    }
+
+    ogg_sync_state sync;
+    vorbis_info info;
+    vorbis_comment comment;
+    std::vector<HeaderStream> streams;
+    bool started = false;
+    int firstSerial = 0;
+    int firstHeaders = 0;
+    juce::int64 fileValues = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisStreamCheck)
+};
 
 //==================================================================================================
 struct FileDeleter
@@ -266,11 +614,10 @@ private:
 juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::String& formatName, juce::String& whyRefused)
 {
     // A stream that fails its first read is not moved again: a file stream that failed is closed.
-    if (! startsWithVorbisHeaders (stream))
-    {
-        whyRefused = "no complete Vorbis headers on valid Ogg pages at the start";
+    whyRefused = VorbisStreamCheck().check (stream);
+
+    if (whyRefused.isNotEmpty())
         return nullptr;
-    }
 
     if (! stream.setPosition (0))
     {

@@ -171,7 +171,8 @@ struct OggFirstPage
 };
 
 /** One Ogg page holding the whole packets given, its checksum set. */
-juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vector<std::vector<unsigned char>>& packets)
+juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vector<std::vector<unsigned char>>& packets,
+                           juce::int64 granule = 0)
 {
     juce::MemoryOutputStream header, body;
     std::vector<unsigned char> lacing;
@@ -186,7 +187,7 @@ juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vecto
     header.write ("OggS", 4);
     header.writeByte (0);
     header.writeByte (static_cast<char> (flags));
-    header.writeInt64 (0);   // granule position
+    header.writeInt64 (granule);
     header.writeInt (serial);
     header.writeInt (sequence);
     header.writeInt (0);     // checksum, set below
@@ -234,6 +235,76 @@ std::vector<std::vector<unsigned char>> vorbisHeaders (const juce::MemoryBlock& 
 
     ogg_sync_clear (&sync);
     return headers;
+}
+
+/** Vorbis header fields, packed least significant bit first by libogg's packer. */
+struct VorbisBits
+{
+    VorbisBits() { oggpack_writeinit (&buffer); }
+    ~VorbisBits() { oggpack_writeclear (&buffer); }
+
+    VorbisBits& put (unsigned long value, int bits)
+    {
+        oggpack_write (&buffer, value, bits);
+        return *this;
+    }
+
+    /** A header packet's type and the codec's name. */
+    VorbisBits& header (int type)
+    {
+        put (static_cast<unsigned long> (type), 8);
+
+        for (const char c : { 'v', 'o', 'r', 'b', 'i', 's' })
+            put (static_cast<unsigned long> (c), 8);
+
+        return *this;
+    }
+
+    std::vector<unsigned char> bytes()
+    {
+        const auto* data = oggpack_get_buffer (&buffer);
+        return { data, data + oggpack_bytes (&buffer) };
+    }
+
+    oggpack_buffer buffer;
+};
+
+/** A mono Ogg Vorbis stream of 1280 frames of silence at 44.1 kHz, built field by field: short blocks only
+    (256 frames), one floor, residue, mapping and mode, and one codebook of two entries they use; then
+    extraBooks more of 2^entryBits entries each, which nothing uses, each a complete code of one
+    dimension (every codeword entryBits long) written as one run of lengths, a dozen bytes whatever its
+    size. Ten audio packets each add 128 frames, their floor marked unused. */
+juce::MemoryBlock makeVorbisWithCodebooks (int extraBooks, int entryBits, int serial = 1)
+{
+    VorbisBits id, comment, setup;
+    id.header (1).put (0, 32).put (1, 8).put (44100, 32).put (0, 32).put (0, 32).put (0, 32).put (8, 4).put (8, 4).put (1, 1);
+    comment.header (3).put (0, 32).put (0, 32).put (1, 1);
+
+    setup.header (5).put (static_cast<unsigned long> (extraBooks), 8);
+    setup.put (0x564342, 24).put (1, 16).put (2, 24).put (0, 1).put (0, 1).put (0, 5).put (0, 5).put (0, 4);
+
+    for (int book = 0; book < extraBooks; ++book)
+    {
+        const auto entries = 1ul << entryBits;
+        setup.put (0x564342, 24).put (1, 16).put (entries, 24).put (1, 1).put (static_cast<unsigned long> (entryBits - 1), 5)
+             .put (entries, entryBits + 1).put (0, 4);
+    }
+
+    setup.put (0, 6).put (0, 16);                                                  // time domain
+    setup.put (0, 6).put (1, 16).put (0, 5).put (0, 2).put (8, 4);                 // floor 1: no partitions
+    setup.put (0, 6).put (0, 16).put (0, 24).put (0, 24).put (0, 24).put (0, 6).put (0, 8).put (0, 3).put (0, 1);   // residue 0, empty
+    setup.put (0, 6).put (0, 16).put (0, 1).put (0, 1).put (0, 2).put (0, 8).put (0, 8).put (0, 8);                // mapping 0
+    setup.put (0, 6).put (0, 1).put (0, 16).put (0, 16).put (0, 8);                 // mode: short blocks, mapping 0
+    setup.put (1, 1);
+
+    auto file = oggPage (2, serial, 0, { id.bytes() });
+    const juce::MemoryBlock pages[] = { oggPage (0, serial, 1, { comment.bytes(), setup.bytes() }),
+                                        oggPage (4, serial, 2, std::vector<std::vector<unsigned char>> (11, { 0 }), 1280) };
+
+    for (const auto& page : pages)
+        file.append (page.getData(), page.getSize());
+
+    return file;
 }
 
 juce::MemoryBlock makeOggVorbis (int channels, int frames, double rate = 44100.0)
@@ -402,6 +473,21 @@ std::vector<DamagedCase> damagedFiles()
                               "chained links of differing rates or channel counts"));
     cases.push_back (refused ("chained Ogg Vorbis whose links differ in channel count", "channels.ogg",
                               joined (second, makeOggVorbis (1, 44100)), "chained links of differing rates or channel counts"));
+    cases.push_back (reads ("Ogg Vorbis with seven unused codebooks of 2^16 entries", "books.ogg", makeVorbisWithCodebooks (7, 16),
+                            1280, 1));
+    cases.push_back (refused ("Ogg Vorbis with a codebook of 2^22 entries, which libvorbis readied on the stack", "stack.ogg",
+                              makeVorbisWithCodebooks (1, 22), "codebook"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link has a codebook of 2^22 entries", "stack2.ogg",
+                              joined (makeVorbisWithCodebooks (0, 1, 7), makeVorbisWithCodebooks (1, 22, 8)), "codebook"));
+    cases.push_back (refused ("Ogg Vorbis with a codebook of 2^17 entries", "book.ogg", makeVorbisWithCodebooks (1, 17),
+                              "a codebook of 131072 entries"));
+    cases.push_back (refused ("Ogg Vorbis with nine codebooks of 2^16 entries", "books9.ogg", makeVorbisWithCodebooks (9, 16),
+                              "codebooks of 1179652 values"));
+    auto manyLinks = makeVorbisWithCodebooks (7, 16, 100);
+    for (int link = 1; link < 19; ++link)
+        manyLinks = joined (manyLinks, makeVorbisWithCodebooks (7, 16, 100 + link));
+    cases.push_back (refused ("chained Ogg Vorbis of 19 links of seven codebooks of 2^16 entries", "links.ogg", manyLinks,
+                              "values in all links"));
 
     // MP3
     cases.push_back (reads ("MP3 with intensity stereo up to its last band", "istereo.mp3", makeIntensityStereoMp3 (8),
