@@ -221,28 +221,26 @@ public:
     VorbisStreamCheck()
     {
         ogg_sync_init (&sync);
-        vorbis_info_init (&info);
-        vorbis_comment_init (&comment);
         streams.reserve (maxHeaderStreams);
     }
 
     ~VorbisStreamCheck()
     {
-        for (auto& headerStream : streams)
-            ogg_stream_clear (&headerStream.state);
+        while (! streams.empty())
+            _end (streams.back());
 
-        vorbis_comment_clear (&comment);
-        vorbis_info_clear (&info);
         ogg_sync_clear (&sync);
     }
 
     /** Empty when the stream may go to libvorbisfile, else why not. It must start with a Vorbis stream's
-        three header packets, whole and accepted by libvorbis, on valid pages of one logical stream with
-        nothing before them, the first page holding the identification header alone: libvorbisfile skips
-        whatever precedes the first valid page it finds, so without this a file of any kind holding an
-        Ogg Vorbis stream somewhere would be read as one. And the codebooks of every Vorbis stream's setup
-        header, in every link, must stay within the bounds above: libvorbisfile reads them all when it
-        opens the file. The stream is read to its end, and left at an unspecified position. */
+        three header packets on valid pages of one logical stream with nothing before them, the first page
+        holding the identification header alone: libvorbisfile skips whatever precedes the first valid
+        page it finds, so without this a file of any kind holding an Ogg Vorbis stream somewhere would be
+        read as one. Every Vorbis stream that begins later, as each link of a chained file does, must have
+        its three headers too: libvorbisfile reads them all when it opens the file, and keeps memory it
+        never frees when one is damaged or missing. libvorbis must accept every header, and the codebooks
+        of every setup header must stay within the bounds above. The stream is read to its end, and left
+        at an unspecified position. */
     juce::String check (juce::InputStream& input)
     {
         for (;;)
@@ -270,10 +268,11 @@ public:
             }
 
             // Skipped bytes: something before the first page, or a page that fails its checksum. Past the
-            // first stream's headers, a damaged page is the decoder's to step over.
+            // first stream's headers, a damaged page is the decoder's to step over, unless it held a
+            // header, which the end of the walk finds missing.
             if (found < 0)
             {
-                if (firstHeaders < 3)
+                if (! firstHeadersDone)
                     return noVorbisHeaders;
 
                 continue;
@@ -285,15 +284,22 @@ public:
                 return reason;
         }
 
-        return firstHeaders == 3 ? juce::String() : juce::String (noVorbisHeaders);
+        if (! firstHeadersDone)
+            return noVorbisHeaders;
+
+        return streams.empty() ? juce::String() : juce::String (incompleteHeaders);
     }
 
 private:
+    static constexpr const char* incompleteHeaders = "a later Vorbis stream's headers are damaged or incomplete";
+
     struct HeaderStream
     {
         ogg_stream_state state;
+        vorbis_info info;
+        vorbis_comment comment;
         int headers = 0;      // header packets taken so far
-        bool first = false;   // the file's first stream, whose headers libvorbis takes here as well
+        bool first = false;   // the file's first stream
     };
 
     juce::String _takePage (ogg_page& page)
@@ -303,7 +309,7 @@ private:
         const bool firstPage = ! started;
 
         // The first stream's headers come first and alone.
-        if ((firstPage && ! beginning) || (! firstPage && firstHeaders < 3 && serial != firstSerial))
+        if ((firstPage && ! beginning) || (! firstPage && ! firstHeadersDone && serial != firstSerial))
             return noVorbisHeaders;
 
         if (beginning)
@@ -313,25 +319,25 @@ private:
             if (reason.isNotEmpty())
                 return reason;
         }
-        else if (auto* headerStream = _find (serial))
-        {
-            if (ogg_stream_pagein (&headerStream->state, &page) != 0)
-                return headerStream->first ? juce::String (noVorbisHeaders) : juce::String();
-        }
 
         auto* headerStream = _find (serial);
 
         if (headerStream == nullptr)
             return {};
 
+        const auto refusal = headerStream->first ? noVorbisHeaders : incompleteHeaders;
+
+        if (! beginning && ogg_stream_pagein (&headerStream->state, &page) != 0)
+            return refusal;
+
         ogg_packet packet;
         int result = 0;
 
         while (headerStream->headers < 3 && (result = ogg_stream_packetout (&headerStream->state, &packet)) != 0)
         {
-            // libvorbisfile takes no link whose headers have a gap, so no later packet of it is a header.
+            // A gap in the headers: libvorbisfile takes no such link.
             if (result < 0)
-                return headerStream->first ? juce::String (noVorbisHeaders) : _end (*headerStream);
+                return refusal;
 
             const auto reason = _takeHeader (*headerStream, packet);
 
@@ -344,48 +350,42 @@ private:
 
         if (headerStream->headers == 3)
         {
-            if (headerStream->first)
-                firstHeaders = 3;
-
-            return _end (*headerStream);
+            firstHeadersDone = firstHeadersDone || headerStream->first;
+            _end (*headerStream);
         }
 
         return {};
     }
 
-    /** Starts a stream of headers at its first page when that holds a Vorbis identification header (the
-        only streams libvorbisfile reads headers of), in place of any stream of the same serial number. */
+    /** Starts a stream of headers at its first page, which holds its first packet, when that is a Vorbis
+        identification header: the only streams libvorbisfile reads headers of. */
     juce::String _beginStream (ogg_page& page, bool firstPage)
     {
         const auto serial = ogg_page_serialno (&page);
 
+        // A stream that begins again before its headers are through.
         if (auto* earlier = _find (serial))
-        {
-            if (earlier->first)
-                return noVorbisHeaders;
+            return earlier->first ? noVorbisHeaders : incompleteHeaders;
 
-            (void) _end (*earlier);
-        }
+        HeaderStream headerStream;
 
-        ogg_stream_state state;
-
-        if (ogg_stream_init (&state, serial) != 0)
-            return "no memory for the stream's headers";
+        if (ogg_stream_init (&headerStream.state, serial) != 0)
+            return "no memory for a stream's headers";
 
         ogg_packet packet;
-        const bool vorbis = ogg_stream_pagein (&state, &page) == 0 && ogg_stream_packetpeek (&state, &packet) == 1
+        const bool vorbis = ogg_stream_pagein (&headerStream.state, &page) == 0
+                            && ogg_stream_packetpeek (&headerStream.state, &packet) == 1
                             && vorbis_synthesis_idheader (&packet) == 1;
 
-        if (! vorbis)
+        if (! vorbis || streams.size() >= maxHeaderStreams)
         {
-            ogg_stream_clear (&state);
-            return firstPage ? juce::String (noVorbisHeaders) : juce::String();
-        }
+            ogg_stream_clear (&headerStream.state);
 
-        if (streams.size() >= maxHeaderStreams)
-        {
-            ogg_stream_clear (&state);
-            return "more than " + juce::String (maxHeaderStreams) + " Vorbis streams begin before their headers end";
+            if (firstPage)
+                return noVorbisHeaders;
+
+            return vorbis ? "more than " + juce::String (maxHeaderStreams) + " Vorbis streams begin before their headers end"
+                          : juce::String();
         }
 
         if (firstPage)
@@ -394,7 +394,10 @@ private:
             firstSerial = serial;
         }
 
-        streams.push_back ({ state, 0, firstPage });
+        headerStream.first = firstPage;
+        vorbis_info_init (&headerStream.info);
+        vorbis_comment_init (&headerStream.comment);
+        streams.push_back (headerStream);
         return {};
     }
 
@@ -402,8 +405,7 @@ private:
     {
         ++headerStream.headers;
 
-        // The codebooks are counted before libvorbis sees them; any of the three headers may be a setup
-        // header as far as libvorbisfile is concerned, which leaves the order to libvorbis.
+        // The codebooks are counted before libvorbis sees them.
         if (isSetupHeader (packet))
         {
             const auto reason = _checkCodebooks (packet);
@@ -412,8 +414,8 @@ private:
                 return reason;
         }
 
-        if (headerStream.first && vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
-            return noVorbisHeaders;
+        if (vorbis_synthesis_headerin (&headerStream.info, &headerStream.comment, &packet) != 0)
+            return headerStream.first ? noVorbisHeaders : incompleteHeaders;
 
         return {};
     }
@@ -459,22 +461,20 @@ private:
         return nullptr;
     }
 
-    /** Forgets a stream whose headers are through, or which libvorbisfile will not read headers of. */
-    juce::String _end (HeaderStream& headerStream)
+    /** Forgets a stream whose headers are through. */
+    void _end (HeaderStream& headerStream)
     {
         ogg_stream_clear (&headerStream.state);
+        vorbis_comment_clear (&headerStream.comment);
+        vorbis_info_clear (&headerStream.info);
         std::swap (headerStream, streams.back());
         streams.pop_back();
-        return {};
     }
 
     ogg_sync_state sync;
-    vorbis_info info;
-    vorbis_comment comment;
-    std::vector<HeaderStream> streams;
-    bool started = false;
+    std::vector<HeaderStream> streams;   // Vorbis streams whose headers are still to come
+    bool started = false, firstHeadersDone = false;
     int firstSerial = 0;
-    int firstHeaders = 0;
     juce::int64 fileValues = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisStreamCheck)

@@ -8,15 +8,17 @@
     ("Ogg-Vorbis file", ".ogg") and written with the library format's own writer.
 
     A stream reaches libvorbisfile only when it starts with the three Vorbis headers, whole and accepted by
-    libvorbis, on valid pages of one logical stream from the first byte, and when the codebooks of every
-    link's setup header are no larger than encoders write them (2^16 entries each, 2^20 values, entries
-    times dimensions plus one, per link, 2^24 in the file): libvorbis sizes tables by the entries a
-    codebook claims, one of them on the stack, and keeps every link's. A chained file (whole streams one
-    after the other, as `cat` joins them) reads as one sound, every link in turn, when every link has the
-    first one's rate and channel count; one whose links differ is refused. The length is the sum of the
-    links' lengths as their pages' granule positions give them, up to the last whole page of a stream cut
-    short or damaged at its end; a damaged page may claim far more than the file holds (the caller bounds
-    what it allocates).
+    libvorbis, on valid pages of one logical stream from the first byte; when every later link's headers
+    are whole and accepted too (libvorbisfile keeps memory it never frees when one is not); and when the
+    codebooks of every link's setup header are no larger than encoders write them (2^16 entries each,
+    2^20 values, entries times dimensions plus one, per link, 2^24 in the file): libvorbis sizes tables
+    by the entries a codebook claims, one of them on the stack, and keeps every link's.
+
+    A chained file (whole streams one after the other, as `cat` joins them) reads as one sound, every link
+    in turn, when every link has the first one's rate and channel count; one whose links differ is
+    refused. The length is the sum of the links' lengths as their pages' granule positions give them, up
+    to the last whole page of a stream cut short or damaged at its end; a damaged page may claim far more
+    than the file holds (the caller bounds what it allocates).
 
     Readers deliver the decoder's floats as the library reader does. A gap in the middle of the data (a
     page lost or damaged) is stepped over: decoding goes on with the next whole packet. Frames past the

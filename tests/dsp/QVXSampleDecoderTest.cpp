@@ -473,6 +473,12 @@ std::vector<DamagedCase> damagedFiles()
                               "chained links of differing rates or channel counts"));
     cases.push_back (refused ("chained Ogg Vorbis whose links differ in channel count", "channels.ogg",
                               joined (second, makeOggVorbis (1, 44100)), "chained links of differing rates or channel counts"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link's comment and setup page fails its checksum",
+                              "link2crc.ogg", joined (second, patched (ogg, 70, { 0x55 })), "headers are damaged or incomplete"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link ends after its first page", "link2cut.ogg",
+                              joined (second, cut (ogg, 58)), "headers are damaged or incomplete"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link is Vorbis of 0 channels", "link2none.ogg",
+                              joined (second, silentChannels), "headers are damaged or incomplete"));
     cases.push_back (reads ("Ogg Vorbis with seven unused codebooks of 2^16 entries", "books.ogg", makeVorbisWithCodebooks (7, 16),
                             1280, 1));
     cases.push_back (refused ("Ogg Vorbis with a codebook of 2^22 entries, which libvorbis readied on the stack", "stack.ogg",
