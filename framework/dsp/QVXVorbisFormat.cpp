@@ -6,6 +6,7 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -81,6 +82,10 @@ constexpr juce::int64 maxFileCodebookValues = juce::int64 { 1 } << 24;
 
 // Vorbis streams whose headers may be under way at once (a link may group several streams).
 constexpr std::size_t maxHeaderStreams = 16;
+
+// Streams in a file, every link of a chained file one at least: libvorbisfile keeps some 6 KB for each
+// link while the file is open, besides its codebooks.
+constexpr std::size_t maxStreams = 1024;
 
 const char* const noVorbisHeaders = "no complete Vorbis headers on valid Ogg pages at the start";
 
@@ -363,9 +368,17 @@ private:
     {
         const auto serial = ogg_page_serialno (&page);
 
-        // A stream that begins again before its headers are through.
-        if (auto* earlier = _find (serial))
-            return earlier->first ? noVorbisHeaders : incompleteHeaders;
+        // Every stream begins once, under a serial number of its own: libvorbisfile tells the links of a
+        // chained file apart by their numbers alone, and takes a number met again for the link it met
+        // first (one stream written twice, as `cat a.ogg a.ogg` joins it, read as half its length).
+        if (std::find (begunSerials.begin(), begunSerials.end(), serial) != begunSerials.end())
+            return "chained links share the serial number " + juce::String::toHexString (serial)
+                   + ", which libvorbisfile cannot tell apart";
+
+        if (begunSerials.size() >= maxStreams)
+            return "more than " + juce::String (maxStreams) + " streams";
+
+        begunSerials.push_back (serial);
 
         HeaderStream headerStream;
 
@@ -473,6 +486,7 @@ private:
 
     ogg_sync_state sync;
     std::vector<HeaderStream> streams;   // Vorbis streams whose headers are still to come
+    std::vector<int> begunSerials;       // every stream's, in the order they began
     bool started = false, firstHeadersDone = false;
     int firstSerial = 0;
     juce::int64 fileValues = 0;

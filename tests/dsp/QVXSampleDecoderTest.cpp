@@ -473,6 +473,15 @@ std::vector<DamagedCase> damagedFiles()
                               "chained links of differing rates or channel counts"));
     cases.push_back (refused ("chained Ogg Vorbis whose links differ in channel count", "channels.ogg",
                               joined (second, makeOggVorbis (1, 44100)), "chained links of differing rates or channel counts"));
+    cases.push_back (refused ("chained Ogg Vorbis of one stream twice, as `cat a.ogg a.ogg` joins it", "twice.ogg",
+                              joined (second, second), "chained links share the serial number"));
+    juce::MemoryBlock tooManyLinks;
+    for (int link = 0; link < 1025; ++link)
+    {
+        const auto stream = makeVorbisWithCodebooks (0, 1, 1000 + link);
+        tooManyLinks.append (stream.getData(), stream.getSize());
+    }
+    cases.push_back (refused ("chained Ogg Vorbis of 1025 links", "1025.ogg", tooManyLinks, "more than 1024 streams"));
     cases.push_back (refused ("chained Ogg Vorbis whose second link's comment and setup page fails its checksum",
                               "link2crc.ogg", joined (second, patched (ogg, 70, { 0x55 })), "headers are damaged or incomplete"));
     cases.push_back (refused ("chained Ogg Vorbis whose second link ends after its first page", "link2cut.ogg",
