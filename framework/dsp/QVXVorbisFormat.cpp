@@ -14,8 +14,12 @@
 
 namespace
 {
-// libvorbisfile's I/O over a JUCE stream (the data source), behaving like stdio's. Positions past the end
-// are allowed, as for a file; reads there return nothing.
+// libvorbisfile's reading over a JUCE stream (the data source), behaving like stdio's fread. With no seek
+// function libvorbisfile reads the stream once from its start, link after link, through the same page
+// finder as the check below and so meeting exactly the pages that check met; with one it bisects the file
+// for its links and takes pages wherever it lands, which a walk from the start may never meet (inside a
+// page a forward walk took whole, or past a page cut off by the end), and tells links apart by their
+// serial numbers alone.
 size_t streamRead (void* destination, size_t size, size_t count, void* dataSource)
 {
     if (size == 0)
@@ -26,27 +30,8 @@ size_t streamRead (void* destination, size_t size, size_t count, void* dataSourc
     return got > 0 ? static_cast<size_t> (got) / size : 0;
 }
 
-int streamSeek (void* dataSource, ogg_int64_t offset, int whence)
-{
-    auto* stream = static_cast<juce::InputStream*> (dataSource);
-    const auto base = whence == SEEK_CUR ? stream->getPosition()
-                    : whence == SEEK_END ? stream->getTotalLength()
-                                         : juce::int64 { 0 };
-
-    if ((offset > 0 && base > std::numeric_limits<juce::int64>::max() - offset) || base + offset < 0
-        || ! stream->setPosition (base + offset))
-        return -1;
-
-    return 0;
-}
-
-long streamTell (void* dataSource)
-{
-    return static_cast<long> (static_cast<juce::InputStream*> (dataSource)->getPosition());
-}
-
-// No close: the reader owns the stream and deletes it.
-const ov_callbacks streamCallbacks { streamRead, streamSeek, nullptr, streamTell };
+// No seek, no tell, no close: the reader owns the stream and deletes it.
+const ov_callbacks streamCallbacks { streamRead, nullptr, nullptr, nullptr };
 
 juce::String describe (int error)
 {
@@ -71,11 +56,12 @@ juce::String describe (int error)
 
 //==================================================================================================
 // libvorbis sizes what it makes of a setup header's codebooks by the entry counts the header claims, and
-// an ordered codebook claims 2^22 entries in a dozen bytes: a table of that many on the heap for every
-// codebook of every link, which libvorbisfile keeps while the file is open, and one of eight bytes per
-// entry on the stack when it readies a codebook to decode, which overflows the stack from a file of a
-// few kilobytes. Encoders write codebooks of at most a few thousand entries and some 75,000 values
-// (entries times dimensions plus one) per stream; these bounds leave ten times that.
+// an ordered codebook claims 2^22 entries in a dozen bytes: tables of that many on the heap, and one of
+// eight bytes per entry on the stack when it readies a codebook to decode, which overflows the stack from
+// a file of a few kilobytes. Encoders write codebooks of at most a few thousand entries and some 75,000
+// values (entries times dimensions plus one) per stream; these bounds leave ten times that, and bound
+// the work of reading every link's codebooks twice (here, and when decoding reaches the link) to some
+// sixteen streams' worth.
 constexpr long maxCodebookEntries = 1L << 16;
 constexpr juce::int64 maxStreamCodebookValues = juce::int64 { 1 } << 20;
 constexpr juce::int64 maxFileCodebookValues = juce::int64 { 1 } << 24;
@@ -83,8 +69,8 @@ constexpr juce::int64 maxFileCodebookValues = juce::int64 { 1 } << 24;
 // Vorbis streams whose headers may be under way at once (a link may group several streams).
 constexpr std::size_t maxHeaderStreams = 16;
 
-// Streams in a file, every link of a chained file one at least: libvorbisfile keeps some 6 KB for each
-// link while the file is open, besides its codebooks.
+// Streams in a file, every link of a chained file one at least, each of whose serial numbers the check
+// keeps and compares with every later one's.
 constexpr std::size_t maxStreams = 1024;
 
 const char* const noVorbisHeaders = "no complete Vorbis headers on valid Ogg pages at the start";
@@ -242,10 +228,11 @@ public:
         holding the identification header alone: libvorbisfile skips whatever precedes the first valid
         page it finds, so without this a file of any kind holding an Ogg Vorbis stream somewhere would be
         read as one. Every Vorbis stream that begins later, as each link of a chained file does, must have
-        its three headers too: libvorbisfile reads them all when it opens the file, and keeps memory it
-        never frees when one is damaged or missing. libvorbis must accept every header, and the codebooks
-        of every setup header must stay within the bounds above. The stream is read to its end, and left
-        at an unspecified position. */
+        its three headers too, at the first stream's rate and channel count and under a serial number of
+        its own: libvorbisfile reads each link's headers when decoding reaches it, and stops there, in
+        silence, when they are damaged or missing; it goes on through a link of another serial number
+        only. libvorbis must accept every header, and the codebooks of every setup header must stay within
+        the bounds above. The stream is read to its end, and left at an unspecified position. */
     juce::String check (juce::InputStream& input)
     {
         for (;;)
@@ -368,9 +355,9 @@ private:
     {
         const auto serial = ogg_page_serialno (&page);
 
-        // Every stream begins once, under a serial number of its own: libvorbisfile tells the links of a
-        // chained file apart by their numbers alone, and takes a number met again for the link it met
-        // first (one stream written twice, as `cat a.ogg a.ogg` joins it, read as half its length).
+        // Every stream begins once, under a serial number of its own: libvorbisfile sees a new link only
+        // where the number changes, and decodes a stream joined to itself (as `cat a.ogg a.ogg` joins
+        // it) on through the second copy's headers as if they were audio.
         if (std::find (begunSerials.begin(), begunSerials.end(), serial) != begunSerials.end())
             return "chained links share the serial number " + juce::String::toHexString (serial)
                    + ", which libvorbisfile cannot tell apart";
@@ -430,6 +417,24 @@ private:
         if (vorbis_synthesis_headerin (&headerStream.info, &headerStream.comment, &packet) != 0)
             return headerStream.first ? noVorbisHeaders : incompleteHeaders;
 
+        // Every stream plays as part of one sound: at the first one's rate, in its channels.
+        if (headerStream.headers == 1)
+        {
+            const auto& info = headerStream.info;
+
+            if (headerStream.first)
+            {
+                channels = info.channels;
+                rate = info.rate;
+            }
+            else if (info.channels != channels || info.rate != rate)
+            {
+                return "chained links of differing rates or channel counts: a later one has " + juce::String (info.channels)
+                       + " channels at " + juce::String (info.rate) + " Hz, the first " + juce::String (channels) + " at "
+                       + juce::String (rate) + " Hz";
+            }
+        }
+
         return {};
     }
 
@@ -488,7 +493,8 @@ private:
     std::vector<HeaderStream> streams;   // Vorbis streams whose headers are still to come
     std::vector<int> begunSerials;       // every stream's, in the order they began
     bool started = false, firstHeadersDone = false;
-    int firstSerial = 0;
+    int firstSerial = 0, channels = 0;
+    long rate = 0;
     juce::int64 fileValues = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisStreamCheck)
@@ -507,9 +513,15 @@ struct FileDeleter
 // The decoder keeps pointers into its own state, so it stays where it was opened.
 using VorbisFile = std::unique_ptr<OggVorbis_File, FileDeleter>;
 
-/** The decoder on the stream, at its first frame, or null with the reason. */
+/** A decoder at the stream's first frame, or null with the reason. */
 VorbisFile openFile (juce::InputStream& stream, juce::String& whyRefused)
 {
+    if (! stream.setPosition (0))
+    {
+        whyRefused = "the stream cannot go back to its start";
+        return {};
+    }
+
     auto opening = std::make_unique<OggVorbis_File>();
     const auto opened = ov_open_callbacks (&stream, opening.get(), nullptr, 0, streamCallbacks);
 
@@ -520,52 +532,32 @@ VorbisFile openFile (juce::InputStream& stream, juce::String& whyRefused)
         return {};
     }
 
-    VorbisFile file (opening.release());
-
-    // Only a seekable decoder knows every link and the length; the stream's known length makes it one.
-    if (ov_seekable (file.get()) == 0)
-    {
-        whyRefused = describe (OV_ENOSEEK);
-        return {};
-    }
-
-    // The opening's scan of a chained file leaves the decoder at the last link it found; the library
-    // reader seeks back to the first frame before its first read, as this does.
-    if (ov_pcm_tell (file.get()) != 0)
-    {
-        const auto sought = ov_pcm_seek (file.get(), 0);
-
-        if (sought != 0)
-        {
-            whyRefused = "the first frame cannot be reached, " + describe (sought);
-            return {};
-        }
-    }
-
-    return file;
+    return VorbisFile (opening.release());
 }
 
-/** Empty when every link of the file has the first one's rate and channel count, else why not. */
-juce::String checkLinks (OggVorbis_File& file)
+/** Decodes up to frames frames and drops them: the number decoded, fewer where the stream ends. A gap in the
+    data (a page lost or damaged) is stepped over, as the reader steps over it. */
+juce::int64 skipFrames (OggVorbis_File& file, juce::int64 frames)
 {
-    const auto* first = ov_info (&file, 0);
-    const auto links = ov_streams (&file);
+    juce::int64 done = 0;
 
-    if (first == nullptr || first->channels < 1 || first->rate < 1)
-        return "invalid first link";
-
-    for (long link = 1; link < links; ++link)
+    while (done < frames)
     {
-        const auto* info = ov_info (&file, static_cast<int> (link));
+        float** planes = nullptr;
+        int link = 0;
+        const auto got = ov_read_float (&file, &planes, static_cast<int> (juce::jmin (frames - done, juce::int64 { 1 } << 14)),
+                                        &link);
 
-        if (info == nullptr || info->channels != first->channels || info->rate != first->rate)
-            return "chained links of differing rates or channel counts: link " + juce::String (link + 1) + " of "
-                   + juce::String (links) + " has " + (info != nullptr ? juce::String (info->channels) : "no")
-                   + " channels at " + (info != nullptr ? juce::String (info->rate) : "no") + " Hz, the first "
-                   + juce::String (first->channels) + " at " + juce::String (first->rate) + " Hz";
+        if (got == OV_HOLE)
+            continue;
+
+        if (got <= 0)
+            break;
+
+        done += got;
     }
 
-    return {};
+    return done;
 }
 
 //==================================================================================================
@@ -584,26 +576,31 @@ public:
     }
 
 protected:
+    /** The decoder reads forwards only: it starts again from the stream's start and drops the frames
+        before the one asked for. */
     juce::int64 seekDecoder (juce::int64 frame) override
     {
-        return ov_pcm_seek (file.get(), frame) == 0 ? ov_pcm_tell (file.get()) : -1;
+        juce::String whyRefused;
+        file.reset();
+        file = openFile (*input, whyRefused);
+        return file != nullptr && skipFrames (*file, frame) == frame ? frame : -1;
     }
 
     int decodeFrames (float* destination, int maxFrames) override
     {
-        for (;;)
+        while (file != nullptr)
         {
             float** planes = nullptr;
             int link = 0;
             const auto got = ov_read_float (file.get(), &planes, maxFrames, &link);
 
-            // A gap in the data: decoding goes on with the next whole packet.
+            // A gap in the data, or the seam between two links: decoding goes on with the next whole packet.
             if (got == OV_HOLE)
                 continue;
 
             // Every link has the first one's channel count (checked on opening); the check keeps a
             // decoder that strays into another from reading past its planes.
-            const auto* info = ov_info (file.get(), link);
+            const auto* info = ov_info (file.get(), -1);
 
             if (got <= 0 || got > maxFrames || info == nullptr || info->channels != static_cast<int> (numChannels))
                 return 0;
@@ -616,6 +613,8 @@ protected:
 
             return frames;
         }
+
+        return 0;
     }
 
 private:
@@ -633,9 +632,18 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::Stri
     if (whyRefused.isNotEmpty())
         return nullptr;
 
-    if (! stream.setPosition (0))
+    // The length is what the stream decodes to, counted by decoding it once: a stream read from its start
+    // knows no more, and granule positions may claim anything.
+    juce::int64 frames = 0;
+
+    if (auto counting = openFile (stream, whyRefused))
+        frames = skipFrames (*counting, juce::int64 { std::numeric_limits<int>::max() } + 1);
+    else
+        return nullptr;
+
+    if (frames > std::numeric_limits<int>::max())
     {
-        whyRefused = "the stream cannot go back to its start";
+        whyRefused = "more than 2^31 frames";
         return nullptr;
     }
 
@@ -644,17 +652,7 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::Stri
     if (file == nullptr)
         return nullptr;
 
-    whyRefused = checkLinks (*file);
-    const auto frames = ov_pcm_total (file.get(), -1);
-
-    // The sum of the links' granule positions; garbage in them may make it anything.
-    if (whyRefused.isEmpty() && frames < 0)
-        whyRefused = "invalid length of " + juce::String (frames) + " frames";
-
-    if (whyRefused.isNotEmpty())
-        return nullptr;
-
-    const auto* first = ov_info (file.get(), 0);
+    const auto* first = ov_info (file.get(), -1);
     const auto channels = first->channels;
     const auto rate = first->rate;
     return new VorbisReader (&stream, formatName, std::move (file), channels, rate, frames);

@@ -702,5 +702,17 @@ TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibrary
         EXPECT_GT (actual->lengthInSamples, 0);
         EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
         EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+
+        // Reads out of order, from three quarters in, then from the start and a quarter in: the decoder goes
+        // back to the frame asked for wherever it stands.
+        for (const auto start : { expected->lengthInSamples * 3 / 4, juce::int64 { 0 }, expected->lengthInSamples / 4 })
+        {
+            SCOPED_TRACE (testing::Message() << "from frame " << start);
+            juce::AudioBuffer<float> actualBlock (static_cast<int> (actual->numChannels), 1000);
+            juce::AudioBuffer<float> expectedBlock (static_cast<int> (expected->numChannels), 1000);
+            actual->read (&actualBlock, 0, 1000, start, true, true);
+            expected->read (&expectedBlock, 0, 1000, start, true, true);
+            EXPECT_TRUE (qvxSameSamples (actualBlock, expectedBlock));
+        }
     }
 }
