@@ -279,11 +279,15 @@ public:
         if (! firstHeadersDone)
             return noVorbisHeaders;
 
+        if (linkBeginning && ! linkHasVorbis)
+            return noVorbisLink;
+
         return streams.empty() ? juce::String() : juce::String (incompleteHeaders);
     }
 
 private:
     static constexpr const char* incompleteHeaders = "a later Vorbis stream's headers are damaged or incomplete";
+    static constexpr const char* noVorbisLink = "a later link of the chain holds no Vorbis stream";
 
     struct HeaderStream
     {
@@ -303,6 +307,14 @@ private:
         // The first stream's headers come first and alone.
         if ((firstPage && ! beginning) || (! firstPage && ! firstHeadersDone && serial != firstSerial))
             return noVorbisHeaders;
+
+        // A link begins with the first pages of all its streams; libvorbisfile decodes its first Vorbis
+        // stream, and stops where a link has none.
+        if (! beginning && linkBeginning && ! linkHasVorbis)
+            return noVorbisLink;
+
+        linkHasVorbis = linkHasVorbis && ! (beginning && ! linkBeginning);
+        linkBeginning = beginning;
 
         if (beginning)
         {
@@ -394,6 +406,7 @@ private:
             firstSerial = serial;
         }
 
+        linkHasVorbis = true;
         headerStream.first = firstPage;
         vorbis_info_init (&headerStream.info);
         vorbis_comment_init (&headerStream.comment);
@@ -493,6 +506,7 @@ private:
     std::vector<HeaderStream> streams;   // Vorbis streams whose headers are still to come
     std::vector<int> begunSerials;       // every stream's, in the order they began
     bool started = false, firstHeadersDone = false;
+    bool linkBeginning = false, linkHasVorbis = false;   // the last page began a stream; so did a Vorbis one of its link
     int firstSerial = 0, channels = 0;
     long rate = 0;
     juce::int64 fileValues = 0;

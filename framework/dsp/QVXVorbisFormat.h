@@ -15,8 +15,9 @@
 
     libvorbisfile reads the stream once from its start, link after link, and meets exactly the pages the
     check above met. A chained file (whole streams one after the other, as `cat` joins them) reads as one
-    sound, every link in turn, when every link has the first one's rate and channel count and a serial
-    number of its own, and there are at most 1024 streams; other chained files are refused. The length is
+    sound, every link in turn, when every link holds a Vorbis stream of the first one's rate and channel
+    count under a serial number of its own, and there are at most 1024 streams; other chained files are
+    refused. The length is
     the number of frames the stream decodes to, counted once on opening (up to the last whole page of a
     stream cut short or damaged at its end); a read anywhere but where the last one ended decodes again
     from the start.

@@ -486,6 +486,10 @@ std::vector<DamagedCase> damagedFiles()
                               "link2crc.ogg", joined (second, patched (ogg, 70, { 0x55 })), "headers are damaged or incomplete"));
     cases.push_back (refused ("chained Ogg Vorbis whose second link ends after its first page", "link2cut.ogg",
                               joined (second, cut (ogg, 58)), "headers are damaged or incomplete"));
+    cases.push_back (refused ("chained Ogg whose second link is no Vorbis stream", "link2opus.ogg", joined (second, opus),
+                              "a later link of the chain holds no Vorbis stream"));
+    cases.push_back (refused ("chained Ogg whose second link is no Vorbis stream and ends after its first page",
+                              "link2opuscut.ogg", joined (second, cut (opus, 58)), "a later link of the chain holds no Vorbis stream"));
     cases.push_back (refused ("chained Ogg Vorbis whose second link is Vorbis of 0 channels", "link2none.ogg",
                               joined (second, silentChannels), "headers are damaged or incomplete"));
     cases.push_back (reads ("Ogg Vorbis with seven unused codebooks of 2^16 entries", "books.ogg", makeVorbisWithCodebooks (7, 16),
