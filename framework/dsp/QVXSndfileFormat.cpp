@@ -2,9 +2,7 @@
 
 #include "framework/dsp/QVXDecoderReader.h"
 
-#include <ogg/ogg.h>
 #include <sndfile.h>
-#include <vorbis/codec.h>
 
 #include <cstring>
 #include <limits>
@@ -16,10 +14,9 @@ std::unique_ptr<juce::AudioFormat> makeLibraryFormat (QVXSndfileFormat::Containe
 {
     switch (container)
     {
-        case QVXSndfileFormat::Container::aiff:      return std::make_unique<juce::AiffAudioFormat>();
-        case QVXSndfileFormat::Container::flac:      return std::make_unique<juce::FlacAudioFormat>();
-        case QVXSndfileFormat::Container::oggVorbis: return std::make_unique<juce::OggVorbisAudioFormat>();
-        case QVXSndfileFormat::Container::wav:       break;
+        case QVXSndfileFormat::Container::aiff: return std::make_unique<juce::AiffAudioFormat>();
+        case QVXSndfileFormat::Container::flac: return std::make_unique<juce::FlacAudioFormat>();
+        case QVXSndfileFormat::Container::wav:  break;
     }
 
     return std::make_unique<juce::WavAudioFormat>();
@@ -86,71 +83,6 @@ bool startsWith (const std::vector<char>& head, std::size_t offset, const char* 
     return head.size() >= offset + length && std::memcmp (head.data() + offset, text, length) == 0;
 }
 
-/** Whether the stream starts with a Vorbis stream's three header packets, whole and accepted by libvorbis,
-    on valid pages of one logical stream with nothing before them, the first page holding the
-    identification header alone. libsndfile takes the first valid page it finds for the start, wherever
-    it is, and libsndfile 1.2.0 keeps memory it never frees when a stream ends or breaks before its
-    headers are complete. The stream is left at an unspecified position. */
-bool startsWithVorbisHeaders (juce::InputStream& stream)
-{
-    ogg_sync_state sync;
-    ogg_stream_state logical;
-    vorbis_info info;
-    vorbis_comment comment;
-    ogg_sync_init (&sync);
-    vorbis_info_init (&info);
-    vorbis_comment_init (&comment);
-    bool streamStarted = false, valid = true;
-    int headers = 0;
-
-    while (valid && headers < 3)
-    {
-        ogg_page page;
-        const auto found = ogg_sync_pageseek (&sync, &page);
-
-        if (found == 0)
-        {
-            constexpr int chunk = 4096;
-            auto* buffer = ogg_sync_buffer (&sync, chunk);
-            const auto got = buffer != nullptr ? stream.read (buffer, chunk) : 0;
-            valid = got > 0 && ogg_sync_wrote (&sync, got) == 0;
-            continue;
-        }
-
-        // Skipped bytes: something before the first page, or a page that fails its checksum.
-        if (found < 0)
-            break;
-
-        const bool firstPage = ! streamStarted;
-
-        if (firstPage)
-        {
-            valid = ogg_page_bos (&page) != 0 && ogg_stream_init (&logical, ogg_page_serialno (&page)) == 0;
-            streamStarted = valid;
-        }
-
-        valid = valid && ogg_page_serialno (&page) == logical.serialno && ogg_stream_pagein (&logical, &page) == 0;
-        ogg_packet packet;
-        int result = 0;
-
-        while (valid && headers < 3 && (result = ogg_stream_packetout (&logical, &packet)) != 0)
-        {
-            valid = result > 0 && vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
-            ++headers;
-        }
-
-        valid = valid && (! firstPage || (headers == 1 && ogg_stream_packetpeek (&logical, nullptr) == 0));
-    }
-
-    if (streamStarted)
-        ogg_stream_clear (&logical);
-
-    vorbis_comment_clear (&comment);
-    vorbis_info_clear (&info);
-    ogg_sync_clear (&sync);
-    return valid && headers == 3;
-}
-
 /** Empty when the stream's first bytes name the container, else why not: libsndfile picks its parser
     from these bytes alone. The stream is left at its start. */
 juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Container container)
@@ -160,9 +92,6 @@ juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Contai
 
     if (stream.read (head.data(), static_cast<int> (head.size())) != static_cast<int> (head.size()))
         return "shorter than any file of the kind";
-
-    const bool vorbis = container == QVXSndfileFormat::Container::oggVorbis && stream.setPosition (0)
-                        && startsWithVorbisHeaders (stream);
 
     if (! stream.setPosition (0))
         return "the stream cannot go back to its start";
@@ -183,11 +112,6 @@ juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Contai
             if (startsWith (head, 0, "fLaC"))
                 return {};
             return "no fLaC marker at the start";
-
-        case QVXSndfileFormat::Container::oggVorbis:
-            if (vorbis)
-                return {};
-            return "no complete Vorbis headers on valid Ogg pages at the start";
     }
 
     return "unknown container";
@@ -213,9 +137,6 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
             break;
         case QVXSndfileFormat::Container::flac:
             known = major == SF_FORMAT_FLAC && pcm;
-            break;
-        case QVXSndfileFormat::Container::oggVorbis:
-            known = major == SF_FORMAT_OGG && minor == SF_FORMAT_VORBIS;
             break;
     }
 
@@ -253,7 +174,7 @@ unsigned int bitsOf (const SF_INFO& info)
         case SF_FORMAT_PCM_24:  return 24;
         case SF_FORMAT_PCM_32:
         case SF_FORMAT_FLOAT:   return 32;
-        default:                return 16;   // 16-bit PCM, and Vorbis as the library reader reports it
+        default:                return 16;
     }
 }
 
@@ -313,9 +234,9 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, QVXSndfileFormat
 
     whyRefused = checkEncoding (info, container);
 
-    // libsndfile gives the largest count when it finds no end of an Ogg stream, as when the stream is
-    // cut short or damaged at its end; the library reader then read up to the last whole page. What
-    // decodes is counted instead.
+    // libsndfile gives the largest count when the file does not say its length, as a FLAC stream whose
+    // STREAMINFO leaves the total at 0 (unknown, as a streaming encoder writes it). What decodes is
+    // counted instead.
     if (whyRefused.isEmpty() && info.frames == SF_COUNT_MAX)
     {
         info.frames = countFrames (file, info.channels);

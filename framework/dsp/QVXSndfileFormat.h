@@ -4,18 +4,17 @@
 
 #include <memory>
 
-/** WAV, AIFF, FLAC or Ogg Vorbis files read with libsndfile, under the library format's own name and
-    extensions ("WAV file" with ".wav" ".bwf", "AIFF file", "FLAC file", "Ogg-Vorbis file") and written with
-    the library format's own writer.
+/** WAV, AIFF or FLAC files read with libsndfile, under the library format's own name and extensions
+    ("WAV file" with ".wav" ".bwf", "AIFF file", "FLAC file") and written with the library format's own
+    writer. Ogg Vorbis is read by QVXVorbisFormat.
 
     A stream reaches libsndfile only when its first bytes name this format's container ("RIFF" or "RF64"
-    with "WAVE"; "FORM" with "AIFF" or "AIFC"; "fLaC"; for Ogg, the three Vorbis headers complete on valid
-    pages from the first byte), so no other of its parsers ever sees it. A file is refused unless it holds
-    what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit integers or 32-bit floats,
-    FLAC of up to 24 bits, Vorbis. The length of WAV and AIFF is the number of whole frames the
-    file holds, never more than its header claims; that of FLAC and Ogg is what the stream claims, which
-    may be far more than it holds (the caller bounds what it allocates), or for an Ogg stream whose end
-    cannot be found (cut short or damaged there), the number of frames it decodes to.
+    with "WAVE"; "FORM" with "AIFF" or "AIFC"; "fLaC"), so no other of its parsers ever sees it. A file
+    is refused unless it holds what the library's readers read too: WAV and AIFF of 8, 16, 24 or 32-bit
+    integers or 32-bit floats, FLAC of up to 24 bits. The length of WAV and AIFF is the number of whole
+    frames the file holds, never more than its header claims; that of FLAC is what the stream claims,
+    which may be far more than it holds (the caller bounds what it allocates), or for a stream that
+    leaves its length unknown, the number of frames it decodes to.
 
     Readers deliver floats equal to the library readers' ones: integers scaled by 2^-(bits - 1), floats as
     stored. Frames past the end of the data read as silence. */
@@ -26,8 +25,7 @@ public:
     {
         wav,
         aiff,
-        flac,
-        oggVorbis
+        flac
     };
 
     explicit QVXSndfileFormat (Container container);

@@ -16,6 +16,7 @@ target_sources(tovren_framework PRIVATE
     framework/dsp/QVXCipherStreamInput.cpp
     framework/dsp/QVXDecoderReader.cpp
     framework/dsp/QVXSndfileFormat.cpp
+    framework/dsp/QVXVorbisFormat.cpp
     framework/dsp/QVXMpg123Format.cpp
     framework/dsp/QVXQuorvelWavFormat.cpp
     framework/dsp/QVXQuorvelMP3Format.cpp

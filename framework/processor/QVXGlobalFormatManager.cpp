@@ -4,6 +4,7 @@
 #include "framework/dsp/QVXQuorvelMP3Format.h"
 #include "framework/dsp/QVXQuorvelWavFormat.h"
 #include "framework/dsp/QVXSndfileFormat.h"
+#include "framework/dsp/QVXVorbisFormat.h"
 
 QVXGlobalFormatManager::QVXGlobalFormatManager()
 {
@@ -12,7 +13,7 @@ QVXGlobalFormatManager::QVXGlobalFormatManager()
     registerFormat (new QVXSndfileFormat (QVXSndfileFormat::Container::wav), true);
     registerFormat (new QVXSndfileFormat (QVXSndfileFormat::Container::aiff), false);
     registerFormat (new QVXSndfileFormat (QVXSndfileFormat::Container::flac), false);
-    registerFormat (new QVXSndfileFormat (QVXSndfileFormat::Container::oggVorbis), false);
+    registerFormat (new QVXVorbisFormat(), false);
     registerFormat (new QVXMpg123Format(), false);
     registerFormat (new QVXQuorvelWavFormat(), false);
     registerFormat (new QVXQuorvelMP3Format(), false);

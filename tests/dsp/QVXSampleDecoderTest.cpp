@@ -171,7 +171,8 @@ struct OggFirstPage
 };
 
 /** One Ogg page holding the whole packets given, its checksum set. */
-juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vector<std::vector<unsigned char>>& packets)
+juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vector<std::vector<unsigned char>>& packets,
+                           juce::int64 granule = 0)
 {
     juce::MemoryOutputStream header, body;
     std::vector<unsigned char> lacing;
@@ -186,7 +187,7 @@ juce::MemoryBlock oggPage (int flags, int serial, int sequence, const std::vecto
     header.write ("OggS", 4);
     header.writeByte (0);
     header.writeByte (static_cast<char> (flags));
-    header.writeInt64 (0);   // granule position
+    header.writeInt64 (granule);
     header.writeInt (serial);
     header.writeInt (sequence);
     header.writeInt (0);     // checksum, set below
@@ -236,10 +237,87 @@ std::vector<std::vector<unsigned char>> vorbisHeaders (const juce::MemoryBlock& 
     return headers;
 }
 
-juce::MemoryBlock makeOggVorbis (int channels, int frames)
+/** Vorbis header fields, packed least significant bit first by libogg's packer. */
+struct VorbisBits
+{
+    VorbisBits() { oggpack_writeinit (&buffer); }
+    ~VorbisBits() { oggpack_writeclear (&buffer); }
+
+    VorbisBits& put (unsigned long value, int bits)
+    {
+        oggpack_write (&buffer, value, bits);
+        return *this;
+    }
+
+    /** A header packet's type and the codec's name. */
+    VorbisBits& header (int type)
+    {
+        put (static_cast<unsigned long> (type), 8);
+
+        for (const char c : { 'v', 'o', 'r', 'b', 'i', 's' })
+            put (static_cast<unsigned long> (c), 8);
+
+        return *this;
+    }
+
+    std::vector<unsigned char> bytes()
+    {
+        const auto* data = oggpack_get_buffer (&buffer);
+        return { data, data + oggpack_bytes (&buffer) };
+    }
+
+    oggpack_buffer buffer;
+};
+
+/** A mono Ogg Vorbis stream of 1280 frames of silence at 44.1 kHz, built field by field: short blocks only
+    (256 frames), one floor, residue, mapping and mode, and one codebook of two entries they use; then
+    extraBooks more of 2^entryBits entries each, which nothing uses, each a complete code of one
+    dimension (every codeword entryBits long) written as one run of lengths, a dozen bytes whatever its
+    size. Ten audio packets each add 128 frames, their floor marked unused. */
+juce::MemoryBlock makeVorbisWithCodebooks (int extraBooks, int entryBits, int serial = 1)
+{
+    VorbisBits id, comment, setup;
+    id.header (1).put (0, 32).put (1, 8).put (44100, 32).put (0, 32).put (0, 32).put (0, 32).put (8, 4).put (8, 4).put (1, 1);
+    comment.header (3).put (0, 32).put (0, 32).put (1, 1);
+
+    setup.header (5).put (static_cast<unsigned long> (extraBooks), 8);
+    setup.put (0x564342, 24).put (1, 16).put (2, 24).put (0, 1).put (0, 1).put (0, 5).put (0, 5).put (0, 4);
+
+    for (int book = 0; book < extraBooks; ++book)
+    {
+        const auto entries = 1ul << entryBits;
+        setup.put (0x564342, 24).put (1, 16).put (entries, 24).put (1, 1).put (static_cast<unsigned long> (entryBits - 1), 5)
+             .put (entries, entryBits + 1).put (0, 4);
+    }
+
+    setup.put (0, 6).put (0, 16);                                                  // time domain
+    setup.put (0, 6).put (1, 16).put (0, 5).put (0, 2).put (8, 4);                 // floor 1: no partitions
+    setup.put (0, 6).put (0, 16).put (0, 24).put (0, 24).put (0, 24).put (0, 6).put (0, 8).put (0, 3).put (0, 1);   // residue 0, empty
+    setup.put (0, 6).put (0, 16).put (0, 1).put (0, 1).put (0, 2).put (0, 8).put (0, 8).put (0, 8);                // mapping 0
+    setup.put (0, 6).put (0, 1).put (0, 16).put (0, 16).put (0, 8);                 // mode: short blocks, mapping 0
+    setup.put (1, 1);
+
+    auto file = oggPage (2, serial, 0, { id.bytes() });
+    const juce::MemoryBlock pages[] = { oggPage (0, serial, 1, { comment.bytes(), setup.bytes() }),
+                                        oggPage (4, serial, 2, std::vector<std::vector<unsigned char>> (11, { 0 }), 1280) };
+
+    for (const auto& page : pages)
+        file.append (page.getData(), page.getSize());
+
+    return file;
+}
+
+juce::MemoryBlock makeOggVorbis (int channels, int frames, double rate = 44100.0)
 {
     juce::OggVorbisAudioFormat ogg;
-    return writeWith (ogg, makeTone (channels, frames, 44100.0), 44100.0, 16, 5);
+    return writeWith (ogg, makeTone (channels, frames, rate), rate, 16, 5);
+}
+
+/** Files one after the other, as `cat` joins them: of Ogg streams, a chained Ogg file. */
+juce::MemoryBlock joined (juce::MemoryBlock first, const juce::MemoryBlock& second)
+{
+    first.append (second.getData(), second.getSize());
+    return first;
 }
 
 juce::MemoryBlock makeFlac (int channels, int frames, int bits)
@@ -359,6 +437,8 @@ std::vector<DamagedCase> damagedFiles()
     cases.push_back (reads ("FLAC with a damaged frame", "frame.flac", patched (flac, flac.getSize() / 2, { 0xFF, 0x00, 0xFF }),
                             4000, 2));
     cases.push_back (refused ("FLAC cut inside its STREAMINFO", "info.flac", cut (flac, 20), "libsndfile"));
+    cases.push_back (reads ("FLAC whose STREAMINFO leaves its length unknown (0)", "unknown.flac",
+                            withFlacTotalSamples (flac, 0), 4000, 2));
 
     // Ogg Vorbis
     const auto ogg = makeOggVorbis (2, 20000);
@@ -385,6 +465,48 @@ std::vector<DamagedCase> damagedFiles()
     crowded.append (setup.getData(), setup.getSize());
     cases.push_back (refused ("Ogg Vorbis whose first page holds more than the identification header", "first.ogg",
                               crowded, "no complete Vorbis headers"));
+    const auto second = makeOggVorbis (2, 44100);
+    cases.push_back (reads ("chained Ogg Vorbis of two 1 s streams", "chained.ogg", joined (makeOggVorbis (2, 44100), second),
+                            88200, 2));
+    cases.push_back (refused ("chained Ogg Vorbis whose links differ in rate", "rates.ogg",
+                              joined (second, makeOggVorbis (2, 48000, 48000.0)),
+                              "chained links of differing rates or channel counts"));
+    cases.push_back (refused ("chained Ogg Vorbis whose links differ in channel count", "channels.ogg",
+                              joined (second, makeOggVorbis (1, 44100)), "chained links of differing rates or channel counts"));
+    cases.push_back (refused ("chained Ogg Vorbis of one stream twice, as `cat a.ogg a.ogg` joins it", "twice.ogg",
+                              joined (second, second), "chained links share the serial number"));
+    juce::MemoryBlock tooManyLinks;
+    for (int link = 0; link < 1025; ++link)
+    {
+        const auto stream = makeVorbisWithCodebooks (0, 1, 1000 + link);
+        tooManyLinks.append (stream.getData(), stream.getSize());
+    }
+    cases.push_back (refused ("chained Ogg Vorbis of 1025 links", "1025.ogg", tooManyLinks, "more than 1024 streams"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link's comment and setup page fails its checksum",
+                              "link2crc.ogg", joined (second, patched (ogg, 70, { 0x55 })), "headers are damaged or incomplete"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link ends after its first page", "link2cut.ogg",
+                              joined (second, cut (ogg, 58)), "headers are damaged or incomplete"));
+    cases.push_back (refused ("chained Ogg whose second link is no Vorbis stream", "link2opus.ogg", joined (second, opus),
+                              "a later link of the chain holds no Vorbis stream"));
+    cases.push_back (refused ("chained Ogg whose second link is no Vorbis stream and ends after its first page",
+                              "link2opuscut.ogg", joined (second, cut (opus, 58)), "a later link of the chain holds no Vorbis stream"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link is Vorbis of 0 channels", "link2none.ogg",
+                              joined (second, silentChannels), "headers are damaged or incomplete"));
+    cases.push_back (reads ("Ogg Vorbis with seven unused codebooks of 2^16 entries", "books.ogg", makeVorbisWithCodebooks (7, 16),
+                            1280, 1));
+    cases.push_back (refused ("Ogg Vorbis with a codebook of 2^22 entries, which libvorbis readied on the stack", "stack.ogg",
+                              makeVorbisWithCodebooks (1, 22), "codebook"));
+    cases.push_back (refused ("chained Ogg Vorbis whose second link has a codebook of 2^22 entries", "stack2.ogg",
+                              joined (makeVorbisWithCodebooks (0, 1, 7), makeVorbisWithCodebooks (1, 22, 8)), "codebook"));
+    cases.push_back (refused ("Ogg Vorbis with a codebook of 2^17 entries", "book.ogg", makeVorbisWithCodebooks (1, 17),
+                              "a codebook of 131072 entries"));
+    cases.push_back (refused ("Ogg Vorbis with nine codebooks of 2^16 entries", "books9.ogg", makeVorbisWithCodebooks (9, 16),
+                              "codebooks of 1179652 values"));
+    auto manyLinks = makeVorbisWithCodebooks (7, 16, 100);
+    for (int link = 1; link < 19; ++link)
+        manyLinks = joined (manyLinks, makeVorbisWithCodebooks (7, 16, 100 + link));
+    cases.push_back (refused ("chained Ogg Vorbis of 19 links of seven codebooks of 2^16 entries", "links.ogg", manyLinks,
+                              "values in all links"));
 
     // MP3
     cases.push_back (reads ("MP3 with intensity stereo up to its last band", "istereo.mp3", makeIntensityStereoMp3 (8),
@@ -546,17 +668,32 @@ TEST (QVXSampleDecoderTest, Mp3DecodesAsTheLibraryDecoderDidWithinRounding)
     }
 }
 
-TEST (QVXSampleDecoderTest, OggCutShortOrDamagedAtItsEndReadsAsTheLibraryReaderReadIt)
+TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibraryReaderReadsIt)
 {
+    TemporaryFolder folder;
     QVXGlobalFormatManager manager;
     juce::OggVorbisAudioFormat libraryOgg;
     const auto ogg = makeOggVorbis (2, 100000);
 
-    // libsndfile finds no end in either: the frames are counted by decoding them.
+    // Two 1 s tones from sox, each its own Ogg stream; the second is another tone, so a reader that
+    // repeated or skipped a link would read other samples.
+    juce::MemoryBlock links[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto file = folder.folder.getChildFile ("link" + juce::String (i) + ".ogg");
+        ASSERT_TRUE (run ({ "sox", "-D", "-n", "-r", "44100", "-c", "2", file.getFullPathName(), "synth", "1", "sine",
+                            juce::String (300 + 400 * i), "sine", juce::String (500 + 400 * i), "gain", "-3" }));
+        ASSERT_TRUE (file.loadFileAsData (links[i]));
+    }
+
+    // Streams that end early, and a chained file: the library reader reads up to the last whole page, and
+    // every link in turn.
     struct Case { const char* what; juce::MemoryBlock bytes; };
     const Case cases[] = {
         { "cut at 60 %", cut (ogg, ogg.getSize() * 6 / 10) },
         { "last page damaged", patched (ogg, ogg.getSize() - 40, { 0x00, 0x11, 0x22 }) },
+        { "two sox streams chained", joined (links[0], links[1]) },
     };
 
     for (const auto& c : cases)
@@ -569,5 +706,17 @@ TEST (QVXSampleDecoderTest, OggCutShortOrDamagedAtItsEndReadsAsTheLibraryReaderR
         EXPECT_GT (actual->lengthInSamples, 0);
         EXPECT_EQ (actual->lengthInSamples, expected->lengthInSamples);
         EXPECT_TRUE (qvxSameSamples (readAll (*actual), readAll (*expected)));
+
+        // Reads out of order, from three quarters in, then from the start and a quarter in: the decoder goes
+        // back to the frame asked for wherever it stands.
+        for (const auto start : { expected->lengthInSamples * 3 / 4, juce::int64 { 0 }, expected->lengthInSamples / 4 })
+        {
+            SCOPED_TRACE (testing::Message() << "from frame " << start);
+            juce::AudioBuffer<float> actualBlock (static_cast<int> (actual->numChannels), 1000);
+            juce::AudioBuffer<float> expectedBlock (static_cast<int> (expected->numChannels), 1000);
+            actual->read (&actualBlock, 0, 1000, start, true, true);
+            expected->read (&expectedBlock, 0, 1000, start, true, true);
+            EXPECT_TRUE (qvxSameSamples (actualBlock, expectedBlock));
+        }
     }
 }

@@ -32,6 +32,11 @@ seed "$flac" pcm16.flac -r 44100 -c 2 -b 16
 seed "$flac" pcm24.flac -r 96000 -c 1 -b 24
 seed "$ogg" stereo.ogg -r 44100 -c 2
 seed "$ogg" mono.ogg -r 22050 -c 1
+# Chained Ogg files, streams one after the other as cat joins them: two links of one layout, read whole,
+# and links of another rate and channel count, refused once every link is known.
+sox -D -n -r 44100 -c 2 "$work/higher.ogg" synth 0.05 sine 700 sine 900 gain -3
+{ printf "\\$(printf '%03o' "$ogg")"; cat "$work/stereo.ogg" "$work/higher.ogg"; } > "$out/sample-chained.ogg"
+{ printf "\\$(printf '%03o' "$ogg")"; cat "$work/stereo.ogg" "$work/mono.ogg"; } > "$out/sample-chained-mixed.ogg"
 seed "$mp3" cbr.mp3 -r 44100 -c 2 -C 128
 seed "$mp3" vbr.mp3 -r 48000 -c 2 -C -4.2
 seed "$mp3" mono.mp3 -r 32000 -c 1 -C 64
