@@ -5,8 +5,9 @@
 /** The instance's audio-file format manager: JUCE's basic formats of Linux in JUCE's order and under its
     names ("WAV file" first and the default, "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file"), read
     with libsndfile (QVXSndfileFormat: WAV, AIFF, FLAC), libvorbisfile (QVXVorbisFormat) and libmpg123
-    (QVXMpg123Format), then the maker's scrambled WAV and MP3 formats on the same decoders. Every format is a QVXSafeAudioFormat. On destruction the formats are
-    deleted from the last registered to the first. Message thread. */
+    (QVXMpg123Format), then the maker's scrambled WAV and MP3 formats on the same decoders. Every format is
+    a QVXSafeAudioFormat. On destruction the formats are deleted from the last registered to the first.
+    Message thread. */
 class QVXGlobalFormatManager : public juce::AudioFormatManager
 {
 public:
