@@ -1,6 +1,6 @@
 #include "framework/core/QVXSafeText.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -142,8 +142,17 @@ bool readInstruction (XmlCursor& in) noexcept
     return in.skip ("<?") && in.readName (target) && in.skipPast ("?>");
 }
 
-/** At "<" of a start tag: its name and attributes, up to its ">" or "/>". An element left open
-    goes on the stack. */
+/** True when no name is given twice. XML allows an attribute once per element; JUCE's reader keeps
+    every copy, and a tree made from them holds the name twice: it reads and writes the first copy
+    only and saves both, so a state restores otherwise than it ran. */
+bool areDistinct (std::vector<juce::String>& names)
+{
+    std::sort (names.begin(), names.end());
+    return std::adjacent_find (names.begin(), names.end()) == names.end();
+}
+
+/** At "<" of a start tag: its name and attributes, each named once, up to its ">" or "/>". An element
+    left open goes on the stack. */
 bool readStartTag (XmlCursor& in, std::vector<XmlCursor::Span>& open, int maxDepth)
 {
     XmlCursor::Span name;
@@ -152,22 +161,26 @@ bool readStartTag (XmlCursor& in, std::vector<XmlCursor::Span>& open, int maxDep
     if (! in.readName (name) || static_cast<int> (open.size()) >= maxDepth)
         return false;
 
+    std::vector<juce::String> attributeNames;
+
     for (;;)
     {
         const bool blank = in.skipBlanks();
 
         if (in.skip ("/>"))
-            return true;
+            return areDistinct (attributeNames);
 
         if (in.skip (">"))
         {
             open.push_back (name);
-            return true;
+            return areDistinct (attributeNames);
         }
 
         XmlCursor::Span attribute;
         if (! blank || ! in.readName (attribute))
             return false;
+
+        attributeNames.emplace_back (attribute.start, static_cast<size_t> (attribute.length));
 
         in.skipBlanks();
         if (! in.skip ("="))

@@ -178,6 +178,7 @@ TEST_F (QVXHostStateTest, DamagedStatesChangeNothing)
         { "wrong root", frame (goodText.replace ("<Tovren>", "<Other>").replace ("</Tovren>", "</Other>")) },
         { "newer major version", frame (goodText.replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\"")) },
         { "no App_State", frame (goodText.replace ("App_State", "Other_State")) },
+        { "a node property given twice", frame (goodText.replace ("NumberOfNotches=\"7\"", "NumberOfNotches=\"7\" NumberOfNotches=\"\"")) },
         { "invalid utf-8", frame (juce::String ("<?xml version=\"1.0\"?> <Tovren") + juce::String::charToString (0xd800)) },
     };
 
