@@ -51,3 +51,45 @@ protected:
         return nullptr;
     }
 };
+
+/** A safe format whose name, extensions and writer are those of a library format: it reads with its own
+    checked readers and writes with the library format's writer. */
+class QVXLibraryWriterFormat : public QVXSafeAudioFormat
+{
+public:
+    juce::Array<int> getPossibleSampleRates() override { return writerFormat->getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return writerFormat->getPossibleBitDepths(); }
+    bool canDoStereo() override { return writerFormat->canDoStereo(); }
+    bool canDoMono() override { return writerFormat->canDoMono(); }
+    bool isCompressed() override { return writerFormat->isCompressed(); }
+    bool isChannelLayoutSupported (const juce::AudioChannelSet& set) override { return writerFormat->isChannelLayoutSupported (set); }
+    juce::StringArray getQualityOptions() override { return writerFormat->getQualityOptions(); }
+
+    /** The library format's writer. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
+                                              int bitsPerSample, const juce::StringPairArray& metadata,
+                                              int qualityOptionIndex) override
+    {
+        return writerFormat->createWriterFor (stream, sampleRate, numChannels, bitsPerSample, metadata,
+                                              qualityOptionIndex);
+    }
+
+    /** The library format's writer. */
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate,
+                                              const juce::AudioChannelSet& channelLayout, int bitsPerSample,
+                                              const juce::StringPairArray& metadata, int qualityOptionIndex) override
+    {
+        return writerFormat->createWriterFor (stream, sampleRate, channelLayout, bitsPerSample, metadata,
+                                              qualityOptionIndex);
+    }
+
+protected:
+    explicit QVXLibraryWriterFormat (std::unique_ptr<juce::AudioFormat> libraryFormat)
+        : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
+          writerFormat (std::move (libraryFormat))
+    {
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormat> writerFormat;
+};

@@ -259,14 +259,8 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, QVXSndfileFormat
 
 //==================================================================================================
 QVXSndfileFormat::QVXSndfileFormat (Container containerToRead)
-    : QVXSndfileFormat (containerToRead, makeLibraryFormat (containerToRead))
-{
-}
-
-QVXSndfileFormat::QVXSndfileFormat (Container containerToRead, std::unique_ptr<juce::AudioFormat> libraryFormat)
-    : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
-      container (containerToRead),
-      writerFormat (std::move (libraryFormat))
+    : QVXLibraryWriterFormat (makeLibraryFormat (containerToRead)),
+      container (containerToRead)
 {
 }
 
@@ -282,16 +276,4 @@ juce::AudioFormatReader* QVXSndfileFormat::createCheckedReader (juce::InputStrea
     });
 }
 
-juce::AudioFormatWriter* QVXSndfileFormat::createWriterFor (juce::OutputStream* stream, double rate,
-                                                            unsigned int numChannels, int bits,
-                                                            const juce::StringPairArray& metadata, int quality)
-{
-    return writerFormat->createWriterFor (stream, rate, numChannels, bits, metadata, quality);
-}
 
-juce::AudioFormatWriter* QVXSndfileFormat::createWriterFor (juce::OutputStream* stream, double rate,
-                                                            const juce::AudioChannelSet& layout, int bits,
-                                                            const juce::StringPairArray& metadata, int quality)
-{
-    return writerFormat->createWriterFor (stream, rate, layout, bits, metadata, quality);
-}

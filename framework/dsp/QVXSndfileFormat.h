@@ -18,7 +18,7 @@
 
     Readers deliver floats equal to the library readers' ones: integers scaled by 2^-(bits - 1), floats as
     stored. Frames past the end of the data read as silence. */
-class QVXSndfileFormat final : public QVXSafeAudioFormat
+class QVXSndfileFormat final : public QVXLibraryWriterFormat
 {
 public:
     enum class Container
@@ -31,32 +31,11 @@ public:
     explicit QVXSndfileFormat (Container container);
     ~QVXSndfileFormat() override;
 
-    juce::Array<int> getPossibleSampleRates() override { return writerFormat->getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return writerFormat->getPossibleBitDepths(); }
-    bool canDoStereo() override { return writerFormat->canDoStereo(); }
-    bool canDoMono() override { return writerFormat->canDoMono(); }
-    bool isCompressed() override { return writerFormat->isCompressed(); }
-    bool isChannelLayoutSupported (const juce::AudioChannelSet& set) override { return writerFormat->isChannelLayoutSupported (set); }
-    juce::StringArray getQualityOptions() override { return writerFormat->getQualityOptions(); }
-
     juce::AudioFormatReader* createCheckedReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
                                                   juce::String& whyRefused) override;
 
-    /** The library format's writer. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
-                                              int bitsPerSample, const juce::StringPairArray& metadata,
-                                              int qualityOptionIndex) override;
-    /** The library format's writer. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate,
-                                              const juce::AudioChannelSet& channelLayout, int bitsPerSample,
-                                              const juce::StringPairArray& metadata, int qualityOptionIndex) override;
-
 private:
-    QVXSndfileFormat (Container container, std::unique_ptr<juce::AudioFormat> libraryFormat);
-
     const Container container;
-    // The library's own format of the same kind: its name, extensions and writer.
-    std::unique_ptr<juce::AudioFormat> writerFormat;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXSndfileFormat)
 };

@@ -675,13 +675,7 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::Stri
 
 //==================================================================================================
 QVXVorbisFormat::QVXVorbisFormat()
-    : QVXVorbisFormat (std::make_unique<juce::OggVorbisAudioFormat>())
-{
-}
-
-QVXVorbisFormat::QVXVorbisFormat (std::unique_ptr<juce::AudioFormat> libraryFormat)
-    : QVXSafeAudioFormat (libraryFormat->getFormatName(), libraryFormat->getFileExtensions()),
-      writerFormat (std::move (libraryFormat))
+    : QVXLibraryWriterFormat (std::make_unique<juce::OggVorbisAudioFormat>())
 {
 }
 
@@ -695,16 +689,4 @@ juce::AudioFormatReader* QVXVorbisFormat::createCheckedReader (juce::InputStream
                         [&] (juce::InputStream& stream) { return openReader (stream, getFormatName(), whyRefused); });
 }
 
-juce::AudioFormatWriter* QVXVorbisFormat::createWriterFor (juce::OutputStream* stream, double rate,
-                                                           unsigned int numChannels, int bits,
-                                                           const juce::StringPairArray& metadata, int quality)
-{
-    return writerFormat->createWriterFor (stream, rate, numChannels, bits, metadata, quality);
-}
 
-juce::AudioFormatWriter* QVXVorbisFormat::createWriterFor (juce::OutputStream* stream, double rate,
-                                                           const juce::AudioChannelSet& layout, int bits,
-                                                           const juce::StringPairArray& metadata, int quality)
-{
-    return writerFormat->createWriterFor (stream, rate, layout, bits, metadata, quality);
-}

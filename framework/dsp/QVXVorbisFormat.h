@@ -24,37 +24,15 @@
     Readers deliver the decoder's floats as the library reader does. A gap in the middle of the data (a
     page lost or damaged) is stepped over: decoding goes on with the next whole packet. Frames past the
     end of the data read as silence. */
-class QVXVorbisFormat final : public QVXSafeAudioFormat
+class QVXVorbisFormat final : public QVXLibraryWriterFormat
 {
 public:
     QVXVorbisFormat();
     ~QVXVorbisFormat() override;
 
-    juce::Array<int> getPossibleSampleRates() override { return writerFormat->getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return writerFormat->getPossibleBitDepths(); }
-    bool canDoStereo() override { return writerFormat->canDoStereo(); }
-    bool canDoMono() override { return writerFormat->canDoMono(); }
-    bool isCompressed() override { return writerFormat->isCompressed(); }
-    bool isChannelLayoutSupported (const juce::AudioChannelSet& set) override { return writerFormat->isChannelLayoutSupported (set); }
-    juce::StringArray getQualityOptions() override { return writerFormat->getQualityOptions(); }
-
     juce::AudioFormatReader* createCheckedReader (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
                                                   juce::String& whyRefused) override;
 
-    /** The library format's writer. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate, unsigned int numChannels,
-                                              int bitsPerSample, const juce::StringPairArray& metadata,
-                                              int qualityOptionIndex) override;
-    /** The library format's writer. */
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double sampleRate,
-                                              const juce::AudioChannelSet& channelLayout, int bitsPerSample,
-                                              const juce::StringPairArray& metadata, int qualityOptionIndex) override;
-
 private:
-    explicit QVXVorbisFormat (std::unique_ptr<juce::AudioFormat> libraryFormat);
-
-    // The library's own Ogg Vorbis format: its name, extensions and writer.
-    std::unique_ptr<juce::AudioFormat> writerFormat;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXVorbisFormat)
 };
