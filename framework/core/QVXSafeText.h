@@ -32,8 +32,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, int maxD
 /** True when the text is one whole XML document that JUCE's reader reads as written: an optional
     declaration, comments and instructions, then one root element, then only comments and blanks.
     Every tag, comment, CDATA section, attribute value and reference is complete, end tags match
-    their start tags, no element names an attribute twice, and elements nest at most maxDepth deep. References are the five named ones
-    or a character number of at most 8 hexadecimal or 12 decimal digits naming a Unicode character.
+    their start tags, no element names an attribute twice, and elements nest at most maxDepth deep.
+    References are the five named ones or a character number of at most 8 hexadecimal or 12 decimal
+    digits naming a Unicode character.
 
     JUCE 7's reader trusts its input in ways this rules out: it steps past the end of a text that
     stops inside a hexadecimal reference ("&#x1"), takes a truncated document for a whole one (a

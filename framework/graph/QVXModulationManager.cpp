@@ -111,12 +111,15 @@ juce::var QVXModulationManager::_getProperty (int parameterIndex, int modulatorI
     return {};
 }
 
-float QVXModulationManager::_readFloat (const juce::var& stored)
+float QVXModulationManager::readStoredNumber (const juce::var& stored)
 {
-    // The node's tree holds what a stored state brought: anything but a number a float can hold
-    // reads as missing.
     const auto limit = static_cast<double> (std::numeric_limits<float>::max());
     return static_cast<float> (QVXSafeNumber::readDouble (stored, -limit, limit).value_or (0.0));
+}
+
+bool QVXModulationManager::readStoredFlag (const juce::var& stored)
+{
+    return QVXSafeNumber::readBool (stored).value_or (false);
 }
 
 void QVXModulationManager::_countEdit (int)
@@ -132,7 +135,7 @@ void QVXModulationManager::setModulationAmount (int parameterIndex, int modulato
 
 float QVXModulationManager::getModulationAmount (int parameterIndex, int modulatorIndex)
 {
-    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Amount));
+    return readStoredNumber (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Amount));
 }
 
 void QVXModulationManager::setModulationBipolar (int parameterIndex, int modulatorIndex, bool bipolar)
@@ -142,22 +145,22 @@ void QVXModulationManager::setModulationBipolar (int parameterIndex, int modulat
 
 bool QVXModulationManager::isModulationBiPolar (int parameterIndex, int modulatorIndex)
 {
-    return QVXSafeNumber::readBool (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bipolar)).value_or (false);
+    return readStoredFlag (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bipolar));
 }
 
 bool QVXModulationManager::isModulationBypassed (int parameterIndex, int modulatorIndex)
 {
-    return QVXSafeNumber::readBool (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bypass)).value_or (false);
+    return readStoredFlag (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::Bypass));
 }
 
 float QVXModulationManager::getDepthModulationRange (int parameterIndex, int modulatorIndex)
 {
-    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::DepthModRange));
+    return readStoredNumber (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::DepthModRange));
 }
 
 float QVXModulationManager::getModulationRemapSkew (int parameterIndex, int modulatorIndex)
 {
-    return _readFloat (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::RemapSkew));
+    return readStoredNumber (_getProperty (parameterIndex, modulatorIndex, QVXParamInfo::RemapSkew));
 }
 
 //==============================================================================

@@ -68,6 +68,12 @@ public:
     static juce::Identifier getModulationPropertyIdentifier (const QVXParamInfo& info, QVXParamInfo::ModulatorPropertyType type,
                                                              int modulatorIndex);
 
+    /** A connection's number as read from the node's tree, which holds what a stored state brought:
+        0 when missing or not a number a float holds. */
+    static float readStoredNumber (const juce::var& stored);
+    /** A connection's flag as read from the node's tree: off when missing or not a flag. */
+    static bool readStoredFlag (const juce::var& stored);
+
     QVXModulationMatrixState& getMatrixState() noexcept { return *matrixState; }
     QVXModulationHighlightState& getHighlightState() noexcept { return *highlightState; }
     QVXModulationPanelState& getPanelState() noexcept { return *panelState; }
@@ -97,8 +103,6 @@ private:
     void _setProperty (int parameterIndex, int modulatorIndex, QVXParamInfo::ModulatorPropertyType type, const juce::var& value);
     juce::var _getProperty (int parameterIndex, int modulatorIndex, QVXParamInfo::ModulatorPropertyType type) const;
     void _countEdit (int kind);
-    /** A connection setting read from the node's tree: 0 when missing or not a number. */
-    static float _readFloat (const juce::var& stored);
 
     QVXSafeListenerList<Listener> listeners;
     std::unique_ptr<QVXModulationMatrixState> matrixState;

@@ -105,6 +105,7 @@ TEST_F (QVXModulationSliderTest, StoredTextIsReadAsTheModulationManagerReadsIt)
         { "1e99999999999", "99999999999999999999", 0.25f, "4:Set active" },
         { "-99999999999999999999", "yes", -1.0f, "4:Set active" },
         { "abc", "maybe", 0.25f, "3:Set bypassed" },
+        { "0.25", "0.5", 0.5f, "4:Set active" },   // a flag JUCE's conversion reads as its whole part, 0
     };
 
     onMessageThread ([this, &cases]

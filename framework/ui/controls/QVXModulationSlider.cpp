@@ -3,7 +3,6 @@
 #include "framework/constants/QVXEffectPanelTooltips.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/core/QVXSafeNumber.h"
 #include "framework/graph/QVXModulationManager.h"
 #include "framework/graph/QVXModulationPanelState.h"
 #include "framework/parameters/QVXParameter.h"
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -98,17 +96,15 @@ juce::var QVXModulationSlider::_readProperty (int type) const
     return tree.isValid() ? tree.getProperty (id, 0) : juce::var (0);
 }
 
-// The node's tree holds what a stored state or preset brought: read as the modulation manager reads it,
-// anything but a number a float holds as 0 and anything but a flag as off.
+// The node's tree holds what a stored state or preset brought: read as the modulation manager reads it.
 float QVXModulationSlider::_readNumber (int type) const
 {
-    const auto limit = static_cast<double> (std::numeric_limits<float>::max());
-    return static_cast<float> (QVXSafeNumber::readDouble (_readProperty (type), -limit, limit).value_or (0.0));
+    return QVXModulationManager::readStoredNumber (_readProperty (type));
 }
 
 bool QVXModulationSlider::_readFlag (int type) const
 {
-    return QVXSafeNumber::readBool (_readProperty (type)).value_or (false);
+    return QVXModulationManager::readStoredFlag (_readProperty (type));
 }
 
 void QVXModulationSlider::_writeProperty (int type, const juce::var& value)
