@@ -13,6 +13,7 @@ target_sources(tovren_test_support PRIVATE
 
 # Nothing calls into it: it works while the process starts, so it is linked as an object of every
 # suite whose tests open windows, never left in the archive.
-add_library(tovren_test_bare_display OBJECT ${CMAKE_CURRENT_LIST_DIR}/QVXBareDisplayAtoms.cpp)
+add_library(tovren_test_bare_display OBJECT ${CMAKE_CURRENT_LIST_DIR}/QVXBareDisplayAtoms.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/QVXTolerantXErrors.cpp)
 find_package(X11 REQUIRED)
 target_link_libraries(tovren_test_bare_display PUBLIC X11::X11)
