@@ -152,6 +152,58 @@ TEST_F (QVXEffectPanelPresetBarTest, ArrowClicksStepBackwardsAndForwards)
     });
 }
 
+TEST_F (QVXEffectPanelPresetBarTest, ArrowsStepFromTheSubPresetLoadedWhateverItsNameLooksLikeShown)
+{
+    // Names the shown text cannot tell apart from their neighbours or from the file: blanks around a
+    // name, names differing only in case, a letter that recases to another (µ to a Greek capital), and
+    // one name in two folders.
+    writeSubPreset ("Factory/Alpha.xml");
+    writeSubPreset ("Factory/  Warm Pad  .xml");
+    writeSubPreset ("Factory/Lead.xml");
+    writeSubPreset ("Factory/lead.xml");
+    writeSubPreset ("Factory/\u00b5 Lead.xml");
+    writeSubPreset ("Factory/Zeta.xml");
+    writeSubPreset ("User/Alpha.xml");
+
+    onMessageThread ([&]
+    {
+        const auto list = presets->getSubPresetActions()->_getMasterFileList ("Tovren");
+        ASSERT_EQ (list.size(), 7);
+        ASSERT_EQ (list.getLast().getParentDirectory().getFileName(), "User");
+        const auto nameOf = [&list] (int index) { return list[(index + list.size()) % list.size()].getFileNameWithoutExtension(); };
+
+        // As a project reopens, on a new bar: only the node's stored name says what is loaded. The
+        // second "Alpha" is named as the first, whose place it takes.
+        for (int i = 0; i < list.size() - 1; ++i)
+            for (const auto step : { 1, -1 })
+            {
+                SCOPED_TRACE (testing::Message() << "'" << nameOf (i) << "' " << step);
+                auto& presetBar = makeBar();
+                setLoadedName (nameOf (i));
+                presetBar.navigateSubPreset (step);
+                EXPECT_EQ (node->getSubPresetName(), nameOf (i + step));
+            }
+
+        auto& presetBar = makeBar();
+
+        // Pressing next as many times as there are presets visits every one, in the list's order, and
+        // comes back to the first; previous goes back the same way.
+        for (const auto step : { 1, -1 })
+        {
+            SCOPED_TRACE (step);
+            setLoadedName (nameOf (0));
+            juce::StringArray visited;
+            for (int press = 1; press <= list.size(); ++press)
+            {
+                (step > 0 ? presetBar.getNextButton() : presetBar.getPreviousButton()).onClick();
+                visited.add (node->getSubPresetName());
+                EXPECT_EQ (visited[press - 1], nameOf (press * step));
+            }
+            EXPECT_EQ (visited[list.size() - 1], nameOf (0));
+        }
+    });
+}
+
 TEST_F (QVXEffectPanelPresetBarTest, BrowserMenuListsLooseFilesThenOneSubmenuPerFolderWithIdsAcrossTheMenu)
 {
     writeTree();

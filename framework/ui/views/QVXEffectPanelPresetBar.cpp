@@ -150,13 +150,7 @@ QVXEffectPanelPresetBar::~QVXEffectPanelPresetBar() = default;
 //==============================================================================
 juce::String QVXEffectPanelPresetBar::getCurrentSubPresetName()
 {
-    auto* graph = mProcessorInterface != nullptr ? mProcessorInterface->getAudioGraphManagerInterface() : nullptr;
-    auto* node = graph != nullptr ? graph->getNodeProcessor (panel->getNodeId()) : nullptr;
-    if (node == nullptr)
-        return {};
-
-    const auto text = node->getPropertyTree().getProperty (QVXNodeBasePropertyIdentifiers[1]).toString();
-    return QVXStringHelpers::toCapitalizedCase (text, true, true);
+    return QVXStringHelpers::toCapitalizedCase (_getStoredSubPresetName(), true, true);
 }
 
 QVXSubPresetActions* QVXEffectPanelPresetBar::_getSubPresetActions() const
@@ -173,27 +167,61 @@ void QVXEffectPanelPresetBar::navigateSubPreset (int step)
     if (actions == nullptr)
         return;
 
-    const auto load = actions->getStandardSubPresetLoadFunction (panel->getNodeId());
     const auto groupName = panel->getSubPresetGroupName();
-    const auto shown = nameButton->getButtonText().toLowerCase();
     const auto list = actions->_getMasterFileList (groupName);
+    const auto shown = _findShownSubPreset (list);
 
-    int target = 0;
-    for (int i = 0; i < list.size(); ++i)
-    {
-        if (list.getReference (i).getFileNameWithoutExtension().toLowerCase() == shown)
-        {
-            target = i + step;
-            break;
-        }
-    }
-
+    auto target = shown >= 0 ? shown + step : 0;
     if (target >= list.size())
         target = 0;
     if (target < 0)
         target = list.size() - 1;
 
-    actions->loadSubPreset (list[target], load, groupName, true);
+    _loadSubPreset (*actions, list[target]);
+}
+
+int QVXEffectPanelPresetBar::_findShownSubPreset (const juce::Array<juce::File>& list)
+{
+    const auto stored = _getStoredSubPresetName();
+
+    // The file this bar loaded, as long as the node still holds the name that load left: two files of
+    // one name in different folders are then told apart.
+    if (lastLoadedFile != juce::File() && stored == nameAfterLastLoad)
+        if (const auto index = list.indexOf (lastLoadedFile); index >= 0)
+            return index;
+
+    // The stored name as it was saved. The shown name is trimmed and recased, so names that differ
+    // only in case or in blanks around them, or whose letters recase to others (µ to a Greek capital),
+    // would meet another file's name or none.
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getReference (i).getFileNameWithoutExtension() == stored)
+            return i;
+
+    // A name stored otherwise than its file is named (a file renamed by hand): the shown name, both
+    // lower-cased.
+    const auto shown = nameButton->getButtonText().toLowerCase();
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getReference (i).getFileNameWithoutExtension().toLowerCase() == shown)
+            return i;
+
+    return -1;
+}
+
+void QVXEffectPanelPresetBar::_loadSubPreset (QVXSubPresetActions& actions, const juce::File& file)
+{
+    actions.loadSubPreset (file, actions.getStandardSubPresetLoadFunction (panel->getNodeId()), panel->getSubPresetGroupName(), true);
+
+    // Loads run to the end here; a refused file leaves the node's name as it was, and is still the
+    // place the next step starts from.
+    lastLoadedFile = file;
+    nameAfterLastLoad = _getStoredSubPresetName();
+}
+
+juce::String QVXEffectPanelPresetBar::_getStoredSubPresetName() const
+{
+    auto* graph = mProcessorInterface != nullptr ? mProcessorInterface->getAudioGraphManagerInterface() : nullptr;
+    auto* node = graph != nullptr ? graph->getNodeProcessor (panel->getNodeId()) : nullptr;
+    return node != nullptr ? node->getPropertyTree().getProperty (QVXNodeBasePropertyIdentifiers[1]).toString() : juce::String();
 }
 
 //==============================================================================
@@ -283,9 +311,7 @@ void QVXEffectPanelPresetBar::handleBrowserMenuResult (const BrowserMenu& browse
         else if (auto* actions = _getSubPresetActions())
         {
             const auto found = browserMenu.filesById.find (result);
-            const juce::File file (found != browserMenu.filesById.end() ? found->second : juce::String());
-            actions->loadSubPreset (file, actions->getStandardSubPresetLoadFunction (panel->getNodeId()),
-                                    panel->getSubPresetGroupName(), true);
+            _loadSubPreset (*actions, juce::File (found != browserMenu.filesById.end() ? found->second : juce::String()));
         }
     }
 
@@ -369,6 +395,11 @@ void QVXEffectPanelPresetBar::messageReceived (const QVXMessage* message)
         return;
 
     const auto& id = message->mId;
+
+    // A whole preset or a save gives the node its name from elsewhere than the file this bar loaded.
+    if (id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::SUB_PRESET_SAVED)
+        lastLoadedFile = juce::File();
+
     if (id == QVXMessageIDs::SUB_PRESET_LOAD_FINISHED || id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::SUB_PRESET_SAVED)
         _refreshName();
 }

@@ -45,7 +45,11 @@ public:
     /** The node's "SubPresetName" in capitalised case; empty without a node. */
     juce::String getCurrentSubPresetName();
     /** Loads the sub-preset step places after the shown one in the group's list, wrapping around; a
-        shown name not in the list loads the first entry; an empty list loads nothing. */
+        shown name not in the list loads the first entry; an empty list loads nothing. The shown one is
+        the file this bar loaded last while the node keeps the name that load gave it (until a whole
+        preset loads or a sub-preset is saved), else the first
+        file named exactly as the node's stored name, else the first whose name matches the shown
+        name ignoring case. */
     void navigateSubPreset (int step);
 
     /** The group's browser menu for the shown name: top-level files of the group's folder, a submenu
@@ -84,9 +88,18 @@ public:
 
 private:
     QVXSubPresetActions* _getSubPresetActions() const;
+    /** The node's "SubPresetName" as stored; empty without a node. */
+    juce::String _getStoredSubPresetName() const;
+    /** The index of the shown sub-preset in the list (see navigateSubPreset), or -1. */
+    int _findShownSubPreset (const juce::Array<juce::File>& list);
+    /** Loads the file into the panel's node with a fade, and remembers it as the shown one. */
+    void _loadSubPreset (QVXSubPresetActions& actions, const juce::File& file);
     void _refreshName();
 
     QVXEffectPanelBase* panel = nullptr;
+    // The file this bar loaded last and the node's stored name right after.
+    juce::File lastLoadedFile;
+    juce::String nameAfterLastLoad;
     // Destroyed in reverse order: the CPU meter first, the previous button last.
     std::unique_ptr<QVXButton> previousButton;
     std::unique_ptr<QVXButton> nextButton;
