@@ -12,6 +12,7 @@
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/ui/views/QVXTopBarSaveButton.h"
 
 namespace
 {
@@ -437,4 +438,50 @@ TEST_F (QVXHostStateTest, SubPresetSayingBypassedLeavesANewInstancePlayingThroug
     QVXTestMessageThread::get().run ([&] { reopened->setStateInformation (saved.getData(), (int) saved.getSize()); });
     expectPlaying (*reopened);
     destroyOnMessageThread (reopened);
+}
+
+TEST_F (QVXHostStateTest, ARefusedOrFailedSubPresetSaveLeavesTheProjectNamingThePresetLoadedBefore)
+{
+    const auto user = QVXFolderManager::getUserSubPresetsFolder ("Tovren");
+    ASSERT_TRUE (user.createDirectory().wasOk());
+
+    std::unique_ptr<QVXTopBarSaveButton> button;
+    QVXTestMessageThread::get().run ([&]
+    {
+        nodeTree().setProperty ("SubPresetName", "Before", nullptr);
+        button = std::make_unique<QVXTopBarSaveButton> (processor.get());
+        button->setSubPresetMode (true);
+        button->setNodeId (3);
+        button->setSubPresetGroupName ("Tovren");
+    });
+
+    const juce::String refused[] { "My:Preset?.xml", " .xml", "Pad.", juce::String::repeatedString ("n", 252),
+                                   juce::String::repeatedString (juce::String::charToString (0x1f319), 70) + ".xml",
+                                   "Disk Full.xml" };
+
+    for (const auto& name : refused)
+    {
+        SCOPED_TRACE (name.substring (0, 20));
+        QVXTestMessageThread::get().run ([&]
+        {
+            button->writeFileForTesting = nullptr;
+            if (name.startsWith ("Disk Full"))
+                button->writeFileForTesting = [] (const juce::File&, const juce::String&) { return false; };
+            button->saveToChosenFile (juce::File (user.getFullPathName() + "/" + name));
+            EXPECT_EQ (nodeTree()["SubPresetName"].toString(), "Before");
+        });
+
+        EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+
+        const auto saved = save();
+        auto reopened = makeProcessor();
+        QVXTestMessageThread::get().run ([&]
+        {
+            reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (reopened->getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree()["SubPresetName"].toString(), "Before");
+        });
+        destroyOnMessageThread (reopened);
+    }
+
+    QVXTestMessageThread::get().run ([&] { button.reset(); });
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <unistd.h>
 
 namespace
@@ -171,6 +173,64 @@ TEST_F (QVXTopBarSaveButtonTest, ReportsOnlyTheFirstFailingCheckAndWritesNothing
         EXPECT_FALSE (file.exists());
         EXPECT_TRUE (postedEvents().empty());
     }
+}
+
+TEST_F (QVXTopBarSaveButtonTest, ARefusedOrFailedSaveLeavesTheNodesNameAsItWasAndWritesNothing)
+{
+    struct Case
+    {
+        juce::String typed;        // the dialog's answer below the sub-presets root
+        const char* notice;        // the start of the one notice
+        bool writeFails = false;
+    };
+
+    const auto letters = juce::String::repeatedString ("n", 252);
+    const auto emoji = juce::String::repeatedString (juce::String::charToString (0x1f319), 70);   // 4 bytes each in UTF-8
+    const auto tooLong = "Preset name too long | Preset names can be at most 251 characters long, fewer with accents, symbols or emoji.";
+    const Case cases[] {
+        { "Tovren/User/My:Preset?.xml", "Incompatible preset name | Preset names cannot contain \":?\"" },
+        { "Tovren/User/ .xml", emptyNameNotice },
+        { "Tovren/User/Pad.", "Incompatible preset name | Preset names cannot contain \"..\"" },   // ".xml" is added
+        { "Tovren/Misplaced.xml", locationNotice },
+        { "Tovren/User/" + letters, tooLong },   // 256 bytes with ".xml"
+        { "Tovren/User/" + emoji + ".xml", tooLong },
+        { "Tovren/User/Disk Full.xml", "Unable to save preset | \"Disk Full\" could not be written.", true },
+    };
+
+    const auto user = makeFolder (root.getChildFile ("Tovren/User"));
+
+    for (const auto* nameBefore : { "Before", "" })   // "": the node holds no name yet
+        for (const auto& testCase : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "'" << nameBefore << "' then " << testCase.typed.substring (0, 40));
+            onMessageThread ([&]
+            {
+                env->issues->popActionableIssue (env->issues->getActiveIssue());
+                env->log.clear();
+                auto properties = env->node->getPropertyTree();
+                if (*nameBefore != 0)
+                    properties.setProperty ("SubPresetName", nameBefore, nullptr);
+                else
+                    properties.removeProperty ("SubPresetName", nullptr);
+                button->writeFileForTesting = nullptr;
+                if (testCase.writeFails)
+                    button->writeFileForTesting = [] (const juce::File&, const juce::String&) { return false; };
+            });
+
+            pressAndChoose (juce::File (root.getFullPathName() + "/" + testCase.typed));
+
+            bool hasName = true;
+            onMessageThread ([&] { hasName = env->node->getPropertyTree().hasProperty ("SubPresetName"); });
+            EXPECT_EQ (hasName, *nameBefore != 0);
+            EXPECT_EQ (nodeSubPresetName(), juce::String (nameBefore));
+
+            const auto notices = issueTexts();
+            ASSERT_EQ (notices.size(), 1u);
+            EXPECT_EQ (notices[0].substr (0, std::strlen (testCase.notice)), testCase.notice);
+            EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+            EXPECT_EQ (root.getChildFile ("Tovren").getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
+            EXPECT_TRUE (postedEvents().empty());
+        }
 }
 
 TEST_F (QVXTopBarSaveButtonTest, WritesTheNodeAsAStampedXmlFileTheGroupLists)

@@ -1,16 +1,19 @@
 #include "framework/ui/views/QVXTopBarSaveButton.h"
 
 #include "framework/constants/QVXMessageIDs.h"
+#include "framework/constants/QVXNodeDefines.h"
 #include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/graph/QVXPresetActions.h"
 #include "framework/graph/QVXPresetFileWriter.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
 #include "framework/graph/QVXPresetNames.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXSubPresetActions.h"
 
 #include <filesystem>
@@ -19,6 +22,9 @@
 namespace
 {
 const juce::String extension { ".xml" };
+
+/** The longest file name, in bytes, that Linux file systems take (NAME_MAX). */
+constexpr int maxFileNameBytes = 255;
 
 /** The path with every symbolic link resolved, also for a file or folders that do not exist yet (the
     part that exists is resolved, the rest appended). The path itself when resolving fails. */
@@ -122,9 +128,6 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
     if (actions == nullptr)
         return;
 
-    // Also records the name as the node's sub-preset name, whether or not the checks below pass.
-    auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());
-
     const auto name = file.getFileName().trim();
     auto forbidden = QVXFolderManager::findForbiddenCharacters (name);
 
@@ -153,9 +156,45 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
         return;
     }
 
-    if (! tree.isValid())
+    // The system refuses a longer file name, which the write would report as a failure like any other.
+    if (file.getFileName().getNumBytesAsUTF8() > maxFileNameBytes)
+    {
+        _queueNotice ("Preset name too long", "Preset names can be at most " + juce::String (maxFileNameBytes - extension.length())
+                                                   + " characters long, fewer with accents, symbols or emoji. Shorten the name and try again.");
+        return;
+    }
+
+    auto* graph = mProcessorInterface->getAudioGraphManagerInterface();
+    auto* node = graph != nullptr ? graph->getNodeProcessor (nodeId) : nullptr;
+
+    if (node == nullptr)
     {
         mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Cannot save sub-preset: no node " << nodeId;
+        return;
+    }
+
+    // Building the sub-preset records the name as the node's own; it stays only once the file holds it,
+    // or the project would name a preset that does not exist.
+    const auto nodeTree = node->getPropertyTree();
+    const auto& nameProperty = QVXNodeBasePropertyIdentifiers[1];
+    const auto hadName = nodeTree.hasProperty (nameProperty);
+    const auto nameBefore = nodeTree.getProperty (nameProperty);
+
+    const auto restoreName = [&]
+    {
+        auto properties = node->getPropertyTree();
+        if (hadName)
+            properties.setProperty (nameProperty, nameBefore, nullptr);
+        else
+            properties.removeProperty (nameProperty, nullptr);
+    };
+
+    const auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());
+
+    if (! tree.isValid())
+    {
+        restoreName();
+        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Cannot save sub-preset: node " << nodeId << " has no state to save";
         return;
     }
 
@@ -166,6 +205,7 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
 
     if (! written)
     {
+        restoreName();
         mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Could not write sub-preset: " << file.getFullPathName();
         _queueNotice ("Unable to save preset", "\"" + file.getFileNameWithoutExtension()
                                                    + "\" could not be written. Please check the free disk space and try again.");
