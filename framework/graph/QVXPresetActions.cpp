@@ -295,9 +295,17 @@ void QVXPresetActions::_setPresetSection (PresetSection section, const juce::Val
                 return;
 
             if (tree.isValid() && tree.getNumChildren() > 0)
+            {
                 graph->setConnectionsValueTree (tree);
-            else
-                _keepFixedWiring();
+
+                // A section none of whose connections can be made would leave the graph unwired and
+                // silent, and be saved as an empty section, which reopens with the fixed wiring: it
+                // is read as the empty section it becomes.
+                if (graph->getConnectionsValueTree (sectionType (section).toString()).getNumChildren() > 0)
+                    return;
+            }
+
+            _keepFixedWiring();
             return;
         }
     }

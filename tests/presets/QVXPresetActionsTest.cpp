@@ -251,7 +251,9 @@ TEST_F (QVXPresetActionsTest, WritesTheGroupSectionsEmptyAndSharesTheLiveSetting
 
 TEST_F (QVXPresetActionsTest, MissingSectionsApplyAsEmptyButAMissingWiringKeepsTheFixedOne)
 {
-    for (const auto* connections : { "missing", "empty" })
+    // "none made": every stored connection names a node or channel that does not exist, which would
+    // leave the graph unwired.
+    for (const auto* connections : { "missing", "empty", "none made" })
     {
         SCOPED_TRACE (connections);
         onMessageThread ([&]
@@ -262,8 +264,14 @@ TEST_F (QVXPresetActionsTest, MissingSectionsApplyAsEmptyButAMissingWiringKeepsT
             auto wiring = appState.getChildWithName ("Connections");
             if (juce::String (connections) == "missing")
                 appState.removeChild (wiring, nullptr);
-            else
+            else if (juce::String (connections) == "empty")
                 wiring.removeAllChildren (nullptr);
+            else
+            {
+                ASSERT_GT (wiring.getNumChildren(), 0) << "the saved state holds the wiring";
+                for (int i = 0; i < wiring.getNumChildren(); ++i)
+                    wiring.getChild (i).setProperty (i % 2 == 0 ? "SourceNode" : "DestinationChannel", "Nowhere", nullptr);
+            }
 
             changeLiveState();
             env->log.clear();
