@@ -11,7 +11,9 @@
 # Arguments, when given, name the targets to run (e.g. "files web"); by default all of them.
 #
 # Per target <name>: tests/fuzz/seeds/<name>.sh <folder>, when there is one, writes seeds made at
-# run time, and tests/fuzz/dicts/<name>.dict, when there is one, is libFuzzer's dictionary. Every
+# run time, tests/fuzz/dicts/<name>.dict, when there is one, is libFuzzer's dictionary, and
+# tests/fuzz/flags/<name>.flags, when there is one, holds libFuzzer flags of the target's own (lines
+# starting with # are comments). Every
 # committed input (tests/fuzz/corpus/<name>/) and seed is run once first, without fuzzing: the fork
 # mode's first merge would drop an input that still crashes without a word. Then libFuzzer fuzzes,
 # new inputs going to a scratch folder so the committed corpus stays as it is. Each target runs with
@@ -92,13 +94,17 @@ for target in "${targets[@]}"; do
 
     dictionary=()
     [ -f "$root/tests/fuzz/dicts/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/dicts/$name.dict")
+    own_flags=()
+    if [ -f "$root/tests/fuzz/flags/$name.flags" ]; then
+        read -r -a own_flags <<< "$(grep -v '^#' "$root/tests/fuzz/flags/$name.flags" | tr '\n' ' ')"
+    fi
 
-    "$target" -runs=0 "${limits[@]}" -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]:1}" \
+    "$target" -runs=0 "${limits[@]}" "${own_flags[@]}" -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]:1}" \
         > "$log" 2>&1 || rc=$?
     share=$((slot - (SECONDS - started)))
     (( share >= 1 )) || share=1
     if (( rc == 0 )); then
-        "$target" -fork="$jobs" -max_total_time="$share" "${limits[@]}" "${dictionary[@]}" -ignore_crashes=0 \
+        "$target" -fork="$jobs" -max_total_time="$share" "${limits[@]}" "${own_flags[@]}" "${dictionary[@]}" -ignore_crashes=0 \
             -ignore_timeouts=0 -ignore_ooms=0 -artifact_prefix="$tree/$name-" "${extra_flags[@]}" "${corpora[@]}" \
             > "$log" 2>&1 || rc=$?
     fi

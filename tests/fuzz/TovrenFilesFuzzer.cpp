@@ -142,10 +142,10 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::
     writeSeed (folder, "global-settings", globalSettings, settings->getGlobalSettingsFile().loadFileAsString());
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > TovrenFuzzHarness::maxInputBytes)
-        return 0;
+        return;
 
     auto& fuzz = TovrenFuzzHarness::get();
     const auto kind = static_cast<File> (data[0] % numFiles);
@@ -158,5 +158,4 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz.finishInput();
     fuzz.checkSavedStateRestores();
-    return 0;
 }

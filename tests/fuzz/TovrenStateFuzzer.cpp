@@ -28,10 +28,10 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::
     writeSeed (folder, "preset-current", presetFile, instance.createStateText());
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > TovrenFuzzHarness::maxInputBytes)
-        return 0;
+        return;
 
     auto& fuzz = TovrenFuzzHarness::get();
     auto& instance = fuzz.getProcessor();
@@ -49,5 +49,4 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz.finishInput();
     fuzz.checkSavedStateRestores();
-    return 0;
 }

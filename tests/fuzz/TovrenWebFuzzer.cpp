@@ -145,10 +145,10 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& fol
     writeSeed (folder, "download-refused", download | traceBit, withStatus (403, {}));
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size < 3 || size > TovrenFuzzHarness::maxInputBytes)
-        return 0;
+        return;
 
     auto& fuzz = TovrenFuzzHarness::get();
     auto& instance = fuzz.getProcessor();
@@ -160,5 +160,4 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     answer (instance, request, makeResponse (request, statusCode, data + 3, size - 3));
     fuzz.finishInput();
-    return 0;
 }
