@@ -398,10 +398,10 @@ std::vector<DamagedCase> damagedFiles()
                               container ("RIFF", "WAVE", { chunk ("fmt ", pcm, false, 0xFFFFFFF0), data100 }), "libsndfile"));
     cases.push_back (refused ("64-bit float WAV, which the library reader refused too", "double.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (3, 2, 44100, 64, 16)), data100 }),
-                              "unsupported encoding"));
+                              "unsupported encoding: 64-bit float"));
     cases.push_back (refused ("mu-law WAV", "ulaw.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (7, 2, 44100, 8, 2)), data100 }),
-                              "unsupported encoding"));
+                              "unsupported encoding: mu-law"));
     cases.push_back (refused ("WAV cut inside its header", "header.wav",
                               cut (container ("RIFF", "WAVE", { chunk ("fmt ", pcm), data100 }), 30), "libsndfile"));
     cases.push_back (refused ("AIFF under a WAV name", "aiff.wav",
@@ -718,5 +718,40 @@ TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibrary
             expected->read (&expectedBlock, 0, 1000, start, true, true);
             EXPECT_TRUE (qvxSameSamples (actualBlock, expectedBlock));
         }
+    }
+}
+
+//==================================================================================================
+TEST (QVXSampleDecoderTest, RefusedEncodingsAreNamedInWords)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+
+    // Files sox writes in encodings the library readers never read (sox writes AIFF-C in neither law).
+    struct Case { const char* name; juce::StringArray options; const char* encoding; };
+    const Case cases[] = {
+        { "alaw.wav", { "-e", "a-law" }, "A-law" },
+        { "ulaw.wav", { "-e", "u-law" }, "mu-law" },
+        { "double.wav", { "-b", "64", "-e", "floating-point" }, "64-bit float" },
+        { "ima.wav", { "-e", "ima-adpcm" }, "IMA ADPCM" },
+        { "ms.wav", { "-e", "ms-adpcm" }, "Microsoft ADPCM" },
+        { "gsm.wav", { "-e", "gsm-full-rate", "-r", "8000", "-c", "1" }, "GSM 6.10" },
+        { "double.aiff", { "-b", "64", "-e", "floating-point", "-t", "aifc" }, "64-bit float" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.folder.getChildFile (c.name);
+        juce::StringArray command { "sox", "-D", "-n", "-r", "44100", "-c", "2" };
+        command.addArray (c.options);
+        command.addArray ({ file.getFullPathName(), "synth", "0.1", "sine", "300", "gain", "-3" });
+        ASSERT_TRUE (run (command));
+
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (file), QVXSampleBase::noReader);
+        const auto& reason = sample.getLoadError();
+        EXPECT_TRUE (reason.contains ("unsupported encoding: " + juce::String (c.encoding))) << reason;
+        EXPECT_FALSE (reason.containsIgnoreCase ("0x")) << reason;
     }
 }
