@@ -213,17 +213,17 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
     return {};
 }
 
-/** The number of frames the file decodes to, counted by decoding it from where it stands, or -1 beyond
-    the largest 32-bit count. */
-sf_count_t countFrames (SNDFILE* file, int channels)
+/** The number of frames the file decodes to, counted by decoding it from where it stands, up to
+    limit: the decoder is never asked for frames past it. */
+sf_count_t countFrames (SNDFILE* file, int channels, sf_count_t limit)
 {
     const auto blockFrames = juce::jmax (1, (1 << 14) / channels);
     std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
     sf_count_t frames = 0;
 
-    for (sf_count_t got; (got = sf_readf_float (file, block.data(), blockFrames)) > 0;)
-        if ((frames += got) > std::numeric_limits<int>::max())
-            return -1;
+    for (sf_count_t got; frames < limit
+                         && (got = sf_readf_float (file, block.data(), juce::jmin (sf_count_t { blockFrames }, limit - frames))) > 0;)
+        frames += got;
 
     return frames;
 }
@@ -299,13 +299,15 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, QVXSndfileFormat
 
     // libsndfile gives the largest count when the file does not say its length, as a FLAC stream whose
     // STREAMINFO leaves the total at 0 (unknown, as a streaming encoder writes it). What decodes is
-    // counted instead.
+    // counted instead, up to one frame past what a sample may hold: a megabyte of FLAC frames of constant
+    // channels decodes to billions of samples.
     if (whyRefused.isEmpty() && info.frames == SF_COUNT_MAX)
     {
-        info.frames = countFrames (file, info.channels);
+        const auto tooLong = QVXSafeAudioFormat::framesPastTheCap (info.channels);
+        info.frames = countFrames (file, info.channels, tooLong);
 
-        if (info.frames < 0)
-            whyRefused = "no end found and more than 2^31 frames decoded";
+        if (info.frames >= tooLong)
+            whyRefused = QVXSafeAudioFormat::describeTooLong (info.channels, info.frames, true);
         else if (sf_seek (file, 0, SEEK_SET) != 0)
             whyRefused = "no end found, and the stream cannot go back to its start";
     }

@@ -722,6 +722,111 @@ TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibrary
 }
 
 //==================================================================================================
+namespace
+{
+constexpr auto cap = QVXSampleBase::maxSampleValues;
+
+/** The frames a "too long" refusal of a stream of that many channels names ("... channels of [at least]
+    N frames, ..."), or -1 when it names none. */
+juce::int64 framesNamedByRefusal (const juce::String& reason, int channels)
+{
+    const auto prefix = "too long: " + juce::String (channels) + " channels of ";
+
+    if (! reason.contains (prefix))
+        return -1;
+
+    auto count = reason.fromFirstOccurrenceOf (prefix, false, false);
+
+    if (count.startsWith ("at least "))
+        count = count.substring (9);
+
+    return count.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+}
+} // namespace
+
+TEST (QVXSampleDecoderTest, AStreamCountedByDecodingIsRefusedAsSoonAsTheCountPassesTheCap)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+
+    // Streams whose length only decoding tells, each of a few kilobytes and several times longer than a
+    // sample may hold: 255 channels of one-byte Vorbis packets, 1024 frames each (the cap is 526,344
+    // frames, some 515 packets), and FLAC frames of 8 constant channels (the cap is 2^24 frames) under a
+    // STREAMINFO that leaves the length unknown.
+    struct Case { const char* what; juce::String fileName; juce::MemoryBlock bytes; int channels; };
+    const Case cases[] = {
+        { "Ogg Vorbis of 255 channels in one-byte packets", "packets.ogg", makeVorbisOfOneBytePackets (255, 2100), 255 },
+        { "FLAC of 8 constant channels whose length is unknown", "unknown.flac", makeConstantFlac (8, 4 * (cap / 8)), 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.what << ", " << c.bytes.getSize() << " bytes");
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (folder.write (c.fileName, c.bytes)), QVXSampleBase::noReader);
+        EXPECT_FALSE (sample.isLoaded());
+
+        // Refused as the loader refuses a length it is told, and the frames named are those decoded:
+        // the decoder was asked for one frame past the cap and no more.
+        const auto& reason = sample.getLoadError();
+        EXPECT_TRUE (reason.contains ("too long: " + juce::String (c.channels) + " channels of at least ")) << reason;
+        EXPECT_TRUE (reason.endsWith ("frames, more than 134217728 samples")) << reason;
+        EXPECT_EQ (framesNamedByRefusal (reason, c.channels), cap / c.channels + 1) << reason;
+    }
+}
+
+TEST (QVXSampleDecoderTest, AStreamCountedByDecodingLoadsWholeUpToTheCap)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+    const juce::int64 flacFits = cap / 8;       // 2^24 frames of 8 channels: the cap exactly
+    const juce::int64 vorbisFits = cap / 255;   // 526,344 frames of 255 channels, 8 samples short of it
+
+    {
+        SCOPED_TRACE ("FLAC of 8 channels, 2^24 frames, length unknown");
+        QVXInMemorySample sample (&manager);
+        ASSERT_EQ (sample.loadFile (folder.write ("cap.flac", makeConstantFlac (8, flacFits))), QVXSampleBase::loadedOk)
+            << sample.getLoadError();
+        EXPECT_EQ (sample.getLength(), flacFits);
+        EXPECT_EQ (sample.getNumChannels(), 8);
+
+        // Read whole: the last frame of the last channel holds the stream's value too.
+        ASSERT_EQ (sample.getBuffer()->getNumSamples(), flacFits);
+        EXPECT_EQ (sample.getBuffer()->getSample (7, static_cast<int> (flacFits - 1)), 1000.0f / 32768.0f);
+    }
+
+    {
+        SCOPED_TRACE ("FLAC of 8 channels, 2^24 + 1 frames, length unknown");
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (folder.write ("past.flac", makeConstantFlac (8, flacFits + 1))), QVXSampleBase::noReader);
+        EXPECT_EQ (framesNamedByRefusal (sample.getLoadError(), 8), flacFits + 1) << sample.getLoadError();
+    }
+
+    // Vorbis read whole would decode the cap's worth twice more: its reader's length shows the count.
+    auto& vorbis = *dynamic_cast<QVXSafeAudioFormat*> (formatNamed (manager, "Ogg-Vorbis file"));
+
+    for (const auto frames : { vorbisFits, vorbisFits + 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "Ogg Vorbis of 255 channels in one-byte packets, cut to " << frames << " frames");
+        juce::String whyRefused;
+        const auto bytes = makeVorbisOfOneBytePackets (255, static_cast<int> (frames / 1024) + 2, frames);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            vorbis.createCheckedReader (new juce::MemoryInputStream (bytes, false), true, whyRefused));
+
+        if (frames == vorbisFits)
+        {
+            ASSERT_NE (reader, nullptr) << whyRefused;
+            EXPECT_EQ (reader->lengthInSamples, frames);
+            EXPECT_EQ (reader->numChannels, 255u);
+        }
+        else
+        {
+            EXPECT_EQ (reader, nullptr);
+            EXPECT_EQ (framesNamedByRefusal (whyRefused, 255), frames) << whyRefused;
+        }
+    }
+}
+
 TEST (QVXSampleDecoderTest, RefusedEncodingsAreNamedInWords)
 {
     TemporaryFolder folder;
