@@ -104,7 +104,8 @@ void loadFile (benchmark::State& state, const char* name, bool refused)
             break;
         }
 
-        benchmark::DoNotOptimize (sample.getLength());
+        auto length = sample.getLength();
+        benchmark::DoNotOptimize (length);
     }
 
     state.counters["fileKB"] = static_cast<double> (file.getSize()) / 1024.0;
