@@ -4,6 +4,18 @@
 
 #include <cmath>
 
+namespace
+{
+/** A rate for the log: whole hertz without decimals. */
+juce::String describeRate (float rate)
+{
+    if (std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15f)
+        return juce::String (static_cast<juce::int64> (rate)) + " Hz";
+
+    return juce::String (rate) + " Hz";
+}
+} // namespace
+
 QVXInMemorySample::QVXInMemorySample (juce::AudioFormatManager* manager)
     : QVXSampleBase (manager)
 {
@@ -26,17 +38,43 @@ void QVXInMemorySample::readerInitialized()
     _setChannelPointers();
 }
 
-void QVXInMemorySample::resampleInternal (float target)
+bool QVXInMemorySample::resampleInternal (float target, juce::String& whyNot)
 {
-    if (loaded != 1 || length <= 0 || target == sampleRate || ! (target > 0.0f))
-        return;
+    whyNot.clear();
+
+    if (loaded != 1)
+    {
+        whyNot = "no sample is loaded";
+        return false;
+    }
+
+    if (! (target > 0.0f && std::isfinite (target)))
+    {
+        whyNot = describeRate (target) + " is no sample rate";
+        return false;
+    }
+
+    if (target == sampleRate)
+        return true;
+
+    if (length <= 0)
+    {
+        sampleRate = target;
+        return true;
+    }
 
     // Single precision, as the player computes its own lengths. A result beyond what a sample may hold is
     // refused before it becomes an integer.
     const auto exactLength = std::ceil (static_cast<float> (length) * (target / sampleRate));
 
     if (! (exactLength >= 1.0f && exactLength * static_cast<float> (channelCount) <= static_cast<float> (maxSampleValues)))
-        return;
+    {
+        // An infinite length (a target far beyond audio's rates) is named as the largest count.
+        const auto frames = static_cast<juce::int64> (juce::jmin (exactLength, 9.0e18f));
+        whyNot = "converted from " + describeRate (sampleRate) + " to " + describeRate (target) + " it would be "
+                 + QVXSafeAudioFormat::describeTooLong (channelCount, frames);
+        return false;
+    }
 
     const auto newLength = static_cast<int> (exactLength);
 
@@ -59,6 +97,7 @@ void QVXInMemorySample::resampleInternal (float target)
     sampleRate = target;
     length = newLength;
     _setChannelPointers();
+    return true;
 }
 
 void QVXInMemorySample::_setChannelPointers() noexcept

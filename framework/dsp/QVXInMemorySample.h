@@ -11,12 +11,21 @@ public:
     explicit QVXInMemorySample (juce::AudioFormatManager* formatManager);
     ~QVXInMemorySample();
 
-    /** Converts the held buffer to the target rate in Hz, replacing it, with the high-quality resampler.
-        Does nothing unless loaded, non-empty, the target differs from the present rate and is positive,
-        and the converted sample holds no more than maxSampleValues samples.
-        Only channels 0 and 1 are converted; further channels are left silent. A second call starts from
-        the result of the first. */
-    void resampleInternal (float targetSampleRate);
+    /** Converts the held buffer to the target rate in Hz, replacing it, with the high-quality resampler,
+        and returns whether the sample is then at the target rate: true when it was already (the buffer is
+        untouched) and for an empty sample (whose rate becomes the target). It is left as it was, and
+        false returned with the reason in whyNot, when it is not loaded, the target is no positive rate,
+        or the converted sample would hold more than maxSampleValues samples (the reason then says how
+        many: the loader's "too long" for the target rate). Only channels 0 and 1 are converted; further
+        channels are left silent. A second call starts from the result of the first. */
+    bool resampleInternal (float targetSampleRate, juce::String& whyNot);
+
+    /** As above, without the reason. */
+    bool resampleInternal (float targetSampleRate)
+    {
+        juce::String whyNot;
+        return resampleInternal (targetSampleRate, whyNot);
+    }
 
     const juce::AudioBuffer<float>* getBuffer() const noexcept { return buffer.get(); }
     const float* getLeft() const noexcept { return left; }

@@ -5,12 +5,32 @@
 #include <memory>
 
 /** An audio format whose readers stay within their buffers whatever the stream holds: a stream it cannot
-    decode is refused before a reader is made, and the refusal says why. Any thread may make readers; each
-    reader is used by one thread at a time. */
+    decode is refused before a reader is made, and the refusal says why. A format that finds a stream's
+    length by decoding it stops as soon as the count passes maxSampleValues samples and refuses the stream
+    as too long, so refusing a file far longer than a sample may hold costs no more than decoding one of
+    that many samples. Any thread may make readers; each reader is used by one thread at a time. */
 class QVXSafeAudioFormat : public juce::AudioFormat
 {
 public:
     using juce::AudioFormat::AudioFormat;
+
+    /** The most samples (frames times channels) a sample may hold: 512 MiB as floats. */
+    static constexpr juce::int64 maxSampleValues = juce::int64 { 1 } << 27;
+
+    /** The frames of that many channels a decoder is asked for when counting a stream's length: one more
+        than fit within maxSampleValues, so a count that reaches it is too long. */
+    static constexpr juce::int64 framesPastTheCap (juce::int64 channels) noexcept
+    {
+        return channels < 1 ? 1 : maxSampleValues / channels + 1;
+    }
+
+    /** Why a stream of that many channels and frames is refused as longer than maxSampleValues, one line for
+        the log; "at least" the frames when counting stopped there. */
+    static juce::String describeTooLong (juce::int64 channels, juce::int64 frames, bool atLeast = false)
+    {
+        return "too long: " + juce::String (channels) + " channels of " + (atLeast ? "at least " : "") + juce::String (frames)
+               + " frames, more than " + juce::String (maxSampleValues) + " samples";
+    }
 
     /** A reader that owns the stream, or null with the reason in whyRefused (one line of text for the log).
         A refused stream is deleted when deleteStreamIfOpeningFails is true, else left to the caller at an

@@ -1,7 +1,5 @@
 #include "framework/dsp/QVXSampleBase.h"
 
-#include "framework/dsp/QVXSafeAudioFormat.h"
-
 #include <limits>
 
 QVXSampleBase::QVXSampleBase (juce::AudioFormatManager* manager)
@@ -76,8 +74,7 @@ int QVXSampleBase::loadFile (const juce::File& fileToLoad)
         if (frames < 0 || frames > std::numeric_limits<int>::max() || channels > maxSampleValues
             || frames * channels > maxSampleValues)
         {
-            loadError = "too long: " + juce::String (channels) + " channels of " + juce::String (frames)
-                        + " frames, more than " + juce::String (maxSampleValues) + " samples";
+            loadError = QVXSafeAudioFormat::describeTooLong (channels, frames);
             newReader.reset();
         }
         else if (! (rate >= minSampleRate && rate <= maxSampleRate))

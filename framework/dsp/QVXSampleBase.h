@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/dsp/QVXSafeAudioFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -23,8 +25,9 @@ public:
     /** The format manager is borrowed and must outlive the sample. */
     explicit QVXSampleBase (juce::AudioFormatManager* formatManager);
 
-    /** The most samples (frames times channels) a file may hold: 512 MiB as floats. */
-    static constexpr juce::int64 maxSampleValues = juce::int64 { 1 } << 27;
+    /** The most samples (frames times channels) a file may hold: 512 MiB as floats. The safe formats stop
+        counting a length they find by decoding past it. */
+    static constexpr juce::int64 maxSampleValues = QVXSafeAudioFormat::maxSampleValues;
     /** The range of sample rates a file may have, in Hz. */
     static constexpr double minSampleRate = 1000.0, maxSampleRate = 1536000.0;
 

@@ -117,7 +117,62 @@ juce::String checkContainer (juce::InputStream& stream, QVXSndfileFormat::Contai
     return "unknown container";
 }
 
-/** Empty when libsndfile's description of the file is one the library's readers read as well. */
+/** libsndfile's encodings (the subtype of its format code) in words, for the log. */
+struct EncodingName
+{
+    int subtype;
+    const char* name;
+};
+
+constexpr EncodingName encodingNames[] = {
+    { SF_FORMAT_PCM_S8, "8-bit signed integers" },
+    { SF_FORMAT_PCM_16, "16-bit integers" },
+    { SF_FORMAT_PCM_24, "24-bit integers" },
+    { SF_FORMAT_PCM_32, "32-bit integers" },
+    { SF_FORMAT_PCM_U8, "8-bit unsigned integers" },
+    { SF_FORMAT_FLOAT, "32-bit float" },
+    { SF_FORMAT_DOUBLE, "64-bit float" },
+    { SF_FORMAT_ULAW, "mu-law" },
+    { SF_FORMAT_ALAW, "A-law" },
+    { SF_FORMAT_IMA_ADPCM, "IMA ADPCM" },
+    { SF_FORMAT_MS_ADPCM, "Microsoft ADPCM" },
+    { SF_FORMAT_GSM610, "GSM 6.10" },
+    { SF_FORMAT_VOX_ADPCM, "OKI (Dialogic) ADPCM" },
+    { SF_FORMAT_NMS_ADPCM_16, "NMS ADPCM at 16 kbit/s" },
+    { SF_FORMAT_NMS_ADPCM_24, "NMS ADPCM at 24 kbit/s" },
+    { SF_FORMAT_NMS_ADPCM_32, "NMS ADPCM at 32 kbit/s" },
+    { SF_FORMAT_G721_32, "G.721 ADPCM at 32 kbit/s" },
+    { SF_FORMAT_G723_24, "G.723 ADPCM at 24 kbit/s" },
+    { SF_FORMAT_G723_40, "G.723 ADPCM at 40 kbit/s" },
+    { SF_FORMAT_DWVW_12, "12-bit delta width variable word" },
+    { SF_FORMAT_DWVW_16, "16-bit delta width variable word" },
+    { SF_FORMAT_DWVW_24, "24-bit delta width variable word" },
+    { SF_FORMAT_DWVW_N, "delta width variable word of another width" },
+    { SF_FORMAT_DPCM_8, "8-bit differential PCM" },
+    { SF_FORMAT_DPCM_16, "16-bit differential PCM" },
+    { SF_FORMAT_VORBIS, "Vorbis" },
+    { SF_FORMAT_OPUS, "Opus" },
+    { SF_FORMAT_ALAC_16, "16-bit Apple Lossless" },
+    { SF_FORMAT_ALAC_20, "20-bit Apple Lossless" },
+    { SF_FORMAT_ALAC_24, "24-bit Apple Lossless" },
+    { SF_FORMAT_ALAC_32, "32-bit Apple Lossless" },
+    { SF_FORMAT_MPEG_LAYER_I, "MPEG layer I" },
+    { SF_FORMAT_MPEG_LAYER_II, "MPEG layer II" },
+    { SF_FORMAT_MPEG_LAYER_III, "MPEG layer III" },
+};
+
+/** The encoding in words, or a plain sentence for one the table above does not list. */
+juce::String encodingName (int subtype)
+{
+    for (const auto& known : encodingNames)
+        if (known.subtype == subtype)
+            return known.name;
+
+    return "one libsndfile reads but this reader has no name for";
+}
+
+/** Empty when libsndfile's description of the file is one the library's readers read as well, else why
+    not, the encoding in words. */
 juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container container)
 {
     const auto major = info.format & SF_FORMAT_TYPEMASK;
@@ -125,23 +180,31 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
     const bool pcm = minor == SF_FORMAT_PCM_S8 || minor == SF_FORMAT_PCM_U8 || minor == SF_FORMAT_PCM_16
                      || minor == SF_FORMAT_PCM_24 || minor == SF_FORMAT_PCM_32;
     const bool floating = minor == SF_FORMAT_FLOAT;
-    bool known = false;
+    bool containerKnown = false, encodingKnown = false;
 
     switch (container)
     {
         case QVXSndfileFormat::Container::wav:
-            known = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) && (pcm || floating);
+            containerKnown = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+            encodingKnown = pcm || floating;
             break;
         case QVXSndfileFormat::Container::aiff:
-            known = major == SF_FORMAT_AIFF && (pcm || floating);
+            containerKnown = major == SF_FORMAT_AIFF;
+            encodingKnown = pcm || floating;
             break;
         case QVXSndfileFormat::Container::flac:
-            known = major == SF_FORMAT_FLAC && pcm;
+            containerKnown = major == SF_FORMAT_FLAC;
+            encodingKnown = pcm;
             break;
     }
 
-    if (! known)
-        return "unsupported encoding (libsndfile format 0x" + juce::String::toHexString (info.format) + ")";
+    // The header check let only this container's first bytes through, so libsndfile reading another kind
+    // of file is a surprise of its own.
+    if (! containerKnown)
+        return "libsndfile reads the file as another kind than its header names";
+
+    if (! encodingKnown)
+        return "unsupported encoding: " + encodingName (minor);
 
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 0)
         return "invalid header: " + juce::String (info.channels) + " channels at " + juce::String (info.samplerate)
@@ -150,17 +213,17 @@ juce::String checkEncoding (const SF_INFO& info, QVXSndfileFormat::Container con
     return {};
 }
 
-/** The number of frames the file decodes to, counted by decoding it from where it stands, or -1 beyond
-    the largest 32-bit count. */
-sf_count_t countFrames (SNDFILE* file, int channels)
+/** The number of frames the file decodes to, counted by decoding it from where it stands, up to
+    limit: the decoder is never asked for frames past it. */
+sf_count_t countFrames (SNDFILE* file, int channels, sf_count_t limit)
 {
     const auto blockFrames = juce::jmax (1, (1 << 14) / channels);
     std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
     sf_count_t frames = 0;
 
-    for (sf_count_t got; (got = sf_readf_float (file, block.data(), blockFrames)) > 0;)
-        if ((frames += got) > std::numeric_limits<int>::max())
-            return -1;
+    for (sf_count_t got; frames < limit
+                         && (got = sf_readf_float (file, block.data(), juce::jmin (sf_count_t { blockFrames }, limit - frames))) > 0;)
+        frames += got;
 
     return frames;
 }
@@ -236,13 +299,15 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, QVXSndfileFormat
 
     // libsndfile gives the largest count when the file does not say its length, as a FLAC stream whose
     // STREAMINFO leaves the total at 0 (unknown, as a streaming encoder writes it). What decodes is
-    // counted instead.
+    // counted instead, up to one frame past what a sample may hold: a megabyte of FLAC frames of constant
+    // channels decodes to billions of samples.
     if (whyRefused.isEmpty() && info.frames == SF_COUNT_MAX)
     {
-        info.frames = countFrames (file, info.channels);
+        const auto tooLong = QVXSafeAudioFormat::framesPastTheCap (info.channels);
+        info.frames = countFrames (file, info.channels, tooLong);
 
-        if (info.frames < 0)
-            whyRefused = "no end found and more than 2^31 frames decoded";
+        if (info.frames >= tooLong)
+            whyRefused = QVXSafeAudioFormat::describeTooLong (info.channels, info.frames, true);
         else if (sf_seek (file, 0, SEEK_SET) != 0)
             whyRefused = "no end found, and the stream cannot go back to its start";
     }

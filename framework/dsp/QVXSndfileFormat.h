@@ -14,7 +14,8 @@
     integers or 32-bit floats, FLAC of up to 24 bits. The length of WAV and AIFF is the number of whole
     frames the file holds, never more than its header claims; that of FLAC is what the stream claims,
     which may be far more than it holds (the caller bounds what it allocates), or for a stream that
-    leaves its length unknown, the number of frames it decodes to.
+    leaves its length unknown, the number of frames it decodes to: the count stops, and the stream is
+    refused as too long, once it passes maxSampleValues samples. A refused encoding is named in words.
 
     Readers deliver floats equal to the library readers' ones: integers scaled by 2^-(bits - 1), floats as
     stored. Frames past the end of the data read as silence. */

@@ -647,17 +647,21 @@ juce::AudioFormatReader* openReader (juce::InputStream& stream, const juce::Stri
         return nullptr;
 
     // The length is what the stream decodes to, counted by decoding it once: a stream read from its start
-    // knows no more, and granule positions may claim anything.
-    juce::int64 frames = 0;
+    // knows no more, and granule positions may claim anything. The count stops one frame past what a
+    // sample may hold: a few kilobytes of one-byte packets in 255 channels decode to billions of samples.
+    auto counting = openFile (stream, whyRefused);
 
-    if (auto counting = openFile (stream, whyRefused))
-        frames = skipFrames (*counting, juce::int64 { std::numeric_limits<int>::max() } + 1);
-    else
+    if (counting == nullptr)
         return nullptr;
 
-    if (frames > std::numeric_limits<int>::max())
+    const auto countedChannels = ov_info (counting.get(), -1)->channels;
+    const auto tooLong = QVXSafeAudioFormat::framesPastTheCap (countedChannels);
+    const auto frames = skipFrames (*counting, tooLong);
+    counting.reset();
+
+    if (frames >= tooLong)
     {
-        whyRefused = "more than 2^31 frames";
+        whyRefused = QVXSafeAudioFormat::describeTooLong (countedChannels, frames, true);
         return nullptr;
     }
 

@@ -18,7 +18,8 @@
     sound, every link in turn, when every link holds a Vorbis stream of the first one's rate and channel
     count under a serial number of its own, and there are at most 1024 streams; other chained files are
     refused. The length is the number of frames the stream decodes to, counted once on opening (up to the
-    last whole page of a stream cut short or damaged at its end); a read anywhere but where the last one
+    last whole page of a stream cut short or damaged at its end); the count stops, and the stream is
+    refused as too long, once it passes maxSampleValues samples. A read anywhere but where the last one
     ended decodes again from the start.
 
     Readers deliver the decoder's floats as the library reader does. A gap in the middle of the data (a

@@ -21,14 +21,33 @@ bool isStandaloneWrapper (QVXProcessorInterface* processorInterface)
     return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
+void logWarning (QVXProcessorInterface* processorInterface, const juce::String& text)
+{
+    if (auto* logger = processorInterface->getLogger())
+        logger->writeToLog (text, QVXLogLevel::WARN);
+}
+
+/** Converts a loaded sample to the device's rate; one that cannot be is logged with the reason, and the
+    player leaves it silent. Nothing to convert before the first prepare (rate 0). */
+void convertAndLogFailure (QVXInMemorySample& sample, double deviceRate, QVXProcessorInterface* processorInterface)
+{
+    if (! sample.isLoaded() || ! (deviceRate > 0.0))
+        return;
+
+    juce::String whyNot;
+
+    if (! sample.resampleInternal (static_cast<float> (deviceRate), whyNot))
+        logWarning (processorInterface, "Test sample \"" + sample.getFile().getFullPathName()
+                                            + "\" not played at the device's rate: " + whyNot);
+}
+
 /** Loads the file at the path into the sample; a file that does not load is logged with the reason. */
 void loadAndLogFailure (QVXInMemorySample& sample, const juce::String& path, QVXProcessorInterface* processorInterface)
 {
     if (sample.loadFile (juce::File (path)) == QVXSampleBase::loadedOk)
         return;
 
-    if (auto* logger = processorInterface->getLogger())
-        logger->writeToLog ("Test sample not loaded from \"" + path + "\": " + sample.getLoadError(), QVXLogLevel::WARN);
+    logWarning (processorInterface, "Test sample not loaded from \"" + path + "\": " + sample.getLoadError());
 }
 } // namespace
 
@@ -84,8 +103,8 @@ void QVXProcessorTestAudio::prepare (double newSampleRate)
     playing.store (globalInfo != nullptr && globalInfo->getDevFeatureValue (QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID),
                    std::memory_order_relaxed);
 
-    if (sample != nullptr && sample->isLoaded() && sample->getLength() > 0)
-        sample->resampleInternal ((float) newSampleRate);
+    if (sample != nullptr)
+        convertAndLogFailure (*sample, newSampleRate, mProcessorInterface);
 }
 
 void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -114,7 +133,7 @@ void QVXProcessorTestAudio::valueTreePropertyChanged (juce::ValueTree& tree, con
         // A prepare on another thread neither converts the old sample meanwhile nor changes the rate
         // between this conversion and the swap.
         const std::lock_guard<std::mutex> conversion (conversionLock);
-        newSample->resampleInternal ((float) sampleRate.load (std::memory_order_relaxed));   // refused at rate 0
+        convertAndLogFailure (*newSample, sampleRate.load (std::memory_order_relaxed), mProcessorInterface);
 
         const juce::ScopedLock lock (mProcessorInterface->getProcessor()->getCallbackLock());
         std::swap (sample, newSample);
@@ -127,8 +146,11 @@ void QVXProcessorTestAudio::_generateSimpleSample (juce::AudioBuffer<float>& buf
 {
     const auto n = buffer.getNumSamples();
 
+    // A sample that could not be converted to the device's rate (or before the first prepare) stays
+    // silent: played at its own rate it would sound at the wrong pitch and speed.
     if (! standalone || ! playing.load (std::memory_order_relaxed) || sample == nullptr || ! sample->isLoaded()
-        || sample->getLength() <= 0 || n <= 0 || buffer.getNumChannels() < 2)
+        || sample->getLength() <= 0 || n <= 0 || buffer.getNumChannels() < 2
+        || sample->getSampleRate() != static_cast<float> (sampleRate.load (std::memory_order_relaxed)))
         return;
 
     const auto* left = sample->getLeft();

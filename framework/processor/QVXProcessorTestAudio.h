@@ -18,7 +18,9 @@ class QVXInMemorySample;
     developer feature PLAY_STANDALONE_TEST_SAMPLE_ID (playback on or off) and
     STANDALONE_TEST_SAMPLE_PATH_ID (the file's absolute path); a change of either in the global settings tree takes effect at once.
     A file that does not load (damaged, unknown kind, too long) is logged at WARN with the reason and
-    leaves no sample playing.
+    leaves no sample playing. The sample plays only at the device's rate: one whose conversion to it
+    would hold more than QVXSampleBase::maxSampleValues samples is logged at WARN with the reason and
+    stays silent, the host's input passing through, until a prepare at a rate it converts to.
 
     Threads: the file named by the settings is read at construction and on every path change (the
     message thread), never by prepare, which only converts the sample in memory to the new rate. A new
@@ -37,11 +39,11 @@ public:
     ~QVXProcessorTestAudio() override;
 
     /** The preparing thread, no block running: takes the host rate, reads the feature and converts the
-        present sample to the rate. Reads nothing from disk. */
+        present sample to the rate, logging why at WARN when it cannot. Reads nothing from disk. */
     void prepare (double sampleRate);
 
-    /** Audio thread, under the callback lock: when playing, overwrites channels 0 and 1 of the buffer
-        (all its samples) with the looped sample. */
+    /** Audio thread, under the callback lock: when playing, and the sample is at the prepared rate,
+        overwrites channels 0 and 1 of the buffer (all its samples) with the looped sample. */
     void _generateSimpleSample (juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isStandalone() const noexcept { return standalone; }

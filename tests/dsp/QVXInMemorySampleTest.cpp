@@ -121,7 +121,7 @@ TEST_F (QVXInMemorySampleTest, FailedLoadKeepsTheOldBufferButMarksTheSampleNotLo
         EXPECT_EQ (copyOf (sample.getLeft(), 800), before);
     }
 
-    sample.resampleInternal (48000.0f);   // refused while not loaded
+    EXPECT_FALSE (sample.resampleInternal (48000.0f));   // refused while not loaded
     EXPECT_EQ (sample.getLength(), 800);
     EXPECT_EQ (sample.getSampleRate(), 44100.0f);
 }
@@ -144,14 +144,17 @@ TEST_F (QVXInMemorySampleTest, ChannelPointersFollowTheChannelCount)
 
 TEST_F (QVXInMemorySampleTest, ResamplingGivesTheCeilingLengthAndRefusesNoOps)
 {
-    struct Case { int frames; float target; int expectedLength; float expectedRate; };
+    // Whether the sample is then at the target rate, and if not, a part of why.
+    struct Case { int frames; float target; int expectedLength; float expectedRate; bool atTarget; const char* reason; };
     const Case cases[] = {
-        { 44100, 48000.0f, 48000, 48000.0f },
-        { 100, 48000.0f, 109, 48000.0f },       // ceil (108.84)
-        { 1000, 44100.0f, 1000, 44100.0f },     // same rate: unchanged
-        { 1000, 0.0f, 1000, 44100.0f },
-        { 1000, -8000.0f, 1000, 44100.0f },
-        { 1000, 1.0e15f, 1000, 44100.0f },      // more samples than a sample may hold (and than an int counts)
+        { 44100, 48000.0f, 48000, 48000.0f, true, "" },
+        { 100, 48000.0f, 109, 48000.0f, true, "" },       // ceil (108.84)
+        { 1000, 44100.0f, 1000, 44100.0f, true, "" },     // same rate: unchanged
+        { 1000, 0.0f, 1000, 44100.0f, false, "0 Hz is no sample rate" },
+        { 1000, -8000.0f, 1000, 44100.0f, false, "-8000 Hz is no sample rate" },
+        // More samples than a sample may hold (and than an int counts).
+        { 1000, 1.0e15f, 1000, 44100.0f, false, "converted from 44100 Hz to 1e+15 Hz it would be too long: 2 channels of " },
+        { 1000, 1.0e38f, 1000, 44100.0f, false, "converted from 44100 Hz to 1e+38 Hz it would be too long: 2 channels of " },
     };
 
     for (const auto& c : cases)
@@ -161,7 +164,9 @@ TEST_F (QVXInMemorySampleTest, ResamplingGivesTheCeilingLengthAndRefusesNoOps)
         ASSERT_EQ (sample.loadFile (writeWav ("r.wav", 2, c.frames)), 0);
         const auto* leftBefore = sample.getLeft();
 
-        sample.resampleInternal (c.target);
+        juce::String whyNot;
+        EXPECT_EQ (sample.resampleInternal (c.target, whyNot), c.atTarget);
+        EXPECT_TRUE (c.atTarget ? whyNot.isEmpty() : whyNot.contains (c.reason)) << whyNot;
         EXPECT_EQ (sample.getLength(), c.expectedLength);
         EXPECT_EQ (sample.getSampleRate(), c.expectedRate);
         EXPECT_EQ (sample.getBuffer()->getNumSamples(), c.expectedLength);
@@ -171,6 +176,37 @@ TEST_F (QVXInMemorySampleTest, ResamplingGivesTheCeilingLengthAndRefusesNoOps)
             EXPECT_EQ (sample.getLeft(), leftBefore);
         }
     }
+}
+
+TEST_F (QVXInMemorySampleTest, AConversionPastTheCapSaysWhyAndLeavesTheSampleAsItWas)
+{
+    // 1.4 million frames at 1 kHz: 96 times as many at 96 kHz, past the cap. (The processor's test-audio
+    // tests convert such a sample later to a rate it fits.)
+    QVXInMemorySample sample (&manager);
+    ASSERT_EQ (sample.loadFile (folder.write ("long.wav", makeWav (1, 1400000, 1000.0, 16))), 0);
+    const auto* leftBefore = sample.getLeft();
+
+    juce::String whyNot;
+    EXPECT_FALSE (sample.resampleInternal (96000.0f, whyNot));
+    EXPECT_EQ (whyNot, "converted from 1000 Hz to 96000 Hz it would be too long: 1 channels of 134400000 frames, "
+                       "more than 134217728 samples");
+    EXPECT_EQ (sample.getSampleRate(), 1000.0f);
+    EXPECT_EQ (sample.getLength(), 1400000);
+    EXPECT_EQ (sample.getLeft(), leftBefore);
+}
+
+TEST_F (QVXInMemorySampleTest, AnEmptySampleIsAtEveryRateAndAnUnloadedOneAtNone)
+{
+    QVXInMemorySample empty (&manager);
+    ASSERT_EQ (empty.loadFile (writeWav ("empty.wav", 2, 0)), 0);
+    juce::String whyNot;
+    EXPECT_TRUE (empty.resampleInternal (96000.0f, whyNot));
+    EXPECT_EQ (empty.getSampleRate(), 96000.0f);
+    EXPECT_EQ (empty.getLength(), 0);
+
+    QVXInMemorySample unloaded (&manager);
+    EXPECT_FALSE (unloaded.resampleInternal (96000.0f, whyNot));
+    EXPECT_EQ (whyNot, "no sample is loaded");
 }
 
 TEST_F (QVXInMemorySampleTest, ResampledStereoIsTheSameToneAtTheNewRate)

@@ -398,10 +398,10 @@ std::vector<DamagedCase> damagedFiles()
                               container ("RIFF", "WAVE", { chunk ("fmt ", pcm, false, 0xFFFFFFF0), data100 }), "libsndfile"));
     cases.push_back (refused ("64-bit float WAV, which the library reader refused too", "double.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (3, 2, 44100, 64, 16)), data100 }),
-                              "unsupported encoding"));
+                              "unsupported encoding: 64-bit float"));
     cases.push_back (refused ("mu-law WAV", "ulaw.wav",
                               container ("RIFF", "WAVE", { chunk ("fmt ", wavFormat (7, 2, 44100, 8, 2)), data100 }),
-                              "unsupported encoding"));
+                              "unsupported encoding: mu-law"));
     cases.push_back (refused ("WAV cut inside its header", "header.wav",
                               cut (container ("RIFF", "WAVE", { chunk ("fmt ", pcm), data100 }), 30), "libsndfile"));
     cases.push_back (refused ("AIFF under a WAV name", "aiff.wav",
@@ -719,4 +719,163 @@ TEST (QVXSampleDecoderTest, OggCutShortDamagedAtItsEndOrChainedReadsAsTheLibrary
             EXPECT_TRUE (qvxSameSamples (actualBlock, expectedBlock));
         }
     }
+}
+
+//==================================================================================================
+namespace
+{
+constexpr auto cap = QVXSampleBase::maxSampleValues;
+
+/** The frames a "too long" refusal of a stream of that many channels names ("... channels of [at least]
+    N frames, ..."), or -1 when it names none. */
+juce::int64 framesNamedByRefusal (const juce::String& reason, int channels)
+{
+    const auto prefix = "too long: " + juce::String (channels) + " channels of ";
+
+    if (! reason.contains (prefix))
+        return -1;
+
+    auto count = reason.fromFirstOccurrenceOf (prefix, false, false);
+
+    if (count.startsWith ("at least "))
+        count = count.substring (9);
+
+    return count.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+}
+} // namespace
+
+TEST (QVXSampleDecoderTest, AStreamCountedByDecodingIsRefusedAsSoonAsTheCountPassesTheCap)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+
+    // Streams whose length only decoding tells, each of a few kilobytes and several times longer than a
+    // sample may hold: 255 channels of one-byte Vorbis packets, 1024 frames each (the cap is 526,344
+    // frames, some 515 packets), and FLAC frames of 8 constant channels (the cap is 2^24 frames) under a
+    // STREAMINFO that leaves the length unknown.
+    struct Case { const char* what; juce::String fileName; juce::MemoryBlock bytes; int channels; };
+    const Case cases[] = {
+        { "Ogg Vorbis of 255 channels in one-byte packets", "packets.ogg", makeVorbisOfOneBytePackets (255, 2100), 255 },
+        { "FLAC of 8 constant channels whose length is unknown", "unknown.flac", makeConstantFlac (8, 4 * (cap / 8)), 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.what << ", " << c.bytes.getSize() << " bytes");
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (folder.write (c.fileName, c.bytes)), QVXSampleBase::noReader);
+        EXPECT_FALSE (sample.isLoaded());
+
+        // Refused as the loader refuses a length it is told, and the frames named are those decoded:
+        // the decoder was asked for one frame past the cap and no more.
+        const auto& reason = sample.getLoadError();
+        EXPECT_TRUE (reason.contains ("too long: " + juce::String (c.channels) + " channels of at least ")) << reason;
+        EXPECT_TRUE (reason.endsWith ("frames, more than 134217728 samples")) << reason;
+        EXPECT_EQ (framesNamedByRefusal (reason, c.channels), cap / c.channels + 1) << reason;
+    }
+}
+
+TEST (QVXSampleDecoderTest, AStreamCountedByDecodingLoadsWholeUpToTheCap)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+    const juce::int64 flacFits = cap / 8;       // 2^24 frames of 8 channels: the cap exactly
+    const juce::int64 vorbisFits = cap / 255;   // 526,344 frames of 255 channels, 8 samples short of it
+
+    {
+        SCOPED_TRACE ("FLAC of 8 channels, 2^24 frames, length unknown");
+        QVXInMemorySample sample (&manager);
+        ASSERT_EQ (sample.loadFile (folder.write ("cap.flac", makeConstantFlac (8, flacFits))), QVXSampleBase::loadedOk)
+            << sample.getLoadError();
+        EXPECT_EQ (sample.getLength(), flacFits);
+        EXPECT_EQ (sample.getNumChannels(), 8);
+
+        // Read whole: the last frame of the last channel holds the stream's value too.
+        ASSERT_EQ (sample.getBuffer()->getNumSamples(), flacFits);
+        EXPECT_EQ (sample.getBuffer()->getSample (7, static_cast<int> (flacFits - 1)), 1000.0f / 32768.0f);
+    }
+
+    {
+        SCOPED_TRACE ("FLAC of 8 channels, 2^24 + 1 frames, length unknown");
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (folder.write ("past.flac", makeConstantFlac (8, flacFits + 1))), QVXSampleBase::noReader);
+        EXPECT_EQ (framesNamedByRefusal (sample.getLoadError(), 8), flacFits + 1) << sample.getLoadError();
+    }
+
+    // Vorbis read whole would decode the cap's worth twice more: its reader's length shows the count.
+    auto& vorbis = *dynamic_cast<QVXSafeAudioFormat*> (formatNamed (manager, "Ogg-Vorbis file"));
+
+    for (const auto frames : { vorbisFits, vorbisFits + 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "Ogg Vorbis of 255 channels in one-byte packets, cut to " << frames << " frames");
+        juce::String whyRefused;
+        const auto bytes = makeVorbisOfOneBytePackets (255, static_cast<int> (frames / 1024) + 2, frames);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            vorbis.createCheckedReader (new juce::MemoryInputStream (bytes, false), true, whyRefused));
+
+        if (frames == vorbisFits)
+        {
+            ASSERT_NE (reader, nullptr) << whyRefused;
+            EXPECT_EQ (reader->lengthInSamples, frames);
+            EXPECT_EQ (reader->numChannels, 255u);
+        }
+        else
+        {
+            EXPECT_EQ (reader, nullptr);
+            EXPECT_EQ (framesNamedByRefusal (whyRefused, 255), frames) << whyRefused;
+        }
+    }
+}
+
+TEST (QVXSampleDecoderTest, RefusedEncodingsAreNamedInWords)
+{
+    TemporaryFolder folder;
+    QVXGlobalFormatManager manager;
+
+    // Files sox writes in encodings the library readers never read (sox writes AIFF-C in neither law).
+    struct Case { const char* name; juce::StringArray options; const char* encoding; };
+    const Case cases[] = {
+        { "alaw.wav", { "-e", "a-law" }, "A-law" },
+        { "ulaw.wav", { "-e", "u-law" }, "mu-law" },
+        { "double.wav", { "-b", "64", "-e", "floating-point" }, "64-bit float" },
+        { "ima.wav", { "-e", "ima-adpcm" }, "IMA ADPCM" },
+        { "ms.wav", { "-e", "ms-adpcm" }, "Microsoft ADPCM" },
+        { "gsm.wav", { "-e", "gsm-full-rate", "-r", "8000", "-c", "1" }, "GSM 6.10" },
+        { "double.aiff", { "-b", "64", "-e", "floating-point", "-t", "aifc" }, "64-bit float" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.folder.getChildFile (c.name);
+        juce::StringArray command { "sox", "-D", "-n", "-r", "44100", "-c", "2" };
+        command.addArray (c.options);
+        command.addArray ({ file.getFullPathName(), "synth", "0.1", "sine", "300", "gain", "-3" });
+        ASSERT_TRUE (run (command));
+
+        QVXInMemorySample sample (&manager);
+        EXPECT_EQ (sample.loadFile (file), QVXSampleBase::noReader);
+        const auto& reason = sample.getLoadError();
+        EXPECT_TRUE (reason.contains ("unsupported encoding: " + juce::String (c.encoding))) << reason;
+        EXPECT_FALSE (reason.containsIgnoreCase ("0x")) << reason;
+    }
+}
+
+/** Not a test: writes the hostile FLAC of AStreamCountedByDecodingIsRefusedAsSoonAsTheCountPassesTheCap,
+    twice as long as the cap, behind the samples fuzz target's selector byte for FLAC (2), into the folder
+    TOVREN_SAMPLES_CORPUS names; tests/fuzz/corpus/samples/ keeps it (it replays in half a second). The
+    hostile Ogg Vorbis file stays out: decoding the cap's worth of Vorbis twice, from memory and through
+    the loader, takes the sanitizer build some 4 s a run, and so would most of its mutations. Run with
+    --gtest_also_run_disabled_tests --gtest_filter='*WriteTheHostileFlacForTheFuzzCorpus'. */
+TEST (QVXSampleDecoderTest, DISABLED_WriteTheHostileFlacForTheFuzzCorpus)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TOVREN_SAMPLES_CORPUS", {});
+    ASSERT_TRUE (folder.isNotEmpty() && juce::File::isAbsolutePath (folder)) << "TOVREN_SAMPLES_CORPUS names no folder";
+
+    const juce::uint8 flacSelector = 2;
+    juce::MemoryBlock input (&flacSelector, 1);
+    const auto flac = makeConstantFlac (8, 2 * (cap / 8));
+    input.append (flac.getData(), flac.getSize());
+    EXPECT_TRUE (juce::File (folder).getChildFile ("flac-8-channels-of-unknown-length-past-the-cap")
+                     .replaceWithData (input.getData(), input.getSize()));
 }

@@ -360,3 +360,65 @@ TEST_F (QVXProcessorTestAudioTest, PathChangesWhileTheAudioThreadPlaysAreSafe)
     audio.join();
     EXPECT_EQ (player().getSample()->getLength(), sampleFrames);
 }
+
+TEST_F (QVXProcessorTestAudioTest, ASampleTooLongAtTheDeviceRateIsRefusedWithItsReasonAndNeverPlaysAtAnotherRate)
+{
+    // At 1 kHz, the lowest rate a sample may have, a 96 kHz device multiplies the length by 96: these
+    // 1,400,000 mono frames would be 134,400,000 samples there, past the cap of 2^27 (as 13 minutes of
+    // 44.1 kHz stereo would be); at 2 kHz, 2,800,000, a conversion the sanitizer build makes in seconds.
+    constexpr int longFrames = 1400000;
+    sampleFile = samplesFolder.getChildFile ("long.wav");
+    {
+        juce::AudioBuffer<float> data (1, longFrames);
+        for (int i = 0; i < longFrames; ++i)
+            data.setSample (0, i, 0.5f * std::sin (0.001f * static_cast<float> (i)));
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::FileOutputStream (sampleFile), 1000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (data, 0, longFrames));
+    }
+
+    build();
+    const QVXInMemorySample* sample = player().getSample();
+    ASSERT_TRUE (sample != nullptr && sample->isLoaded());
+    ASSERT_EQ (sample->getLength(), longFrames);
+
+    // The standalone wrapper prepares at the device's rate: the sample cannot be converted to it.
+    processor->prepareToPlay (96000.0, 512);
+    ASSERT_TRUE (player().isPlaying());
+    EXPECT_EQ (player().getSample(), sample);
+    EXPECT_EQ (sample->getSampleRate(), 1000.0f);
+    EXPECT_EQ (sample->getLength(), longFrames);
+
+    // Refused with the reason in the log, at WARN.
+    const auto log = QVXLogger::getLogFile().loadFileAsString();
+    const auto line = log.fromLastOccurrenceOf ("Test sample \"" + sampleFile.getFullPathName() + "\" not played", true, false)
+                          .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (line.contains ("converted from 1000 Hz to 96000 Hz it would be too long: 1 channels of 134400000 frames, "
+                                "more than 134217728 samples")) << log;
+    EXPECT_TRUE (log.upToLastOccurrenceOf (line, false, false).fromLastOccurrenceOf ("\n", false, false).contains ("WARN"))
+        << log;
+
+    // Never played at its own rate: the host's input passes through.
+    auto block = filledBlock (512, 0.25f);
+    generate (block);
+    EXPECT_EQ (block.findMinMax (0, 0, 512), juce::Range<float> (0.25f, 0.25f));
+    EXPECT_EQ (block.findMinMax (1, 0, 512), juce::Range<float> (0.25f, 0.25f));
+    EXPECT_EQ (QVXProcessorTestAudio::getPlaybackPosition(), 0);
+
+    // A later prepare at a rate it fits converts it, and it plays at that rate.
+    processor->prepareToPlay (2000.0, 512);
+    EXPECT_EQ (player().getSample(), sample);
+    EXPECT_EQ (sample->getSampleRate(), 2000.0f);
+    EXPECT_EQ (sample->getLength(), 2 * longFrames);
+
+    auto played = filledBlock (512, 0.25f);
+    generate (played);
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (played.getSample (0, i), sample->getLeft()[i]) << i;
+        ASSERT_EQ (played.getSample (1, i), sample->getLeft()[i]) << i;
+    }
+    EXPECT_NE (played.findMinMax (0, 0, 512), juce::Range<float> (0.25f, 0.25f));
+}
