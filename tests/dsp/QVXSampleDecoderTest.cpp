@@ -860,22 +860,3 @@ TEST (QVXSampleDecoderTest, RefusedEncodingsAreNamedInWords)
         EXPECT_FALSE (reason.containsIgnoreCase ("0x")) << reason;
     }
 }
-
-/** Not a test: writes the hostile FLAC of AStreamCountedByDecodingIsRefusedAsSoonAsTheCountPassesTheCap,
-    twice as long as the cap, behind the samples fuzz target's selector byte for FLAC (2), into the folder
-    TOVREN_SAMPLES_CORPUS names; tests/fuzz/corpus/samples/ keeps it (it replays in half a second). The
-    hostile Ogg Vorbis file stays out: decoding the cap's worth of Vorbis twice, from memory and through
-    the loader, takes the sanitizer build some 4 s a run, and so would most of its mutations. Run with
-    --gtest_also_run_disabled_tests --gtest_filter='*WriteTheHostileFlacForTheFuzzCorpus'. */
-TEST (QVXSampleDecoderTest, DISABLED_WriteTheHostileFlacForTheFuzzCorpus)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("TOVREN_SAMPLES_CORPUS", {});
-    ASSERT_TRUE (folder.isNotEmpty() && juce::File::isAbsolutePath (folder)) << "TOVREN_SAMPLES_CORPUS names no folder";
-
-    const juce::uint8 flacSelector = 2;
-    juce::MemoryBlock input (&flacSelector, 1);
-    const auto flac = makeConstantFlac (8, 2 * (cap / 8));
-    input.append (flac.getData(), flac.getSize());
-    EXPECT_TRUE (juce::File (folder).getChildFile ("flac-8-channels-of-unknown-length-past-the-cap")
-                     .replaceWithData (input.getData(), input.getSize()));
-}
