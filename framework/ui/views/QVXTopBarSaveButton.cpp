@@ -182,11 +182,11 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
 
     const auto restoreName = [&]
     {
-        auto properties = node->getPropertyTree();
+        auto nodeProperties = node->getPropertyTree();
         if (hadName)
-            properties.setProperty (nameProperty, nameBefore, nullptr);
+            nodeProperties.setProperty (nameProperty, nameBefore, nullptr);
         else
-            properties.removeProperty (nameProperty, nullptr);
+            nodeProperties.removeProperty (nameProperty, nullptr);
     };
 
     const auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());
