@@ -47,9 +47,8 @@ public:
     /** Loads the sub-preset step places after the shown one in the group's list, wrapping around; a
         shown name not in the list loads the first entry; an empty list loads nothing. The shown one is
         the file this bar loaded last while the node keeps the name that load gave it (until a whole
-        preset loads or a sub-preset is saved), else the first
-        file named exactly as the node's stored name, else the first whose name matches the shown
-        name ignoring case. */
+        preset loads or a sub-preset is saved), else the first file named exactly as the node's stored
+        name, else the first whose name matches the shown name ignoring case. */
     void navigateSubPreset (int step);
 
     /** The group's browser menu for the shown name: top-level files of the group's folder, a submenu

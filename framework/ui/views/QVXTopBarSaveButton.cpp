@@ -175,25 +175,24 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
 
     // Building the sub-preset records the name as the node's own; it stays only once the file holds it,
     // or the project would name a preset that does not exist.
-    const auto nodeTree = node->getPropertyTree();
+    auto nodeTree = node->getPropertyTree();
     const auto& nameProperty = QVXNodeBasePropertyIdentifiers[1];
     const auto hadName = nodeTree.hasProperty (nameProperty);
     const auto nameBefore = nodeTree.getProperty (nameProperty);
 
     const auto restoreName = [&]
     {
-        auto nodeProperties = node->getPropertyTree();
         if (hadName)
-            nodeProperties.setProperty (nameProperty, nameBefore, nullptr);
+            nodeTree.setProperty (nameProperty, nameBefore, nullptr);
         else
-            nodeProperties.removeProperty (nameProperty, nullptr);
+            nodeTree.removeProperty (nameProperty, nullptr);
     };
 
+    // Invalid only for a node without a type name, which it refuses before recording the name.
     const auto tree = actions->getStandardSubPreset (nodeId, file.getFileNameWithoutExtension());
 
     if (! tree.isValid())
     {
-        restoreName();
         mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Cannot save sub-preset: node " << nodeId << " has no state to save";
         return;
     }
