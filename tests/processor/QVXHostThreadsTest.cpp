@@ -509,7 +509,21 @@ protected:
             hostStates.emplace_back();
             processor->getStateInformation (hostStates.back());
         }
+
+        // One none of whose connections can be made: its load clears the wiring, then puts the fixed
+        // wiring back, each under the graph's own rewiring.
+        const auto state = processor->createStateText();
+        const auto unwired = state.replace ("SourceNode=\"AudioInputNode\"", "SourceNode=\"Nowhere\"")
+                                  .replace ("DestinationNode=\"AudioOutputNode\"", "DestinationNode=\"Nowhere\"");
+        ASSERT_NE (unwired, state);
+        unwiredPreset = folder.getChildFile ("Unwired.xml");
+        ASSERT_TRUE (unwiredPreset.replaceWithText (unwired));
+        presetFiles.push_back (unwiredPreset);
+        hostStates.emplace_back();
+        QVXHostStateFrame::write (unwired, hostStates.back());
     }
+
+    juce::File unwiredPreset;
 
     std::vector<juce::File> presetFiles;
     std::vector<juce::MemoryBlock> hostStates;
@@ -617,6 +631,7 @@ TEST_P (QVXHostRaceTest, AHostPreparingAndRestoringOnThreadsOfItsOwnBesideTheUse
     // load has faded in.
     QVXTestMessageThread::get().run ([&]
     {
+        processor->getPresetManagerInterface()->getPresetActions()->loadDiskBasedPresetFile (unwiredPreset, "User");
         graph->setNodeBypassed (3, false);
         EXPECT_EQ (graph->getConnections(), wiring);
     });
