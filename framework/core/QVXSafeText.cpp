@@ -1,5 +1,7 @@
 #include "framework/core/QVXSafeText.h"
 
+#include "framework/platform/QVXPlatformFiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -402,12 +404,14 @@ std::optional<juce::String> fromBytes (const void* data, size_t numBytes)
 
 std::optional<juce::String> loadFile (const juce::File& file)
 {
-    juce::MemoryBlock data;
+    // Read from the opened file to its end: a writer renaming a new file into place meanwhile leaves
+    // this read the old text whole, where a read sized by the path would mix the two.
+    const auto data = QVXPlatform::readWholeFile (file);
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! data.has_value())
         return std::nullopt;
 
-    return fromBytes (data.getData(), data.getSize());
+    return fromBytes (data->getData(), data->getSize());
 }
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)

@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXProductIdentity.h"
 #include "framework/graph/QVXCurrentPresetInfo.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 juce::String QVXPresetFileWriter::makeSubPresetText (juce::ValueTree tree)
 {
@@ -19,34 +20,7 @@ juce::String QVXPresetFileWriter::makeSubPresetText (juce::ValueTree tree)
 
 bool QVXPresetFileWriter::writeReplacing (const juce::File& target, const juce::String& text)
 {
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory())
-        return false;
-
-    // Hidden, short (a long preset name still fits the name limit) and not ".xml": a temporary left
-    // by a crash is never listed as a preset.
-    const auto temporaryFile = folder.getNonexistentChildFile (".saving", ".tmp", false);
-    const juce::TemporaryFile temporary (target, temporaryFile);   // deletes the temporary file when it goes
-
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk())
-            return false;
-
-        if (! stream.writeText (text, false, false, nullptr))
-            return false;
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    // JUCE's stream reports a write the system cut short (a full disk) as success: only the size on
-    // disk tells.
-    if (temporary.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return QVXPlatform::replaceFileWithText (target, text).wasOk();
 }
 
 bool QVXPresetFileWriter::writeSubPreset (const juce::ValueTree& tree, const juce::File& target)

@@ -13,9 +13,10 @@ public:
         lines wrapped at 60 characters and CR LF line ends. Empty for an invalid tree. */
     static juce::String makeSubPresetText (juce::ValueTree tree);
 
-    /** Any thread. Writes text (UTF-8 without byte-order mark, unchanged) to a hidden temporary file in
-        the target's folder and renames it over the target. False when any step fails; the target is
-        then as it was and no temporary file is left. */
+    /** Any thread, any program. Writes text (UTF-8 without byte-order mark, unchanged) to a hidden
+        temporary file of this write's own in the target's folder and renames it over the target
+        (QVXPlatform::replaceFile). False when any step fails; the target is then as it was and no
+        temporary file is left. */
     static bool writeReplacing (const juce::File& target, const juce::String& text);
 
     /** makeSubPresetText, then writeReplacing; false for an invalid tree. */

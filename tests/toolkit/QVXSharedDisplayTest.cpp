@@ -2,11 +2,12 @@
 // windows other processes own (its focus check walks up from whichever window has the focus). Such a
 // window may be gone by the time the server reads the request.
 
-#include <X11/Xlib.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+// Last: Xlib defines macros such as None, Bool and Status, which break the headers included after it.
+#include <X11/Xlib.h>
 
 namespace
 {

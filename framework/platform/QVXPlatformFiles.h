@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** Files that several instances share, in one program or in several (the support folder's presets,
+    settings and lists): each write replaces the file whole, each read takes the whole file it opened.
+    Any thread; none throws. */
+namespace QVXPlatform
+{
+/** Writes numBytes bytes to a temporary file in the target's folder, flushes them to the disk and
+    renames the temporary file over the target. The temporary file is created exclusively under a name
+    of its own (hidden, beginning ".saving", ending ".tmp", holding the process id and a count), so two
+    writers, threads or programs, never share one; each reader of the target meets the old file or the
+    new one, whole. Ok, or why not (the step and the system's reason); on a failure the target is as it
+    was and the temporary file is gone. The folder must exist. */
+juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes);
+
+/** replaceFile with the text's UTF-8 bytes, no byte-order mark, line ends unchanged. */
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text);
+
+/** The whole content of the file as opened, read to its end from the opened file itself: a writer
+    renaming another file into its place during the read does not change what is read. None when the
+    file cannot be opened or read, is not a regular file, or holds more than maxBytes. */
+std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t maxBytes = size_t (1) << 31);
+} // namespace QVXPlatform
