@@ -117,6 +117,11 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     nodeSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
+    // The play head counts the host's samples, and the node runs at the host's rate times the
+    // oversampling factor, a whole number: rounding drops the single-precision host rate's error.
+    // Without a host format (a node outside a plug-in) both are one rate.
+    const auto hostRate = mProcessorInterface != nullptr ? (double) mProcessorInterface->getHostBlockFormat().sampleRate : 0.0;
+    nodeSamplesPerHostSample = hostRate > 0.0 ? std::max (1.0, std::round (sampleRate / hostRate)) : 1.0;
     const auto rate = (float) sampleRate;
     const auto block = (float) maximumBlockSize;
 
@@ -363,10 +368,11 @@ double QVXTovrenNode::_getHostPosition() noexcept
 {
     _readPlayHeadOnce();
 
+    // The LFOs run at the node's rate: a host sample lasts nodeSamplesPerHostSample of them.
     if (thisBlock.positionSamples.has_value())
-        return (double) *thisBlock.positionSamples;
+        return (double) *thisBlock.positionSamples * nodeSamplesPerHostSample;
     if (previousBlock.positionSamples.has_value())
-        return (double) *previousBlock.positionSamples;
+        return (double) *previousBlock.positionSamples * nodeSamplesPerHostSample;
     return 0.0;
 }
 

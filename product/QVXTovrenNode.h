@@ -91,6 +91,8 @@ private:
     void _handlePendingFlags() noexcept;
     void _readPlayHeadOnce() noexcept;
     double _getTempo() noexcept;
+    /** The play head's position (this block's, else the last one read), in samples at the node's
+        rate; 0 when the host never gave one. */
     double _getHostPosition() noexcept;
     double _getModulationRateHz (float mappedRate) noexcept;
     float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
@@ -111,9 +113,10 @@ private:
     // Audio thread only.
     TransportRecord thisBlock, previousBlock;
     bool playHeadRead = false;
-    std::optional<double> pendingLfoSync;   // host position of a requested LFO resync, in samples
+    std::optional<double> pendingLfoSync;   // host position of a requested LFO resync, in the node's samples
     int preparedBlockSize = 0;
     double nodeSampleRate = 44100.0;
+    double nodeSamplesPerHostSample = 1.0;   // the oversampling factor, as of the last prepare
     // Mapped DryWet of the last block, for the notch display.
     std::atomic<float> lastDryWet { 1.0f };
 
