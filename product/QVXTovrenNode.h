@@ -19,7 +19,8 @@
     Its settings live in its property tree (QVXTovrenNodeInfo identifiers) and reach the audio thread
     only through atomics mirrored from the tree; its 14 parameters reach it once per block through the
     node base's parameter handler. */
-class QVXTovrenNode : public QVXProcessorNodeBase
+class QVXTovrenNode : public QVXProcessorNodeBase,
+                      private juce::ValueTree::Listener
 {
 public:
     /** Message thread. Builds the node with its properties at their defaults, not prepared. */
@@ -87,6 +88,11 @@ private:
     };
 
     static BusesProperties _makeBuses();
+    /** The thread that changed the tree (the message thread). A changed limiter mode reaches the
+        processor, whose clamp after the downsampler holds the ceiling the limiter holds inside. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    /** Message thread. Tells the processor whether the tree's limiter mode limits (1 or 2). */
+    void _tellProcessorTheLimiter();
     void _processPiece (juce::AudioBuffer<float>& buffer) noexcept;
     void _handlePendingFlags() noexcept;
     void _readPlayHeadOnce() noexcept;

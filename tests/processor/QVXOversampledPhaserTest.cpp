@@ -1,4 +1,5 @@
-// The phaser as a host hears it at every oversampling factor: the synced LFO on the song's position.
+// The phaser as a host hears it at every oversampling factor: the synced LFO on the song's position
+// and the limiter's ceiling after the downsampler.
 #include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
@@ -23,6 +24,14 @@ void setMapped (TovrenAudioProcessor& target, int slot, float mapped)
     {
         auto* parameter = target.getParameterManagerInterface()->getParameterForID (slot);
         parameter->setValueNotifyingHost ((float) parameter->getCurrentMapping().range.convertTo0to1 ((double) mapped));
+    });
+}
+
+void setNodeProperty (TovrenAudioProcessor& target, const juce::Identifier& id, const juce::var& value)
+{
+    QVXTestMessageThread::get().run ([&]
+    {
+        target.getAudioGraphManagerInterface()->getNodeProcessor (3)->getPropertyTree().setProperty (id, value, nullptr);
     });
 }
 
@@ -145,5 +154,83 @@ TEST_F (QVXSyncedLfoTest, PhaseFollowsTheSongPositionAtEveryOversamplingFactor)
             (*instance)->setPlayHead (nullptr);
             destroyOnMessageThread (*instance);
         }
+    }
+}
+
+//==============================================================================
+class QVXLimiterCeilingTest : public QVXProcessorFixture
+{
+protected:
+    /** Full feedback, 24 notches in the given phaser mode, the limiter mode as the button writes it. */
+    std::unique_ptr<TovrenAudioProcessor> makeDrivenInstance (int stages, int phaserMode, int limiterMode)
+    {
+        auto made = makeProcessor();
+        setMapped (*made, Slot::Feedback, 0.999f);   // the top of its range
+        setNodeProperty (*made, QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24);
+        setNodeProperty (*made, QVXTovrenNodeInfo::PhaserModePropertyIdentifier, phaserMode);
+        setNodeProperty (*made, QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, limiterMode);
+        prepareWithOversampling (*made, stages);
+        return made;
+    }
+
+    /** The peak of a +12 dBFS, 110 Hz square through the instance. */
+    static float peakOfLoudSquare (TovrenAudioProcessor& target)
+    {
+        const auto amplitude = juce::Decibels::decibelsToGain (12.0f);
+        juce::AudioBuffer<float> square (2, (int) sampleRate / 2);
+        for (int i = 0; i < square.getNumSamples(); ++i)
+        {
+            const auto high = std::fmod ((double) i * 110.0 / sampleRate, 1.0) < 0.5;
+            square.setSample (0, i, high ? amplitude : -amplitude);
+            square.setSample (1, i, high ? amplitude : -amplitude);
+        }
+        const auto output = render (target, square, { hostBlockSize });
+        return juce::jmax (output.getMagnitude (0, 0, output.getNumSamples()), output.getMagnitude (1, 0, output.getNumSamples()));
+    }
+};
+
+TEST_F (QVXLimiterCeilingTest, LimiterHoldsItsCeilingAfterTheDownsamplerAndOffClampsNothing)
+{
+    // Classic and Disperse overshoot most after the downsampler at full feedback with 24 notches.
+    for (const auto phaserMode : { 0, 6 })
+        for (const auto limiterMode : { 0, 1, 2 })
+            for (const auto stages : { 0, 1, 2 })
+            {
+                SCOPED_TRACE (testing::Message() << "phaser mode " << phaserMode << ", limiter " << limiterMode << ", "
+                                                 << (1 << stages) << "x");
+                auto instance = makeDrivenInstance (stages, phaserMode, limiterMode);
+                const auto peak = peakOfLoudSquare (*instance);
+
+                if (limiterMode == 0)
+                    EXPECT_GT (peak, 0.999f);
+                else
+                    EXPECT_LE (peak, 0.999f);
+
+                destroyOnMessageThread (instance);
+            }
+}
+
+TEST_F (QVXLimiterCeilingTest, RestoredStateSwitchesTheCeilingAsItsLimiterModeSays)
+{
+    // A state saved with the limiter on, one with it off; each restored into an instance set the
+    // other way, at 2x.
+    for (const auto savedMode : { 1, 0 })
+    {
+        SCOPED_TRACE (testing::Message() << "saved limiter mode " << savedMode);
+        auto source = makeDrivenInstance (1, 6, savedMode);
+        juce::MemoryBlock state;
+        QVXTestMessageThread::get().run ([&] { source->getStateInformation (state); });
+        destroyOnMessageThread (source);
+
+        auto target = makeDrivenInstance (1, 6, savedMode == 0 ? 1 : 0);
+        QVXTestMessageThread::get().run ([&] { target->setStateInformation (state.getData(), (int) state.getSize()); });
+        const auto peak = peakOfLoudSquare (*target);
+
+        if (savedMode == 0)
+            EXPECT_GT (peak, 0.999f);
+        else
+            EXPECT_LE (peak, 0.999f);
+
+        destroyOnMessageThread (target);
     }
 }
