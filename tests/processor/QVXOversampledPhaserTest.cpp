@@ -124,7 +124,8 @@ protected:
 
 TEST_F (QVXSyncedLfoTest, PhaseFollowsTheSongPositionAtEveryOversamplingFactor)
 {
-    // Starts and loop targets a quarter-cycle apart from where a rate in the wrong samples puts them.
+    // A start and a loop target away from the cycle's start (phases 0.3125 and 0.125): a position
+    // read in other samples than the period's lands elsewhere in the cycle.
     constexpr int lateStart = second + second / 4;
     constexpr int loopTarget = second / 2;
 
