@@ -48,8 +48,9 @@ public:
         int phaserMode = 0;
         bool crossFeedback = false;
         bool modBypass = false;
-        /** Set when the host asked for a resync: the LFO phases are aligned to this host position
-            (samples) at this block's rate before the LFOs advance. */
+        /** Set when the host asked for a resync: the LFO phases are aligned to this host position,
+            in samples at the rate the phaser was prepared with, at this block's LFO rate before the
+            LFOs advance. */
         std::optional<double> lfoSyncPosition;
     };
 
@@ -75,8 +76,8 @@ public:
     int getNumStagesInUse() const noexcept { return (int) numStagesInUse; }
     bool isModulationBypassed() const noexcept { return lastModBypass; }
 
-    /** Host synchronisation of both LFOs' phases from a position in samples (loop mode): the phase
-        is the position's place within one period of rateHz. */
+    /** Host synchronisation of both LFOs' phases from a position in samples at the rate the phaser
+        was prepared with (loop mode): the phase is the position's place within one period of rateHz. */
     void syncLfoPhases (double positionInSamples, double rateHz) noexcept;
 
     /** Message thread (or any single reader). The linear magnitude of the phaser's modelled response

@@ -88,9 +88,13 @@ QVXTovrenNode::QVXTovrenNode (QVXProcessorInterface* processorInterface, int nod
         setNodeValue (*id, 0.0f);
 
     initUserDefinedProperties();
+    getPropertyTree().addListener (this);
 }
 
-QVXTovrenNode::~QVXTovrenNode() = default;
+QVXTovrenNode::~QVXTovrenNode()
+{
+    getPropertyTree().removeListener (this);
+}
 
 //==============================================================================
 void QVXTovrenNode::initUserDefinedProperties()
@@ -108,7 +112,28 @@ void QVXTovrenNode::initUserDefinedProperties()
 
     // Atomics, not the tree: the audio thread may not touch a ValueTree.
     liveProperties.referTo (tree);
+    // A new instance starts with the processor's clamp as its default limiter mode asks.
+    _tellProcessorTheLimiter();
     assertUserPropertiesNotUsingDefault();
+}
+
+void QVXTovrenNode::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    // Every writer of the mode passes here: the limiter button, a preset or host state being copied
+    // in (which also removes what the stored tree lacks), a sub-preset, a reset to the defaults.
+    if (property == QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier)
+        _tellProcessorTheLimiter();
+}
+
+void QVXTovrenNode::_tellProcessorTheLimiter()
+{
+    if (mProcessorInterface == nullptr)
+        return;
+
+    // Read from the tree as the live cache reads it (a missing property is the default, off); the
+    // cache's own listener may not have run yet.
+    const auto mode = (int) getPropertyTree().getProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 0);
+    mProcessorInterface->setIsLimiterOn (mode == QVXSoftClipLimiter::brickWall || mode == QVXSoftClipLimiter::gentle);
 }
 
 void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -117,6 +142,11 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     nodeSampleRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
+    // The play head counts the host's samples, and the node runs at the host's rate times the
+    // oversampling factor, a whole number: rounding drops the single-precision host rate's error.
+    // Without a host format (a node outside a plug-in) both are one rate.
+    const auto hostRate = mProcessorInterface != nullptr ? (double) mProcessorInterface->getHostBlockFormat().sampleRate : 0.0;
+    nodeSamplesPerHostSample = hostRate > 0.0 ? std::max (1.0, std::round (sampleRate / hostRate)) : 1.0;
     const auto rate = (float) sampleRate;
     const auto block = (float) maximumBlockSize;
 
@@ -363,10 +393,11 @@ double QVXTovrenNode::_getHostPosition() noexcept
 {
     _readPlayHeadOnce();
 
+    // The LFOs run at the node's rate: a host sample lasts nodeSamplesPerHostSample of them.
     if (thisBlock.positionSamples.has_value())
-        return (double) *thisBlock.positionSamples;
+        return (double) *thisBlock.positionSamples * nodeSamplesPerHostSample;
     if (previousBlock.positionSamples.has_value())
-        return (double) *previousBlock.positionSamples;
+        return (double) *previousBlock.positionSamples * nodeSamplesPerHostSample;
     return 0.0;
 }
 

@@ -19,7 +19,8 @@
     Its settings live in its property tree (QVXTovrenNodeInfo identifiers) and reach the audio thread
     only through atomics mirrored from the tree; its 14 parameters reach it once per block through the
     node base's parameter handler. */
-class QVXTovrenNode : public QVXProcessorNodeBase
+class QVXTovrenNode : public QVXProcessorNodeBase,
+                      private juce::ValueTree::Listener
 {
 public:
     /** Message thread. Builds the node with its properties at their defaults, not prepared. */
@@ -87,10 +88,17 @@ private:
     };
 
     static BusesProperties _makeBuses();
+    /** The thread that changed the tree (the message thread). A changed limiter mode reaches the
+        processor, whose clamp after the downsampler holds the ceiling the limiter holds inside. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    /** Message thread. Tells the processor whether the tree's limiter mode limits (1 or 2). */
+    void _tellProcessorTheLimiter();
     void _processPiece (juce::AudioBuffer<float>& buffer) noexcept;
     void _handlePendingFlags() noexcept;
     void _readPlayHeadOnce() noexcept;
     double _getTempo() noexcept;
+    /** The play head's position (this block's, else the last one read), in samples at the node's
+        rate; 0 when the host never gave one. */
     double _getHostPosition() noexcept;
     double _getModulationRateHz (float mappedRate) noexcept;
     float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
@@ -111,9 +119,10 @@ private:
     // Audio thread only.
     TransportRecord thisBlock, previousBlock;
     bool playHeadRead = false;
-    std::optional<double> pendingLfoSync;   // host position of a requested LFO resync, in samples
+    std::optional<double> pendingLfoSync;   // host position of a requested LFO resync, in the node's samples
     int preparedBlockSize = 0;
     double nodeSampleRate = 44100.0;
+    double nodeSamplesPerHostSample = 1.0;   // the oversampling factor, as of the last prepare
     // Mapped DryWet of the last block, for the notch display.
     std::atomic<float> lastDryWet { 1.0f };
 
