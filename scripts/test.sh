@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed and builds three trees, each adding checks the others cannot make:
 #   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks, linked
-#                      without link-time optimisation (they are tested here, not shipped or timed);
+#                      without link-time optimisation (they are tested here, not shipped or timed), and
+#                      every test suite, compiled as the README's quick loop compiles them: by the default
+#                      compiler with its default options (gcc compiles without precompiled headers), so a
+#                      source that builds only with them fails here;
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz targets, from one compile;
 #   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
@@ -54,7 +57,7 @@ check_launcher_statuses run_display sh "$TOVREN_ROOT/tests/run_with_display.sh"
 
 release="$TOVREN_ROOT/build/ci-release"
 cmake -S "$TOVREN_ROOT" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCHMARKS=ON -DTOVREN_WARNINGS_AS_ERRORS=ON -DTOVREN_LTO=OFF \
+    -DTOVREN_BUILD_BENCHMARKS=ON -DTOVREN_WARNINGS_AS_ERRORS=ON -DTOVREN_LTO=OFF \
     "${TOVREN_LOOPBACK_FLAGS[@]}"
 cmake --build "$release" --parallel "$TOVREN_JOBS"
 
