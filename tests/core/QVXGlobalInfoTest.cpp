@@ -246,8 +246,10 @@ TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
 namespace
 {
 // The two programs of the test below: this executable started again, running one of these tests.
-const juce::Identifier writerKeyA ("TEST_WRITER_A"), writerKeyB ("TEST_WRITER_B");
+// The test's own program counts the instances it created in a third key.
+const juce::Identifier writerKeyA ("TEST_WRITER_A"), writerKeyB ("TEST_WRITER_B"), createdKey ("TEST_INSTANCES_CREATED");
 constexpr int writesEach = 100;
+constexpr int instancesCreated = 10;
 
 /** The whole number a key holds in the settings file now; -1 when it cannot be read. */
 int storedNumber (const juce::File& file, const juce::Identifier& key)
@@ -257,7 +259,8 @@ int storedNumber (const juce::File& file, const juce::Identifier& key)
 }
 
 /** One program: sets its key to 1, 2, 3 ... until it has written writesEach times and seen the other's
-    key reach as far, so each program goes on while the other writes. Prints its last value. */
+    key reach as far, and the test's program create its instances, so each program goes on while the
+    others write. Prints its last value. */
 void writeOneKeyWhileTheOtherWrites (const juce::Identifier& own, const juce::Identifier& others)
 {
     QVXTestProcessor processor;
@@ -268,7 +271,7 @@ void writeOneKeyWhileTheOtherWrites (const juce::Identifier& own, const juce::Id
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     int value = 0;
 
-    while (value < writesEach || storedNumber (file, others) < writesEach)
+    while (value < writesEach || storedNumber (file, others) < writesEach || storedNumber (file, createdKey) < instancesCreated)
     {
         ++value;
         qvxOnMessageThread ([&] { info->setSetting (own, value); });
@@ -286,9 +289,16 @@ void writeOneKeyWhileTheOtherWrites (const juce::Identifier& own, const juce::Id
 TEST (QVXGlobalInfoWriterProcess, DISABLED_WritesKeyA) { writeOneKeyWhileTheOtherWrites (writerKeyA, writerKeyB); }
 TEST (QVXGlobalInfoWriterProcess, DISABLED_WritesKeyB) { writeOneKeyWhileTheOtherWrites (writerKeyB, writerKeyA); }
 
-TEST_F (QVXGlobalInfoTest, TwoProgramsSettingKeysAtOnceKeepEachKeysLastValue)
+TEST_F (QVXGlobalInfoTest, TwoProgramsSettingKeysAtOnceKeepEachKeysLastValueAndInstancesCreatedMeanwhileTheUsersValues)
 {
-    create();   // the file as a third program left it
+    // The user's choices, made before the other programs start.
+    create();
+    qvxOnMessageThread ([this]
+    {
+        info->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        info->setSetting (Keys::TOOLTIP_STATE, false);
+        info.reset();
+    });
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
     // Each child inherits the temporary support folder through the environment.
@@ -297,6 +307,19 @@ TEST_F (QVXGlobalInfoTest, TwoProgramsSettingKeysAtOnceKeepEachKeysLastValue)
                                                      "--gtest_filter=QVXGlobalInfoWriterProcess.DISABLED_WritesKeyA" }));
     ASSERT_TRUE (programB.start (juce::StringArray { executable, "--gtest_also_run_disabled_tests",
                                                      "--gtest_filter=QVXGlobalInfoWriterProcess.DISABLED_WritesKeyB" }));
+
+    // Instances open here while both rewrite the file: each reads the user's values, and counts itself.
+    int created = 0;
+
+    while (programA.isRunning() || programB.isRunning())
+    {
+        create();
+        EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+        EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));
+        ++created;
+        qvxOnMessageThread ([this, created] { info->setSetting (createdKey, created); info.reset(); });
+    }
+
     const auto outputA = programA.readAllProcessOutput();
     const auto outputB = programB.readAllProcessOutput();
     ASSERT_EQ (programA.getExitCode(), 0u) << outputA;
@@ -308,9 +331,12 @@ TEST_F (QVXGlobalInfoTest, TwoProgramsSettingKeysAtOnceKeepEachKeysLastValue)
     };
     EXPECT_GE (lastValue (outputA), writesEach) << outputA;
     EXPECT_GE (lastValue (outputB), writesEach) << outputB;
+    EXPECT_GE (created, instancesCreated);
     EXPECT_EQ (storedNumber (settingsFile(), writerKeyA), lastValue (outputA));
     EXPECT_EQ (storedNumber (settingsFile(), writerKeyB), lastValue (outputB));
-    EXPECT_EQ (storedNumber (settingsFile(), Keys::FRAME_RATE_INDEX), 2);   // the third program's keys stay
+    EXPECT_EQ (storedNumber (settingsFile(), createdKey), created);
+    EXPECT_EQ (storedNumber (settingsFile(), Keys::FRAME_RATE_INDEX), 0);
+    EXPECT_EQ (storedNumber (settingsFile(), Keys::TOOLTIP_STATE), 0);
 }
 
 TEST_F (QVXGlobalInfoTest, ReloadingADamagedFileKeepsThePreviousValues)
