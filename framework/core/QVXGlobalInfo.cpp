@@ -58,9 +58,10 @@ std::optional<QVXSafeNumber::Expected> expectedDevFeature (const juce::Identifie
 constexpr int LOCK_TIMEOUT_MS = 2000;
 
 // An older version replaced the file in place: a read may catch it empty or half written. Read again
-// this often, this far apart, before taking the file as damaged.
-constexpr int READ_ATTEMPTS = 5;
-constexpr int READ_RETRY_MS = 20;
+// this often, this far apart, before taking the file as damaged (its write of a few hundred bytes takes
+// far less; a longer wait would hold every instance opening beside a damaged file).
+constexpr int READ_ATTEMPTS = 4;
+constexpr int READ_RETRY_MS = 10;
 
 /** Where an unreadable settings file goes before a new one takes its place. */
 juce::File damagedCopyOf (const juce::File& file)
@@ -91,8 +92,9 @@ QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
         setDefaultSetting (QVXGlobalInfoDefines::ENABLE_OPEN_GL, false);
     }
 
-    // Built off the message thread the defaults are on their way to it, each with its own write.
-    if (isTreeThread() && ! changedSettings.empty())
+    // Built off the message thread the defaults are on their way to it, each with its own write. An
+    // unreadable file was just read again and again: the defaults stay in memory without a write.
+    if (isTreeThread() && ! changedSettings.empty() && ! storedFileUnreadable)
         saveToDisk();
 }
 
@@ -105,6 +107,7 @@ QVXGlobalInfo::~QVXGlobalInfo()
 void QVXGlobalInfo::loadFromDisk()
 {
     const auto stored = _readSettingsFile (true);
+    storedFileUnreadable = stored.state == StoredState::unreadable;
 
     if (stored.state != StoredState::missing)
     {

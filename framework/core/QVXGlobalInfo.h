@@ -105,6 +105,8 @@ private:
     bool settingDefault = false;     // a default is being set: its change is setWhereMissing
     bool adoptingStored = false;     // stored values are being taken: no change of this instance
     bool deferWrites = false;        // the constructor's defaults go out in one write
+    // The last load found the file there but unreadable.
+    bool storedFileUnreadable = false;
 
     // Revoked by the destructor on the message thread, so posted writes arriving later are dropped.
     QVXLifetimeToken<QVXGlobalInfo> lifetime { *this };
