@@ -157,7 +157,9 @@ TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
             const auto stored = static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0));
             EXPECT_LT (std::abs (c.width - 746.0 * stored), 1.0) << stored;
             if (c.stored.has_value() && *c.stored > 0.0 && std::abs (c.width - 746.0 * *c.stored) < 1.0)
+            {
                 EXPECT_DOUBLE_EQ (stored, *c.stored);
+            }
         });
     }
 }
