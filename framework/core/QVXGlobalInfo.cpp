@@ -226,8 +226,9 @@ void QVXGlobalInfo::_writeChanges()
 
         if (::rename (path.toRawUTF8(), damaged.getFullPathName().toRawUTF8()) != 0)
         {
+            const auto error = errno;
             QVXLogger::writeToLogStatic ("Did not write global.settings: it cannot be read, and could not be moved to "
-                                             + damaged.getFullPathName() + ": " + juce::String (std::strerror (errno)),
+                                             + damaged.getFullPathName() + ": " + juce::String (std::strerror (error)),
                                          QVXLogLevel::ERROR);
             return;
         }
