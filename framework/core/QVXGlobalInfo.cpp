@@ -5,8 +5,15 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXSafeNumber.h"
 #include "framework/core/QVXSafeText.h"
+#include "framework/platform/QVXFileLock.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -44,6 +51,31 @@ std::optional<QVXSafeNumber::Expected> expectedDevFeature (const juce::Identifie
 {
     return QVXSafeNumber::Expected { QVXSafeNumber::Expected::Kind::boolean };
 }
+
+// A writer holds the lock for one read and one write of a small file; one that never lets go (stopped
+// in a debugger, a damaged file system) holds an instance's write up this long at most, then it writes
+// without the lock.
+constexpr int LOCK_TIMEOUT_MS = 2000;
+
+// An older version replaced the file in place: a read may catch it empty or half written. Read again
+// this often, this far apart, before taking the file as damaged (its write of a few hundred bytes takes
+// far less; a longer wait would hold every instance opening beside a damaged file).
+constexpr int READ_ATTEMPTS = 4;
+constexpr int READ_RETRY_MS = 10;
+
+/** Where an unreadable settings file goes before a new one takes its place. */
+juce::File damagedCopyOf (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
+void takeProperty (juce::ValueTree& target, const juce::ValueTree& source, const juce::Identifier& key)
+{
+    if (source.hasProperty (key))
+        target.setProperty (key, source.getProperty (key), nullptr);
+    else
+        target.removeProperty (key, nullptr);
+}
 } // namespace
 
 QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
@@ -52,10 +84,18 @@ QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
     settings.addListener (this);
     loadFromDisk();
 
-    setDefaultSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true);
-    setDefaultSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, 2);
-    setDefaultSetting (QVXGlobalInfoDefines::CRASH_LOG, false);
-    setDefaultSetting (QVXGlobalInfoDefines::ENABLE_OPEN_GL, false);
+    {
+        const juce::ScopedValueSetter<bool> oneWrite (deferWrites, true);
+        setDefaultSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true);
+        setDefaultSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, 2);
+        setDefaultSetting (QVXGlobalInfoDefines::CRASH_LOG, false);
+        setDefaultSetting (QVXGlobalInfoDefines::ENABLE_OPEN_GL, false);
+    }
+
+    // Built off the message thread the defaults are on their way to it, each with its own write. An
+    // unreadable file was just read again and again: the defaults stay in memory without a write.
+    if (isTreeThread() && ! changedSettings.empty() && ! storedFileUnreadable)
+        saveToDisk();
 }
 
 QVXGlobalInfo::~QVXGlobalInfo()
@@ -66,15 +106,24 @@ QVXGlobalInfo::~QVXGlobalInfo()
 
 void QVXGlobalInfo::loadFromDisk()
 {
-    const auto file = getGlobalSettingsFile();
-    const auto path = file.getFullPathName();
+    const auto stored = _readSettingsFile (true);
+    storedFileUnreadable = stored.state == StoredState::unreadable;
 
-    if (::access (path.toRawUTF8(), F_OK) == 0)
+    if (stored.state != StoredState::missing)
     {
-        if (auto xml = QVXSafeText::parseXmlFile (file))
-            settings = _readStoredSettings (juce::ValueTree::fromXml (*xml));
+        if (stored.state == StoredState::readable)
+        {
+            settings = stored.tree;
+            // What the file holds now is what this instance has: nothing of its own is left to write.
+            changedSettings.clear();
+            changedDevFeatures.clear();
+        }
         else
-            QVXLogger::writeToLogStatic ("Failed to parse global.settings file. path=" + path, QVXLogLevel::ERROR);
+        {
+            QVXLogger::writeToLogStatic ("Failed to parse global.settings file. path=" + getGlobalSettingsFile().getFullPathName()
+                                             + " (kept as it is; the settings in use stay in memory until one is changed)",
+                                         QVXLogLevel::ERROR);
+        }
 
         if (settings.hasProperty (QVXGlobalInfoDefines::FRAME_RATE_INDEX))
             _updateFrameRate (settings.getProperty (QVXGlobalInfoDefines::FRAME_RATE_INDEX));
@@ -90,16 +139,37 @@ void QVXGlobalInfo::loadFromDisk()
     _refreshCopies();
 }
 
-juce::ValueTree QVXGlobalInfo::_readStoredSettings (juce::ValueTree stored)
+QVXGlobalInfo::StoredSettings QVXGlobalInfo::_readSettingsFile (bool logDamaged)
+{
+    const auto file = getGlobalSettingsFile();
+    const auto path = file.getFullPathName();
+
+    for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (READ_RETRY_MS);
+
+        if (::access (path.toRawUTF8(), F_OK) != 0)
+            return { StoredState::missing, {} };
+
+        if (auto xml = QVXSafeText::parseXmlFile (file))
+            return { StoredState::readable, _readStoredSettings (juce::ValueTree::fromXml (*xml), logDamaged) };
+    }
+
+    return { StoredState::unreadable, {} };
+}
+
+juce::ValueTree QVXGlobalInfo::_readStoredSettings (juce::ValueTree stored, bool logDamaged)
 {
     // The file is the user's to edit, or damaged: a setting that is not what it should be reads as
     // missing, so the default takes its place (and is written back with the next save).
     const auto path = getGlobalSettingsFile().getFullPathName();
-    const auto replaceDamaged = [&path] (const juce::Identifier& name, const juce::var& value) -> std::optional<juce::var>
+    const auto replaceDamaged = [&path, logDamaged] (const juce::Identifier& name, const juce::var& value) -> std::optional<juce::var>
     {
-        QVXLogger::writeToLogStatic ("Ignored damaged setting in global.settings: " + name.toString() + "="
-                                         + QVXSafeNumber::quoteForLog (value) + " path=" + path,
-                                     QVXLogLevel::WARN);
+        if (logDamaged)
+            QVXLogger::writeToLogStatic ("Ignored damaged setting in global.settings: " + name.toString() + "="
+                                             + QVXSafeNumber::quoteForLog (value) + " path=" + path,
+                                         QVXLogLevel::WARN);
         return std::nullopt;
     };
 
@@ -112,22 +182,139 @@ juce::ValueTree QVXGlobalInfo::_readStoredSettings (juce::ValueTree stored)
 
 void QVXGlobalInfo::saveToDisk()
 {
-    _runOnTreeThread ([] (QVXGlobalInfo& self)
+    _runOnTreeThread ([] (QVXGlobalInfo& self) { self._writeChanges(); });
+}
+
+void QVXGlobalInfo::_writeChanges()
+{
+    const auto file = getGlobalSettingsFile();
+    const auto path = file.getFullPathName();
+    const auto folder = file.getParentDirectory();
+
+    // Settings changed before anything made the application folder are still kept.
+    (void) QVXFolderManager::val (folder, true);
+    (void) QVXFolderManager::verifyReadWriteAccess (file);
+
+    // Every instance, in this program or another, takes this lock for its read and write: no change
+    // of another lands between them and is lost.
+    const QVXFileLock lock (folder, LOCK_TIMEOUT_MS);
+
+    if (! lock.isLocked())
+        QVXLogger::writeToLogStatic ("Writing global.settings without its lock: " + lock.getError(), QVXLogLevel::WARN);
+
+    const auto stored = _readSettingsFile (false);
+    juce::ValueTree toWrite;
+
+    if (stored.state == StoredState::readable)
     {
-        const auto file = self.getGlobalSettingsFile();
+        toWrite = stored.tree.createCopy();
+        _applyChanges (toWrite);
+    }
+    else if (stored.state == StoredState::missing)
+    {
+        toWrite = settings.createCopy();
+    }
+    else
+    {
+        // Damaged, or an older version's writer never finished it. Defaults alone never replace it:
+        // they stay in memory, and the file stays for the user, or for a writer that mends it.
+        if (! _hasChangeOfTheUser())
+            return;
 
-        // Settings changed before anything made the application folder are still kept.
-        (void) QVXFolderManager::val (file.getParentDirectory(), true);
-        (void) QVXFolderManager::verifyReadWriteAccess (file);
+        // The user changed a setting: it is stored, and the unreadable file goes aside, never lost.
+        const auto damaged = damagedCopyOf (file);
 
-        juce::String text;
+        if (::rename (path.toRawUTF8(), damaged.getFullPathName().toRawUTF8()) != 0)
+        {
+            const auto error = errno;
+            QVXLogger::writeToLogStatic ("Did not write global.settings: it cannot be read, and could not be moved to "
+                                             + damaged.getFullPathName() + ": " + juce::String (std::strerror (error)),
+                                         QVXLogLevel::ERROR);
+            return;
+        }
 
-        if (self.settings.isValid())
-            if (auto xml = self.settings.createXml())
-                text = xml->toString();
+        QVXLogger::writeToLogStatic ("global.settings could not be read; moved it to " + damaged.getFullPathName()
+                                         + " and wrote the settings in use. path=" + path,
+                                     QVXLogLevel::ERROR);
+        toWrite = settings.createCopy();
+    }
 
-        (void) file.replaceWithText (text, false, false, "\r\n");
-    });
+    juce::String text;
+
+    if (toWrite.isValid())
+        if (auto xml = toWrite.createXml())
+            text = xml->toString().replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+    const auto written = QVXPlatform::replaceFileWithText (file, text);
+
+    if (written.failed())
+    {
+        QVXLogger::writeToLogStatic ("Failed to write global.settings: " + written.getErrorMessage(), QVXLogLevel::ERROR);
+        return;
+    }
+
+    changedSettings.clear();
+    changedDevFeatures.clear();
+    _adoptStoredValues (toWrite);
+}
+
+void QVXGlobalInfo::_applyChanges (juce::ValueTree& stored) const
+{
+    for (const auto& [name, change] : changedSettings)
+    {
+        const juce::Identifier key (name);
+
+        if (change == Change::set || ! stored.hasProperty (key))
+            takeProperty (stored, settings, key);
+    }
+
+    if (changedDevFeatures.empty())
+        return;
+
+    const auto devTree = _getDevFeaturesTree();
+    auto storedDevTree = stored.getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr);
+
+    for (const auto& [name, change] : changedDevFeatures)
+    {
+        const juce::Identifier key (name);
+
+        if (change == Change::set || ! storedDevTree.hasProperty (key))
+            takeProperty (storedDevTree, devTree, key);
+    }
+}
+
+void QVXGlobalInfo::_adoptStoredValues (const juce::ValueTree& stored)
+{
+    // Only what the file has: a key this instance has and the file lacks stays, as loading would
+    // leave no trace of it either way.
+    const juce::ScopedValueSetter<bool> adopting (adoptingStored, true);
+
+    for (int i = 0; i < stored.getNumProperties(); ++i)
+    {
+        const auto name = stored.getPropertyName (i);
+
+        if (! settings.getProperty (name).equalsWithSameType (stored.getProperty (name)))
+            settings.setProperty (name, stored.getProperty (name), nullptr);
+    }
+
+    auto devTree = _getDevFeaturesTree();
+    const auto storedDevTree = stored.getChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE);
+
+    if (devTree.isValid() && storedDevTree.isValid())
+        for (int i = 0; i < storedDevTree.getNumProperties(); ++i)
+        {
+            const auto name = storedDevTree.getPropertyName (i);
+
+            if (! devTree.getProperty (name).equalsWithSameType (storedDevTree.getProperty (name)))
+                devTree.setProperty (name, storedDevTree.getProperty (name), nullptr);
+        }
+}
+
+bool QVXGlobalInfo::_hasChangeOfTheUser() const
+{
+    const auto isSet = [] (const auto& entry) { return entry.second == Change::set; };
+    return std::any_of (changedSettings.begin(), changedSettings.end(), isSet)
+        || std::any_of (changedDevFeatures.begin(), changedDevFeatures.end(), isSet);
 }
 
 juce::var QVXGlobalInfo::getSetting (const juce::Identifier& key, const juce::var& defaultValue) const
@@ -178,7 +365,7 @@ void QVXGlobalInfo::_setSettingOnTreeThread (const juce::Identifier& key, const 
     settings.setProperty (key, value, nullptr);
     _syncCopyOfKey (key);   // also when JUCE found the value unchanged and told no listener
 
-    if (oldValue.isVoid() || oldValue != value)
+    if ((oldValue.isVoid() || oldValue != value) && ! deferWrites)
         saveToDisk();
 }
 
@@ -201,7 +388,10 @@ void QVXGlobalInfo::setDefaultSetting (const juce::Identifier& key, const juce::
     if (isTreeThread())
     {
         if (! settings.hasProperty (key))
+        {
+            const juce::ScopedValueSetter<bool> asDefault (settingDefault, true);
             _setSettingOnTreeThread (key, value);
+        }
 
         return;
     }
@@ -224,9 +414,14 @@ void QVXGlobalInfo::setDefaultSetting (const juce::Identifier& key, const juce::
         }
 
         if (! self.settings.hasProperty (key))
+        {
+            const juce::ScopedValueSetter<bool> asDefault (self.settingDefault, true);
             self._setSettingOnTreeThread (key, value);
+        }
         else
+        {
             self._syncCopyOfKey (key);
+        }
     });
 }
 
@@ -283,8 +478,22 @@ juce::File QVXGlobalInfo::getGlobalSettingsFile()
 //==================================================================================================
 void QVXGlobalInfo::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key)
 {
+    // Every change of this instance, through setSetting or a control writing the tree, is one of its
+    // own to write; a default only where the file lacks the key.
+    const auto noteChange = [this, &key] (std::map<juce::String, Change>& changes)
+    {
+        if (adoptingStored)
+            return;
+
+        auto& change = changes.try_emplace (key.toString(), Change::setWhereMissing).first->second;
+
+        if (! settingDefault)
+            change = Change::set;
+    };
+
     if (tree == settings)
     {
+        noteChange (changedSettings);
         _syncCopyOfKey (key);
 
         if (key == QVXGlobalInfoDefines::FRAME_RATE_INDEX)
@@ -292,6 +501,7 @@ void QVXGlobalInfo::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     }
     else if (tree.getParent() == settings && tree.hasType (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE))
     {
+        noteChange (changedDevFeatures);
         const juce::ScopedLock lock (copyLock);
 
         if (tree.hasProperty (key))

@@ -13,6 +13,13 @@
 /** The per-machine settings of one instance: a "GLOBAL_INFO" tree kept in "global.settings" in the
     application folder, read at construction and written whenever a setting changes.
 
+    Every instance on the machine, in this program or another, shares the file, so a write writes a
+    change, not the instance's whole tree: under a lock on the application folder that every instance
+    takes, it reads the file, sets the keys this instance changed since its last write, and replaces
+    the file whole. The last writer wins key by key; after a write the instance also takes the other
+    keys' stored values. A file that exists but cannot be read is never replaced by defaults: they stay
+    in memory until a setting changes, and then the unreadable file is moved aside first.
+
     The tree belongs to the message thread. Other threads (the update check on a pool thread) read and
     write through getSetting / setSetting: they read a locked copy of the settings, and their writes
     land in that copy at once and in the tree, and so in the file, on the message thread. When no
@@ -23,7 +30,8 @@ class QVXGlobalInfo : public QVXGlobalInfoInterface,
 {
 public:
     /** Message thread. Loads the file and writes the defaults that are missing (TOOLTIP_STATE true,
-        FRAME_RATE_INDEX 2, CRASH_LOG false, ENABLE_OPEN_GL false). */
+        FRAME_RATE_INDEX 2, CRASH_LOG false, ENABLE_OPEN_GL false) in one write, each only where the file
+        still lacks it then; to an unreadable file, none. */
     explicit QVXGlobalInfo (QVXProcessorInterface* processorInterface);
     /** Message thread. Saves nothing: every change was saved when it was made. */
     ~QVXGlobalInfo() override;
@@ -54,8 +62,26 @@ private:
     void _syncCopyOfKey (const juce::Identifier& key);
     void _setDevFeatureOnTreeThread (const juce::Identifier& key, bool value);
     /** The settings read from the file with every number and flag as a var of its kind; a damaged
-        one is left out (and logged), so that it reads as missing. */
-    juce::ValueTree _readStoredSettings (juce::ValueTree stored);
+        one is left out (and logged when logDamaged), so that it reads as missing. */
+    juce::ValueTree _readStoredSettings (juce::ValueTree stored, bool logDamaged);
+
+    enum class StoredState { missing, readable, unreadable };
+    struct StoredSettings
+    {
+        StoredState state = StoredState::missing;
+        juce::ValueTree tree;
+    };
+    /** The file as it is now. A file that exists but does not parse is read again a few times first:
+        an older version's writer replaced it in place, and it may be caught mid-write. */
+    StoredSettings _readSettingsFile (bool logDamaged);
+    /** Tree thread. Writes this instance's changed keys into the file under the folder's lock (see the
+        class comment); a failed write keeps them for the next one and logs why. */
+    void _writeChanges();
+    /** The file's tree with this instance's changed keys (and developer features) set or removed. */
+    void _applyChanges (juce::ValueTree& stored) const;
+    /** Takes the stored values of the keys this instance did not change, without counting them as changes. */
+    void _adoptStoredValues (const juce::ValueTree& stored);
+    bool _hasChangeOfTheUser() const;
     void _updateFrameRate (const juce::var& index);
     void _refreshCopies();
     juce::ValueTree _getDevFeaturesTree() const;
@@ -70,6 +96,17 @@ private:
     juce::NamedValueSet settingsCopy, devFeaturesCopy;
     // Per key: writes from other threads posted to the message thread and not applied yet.
     std::map<juce::String, int> pendingWrites;
+
+    // Tree thread. The keys this instance changed since its last write, and how: a default is stored
+    // only where the file still lacks the key, so it never replaces what another instance stored.
+    enum class Change { set, setWhereMissing };
+    std::map<juce::String, Change> changedSettings;
+    std::map<juce::String, Change> changedDevFeatures;
+    bool settingDefault = false;     // a default is being set: its change is setWhereMissing
+    bool adoptingStored = false;     // stored values are being taken: no change of this instance
+    bool deferWrites = false;        // the constructor's defaults go out in one write
+    // The last load found the file there but unreadable.
+    bool storedFileUnreadable = false;
 
     // Revoked by the destructor on the message thread, so posted writes arriving later are dropped.
     QVXLifetimeToken<QVXGlobalInfo> lifetime { *this };

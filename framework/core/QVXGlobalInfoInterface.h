@@ -5,8 +5,9 @@
 /** The per-machine settings ("global.settings" in the application folder), as the rest of the
     framework sees them. Keys are the identifiers of QVXGlobalInfoDefines.
 
-    Every instance keeps its own copy, read when it is created and written whenever one of its
-    settings changes; the last writer on the machine wins. Calls come from the message thread and,
+    Every instance keeps its own copy, read when it is created; whenever one of its settings changes
+    it writes that change into the file, keeping the other instances' keys: the last writer on the
+    machine wins key by key. Calls come from the message thread and,
     for the update bookkeeping, from pool threads; implementations make both safe. The order of the
     operations is part of the contract: do not reorder them. */
 class QVXGlobalInfoInterface
@@ -14,9 +15,11 @@ class QVXGlobalInfoInterface
 public:
     virtual ~QVXGlobalInfoInterface() = default;
 
-    /** Reads the file; an unreadable file is logged and the settings start empty. Never saves. */
+    /** Reads the file; an unreadable file is logged and kept, and the settings in memory stay as they
+        were (empty at first). Never saves. */
     virtual void loadFromDisk() = 0;
-    /** Writes every setting to the file; a failed write is logged by the access check only. */
+    /** Writes the settings this instance changed into the file (the whole settings when there is no
+        file yet); a failed write is logged and the changes wait for the next one. */
     virtual void saveToDisk() = 0;
     /** A copy of the setting, or of defaultValue when it is not set. */
     virtual juce::var getSetting (const juce::Identifier& key, const juce::var& defaultValue) const = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXSafeText.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -90,7 +92,7 @@ TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
     qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25); });
     ASSERT_TRUE (settingsFile().exists());
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("EDITOR_SCALE_FACTOR=\"1.25\""));
-    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));   // the whole tree is written
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));   // no file: the whole tree is written
 }
 
 TEST_F (QVXGlobalInfoTest, FrameRateFollowsTheIndexAndFallsBackOutsideTheTable)
@@ -146,24 +148,195 @@ TEST_F (QVXGlobalInfoTest, DeveloperModeCreatesTheFeatureTreeAndSavesItWithTheNe
     EXPECT_FALSE (settingsFile().exists());
 }
 
-TEST_F (QVXGlobalInfoTest, UnreadableFileIsLoggedAndReplacedByTheDefaults)
+TEST_F (QVXGlobalInfoTest, AnUnreadableFileIsKeptAndMovedAsideOnlyForAChangeOfTheUser)
 {
+    // The user's file, and what an older version's writer, replacing it in place, leaves mid-write.
+    const juce::String users ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<GLOBAL_INFO TOOLTIP_STATE=\"0\" FRAME_RATE_INDEX=\"0\" CRASH_LOG=\"1\" ENABLE_OPEN_GL=\"0\" EDITOR_SCALE_FACTOR=\"1.5\"/>\r\n");
+    const auto cut = users.substring (0, users.indexOf ("FRAME_RATE_INDEX") + 5);
+    const auto damaged = settingsFile().getSiblingFile ("global.settings.damaged");
     ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
 
-    for (const auto* content : { "not xml at all", "" })
+    struct Case { const char* name; juce::String content; bool writerFinishes; };
+    const Case cases[] = { { "damaged", "not xml at all", false }, { "empty", "", false }, { "mid-write", cut, true } };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (content);
-        writeSettingsFile (content);
+        SCOPED_TRACE (c.name);
+        (void) damaged.deleteFile();
+        writeSettingsFile (c.content);
         create();
 
+        // Read again and again, then kept: the defaults are in memory only.
         EXPECT_EQ (logLinesContaining ("[ERROR] Failed to parse global.settings file. path=" + settingsFile().getFullPathName()).size(), 1);
+        EXPECT_EQ (settingsFile().loadFileAsString(), c.content);
+        EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 2);
         ASSERT_TRUE (QVXLogger::getLogFile().replaceWithText (""));
 
-        const auto xml = juce::parseXML (settingsFile());
-        ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "2");
+        if (c.writerFinishes)
+        {
+            // The older writer ends its write, and the window that opens reads the file again.
+            writeSettingsFile (users);
+            qvxOnMessageThread ([this] { info->loadFromDisk(); });
+            EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+            EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 15.0);
+
+            qvxOnMessageThread ([this] { info->setSetting (Keys::ONBOARDING_FLOW_COMPLETED, true); });
+            const auto xml = juce::parseXML (settingsFile());
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getStringAttribute ("EDITOR_SCALE_FACTOR"), "1.5");
+            EXPECT_EQ (xml->getStringAttribute ("TOOLTIP_STATE"), "0");
+            EXPECT_EQ (xml->getStringAttribute ("ONBOARDING_FLOW_COMPLETED"), "1");
+            EXPECT_FALSE (damaged.exists());
+        }
+        else
+        {
+            // A choice of the user is stored; the unreadable file goes aside whole, and the log says where.
+            qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.75); });
+            EXPECT_EQ (damaged.loadFileAsString(), c.content);
+            const auto xml = juce::parseXML (settingsFile());
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getStringAttribute ("EDITOR_SCALE_FACTOR"), "1.75");
+            EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "2");
+            EXPECT_EQ (logLinesContaining ("[ERROR] global.settings could not be read; moved it to " + damaged.getFullPathName()).size(), 1);
+        }
+
+        ASSERT_TRUE (QVXLogger::getLogFile().replaceWithText (""));
         qvxOnMessageThread ([this] { info.reset(); });
     }
+}
+
+TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
+{
+    writeSettingsFile ("<GLOBAL_INFO DEV_FEATURES_MODE=\"1\" LAST_KNOWN_VERSION=\"1.4.0\"/>");
+    const juce::Identifier profiling ("PROCESSOR_PROFILING"), meters ("SHOW_METER_TIMES");
+    QVXTestProcessor otherProcessor;
+    std::unique_ptr<QVXGlobalInfo> other;
+
+    // Both open before either chooses: each holds the file as it was then.
+    create();
+    qvxOnMessageThread ([&] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
+
+    qvxOnMessageThread ([&]
+    {
+        info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
+        info->setDevFeatureValue (profiling, true);
+        other->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        other->setSetting (Keys::TOOLTIP_STATE, false);
+        other->setDevFeatureValue (meters, true);
+        // The first one's next write takes the other's choices into its memory and keeps them in the file.
+        info->setSetting (Keys::CRASH_LOG, true);
+        EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+        EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 15.0);
+        EXPECT_TRUE (info->getDevFeatureValue (meters));
+        other.reset();
+        info.reset();
+    });
+
+    create();
+    EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
+    EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+    EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));
+    EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::CRASH_LOG, false)));
+    EXPECT_EQ (info->getSetting ("LAST_KNOWN_VERSION", {}).toString(), "1.4.0");
+    EXPECT_TRUE (info->getDevFeatureValue (profiling));
+    EXPECT_TRUE (info->getDevFeatureValue (meters));
+}
+
+namespace
+{
+// The two programs of the test below: this executable started again, running one of these tests.
+// The test's own program counts the instances it created in a third key.
+const juce::Identifier writerKeyA ("TEST_WRITER_A"), writerKeyB ("TEST_WRITER_B"), createdKey ("TEST_INSTANCES_CREATED");
+constexpr int writesEach = 100;
+constexpr int instancesCreated = 10;
+
+/** The whole number a key holds in the settings file now; -1 when it cannot be read. */
+int storedNumber (const juce::File& file, const juce::Identifier& key)
+{
+    const auto xml = QVXSafeText::parseXmlFile (file);
+    return xml != nullptr ? xml->getIntAttribute (key, -1) : -1;
+}
+
+/** One program: sets its key to 1, 2, 3 ... until it has written writesEach times and seen the other's
+    key reach as far, and the test's program create its instances, so each program goes on while the
+    others write. Prints its last value. */
+void writeOneKeyWhileTheOtherWrites (const juce::Identifier& own, const juce::Identifier& others)
+{
+    QVXTestProcessor processor;
+    std::unique_ptr<QVXGlobalInfo> info;
+    qvxOnMessageThread ([&] { info = std::make_unique<QVXGlobalInfo> (&processor); });
+
+    const auto file = info->getGlobalSettingsFile();
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    int value = 0;
+
+    while (value < writesEach || storedNumber (file, others) < writesEach || storedNumber (file, createdKey) < instancesCreated)
+    {
+        ++value;
+        qvxOnMessageThread ([&] { info->setSetting (own, value); });
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+            break;
+    }
+
+    std::printf ("LAST_VALUE=%d\n", value);
+    std::fflush (stdout);
+    qvxOnMessageThread ([&] { info.reset(); });
+}
+} // namespace
+
+TEST (QVXGlobalInfoWriterProcess, DISABLED_WritesKeyA) { writeOneKeyWhileTheOtherWrites (writerKeyA, writerKeyB); }
+TEST (QVXGlobalInfoWriterProcess, DISABLED_WritesKeyB) { writeOneKeyWhileTheOtherWrites (writerKeyB, writerKeyA); }
+
+TEST_F (QVXGlobalInfoTest, TwoProgramsSettingKeysAtOnceKeepEachKeysLastValueAndInstancesCreatedMeanwhileTheUsersValues)
+{
+    // The user's choices, made before the other programs start.
+    create();
+    qvxOnMessageThread ([this]
+    {
+        info->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        info->setSetting (Keys::TOOLTIP_STATE, false);
+        info.reset();
+    });
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    // Each child inherits the temporary support folder through the environment.
+    juce::ChildProcess programA, programB;
+    ASSERT_TRUE (programA.start (juce::StringArray { executable, "--gtest_also_run_disabled_tests",
+                                                     "--gtest_filter=QVXGlobalInfoWriterProcess.DISABLED_WritesKeyA" }));
+    ASSERT_TRUE (programB.start (juce::StringArray { executable, "--gtest_also_run_disabled_tests",
+                                                     "--gtest_filter=QVXGlobalInfoWriterProcess.DISABLED_WritesKeyB" }));
+
+    // Instances open here while both rewrite the file: each reads the user's values, and counts itself.
+    int created = 0;
+
+    while (programA.isRunning() || programB.isRunning())
+    {
+        create();
+        EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+        EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));
+        ++created;
+        qvxOnMessageThread ([this, created] { info->setSetting (createdKey, created); info.reset(); });
+    }
+
+    const auto outputA = programA.readAllProcessOutput();
+    const auto outputB = programB.readAllProcessOutput();
+    ASSERT_EQ (programA.getExitCode(), 0u) << outputA;
+    ASSERT_EQ (programB.getExitCode(), 0u) << outputB;
+
+    const auto lastValue = [] (const juce::String& output)
+    {
+        return output.fromFirstOccurrenceOf ("LAST_VALUE=", false, false).getIntValue();
+    };
+    EXPECT_GE (lastValue (outputA), writesEach) << outputA;
+    EXPECT_GE (lastValue (outputB), writesEach) << outputB;
+    EXPECT_GE (created, instancesCreated);
+    EXPECT_EQ (storedNumber (settingsFile(), writerKeyA), lastValue (outputA));
+    EXPECT_EQ (storedNumber (settingsFile(), writerKeyB), lastValue (outputB));
+    EXPECT_EQ (storedNumber (settingsFile(), createdKey), created);
+    EXPECT_EQ (storedNumber (settingsFile(), Keys::FRAME_RATE_INDEX), 0);
+    EXPECT_EQ (storedNumber (settingsFile(), Keys::TOOLTIP_STATE), 0);
 }
 
 TEST_F (QVXGlobalInfoTest, ReloadingADamagedFileKeepsThePreviousValues)

@@ -152,9 +152,14 @@ TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
             EXPECT_EQ (editor.getWidth(), c.width);
             EXPECT_EQ (editor.getHeight(), c.height);
 
-            // resized() stored width / base width; never 0, negative or NaN.
+            // The stored factor gives the width: a usable stored one that does is kept as it is (1.1:
+            // 820.6 truncated), else the snapped default or width / base width; never 0, negative or NaN.
             const auto stored = static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0));
-            EXPECT_DOUBLE_EQ (stored, c.width / 746.0);
+            EXPECT_LT (std::abs (c.width - 746.0 * stored), 1.0) << stored;
+            if (c.stored.has_value() && *c.stored > 0.0 && std::abs (c.width - 746.0 * *c.stored) < 1.0)
+            {
+                EXPECT_DOUBLE_EQ (stored, *c.stored);
+            }
         });
     }
 }

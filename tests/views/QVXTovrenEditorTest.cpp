@@ -1,13 +1,19 @@
 #include "product/TovrenAudioProcessorEditor.h"
 
+#include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
+#include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
+#include "framework/ui/views/QVXEffectPanelPresetBar.h"
 #include "framework/ui/views/QVXMainView.h"
+#include "framework/ui/views/QVXTopBarTooltipButton.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
+#include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
@@ -369,4 +375,78 @@ TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesThePara
         destroyOnMessageThread (edited);
         destroyOnMessageThread (untouched);
     }
+}
+
+TEST_F (QVXTovrenEditorTest, ChoicesInTwoOpenWindowsEachStandAndTheMenusScaleIsStoredAsChosen)
+{
+    auto second = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> first, other;
+    QVXTestMessageThread::get().run ([&]
+    {
+        first.reset (processor->createEditor());
+        other.reset (second->createEditor());
+    });
+
+    const auto presetBarOf = [] (juce::AudioProcessorEditor& editor) -> QVXEffectPanelPresetBar&
+    {
+        return dynamic_cast<QVXEffectPanelPresetBar&> (*dynamic_cast<TovrenAudioProcessorEditor&> (editor).getView().getPresetBar());
+    };
+    const auto choose = [&] (juce::AudioProcessorEditor& editor, const juce::String& entry)
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            auto& menu = *presetBarOf (editor).getSettingsMenu();
+            int id = 0;
+            for (juce::PopupMenu::MenuItemIterator it (menu.getMenu(), true); it.next();)
+                if (it.getItem().text == entry && it.getItem().itemID != 0)
+                    id = it.getItem().itemID;
+            EXPECT_TRUE (menu.handleMenuResult (id)) << entry;
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());   // the window resizes on the bus's message
+    };
+    const auto settingsFile = supportFolder->getRoot().getChildFile ("Tovren").getChildFile ("global.settings");
+    const auto storedScale = [&]
+    {
+        const auto xml = juce::parseXML (settingsFile);
+        return xml != nullptr ? xml->getStringAttribute ("EDITOR_SCALE_FACTOR") : juce::String ("unreadable");
+    };
+
+    // The scale chosen is the scale stored, and a window opening at it leaves it so.
+    choose (*first, "125%");
+    EXPECT_EQ (first->getWidth(), 933);
+    EXPECT_EQ (storedScale(), "1.25");
+    {
+        auto third = makeProcessor();
+        std::unique_ptr<juce::AudioProcessorEditor> opened;
+        QVXTestMessageThread::get().run ([&] { opened.reset (third->createEditor()); });
+        EXPECT_NEAR (opened->getWidth(), 932.5, 0.5);
+        EXPECT_EQ (storedScale(), "1.25");
+        QVXTestMessageThread::get().run ([&] { opened.reset(); });
+        destroyOnMessageThread (third);
+    }
+
+    // A choice in each window: neither undoes the other's.
+    choose (*first, "150%");
+    choose (*other, "Low");
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto& tooltips = *presetBarOf (*other).getTooltipButton();
+        tooltips.mouseDown (QVXButtonTestHelpers::press (tooltips));
+    });
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    QVXTestMessageThread::get().run ([&]
+    {
+        first.reset();
+        other.reset();
+    });
+    destroyOnMessageThread (second);
+
+    auto reader = makeProcessor();
+    auto* settings = reader->getGlobalInfo();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (static_cast<double> (settings->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
+    EXPECT_EQ (static_cast<int> (settings->getSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, -1)), 0);
+    EXPECT_FALSE (static_cast<bool> (settings->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true)));
+    EXPECT_EQ (storedScale(), "1.5");
+    destroyOnMessageThread (reader);
 }

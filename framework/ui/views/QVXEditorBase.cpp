@@ -328,8 +328,19 @@ void QVXEditorBase::resized()
     if (getWidth() <= 0)
         return;
 
-    if (auto* globalInfo = globalInfoOf (mProcessorInterface))
-        globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, getWidth() / static_cast<double> (baseWidth));
+    auto* globalInfo = globalInfoOf (mProcessorInterface);
+    if (globalInfo == nullptr)
+        return;
+
+    // The stored scale stays while the window has a width it gives, rounded either way (the menu
+    // rounds halves up, an opening editor may truncate): a scale chosen in the menu is kept as chosen
+    // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at a stored scale writes
+    // nothing. Any other width, as a drag leaves, is stored as its ratio to the base width.
+    const auto stored = static_cast<double> (globalInfo->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, juce::String()));
+    if (isUsableScaleFactor (stored) && std::abs (getWidth() - baseWidth * stored) < 1.0)
+        return;
+
+    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, getWidth() / static_cast<double> (baseWidth));
 }
 
 void QVXEditorBase::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

@@ -58,7 +58,8 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
-    /** Stores width / base width as the per-machine factor. */
+    /** Stores width / base width as the per-machine factor, unless the stored factor gives this width
+        (rounded down or to the nearest pixel): then it stays as it is, unwritten. */
     void resized() override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
