@@ -209,6 +209,15 @@ void QVXGlobalInfo::_writeChanges()
     {
         toWrite = stored.tree.createCopy();
         _applyChanges (toWrite);
+
+        // The file already holds every change: nothing is written.
+        if (toWrite.isEquivalentTo (stored.tree))
+        {
+            changedSettings.clear();
+            changedDevFeatures.clear();
+            _adoptStoredValues (toWrite);
+            return;
+        }
     }
     else if (stored.state == StoredState::missing)
     {
@@ -365,8 +374,20 @@ void QVXGlobalInfo::_setSettingOnTreeThread (const juce::Identifier& key, const 
     settings.setProperty (key, value, nullptr);
     _syncCopyOfKey (key);   // also when JUCE found the value unchanged and told no listener
 
-    if ((oldValue.isVoid() || oldValue != value) && ! deferWrites)
+    if (deferWrites)
+        return;
+
+    if (oldValue.isVoid() || oldValue != value)
+    {
         saveToDisk();
+    }
+    else if (! settingDefault)
+    {
+        // The value this instance holds may have been replaced in the file by another window's choice
+        // since: the user's choice is stored again (the write finds the file holding it and writes nothing).
+        changedSettings[key.toString()] = Change::set;
+        saveToDisk();
+    }
 }
 
 void QVXGlobalInfo::_syncCopyOfKey (const juce::Identifier& key)

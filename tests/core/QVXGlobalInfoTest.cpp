@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace Keys = QVXGlobalInfoDefines;
 
 class QVXGlobalInfoTest : public testing::Test
@@ -77,8 +79,13 @@ TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
     create();
     EXPECT_TRUE (info->isPointingToStaging());
 
-    // A missing file shows whether a call wrote it.
-    ASSERT_TRUE (settingsFile().deleteFile());
+    // A write replaces the file: its inode shows whether a call wrote it.
+    const auto inode = [this]
+    {
+        struct stat status {};
+        return ::stat (settingsFile().getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : ino_t {};
+    };
+    const auto before = inode();
 
     qvxOnMessageThread ([this]
     {
@@ -86,13 +93,13 @@ TEST_F (QVXGlobalInfoTest, SavesOnlyWhenAValueReallyChanges)
         info->setSetting (Keys::FRAME_RATE_INDEX, 2);
         info->setDefaultSetting (Keys::CRASH_LOG, true);  // present: nothing at all
     });
-    EXPECT_FALSE (settingsFile().exists());
+    EXPECT_EQ (inode(), before);
     EXPECT_EQ (info->getSetting (Keys::CRASH_LOG, true).toString(), "0");
 
     qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25); });
-    ASSERT_TRUE (settingsFile().exists());
+    EXPECT_NE (inode(), before);
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("EDITOR_SCALE_FACTOR=\"1.25\""));
-    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));   // no file: the whole tree is written
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("POINT_TO_STAGING=\"1\""));
 }
 
 TEST_F (QVXGlobalInfoTest, FrameRateFollowsTheIndexAndFallsBackOutsideTheTable)
@@ -229,6 +236,10 @@ TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
         EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
         EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 15.0);
         EXPECT_TRUE (info->getDevFeatureValue (meters));
+        // A choice repeated in a window after another window chose otherwise is the last choice, though
+        // the first window's memory already held it.
+        other->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0);
+        info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
         other.reset();
         info.reset();
     });
