@@ -41,7 +41,8 @@ int runUnprivileged (const std::function<int()>& body)
     return WEXITSTATUS (status);
 }
 
-juce::StringArray namesIn (const juce::File& folder)
+/** The names in the folder, sorted, joined by ", ". */
+juce::String namesIn (const juce::File& folder)
 {
     juce::StringArray names;
 
@@ -49,7 +50,7 @@ juce::StringArray namesIn (const juce::File& folder)
         names.add (file.getFileName());
 
     names.sort (false);
-    return names;
+    return names.joinIntoString (", ");
 }
 } // namespace
 
@@ -73,7 +74,7 @@ TEST_F (QVXPlatformFilesTest, ReplacesTheFileWholeAndReadsItBack)
     const auto text = juce::String::repeatedString ("0123456789", 100000);   // beyond any single write
     ASSERT_TRUE (QVXPlatform::replaceFileWithText (target, text).wasOk());
     EXPECT_EQ (target.loadFileAsString(), text);
-    EXPECT_EQ (namesIn (folder), juce::StringArray ("Keep.xml"));
+    EXPECT_EQ (namesIn (folder), "Keep.xml");
 
     const auto data = QVXPlatform::readWholeFile (target);
     ASSERT_TRUE (data.has_value());
@@ -138,8 +139,8 @@ TEST_F (QVXPlatformFilesTest, AFailedReplaceSaysWhyKeepsTheOldFileAndLeavesNoTem
             << result.getErrorMessage();
         EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_EQ (aFile.loadFileAsString(), "plain");
-        EXPECT_EQ (namesIn (folder), juce::StringArray ("Folder.xml", "Keep.xml", "plain.txt")) << "no temporary file is left";
-        EXPECT_EQ (namesIn (aFolder), juce::StringArray ("inside"));
+        EXPECT_EQ (namesIn (folder), "Folder.xml, Keep.xml, plain.txt") << "no temporary file is left";
+        EXPECT_EQ (namesIn (aFolder), "inside");
     }
 }
 
@@ -161,5 +162,5 @@ TEST_F (QVXPlatformFilesTest, AFolderTheUserMayNotWriteIsRefusedWithTheSystemsRe
     (void) ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
     EXPECT_EQ (code, 0) << "1: written, 2: the step not named, 3: the system's reason not given";
     EXPECT_EQ (target.loadFileAsString(), "old");
-    EXPECT_EQ (namesIn (folder), juce::StringArray ("Keep.xml"));
+    EXPECT_EQ (namesIn (folder), "Keep.xml");
 }
