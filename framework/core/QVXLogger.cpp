@@ -9,9 +9,11 @@
 #include "framework/core/QVXVersion.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -279,38 +281,41 @@ void QVXLogger::_trimLogFileIfNeeded()
     if (size <= trimThresholdBytes)
         return;
 
+    // One byte more than is kept: the byte before the kept part says whether a record starts there.
+    const auto readBytes = trimKeepBytes + 1;
+
     // Out of memory: keep the long file rather than fail the instance.
-    std::unique_ptr<char[]> buffer (new (std::nothrow) char[static_cast<size_t> (trimKeepBytes)]);
+    std::unique_ptr<char[]> buffer (new (std::nothrow) char[static_cast<size_t> (readBytes)]);
 
     if (buffer == nullptr)
         return;
 
     juce::FileInputStream input (logFile);
 
-    if (! input.openedOk() || ! input.setPosition (size - trimKeepBytes))
+    if (! input.openedOk() || ! input.setPosition (size - readBytes))
         return;
 
-    const auto bytesRead = input.read (buffer.get(), static_cast<int> (trimKeepBytes));
+    const auto bytesRead = input.read (buffer.get(), static_cast<int> (readBytes));
 
     if (bytesRead <= 0)
         return;
 
-    juce::TemporaryFile temporary (logFile, juce::TemporaryFile::useHiddenFile);
+    // The kept part starts at the first whole record: after the first line feed, which is the byte
+    // read before it when a record happens to start right at the cut.
+    const char* const begin = buffer.get();
+    const char* const end = begin + bytesRead;
+    const char* const lineFeed = std::find (begin, end, '\n');
+    const auto* const start = lineFeed != end ? lineFeed + 1 : end;
 
+    const auto result = QVXPlatform::replaceFile (logFile, start, static_cast<size_t> (end - start));
+
+    if (result.failed())
     {
-        juce::FileOutputStream output (temporary.getFile(), 8192);
-
-        if (! output.openedOk() || ! output.write (buffer.get(), static_cast<size_t> (bytesRead)))
-            return;
-
-        output.flush();
-
-        if (output.getStatus().failed())
-            return;
+        writeToLog ("The log could not be trimmed: " + result.getErrorMessage(), QVXLogLevel::WARN);
+        return;
     }
 
-    if (temporary.overwriteTargetFileWithTemporary())
-        QVXCrashReporter::reopenReportFile (logFile);
+    QVXCrashReporter::reopenReportFile (logFile);
 }
 
 juce::String QVXLogger::_makeStartBanner() const

@@ -14,9 +14,10 @@ class QVXProcessorInterface;
     All instances in the process append to one file (getLogFile()), one prefixed line per line of text:
         [2026-12-11T05:50:40.123Z][1a2b3c4d][INFO ] text
     (UTC timestamp, the 8-digit instance id, the five-character level name). The constructor trims a
-    file grown beyond 10 MiB to its last MiB and writes a start banner; the destructor writes an end
-    banner. Lines below the logger's level are dropped, and FOCUS lines are written only by a logger
-    set to FOCUS (which then writes nothing else).
+    file grown beyond 10 MiB to the whole lines of its last MiB (replacing the file, see
+    QVXPlatform::replaceFile; a trim that fails leaves the file whole and says why in it) and writes a
+    start banner; the destructor writes an end banner. Lines below the logger's level are dropped, and
+    FOCUS lines are written only by a logger set to FOCUS (which then writes nothing else).
 
     Writing may happen on any thread and never waits for the logger's own lock, only for the
     process-wide file lock. A line that cannot be appended (folder missing or not writable) is lost

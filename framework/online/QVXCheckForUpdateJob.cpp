@@ -12,6 +12,7 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -172,9 +173,11 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
         }
     }
 
-    // A changelog that cannot be written does not hold back the notice.
-    QVXFolderManager::getUpdateChangelog (offer->version)
-        .replaceWithText (toCrLf (*offer->changelog), false, false, nullptr);
+    // A changelog that cannot be written does not hold back the notice: the old one stays whole.
+    const auto changelog = QVXFolderManager::getUpdateChangelog (offer->version);
+    if (const auto written = QVXPlatform::replaceFileWithText (changelog, toCrLf (*offer->changelog)); written.failed())
+        processorInterface->getLogStream() << QVXLogLevel::WARN << "Update check: the changelog was not written: "
+                                           << written.getErrorMessage();
 
     if (issues == nullptr)
         return;

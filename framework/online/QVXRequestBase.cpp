@@ -10,6 +10,7 @@
 #include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXRequestTimer.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -473,10 +474,23 @@ QVXRequestResponse QVXRequestBase::processDownloadRequest()
 
 QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
 {
-    // Deleted when this attempt ends, whatever the outcome.
-    juce::TemporaryFile temporary (targetFile);
+    // A name of this attempt's own, created exclusively: another program downloading the same file
+    // streams into a file of its own. Renamed into place in one step, else removed when the attempt ends.
+    juce::File temporaryFile;
 
-    DownloadTransfer transfer (getURL(), usePost, downloadTimeoutMs, maximumDownloadBytes, temporary.getFile());
+    if (const auto created = QVXPlatform::createTemporaryFileBeside (targetFile, temporaryFile); created.failed())
+    {
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not started: " + created.getErrorMessage());
+        return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+    }
+
+    struct TemporaryRemover
+    {
+        juce::File file;
+        ~TemporaryRemover() { (void) file.deleteFile(); }
+    } remover { temporaryFile };
+
+    DownloadTransfer transfer (getURL(), usePost, downloadTimeoutMs, maximumDownloadBytes, temporaryFile);
     transfer.start();
 
     // The job's thread only watches: the transfer ends by itself, or a stop request ends it.
@@ -509,8 +523,13 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
     if (transfer.getStatusCode() != 200)
         return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus, transfer.getStatusCode());
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    remover.file = juce::File();   // renamed or removed below: never deleted later under its old name
+
+    if (const auto renamed = QVXPlatform::renameOver (temporaryFile, targetFile); renamed.failed())
+    {
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not kept: " + renamed.getErrorMessage());
         return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+    }
 
     return QVXRequestResponse (QVXRequestCompletionStatus::Success, 200);
 }

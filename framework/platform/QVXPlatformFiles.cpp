@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,8 @@ namespace
 {
 juce::String describeError (int error)
 {
-    return juce::String (std::strerror (error));
+    // Not strerror: its text may live in a buffer every thread shares.
+    return juce::String (std::generic_category().message (error));
 }
 
 /** Opens a new file exclusively: fails with EEXIST rather than open a name another writer holds, and
@@ -59,65 +61,98 @@ juce::String nextTemporaryName()
     static std::atomic<juce::uint64> count { 0 };
     return ".saving-" + juce::String (static_cast<int> (::getpid())) + "-" + juce::String (count.fetch_add (1) + 1) + ".tmp";
 }
+
+/** Creates the temporary file beside the target: fd open for writing and its path, or why not. */
+juce::Result createTemporary (const juce::File& target, juce::String& temporaryPath, int& fd)
+{
+    const auto folder = target.getParentDirectory();
+    fd = -1;
+
+    if (! folder.isDirectory())
+        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
+                                                   : "the folder " + folder.getFullPathName() + " does not exist");
+
+    constexpr int maxAttempts = 64;
+
+    for (int attempt = 0; attempt < maxAttempts; ++attempt)
+    {
+        temporaryPath = folder.getChildFile (nextTemporaryName()).getFullPathName();
+        fd = createExclusively (temporaryPath);
+
+        if (fd >= 0)
+            return juce::Result::ok();
+
+        if (const auto error = errno; error != EEXIST)
+            return juce::Result::fail ("could not create a temporary file in " + folder.getFullPathName() + ": "
+                                       + describeError (error));
+    }
+
+    return juce::Result::fail ("could not find a free temporary file name in " + folder.getFullPathName());
+}
+
+/** Removes the temporary file and says why the step failed. */
+juce::Result failAndRemove (const juce::String& temporaryPath, const juce::String& step, int error)
+{
+    (void) ::unlink (temporaryPath.toRawUTF8());
+    return juce::Result::fail (step + ": " + describeError (error));
+}
 } // namespace
 
 namespace QVXPlatform
 {
 juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes)
 {
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
-
-    constexpr int maxAttempts = 64;
     juce::String temporaryPath;
     int fd = -1;
 
-    for (int attempt = 0; attempt < maxAttempts && fd < 0; ++attempt)
-    {
-        temporaryPath = folder.getChildFile (nextTemporaryName()).getFullPathName();
-        fd = createExclusively (temporaryPath);
+    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+        return created;
 
-        if (fd < 0 && errno != EEXIST)
-            return juce::Result::fail ("could not create a temporary file in " + folder.getFullPathName() + ": "
-                                       + describeError (errno));
-    }
-
-    if (fd < 0)
-        return juce::Result::fail ("could not find a free temporary file name in " + folder.getFullPathName());
-
-    const auto fail = [&temporaryPath, fd] (const juce::String& step)
+    // errno is taken at once: the texts built for the message allocate, which may change it.
+    if (! writeAll (fd, static_cast<const char*> (data), numBytes))
     {
         const auto error = errno;
-
-        if (fd >= 0)
-            (void) ::close (fd);
-
-        (void) ::unlink (temporaryPath.toRawUTF8());
-        return juce::Result::fail (step + ": " + describeError (error));
-    };
-
-    if (! writeAll (fd, static_cast<const char*> (data), numBytes))
-        return fail ("could not write " + temporaryPath);
+        (void) ::close (fd);
+        return failAndRemove (temporaryPath, "could not write " + temporaryPath, error);
+    }
 
     // On the disk before the rename: a crash right after it leaves the new file whole, not empty.
     if (::fsync (fd) != 0)
-        return fail ("could not flush " + temporaryPath);
+    {
+        const auto error = errno;
+        (void) ::close (fd);
+        return failAndRemove (temporaryPath, "could not flush " + temporaryPath, error);
+    }
 
     if (::close (fd) != 0)
     {
         const auto error = errno;
-        (void) ::unlink (temporaryPath.toRawUTF8());
-        return juce::Result::fail ("could not close " + temporaryPath + ": " + describeError (error));
+        return failAndRemove (temporaryPath, "could not close " + temporaryPath, error);
     }
 
-    if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    return renameOver (juce::File (temporaryPath), target);
+}
+
+juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary)
+{
+    juce::String temporaryPath;
+    int fd = -1;
+
+    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+        return created;
+
+    (void) ::close (fd);
+    temporary = juce::File (temporaryPath);
+    return juce::Result::ok();
+}
+
+juce::Result renameOver (const juce::File& temporary, const juce::File& target)
+{
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         const auto error = errno;
-        (void) ::unlink (temporaryPath.toRawUTF8());
-        return juce::Result::fail ("could not rename " + temporaryPath + " to " + target.getFullPathName() + ": "
-                                   + describeError (error));
+        return failAndRemove (temporary.getFullPathName(),
+                              "could not rename " + temporary.getFullPathName() + " to " + target.getFullPathName(), error);
     }
 
     return juce::Result::ok();
@@ -133,8 +168,10 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t m
 {
     int fd = -1;
 
+    // O_NONBLOCK: a pipe put at the file's place is refused below instead of waiting for a writer;
+    // a regular file reads as without it.
     do
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
 
     if (fd < 0)
@@ -163,7 +200,7 @@ std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t m
             if (total > maxBytes)
                 return std::nullopt;
 
-            data.setSize (std::min (maxBytes + 1, total * 2 + 4096), false);
+            data.setSize (std::min (maxBytes, total * 2 + 4096) + 1, false);
         }
 
         const auto got = ::read (fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);

@@ -20,6 +20,15 @@ juce::Result replaceFile (const juce::File& target, const void* data, size_t num
 /** replaceFile with the text's UTF-8 bytes, no byte-order mark, line ends unchanged. */
 juce::Result replaceFileWithText (const juce::File& target, const juce::String& text);
 
+/** For a writer that streams into its temporary file (a download): creates an empty temporary file
+    beside the target exclusively, named as replaceFile names its own. Ok with the file set, or why
+    not. The writer then calls renameOver, or deletes the file when it gives up. */
+juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary);
+
+/** Renames the temporary file over the target in one step: readers meet the old file or the new one.
+    Ok, or why not; on a failure the temporary file is removed and the target is as it was. */
+juce::Result renameOver (const juce::File& temporary, const juce::File& target);
+
 /** The whole content of the file as opened, read to its end from the opened file itself: a writer
     renaming another file into its place during the read does not change what is read. None when the
     file cannot be opened or read, is not a regular file, or holds more than maxBytes. */

@@ -162,11 +162,20 @@ TEST_F (QVXLoggerTest, AtWarnTheBannersAreNotWritten)
     EXPECT_EQ (logLinesContaining ("[WARN ] a warning").size(), 1);
 }
 
-TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToItsLastMebibyte)
+TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToTheWholeLinesOfItsLastMebibyte)
 {
     const auto logFile = QVXLogger::getLogFile();
 
-    for (const juce::int64 size : { tenMebibytes + 1, tenMebibytes, tenMebibytes + 12345 })
+    // Sizes whose last mebibyte starts inside a line, and one (found below) where it starts at a line.
+    auto sizeCuttingAtALineStart = tenMebibytes + 1;
+    {
+        const auto probe = makeOldLog (tenMebibytes + 64);
+        const auto* bytes = static_cast<const char*> (probe.getData());
+        while (bytes[sizeCuttingAtALineStart - oneMebibyte - 1] != '\n')
+            ++sizeCuttingAtALineStart;
+    }
+
+    for (const juce::int64 size : { tenMebibytes + 1, tenMebibytes, tenMebibytes + 12345, sizeCuttingAtALineStart })
     {
         SCOPED_TRACE (size);
         const auto oldLog = makeOldLog (size);
@@ -178,15 +187,24 @@ TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToItsLastMebibyte)
 
         juce::MemoryBlock now;
         ASSERT_TRUE (logFile.loadFileAsData (now));
-        const bool shouldTrim = size > tenMebibytes;
-        const auto keptBytes = shouldTrim ? oneMebibyte : size;
-        const auto* keptStart = static_cast<const char*> (oldLog.getData()) + (size - keptBytes);
+        const auto* oldBytes = static_cast<const char*> (oldLog.getData());
 
-        ASSERT_GT (now.getSize(), static_cast<size_t> (keptBytes));
-        EXPECT_EQ (std::memcmp (now.getData(), keptStart, static_cast<size_t> (keptBytes)), 0);
+        // Kept: from the first line that starts within the last mebibyte to the old end.
+        auto keptFrom = size > tenMebibytes ? size - oneMebibyte : 0;
+        while (keptFrom > 0 && oldBytes[keptFrom - 1] != '\n')
+            ++keptFrom;
+        const auto keptBytes = static_cast<size_t> (size - keptFrom);
+
+        if (size == sizeCuttingAtALineStart)
+            EXPECT_EQ (keptBytes, static_cast<size_t> (oneMebibyte));   // no whole line is dropped
+
+        ASSERT_GT (now.getSize(), keptBytes);
+        EXPECT_EQ (std::memcmp (now.getData(), oldBytes + keptFrom, keptBytes), 0);
         EXPECT_EQ (static_cast<const char*> (now.getData())[keptBytes], '[');   // the banner follows directly
         EXPECT_FALSE (juce::String (static_cast<const char*> (now.getData()) + keptBytes,
-                                    now.getSize() - static_cast<size_t> (keptBytes)).contains ("old line"));
+                                    now.getSize() - keptBytes).contains ("old line"));
+        EXPECT_EQ (logFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "no temporary file is left beside the log";
     }
 }
 

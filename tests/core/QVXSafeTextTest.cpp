@@ -1,11 +1,17 @@
 #include "framework/core/QVXSafeText.h"
 
+#include "framework/platform/QVXPlatformFiles.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -200,4 +206,46 @@ TEST (QVXSafeTextTest, ParsesFilesAndRefusesUnreadableOnes)
     EXPECT_EQ (QVXSafeText::parseXmlFile (folder.getRoot().getChildFile ("missing.xml")), nullptr);
     EXPECT_EQ (QVXSafeText::parseXmlFile (folder.getRoot()), nullptr);
     EXPECT_FALSE (QVXSafeText::loadFile (broken).has_value());
+}
+
+TEST (QVXSafeTextTest, AFileReplacedWhileItIsReadIsReadAsOneWholeText)
+{
+    QVXTemporarySupportFolder folder;
+    const auto file = folder.getRoot().getChildFile ("global.settings");
+
+    // Each longer or shorter than the one before: a read sized by the path meanwhile cuts or mixes them.
+    const std::array<juce::String, 4> texts { juce::String::repeatedString ("a", 40),
+                                              juce::String::repeatedString ("b", 70000),
+                                              juce::String::repeatedString ("c", 900),
+                                              juce::String::repeatedString ("d", 20000) };
+    ASSERT_TRUE (QVXPlatform::replaceFileWithText (file, texts[0]).wasOk());
+
+    QVXOverlap overlap ({ 1000, 5000 });   // writes, reads
+    std::atomic<int> failedWrites { 0 };
+
+    std::thread writer ([&]
+    {
+        while (overlap.next (0))
+            if (QVXPlatform::replaceFileWithText (file, texts[(size_t) overlap.steps (0) % texts.size()]).failed())
+                ++failedWrites;
+    });
+
+    int notWhole = 0;
+    juce::String firstNotWhole;
+
+    while (overlap.next (1))
+    {
+        const auto text = QVXSafeText::loadFile (file);
+
+        if (! text.has_value() || std::find (texts.begin(), texts.end(), *text) == texts.end())
+        {
+            if (notWhole++ == 0)
+                firstNotWhole = text.has_value() ? juce::String (text->length()) + " characters from \"" + text->substring (0, 3) + "\"" : "none";
+        }
+    }
+
+    writer.join();
+    ASSERT_TRUE (overlap.overlapped());
+    EXPECT_EQ (failedWrites.load(), 0);
+    EXPECT_EQ (notWhole, 0) << "of " << overlap.steps (1) << " reads; the first: " << firstNotWhole;
 }

@@ -155,6 +155,22 @@ TEST_F (QVXUpdateCheckTest, WritesTheChangelogAndClearsStaleFilesButKeepsThePack
     EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
 }
 
+TEST_F (QVXUpdateCheckTest, AChangelogThatCannotBeWrittenIsLoggedWithTheReasonAndTheNoticeStillShows)
+{
+    // A folder (not empty) where the changelog goes: the system refuses to put a file in its place.
+    const auto changelog = QVXFolderManager::getUpdateChangelog ("1.4.0");
+    ASSERT_TRUE (changelog.createDirectory().wasOk());
+    ASSERT_TRUE (changelog.getChildFile ("inside").replaceWithText ("kept"));
+
+    server.setReply (latestPath, offerReply ("1.4.0", std::nullopt, "notes"));
+    runCheck();
+
+    EXPECT_EQ (countLogLines ("Update check: the changelog was not written: could not rename"), 1);
+    EXPECT_EQ (changelog.getChildFile ("inside").loadFileAsString(), "kept");
+    EXPECT_EQ (allFilesBelow (changelog.getParentDirectory()), juce::StringArray ("Changelog.txt/inside"));
+    EXPECT_EQ (noticesOf<QVXIssues::DownloadNewVersion>().size(), 1u);
+}
+
 TEST_F (QVXUpdateCheckTest, AFailedCheckChangesNothing)
 {
     setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.3.5");

@@ -1,9 +1,13 @@
 #include "framework/graph/QVXCurrentPresetInfo.h"
 #include "framework/graph/QVXPresetFileWriter.h"
 #include "tests/support/QVXFileSizeLimit.h"
+#include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
 
 class QVXPresetFileWriterTest : public testing::Test
 {
@@ -70,4 +74,55 @@ TEST_F (QVXPresetFileWriterTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary
     // A folder that does not exist: nothing is created.
     EXPECT_FALSE (QVXPresetFileWriter::writeReplacing (folder.getChildFile ("Gone/x.xml"), "<new/>"));
     EXPECT_FALSE (folder.getChildFile ("Gone").exists());
+}
+
+TEST_F (QVXPresetFileWriterTest, TwoThreadsReplacingFilesInOneFolderEachLeaveTheirOwnWholeText)
+{
+    constexpr int savesEach = 1000;
+    constexpr int filesEach = 8;
+    QVXOverlap overlap ({ savesEach, savesEach });
+    std::array<int, 2> refused {};
+
+    const auto fileOf = [this] (int writer, int step)
+    {
+        return folder.getChildFile ("W" + juce::String (writer) + "-" + juce::String (step % filesEach) + ".xml");
+    };
+
+    // Lengths differ from save to save, so a file holding the other writer's bytes or two saves mixed
+    // does not parse or names the wrong writer.
+    const auto textOf = [] (int writer, int step)
+    {
+        return "<Save WRITER=\"" + juce::String (writer) + "\" STEP=\"" + juce::String (step) + "\">"
+               + juce::String::repeatedString ("x", (step * 37) % 3000) + "</Save>";
+    };
+
+    std::vector<std::thread> writers;
+
+    for (int writer = 0; writer < 2; ++writer)
+        writers.emplace_back ([&, writer]
+        {
+            while (overlap.next (writer))
+                if (! QVXPresetFileWriter::writeReplacing (fileOf (writer, overlap.steps (writer)),
+                                                           textOf (writer, overlap.steps (writer))))
+                    ++refused[(size_t) writer];
+        });
+
+    for (auto& thread : writers)
+        thread.join();
+
+    ASSERT_TRUE (overlap.overlapped());
+    EXPECT_EQ (refused[0] + refused[1], 0);
+
+    for (int writer = 0; writer < 2; ++writer)
+        for (int index = 0; index < filesEach; ++index)
+        {
+            const auto file = fileOf (writer, index);
+            SCOPED_TRACE (file.getFileName());
+            const auto xml = juce::parseXML (file);
+            ASSERT_NE (xml, nullptr) << file.loadFileAsString().substring (0, 200);
+            EXPECT_EQ (xml->getIntAttribute ("WRITER", -1), writer);
+            EXPECT_EQ (file.loadFileAsString(), textOf (writer, xml->getIntAttribute ("STEP")));
+        }
+
+    EXPECT_EQ (filesInFolder(), 1 + 2 * filesEach) << "no temporary file is left";
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -292,6 +294,24 @@ TEST_F (QVXTopBarSaveButtonTest, ReplacesAnOldFileOnlyWithACompleteNewOne)
     EXPECT_TRUE (file.loadFileAsString().contains ("<Node_Properties"));
     EXPECT_EQ (postedEvents(), savedEvents());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (QVXTopBarSaveButtonTest, AWriteRefusedForAReasonOtherThanSpaceSaysThatReason)
+{
+    // A folder (not empty) where the file should go: the system refuses the rename, not for want of room.
+    const auto blocked = makeFolder (root.getChildFile ("Tovren/User")).getChildFile ("Blocked.xml");
+    ASSERT_TRUE (blocked.createDirectory().wasOk());
+    ASSERT_TRUE (blocked.getChildFile ("inside").replaceWithText ("kept"));
+
+    pressAndChoose (blocked);
+
+    const auto notices = issueTexts();
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0], "Unable to save preset | \"Blocked\" could not be written: "
+                               + std::generic_category().message (EISDIR) + ".");
+    EXPECT_TRUE (postedEvents().empty());
+    EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "kept");
+    EXPECT_EQ (blocked.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST_F (QVXTopBarSaveButtonTest, AsksBeforeReplacingAFileTheDialogDidNotWarnAbout)

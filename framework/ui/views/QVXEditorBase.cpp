@@ -6,10 +6,12 @@
 #include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProductIdentity.h"
 #include "framework/platform/QVXPlatform.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <cmath>
 #include <limits>
@@ -392,17 +394,21 @@ juce::File QVXEditorBase::_takeScreenshot()
         folder = QVXFolderManager::getAppFolder();  // no desktop (a server, a bare session): the support folder
 
     const auto file = folder.getChildFile (getScreenshotFileName (juce::Time::getCurrentTime()));
-    file.deleteFile();
+    auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (file);
+    juce::MemoryOutputStream encoded;
 
-    if (auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (file))
-    {
-        juce::FileOutputStream stream (file, 16384);
-        if (stream.openedOk())
-            format->writeImageToStream (image, stream);
-    }
-
-    if (! file.existsAsFile())
+    if (format == nullptr || ! format->writeImageToStream (image, encoded))
         return {};
+
+    // Replaced whole: a file of that name, or another instance's shot in the same second, is never
+    // written through.
+    if (const auto written = QVXPlatform::replaceFile (file, encoded.getData(), encoded.getDataSize()); written.failed())
+    {
+        if (mProcessorInterface != nullptr)
+            mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "The screenshot was not saved: "
+                                                << written.getErrorMessage();
+        return {};
+    }
 
     QVXPlatform::revealInFileBrowser (file);
     return file;

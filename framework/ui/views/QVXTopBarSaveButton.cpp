@@ -15,7 +15,9 @@
 #include "framework/graph/QVXPresetNames.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXSubPresetActions.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +47,24 @@ juce::File withXmlExtension (const juce::File& file)
     if (name.endsWithIgnoreCase (extension))
         return file.getSiblingFile (name.dropLastCharacters (extension.length()) + extension);
     return file.getSiblingFile (name + extension);
+}
+
+/** The system's own words at the end of a write's failure ("could not write ...: Permission denied"),
+    or the whole reason when the system gave none (a folder that does not exist). */
+juce::String systemReasonOf (const juce::String& reason)
+{
+    const auto colon = reason.lastIndexOf (": ");
+    return colon >= 0 ? reason.substring (colon + 2) : reason;
+}
+
+/** Whether a write failed for want of room: a full disk, a used-up quota, a file size limit. */
+bool isAboutDiskSpace (const juce::String& reason)
+{
+    for (const auto error : { ENOSPC, EDQUOT, EFBIG })
+        if (systemReasonOf (reason) == juce::String (std::generic_category().message (error)))
+            return true;
+
+    return false;
 }
 } // namespace
 
@@ -198,16 +218,36 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
     }
 
     const auto xmlText = QVXPresetFileWriter::makeSubPresetText (tree);
-    const auto written = xmlText.isNotEmpty()
-                         && (writeFileForTesting != nullptr ? writeFileForTesting (file, xmlText)
-                                                            : QVXPresetFileWriter::writeReplacing (file, xmlText));
+    bool written = false;
+    juce::String reason;   // empty when none is known: the writer of the tests gives none
+
+    if (xmlText.isNotEmpty())
+    {
+        if (writeFileForTesting != nullptr)
+        {
+            written = writeFileForTesting (file, xmlText);
+        }
+        else
+        {
+            const auto result = QVXPlatform::replaceFileWithText (file, xmlText);
+            written = result.wasOk();
+            reason = result.getErrorMessage();
+        }
+    }
 
     if (! written)
     {
         restoreName();
-        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Could not write sub-preset: " << file.getFullPathName();
-        _queueNotice ("Unable to save preset", "\"" + file.getFileNameWithoutExtension()
-                                                   + "\" could not be written. Please check the free disk space and try again.");
+        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Could not write sub-preset: " << file.getFullPathName()
+                                            << (reason.isNotEmpty() ? ": " + reason : juce::String());
+
+        const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\"";
+
+        if (reason.isEmpty() || isAboutDiskSpace (reason))
+            _queueNotice ("Unable to save preset", quotedName + " could not be written. Please check the free disk space and try again.");
+        else
+            _queueNotice ("Unable to save preset", quotedName + " could not be written: " + systemReasonOf (reason) + ".");
+
         return;
     }
 

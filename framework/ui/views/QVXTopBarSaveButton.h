@@ -43,7 +43,8 @@ public:
     /** Test seam: when set, a press hands the dialog's start folder to this function instead of
         opening the dialog, and saves to the file it answers (an empty file is a cancel). */
     std::function<juce::File (const juce::File& startFolder)> chooseFileForTesting;
-    /** Test seam: when set, used in place of QVXPresetFileWriter::writeReplacing. */
+    /** Test seam: when set, used in place of QVXPlatform::replaceFileWithText; false is a failure
+        whose reason is not known. */
     std::function<bool (const juce::File& target, const juce::String& text)> writeFileForTesting;
 
 private:

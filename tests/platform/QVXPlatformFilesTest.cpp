@@ -1,0 +1,166 @@
+#include "framework/platform/QVXPlatformFiles.h"
+
+#include "tests/support/QVXFileSizeLimit.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+/** Runs body in a forked child that has dropped to the unprivileged account "nobody" when the tests
+    run as root (as in CI: root passes every permission check); its exit code, or -1. */
+int runUnprivileged (const std::function<int()>& body)
+{
+    const auto* entry = ::getpwnam ("nobody");
+    const auto uid = entry != nullptr ? entry->pw_uid : 65534;
+    const auto gid = entry != nullptr ? entry->pw_gid : 65534;
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        if (::getuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0))
+            ::_exit (99);
+
+        ::_exit (body());
+    }
+
+    int status = 0;
+
+    if (child < 0 || ::waitpid (child, &status, 0) != child || ! WIFEXITED (status))
+        return -1;
+
+    return WEXITSTATUS (status);
+}
+
+/** The names in the folder, sorted, joined by ", ". */
+juce::String namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+class QVXPlatformFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = support.getRoot().getChildFile ("Shared");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        target = folder.getChildFile ("Keep.xml");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+    }
+
+    QVXTemporarySupportFolder support;
+    juce::File folder, target;
+};
+
+TEST_F (QVXPlatformFilesTest, ReplacesTheFileWholeAndReadsItBack)
+{
+    const auto text = juce::String::repeatedString ("0123456789", 100000);   // beyond any single write
+    ASSERT_TRUE (QVXPlatform::replaceFileWithText (target, text).wasOk());
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_EQ (namesIn (folder), "Keep.xml");
+
+    const auto data = QVXPlatform::readWholeFile (target);
+    ASSERT_TRUE (data.has_value());
+    EXPECT_EQ (data->toString(), text);
+    EXPECT_FALSE (QVXPlatform::readWholeFile (target, (size_t) text.length() - 1).has_value()) << "beyond maxBytes";
+    EXPECT_FALSE (QVXPlatform::readWholeFile (folder).has_value()) << "a folder";
+    EXPECT_FALSE (QVXPlatform::readWholeFile (folder.getChildFile ("missing")).has_value());
+}
+
+TEST_F (QVXPlatformFilesTest, APipeAtTheFilesPlaceIsRefusedWithoutWaitingForAWriter)
+{
+    const auto pipe = folder.getChildFile ("global.settings");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto read = std::async (std::launch::async, [pipe] { return QVXPlatform::readWholeFile (pipe).has_value(); });
+
+    if (read.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the read waits for a writer";
+        juce::FileOutputStream release (pipe);   // opening for writing lets the read end
+    }
+
+    EXPECT_FALSE (read.get());
+}
+
+TEST_F (QVXPlatformFilesTest, AFailedReplaceSaysWhyKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    const auto aFile = folder.getChildFile ("plain.txt");
+    ASSERT_TRUE (aFile.replaceWithText ("plain"));
+    const auto aFolder = folder.getChildFile ("Folder.xml");
+    ASSERT_TRUE (aFolder.getChildFile ("inside").create().wasOk());   // a folder that is not empty
+
+    struct FailureCase
+    {
+        const char* name;
+        juce::File target;
+        const char* reason;
+        std::function<juce::Result()> replace;
+    };
+
+    const auto replaceWithNew = [] (const juce::File& file) { return [file] { return QVXPlatform::replaceFileWithText (file, "<new/>"); }; };
+
+    const FailureCase cases[] = {
+        { "a folder that does not exist", folder.getChildFile ("Gone/x.xml"), "does not exist",
+          replaceWithNew (folder.getChildFile ("Gone/x.xml")) },
+        { "a folder that is a file", aFile.getChildFile ("x.xml"), "is not a folder", replaceWithNew (aFile.getChildFile ("x.xml")) },
+        { "a target that is a folder", aFolder, "could not rename", replaceWithNew (aFolder) },
+        { "a disk that fills up", target, "could not write", [this]
+          {
+              const QVXFileSizeLimit fullDisk (8);
+              return QVXPlatform::replaceFileWithText (target, "<a preset longer than the disk's room/>");
+          } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        const auto result = testCase.replace();
+        ASSERT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (testCase.reason)) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (testCase.target.getParentDirectory().getFullPathName()))
+            << result.getErrorMessage();
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (aFile.loadFileAsString(), "plain");
+        EXPECT_EQ (namesIn (folder), "Folder.xml, Keep.xml, plain.txt") << "no temporary file is left";
+        EXPECT_EQ (namesIn (aFolder), "inside");
+    }
+}
+
+TEST_F (QVXPlatformFilesTest, AFolderTheUserMayNotWriteIsRefusedWithTheSystemsReason)
+{
+    // Readable by all, writable by none; root's own access checks are skipped, hence the child.
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    const auto code = runUnprivileged ([this]
+    {
+        const auto result = QVXPlatform::replaceFileWithText (target, "<new/>");
+        if (result.wasOk())
+            return 1;
+        if (! result.getErrorMessage().contains ("could not create a temporary file in " + folder.getFullPathName()))
+            return 2;
+        return result.getErrorMessage().contains ("Permission denied") ? 0 : 3;
+    });
+
+    (void) ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (code, 0) << "1: written, 2: the step not named, 3: the system's reason not given";
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_EQ (namesIn (folder), "Keep.xml");
+}
