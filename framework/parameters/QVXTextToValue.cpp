@@ -4,7 +4,6 @@
 #include "framework/constants/QVXTimeDivisionStrings.h"
 #include "framework/core/QVXSafeNumber.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,11 +15,13 @@ namespace
     juce::String fixed (double value, int places) { return juce::String (value, places); }
     juce::String whole (float value)             { return juce::String (static_cast<double> (value), 0); }
 
+    // Not-a-number passes through: a typed "nan" is no value at all, and the parameter keeps its own
+    // when it sees one, where a limit would read it as the range's end.
     float clampToRange (const juce::NormalisableRange<double>& range, float value) noexcept
     {
         const auto start = static_cast<float> (range.start);
         const auto end = static_cast<float> (range.end);
-        return value < start ? start : std::min (end, value);
+        return value < start ? start : (value > end ? end : value);
     }
 
     juce::String withSuffix (juce::String text, bool withUnit, const juce::String& suffix)

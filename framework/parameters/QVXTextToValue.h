@@ -5,7 +5,8 @@
 // The converters between a mapping's value and its text, one family per unit. Each is a small
 // callable value type copied into the three text functions of a mapping (one copy per function,
 // each with its own copy of the range). Converters never change after construction: any thread may
-// call them. Unreadable text reads as 0 and is then limited to the range; no converter throws.
+// call them. Unreadable text reads as 0 and is then limited to the range; text that reads as
+// not-a-number ("nan") stays not-a-number, for the caller to keep its value. No converter throws.
 
 /** The range every converter keeps. Converters read only its start, end and interval. */
 class QVXTextToValueBase

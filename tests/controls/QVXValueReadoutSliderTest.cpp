@@ -3,6 +3,7 @@
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/controls/QVXModulationTestFixture.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -299,4 +300,74 @@ TEST_F (QVXValueReadoutSliderTest, ParameterBindingDragsInsideOneGestureAndDoubl
         EXPECT_EQ (hookCalls, callsAfterDrag);
         parameter->removeListener (&host);
     });
+}
+
+TEST_F (QVXValueReadoutSliderTest, TypedNotANumberKeepsTheBoundValue)
+{
+    // Every converter reads "nan" as not-a-number: neither the property nor the parameter may take it,
+    // nor the range's end. Then a number is typed, to show the text reaches the binding.
+    constexpr int modDepth = 3;
+    struct Case { const char* what; int parameterId; const char* number; };
+    const Case cases[] = {
+        { "notches (default converter)", -1, "5" },
+        { "Mod Depth (percent)", modDepth, "-40" },
+        { "Feedback (percent of the range)", feedback, "20" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int hookCalls = 0;
+        std::unique_ptr<QVXValueReadoutSlider> readout;
+        const auto boundValue = [this, &c]
+        {
+            return c.parameterId < 0 ? static_cast<float> (parameters->getNodeValueTree (nodeId)[notches])
+                                     : parameters->getParameterForID (c.parameterId)->getValue();
+        };
+        const auto type = [&readout] (const juce::String& text)
+        {
+            auto& label = readout->getLabel();
+            readout->mouseUp (mouseEvent (readout->getSlider(), { 10.0f, 10.0f }, 0, 1));   // a single click opens the editor
+            ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+            label.getCurrentTextEditor()->setText (text);
+            label.hideEditor (false);
+        };
+
+        float before = 0.0f;
+        onMessageThread ([&]
+        {
+            if (c.parameterId < 0)
+            {
+                parameters->getNodeValueTree (nodeId).setProperty (notches, 8, nullptr);
+                readout = makeNotchesReadout (&services, hookCalls);
+            }
+            else
+            {
+                parameters->getParameterForID (c.parameterId)->setValue (0.7f);
+                readout = std::make_unique<QVXValueReadoutSlider> (&services);
+                readout->setBounds (0, 0, 60, 80);
+                readout->getSlider().onValueChange = [&hookCalls] { ++hookCalls; };
+                readout->setParameterID (c.parameterId);
+            }
+            readout->addToDesktop (0);   // the inline editor takes the keyboard focus
+            readout->setVisible (true);
+            before = boundValue();
+            type ("nan");
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        onMessageThread ([&]
+        {
+            EXPECT_EQ (boundValue(), before);
+            EXPECT_FALSE (std::isnan (readout->getSlider().getValue()));
+            EXPECT_EQ (hookCalls, 0);
+            type (c.number);
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        onMessageThread ([&]
+        {
+            EXPECT_NE (boundValue(), before);
+            EXPECT_EQ (hookCalls, 1);
+            readout.reset();
+        });
+    }
 }

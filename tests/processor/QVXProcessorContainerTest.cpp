@@ -1,5 +1,6 @@
 #include "tests/support/QVXProcessorFixture.h"
 
+#include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXIssues.h"
@@ -12,6 +13,7 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/online/QVXRequestManager.h"
 #include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXParameters.h"
 
 #include <atomic>
@@ -231,6 +233,34 @@ TEST_F (QVXProcessorContainerTest, HostFacingAnswers)
     EXPECT_EQ (Overrides::makeParameterID (*processor, 13, juce::AudioProcessor::wrapperType_AAX).length(), 31);
     EXPECT_EQ (Overrides::makeParameterID (*processor, 14, juce::AudioProcessor::wrapperType_VST3), "14");
     EXPECT_EQ (Overrides::makeParameterID (*processor, -3, juce::AudioProcessor::wrapperType_VST3), "-3");
+}
+
+TEST_F (QVXProcessorContainerTest, TypedNotANumberKeepsTheValueOfEveryParameter)
+{
+    // As a host's generic view hands the typed text to the wrapper's parameters, with Rate and Shape
+    // in their numeric mappings (hertz and percent), not their named defaults.
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto& node = processor->getParameterManagerInterface()->getNodeValueTree (3);
+        node.setProperty (QVXTovrenNodeInfo::ModRateCurrentMappingPropertyIdentifier, 0, nullptr);
+        node.setProperty (QVXTovrenNodeInfo::ModShapeCurrentMappingPropertyIdentifier, 0, nullptr);
+
+        const auto& parameters = processor->getParameters();
+        ASSERT_EQ (parameters.size(), 14);
+        // Away from the default and from both ends of the range, where a limited NaN would land.
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.3f : 0.7f);
+        EXPECT_TRUE (parameters[4]->getCurrentValueAsText().endsWith ("Hz")) << parameters[4]->getCurrentValueAsText();
+        EXPECT_TRUE (parameters[6]->getCurrentValueAsText().endsWith ("%")) << parameters[6]->getCurrentValueAsText();
+
+        for (auto* parameter : parameters)
+            for (const auto* text : { "nan", "NaN", "-nan" })
+            {
+                SCOPED_TRACE (testing::Message() << parameter->getName (64) << " '" << text << "'");
+                EXPECT_NE (parameter->getValue(), parameter->getDefaultValue());
+                EXPECT_EQ (parameter->getValueForText (text), parameter->getValue());
+            }
+    });
 }
 
 TEST_F (QVXProcessorContainerTest, HostTypeIsNamedEvenWhenUnknown)

@@ -201,6 +201,49 @@ TEST_F (QVXEffectPanelPresetBarTest, ArrowsStepFromTheSubPresetLoadedWhateverIts
             }
             EXPECT_EQ (visited[list.size() - 1], nameOf (0));
         }
+
+        // The bar steps from the file it loaded or saved last, not from the first of its name: from the
+        // second "Alpha", the last file, next wraps around to the first file and then reaches the first
+        // "Alpha"; from the first "Alpha" it steps on to the two after it.
+        const auto& secondAlpha = list.getLast();
+        const auto pressNextTwice = [&]
+        {
+            juce::StringArray visited;
+            for (int press = 0; press < 2; ++press)
+            {
+                presetBar.getNextButton().onClick();
+                visited.add (node->getSubPresetName());
+            }
+            return visited.joinIntoString ("|");
+        };
+        const auto chooseInBrowser = [&] (const juce::File& file)
+        {
+            const auto menu = QVXEffectPanelPresetBar::buildBrowserMenu (presets->actions, "Tovren", presetBar.getNameButton().getButtonText());
+            for (const auto& [id, path] : menu.filesById)
+                if (path == file.getFullPathName())
+                    presetBar.handleBrowserMenuResult (menu, id);
+        };
+        const auto fromFirstAlpha = nameOf (2) + "|" + nameOf (3);
+        const auto fromSecondAlpha = nameOf (0) + "|" + nameOf (1);
+
+        // Saved into "User" as "Alpha" while another preset was loaded.
+        setLoadedName (nameOf (5));
+        presetBar.getSaveButton().saveToChosenFile (secondAlpha);
+        ASSERT_EQ (node->getSubPresetName(), "Alpha");
+        EXPECT_EQ (pressNextTwice(), fromSecondAlpha) << "after a save";
+
+        // Chosen in the browser menu right after the arrows loaded the first "Alpha": only the file
+        // tells the two apart.
+        ASSERT_EQ (node->getSubPresetName(), nameOf (1));
+        chooseInBrowser (secondAlpha);
+        ASSERT_EQ (node->getSubPresetName(), "Alpha");
+        EXPECT_EQ (pressNextTwice(), fromSecondAlpha) << "after a browser choice";
+
+        // A whole preset naming the sub-preset as the file the bar loaded: only the name is known then.
+        chooseInBrowser (secondAlpha);
+        node->getPropertyTree().setProperty ("SubPresetName", "Alpha", nullptr);
+        instance.bus.postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
+        EXPECT_EQ (pressNextTwice(), fromFirstAlpha) << "after a whole preset";
     });
 }
 

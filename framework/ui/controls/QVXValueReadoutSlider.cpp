@@ -11,6 +11,7 @@
 #include "framework/ui/toolkit/QVXMouseClicks.h"
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 
+#include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -367,6 +368,9 @@ void QVXValueReadoutSlider::updateFromValueTree (const juce::Identifier&)
 void QVXValueReadoutSlider::labelTextChanged (juce::Label*)
 {
     const auto typed = static_cast<double> (look->textToValue (label->getText()));
+    // Typed "nan" is no value: the slider keeps its own, as a parameter does for a host's text.
+    if (std::isnan (typed))
+        return;
     slider.setValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), typed), juce::sendNotificationAsync);
 }
 

@@ -396,9 +396,21 @@ void QVXEffectPanelPresetBar::messageReceived (const QVXMessage* message)
 
     const auto& id = message->mId;
 
-    // A whole preset or a save gives the node its name from elsewhere than the file this bar loaded.
-    if (id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::SUB_PRESET_SAVED)
+    // A whole preset gives the node its name from elsewhere than the file this bar loaded.
+    if (id == QVXMessageIDs::PRESET_LOAD_FINISHED)
         lastLoadedFile = juce::File();
+
+    // A save of this node's sub-preset makes the written file the loaded one, so the arrows step from
+    // it and not from another folder's file of the same name. A save that names no file or another
+    // node forgets the file, as the node's name no longer tells where it came from.
+    if (id == QVXMessageIDs::SUB_PRESET_SAVED)
+    {
+        const auto savedPath = message->mValue2.toString();
+        const auto isOwnSave = ! message->mValue3.isVoid() && static_cast<int> (message->mValue3) == panel->getNodeId()
+                               && juce::File::isAbsolutePath (savedPath);
+        lastLoadedFile = isOwnSave ? juce::File (savedPath) : juce::File();
+        nameAfterLastLoad = _getStoredSubPresetName();
+    }
 
     if (id == QVXMessageIDs::SUB_PRESET_LOAD_FINISHED || id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::SUB_PRESET_SAVED)
         _refreshName();

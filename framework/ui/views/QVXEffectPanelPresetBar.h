@@ -46,9 +46,9 @@ public:
     juce::String getCurrentSubPresetName();
     /** Loads the sub-preset step places after the shown one in the group's list, wrapping around; a
         shown name not in the list loads the first entry; an empty list loads nothing. The shown one is
-        the file this bar loaded last while the node keeps the name that load gave it (until a whole
-        preset loads or a sub-preset is saved), else the first file named exactly as the node's stored
-        name, else the first whose name matches the shown name ignoring case. */
+        the file this bar loaded or its save button saved last while the node keeps the name that load
+        or save gave it (until a whole preset loads), else the first file named exactly as the node's
+        stored name, else the first whose name matches the shown name ignoring case. */
     void navigateSubPreset (int step);
 
     /** The group's browser menu for the shown name: top-level files of the group's folder, a submenu
@@ -96,7 +96,7 @@ private:
     void _refreshName();
 
     QVXEffectPanelBase* panel = nullptr;
-    // The file this bar loaded last and the node's stored name right after.
+    // The file this bar loaded or saved last and the node's stored name right after.
     juce::File lastLoadedFile;
     juce::String nameAfterLastLoad;
     // Destroyed in reverse order: the CPU meter first, the previous button last.

@@ -252,7 +252,7 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
     }
 
     if (auto* bus = mProcessorInterface->getMessageManagerInterface())
-        bus->postMessage (QVXMessageIDs::SUB_PRESET_SAVED, groupName);
+        bus->postMessage (QVXMessageIDs::SUB_PRESET_SAVED, groupName, file.getFullPathName(), nodeId);
 
     if (auto* analytics = mProcessorInterface->getAnalyticsManagerInterface())
         analytics->pushSessionEvent (QVXEventTypes::SaveButtonPressed);

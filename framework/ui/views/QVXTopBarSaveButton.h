@@ -35,9 +35,10 @@ public:
         access check's own notice); the name is not empty ("Empty preset name"); the name holds no
         forbidden character and no ".." ("Incompatible preset name"); the file name takes no more
         than 255 bytes ("Preset name too long"). Then the sub-preset is written; only a complete
-        write posts "SUB_PRESET_SAVED" (value 1: the group name) and the analytics event, a failed
-        one queues "Unable to save preset" and keeps the old file. The node takes the name as its
-        "SubPresetName" only with a complete write: a refused or failed save leaves it as it was. */
+        write posts "SUB_PRESET_SAVED" (value 1: the group name, value 2: the written file's full
+        path, value 3: the node id) and the analytics event, a failed one queues "Unable to save
+        preset" and keeps the old file. The node takes the name as its "SubPresetName" only with a
+        complete write: a refused or failed save leaves it as it was. */
     void saveToChosenFile (juce::File chosenFile);
 
     /** Test seam: when set, a press hands the dialog's start folder to this function instead of
