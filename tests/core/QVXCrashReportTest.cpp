@@ -117,7 +117,13 @@ TEST_F (QVXCrashReportTest, NamesTheSignalOfARealFault)
     // there before (the sanitizer's, in this build), which ends the process.
     const auto status = runInChild ([]
     {
-        startLoggerWithCrashReportsAndThen ([] { *reinterpret_cast<volatile int*> (std::uintptr_t { 64 }) = 1; });
+        startLoggerWithCrashReportsAndThen ([]
+        {
+            // Read from a volatile: an optimising compiler that saw the constant address would warn
+            // about the write instead of compiling it.
+            volatile std::uintptr_t unmappedAddress = 64;
+            *reinterpret_cast<volatile int*> (unmappedAddress) = 1;
+        });
     });
 
     EXPECT_FALSE (WIFEXITED (status) && WEXITSTATUS (status) == 0);

@@ -196,7 +196,9 @@ TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToTheWholeLinesOfItsL
         const auto keptBytes = static_cast<size_t> (size - keptFrom);
 
         if (size == sizeCuttingAtALineStart)
+        {
             EXPECT_EQ (keptBytes, static_cast<size_t> (oneMebibyte));   // no whole line is dropped
+        }
 
         ASSERT_GT (now.getSize(), keptBytes);
         EXPECT_EQ (std::memcmp (now.getData(), oldBytes + keptFrom, keptBytes), 0);

@@ -287,8 +287,8 @@ TEST_F (QVXPresetsAcrossProgramsTest, SoakTwoProgramsSavingAndChoosingSettingsBe
             const auto file = step % 3 == 2 ? settingsFile
                                             : presetFile (step % 3 == 0 ? "Shared" : "W" + juce::String ((step / 3) % 2), step / 6);
 
-            // Missing: a sub-preset not written yet, or a settings file between the removal of the
-            // old one and the rename of the new one (a writer that replaces it in two steps).
+            // Missing: a sub-preset not written yet. The settings file, once there, is always there: each
+            // writer renames its new file over the old one in one step.
             const auto data = QVXPlatform::readWholeFile (file);
             if (! data.has_value())
             {
@@ -313,7 +313,7 @@ TEST_F (QVXPresetsAcrossProgramsTest, SoakTwoProgramsSavingAndChoosingSettingsBe
     EXPECT_TRUE (programsOk);
 
     int filesChecked = 0;
-    auto failures = countBadSubPresetFiles (filesChecked) + readFailures.load() + figures.refusedSaves;
+    auto failures = countBadSubPresetFiles (filesChecked) + readFailures.load() + settingsMissing.load() + figures.refusedSaves;
 
     ++filesChecked;
     if (QVXSafeText::parseXmlFile (settingsFile) == nullptr)
@@ -325,5 +325,6 @@ TEST_F (QVXPresetsAcrossProgramsTest, SoakTwoProgramsSavingAndChoosingSettingsBe
                  readFailures.load(), settingsMissing.load(), filesChecked, failures);
 
     EXPECT_EQ (readFailures.load(), 0);
+    EXPECT_EQ (settingsMissing.load(), 0);
     EXPECT_GT (reads.load(), 0);
 }
