@@ -3,14 +3,12 @@
 #include "framework/core/QVXLogger.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXUnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -31,45 +29,9 @@ mode_t modeOf (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-struct Account
-{
-    uid_t uid;
-    gid_t gid;
-};
-
-/** The unprivileged account the access checks run as: root passes every access() test. */
-Account nobody()
-{
-    const auto* entry = ::getpwnam ("nobody");
-    return entry != nullptr ? Account { entry->pw_uid, entry->pw_gid } : Account { 65534, 65534 };
-}
-
-void chownTo (const juce::File& file, Account account)
+void chownTo (const juce::File& file, QVXUnprivilegedAccount account)
 {
     ASSERT_EQ (::lchown (file.getFullPathName().toRawUTF8(), account.uid, account.gid), 0) << file.getFullPathName();
-}
-
-/** Runs body in a forked child that has dropped to the unprivileged account (when the tests run as
-    root, as in CI) and returns its exit code, or -1 when it did not exit normally. */
-int runUnprivileged (const std::function<int()>& body)
-{
-    const auto account = nobody();
-    const auto child = ::fork();
-
-    if (child == 0)
-    {
-        if (::getuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (account.gid) != 0 || ::setuid (account.uid) != 0))
-            ::_exit (99);
-
-        ::_exit (body());
-    }
-
-    int status = 0;
-
-    if (child < 0 || ::waitpid (child, &status, 0) != child || ! WIFEXITED (status))
-        return -1;
-
-    return WEXITSTATUS (status);
 }
 } // namespace
 
@@ -205,7 +167,7 @@ protected:
 TEST_P (QVXFolderAccessRepair, ChecksAndRepairsAsAnUnprivilegedUser)
 {
     const auto& testCase = GetParam();
-    const auto account = nobody();
+    const auto account = QVXUnprivilegedAccount::nobody();
     const auto logFile = QVXLogger::getLogFile();
     ASSERT_TRUE (logFile.create().wasOk());
     const auto scratch = QVXFolderManager::getAppFolder().getChildFile ("scratch");
@@ -217,7 +179,7 @@ TEST_P (QVXFolderAccessRepair, ChecksAndRepairsAsAnUnprivilegedUser)
 
     const auto target = testCase.setUp (scratch);
 
-    const int exitCode = runUnprivileged ([&target] { return QVXFolderManager::verifyReadWriteAccess (target) ? 1 : 0; });
+    const int exitCode = qvxRunUnprivileged ([&target] { return QVXFolderManager::verifyReadWriteAccess (target) ? 1 : 0; });
     ASSERT_NE (exitCode, 99) << "could not drop privileges";
     EXPECT_EQ (exitCode, testCase.expectedResult ? 1 : 0);
 
@@ -243,7 +205,7 @@ juce::File makeEntry (const juce::File& scratch, const char* path, mode_t mode, 
     EXPECT_TRUE (isFolder ? entry.createDirectory().wasOk() : entry.create().wasOk());
 
     if (ownedByNobody)
-        chownTo (entry, nobody());
+        chownTo (entry, QVXUnprivilegedAccount::nobody());
 
     EXPECT_EQ (::chmod (entry.getFullPathName().toRawUTF8(), mode), 0);
     return entry;
@@ -278,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXFolderAccessRepair, testing::Values (
                      const auto target = makeEntry (s, "real.txt", 0444, true);
                      const auto link = s.getChildFile ("link.txt");
                      EXPECT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-                     chownTo (link, nobody());
+                     chownTo (link, QVXUnprivilegedAccount::nobody());
                      return link;
                  },
                  false, { "[WARN ] MISSING WRITE ACCESS: {path}", "[ERROR] FAILED TO ADD WRITE ACCESS: {path}" }, "real.txt", 0444 }),

@@ -2,45 +2,18 @@
 
 #include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXUnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-/** Runs body in a forked child that has dropped to the unprivileged account "nobody" when the tests
-    run as root (as in CI: root passes every permission check); its exit code, or -1. */
-int runUnprivileged (const std::function<int()>& body)
-{
-    const auto* entry = ::getpwnam ("nobody");
-    const auto uid = entry != nullptr ? entry->pw_uid : 65534;
-    const auto gid = entry != nullptr ? entry->pw_gid : 65534;
-    const auto child = ::fork();
-
-    if (child == 0)
-    {
-        if (::getuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0))
-            ::_exit (99);
-
-        ::_exit (body());
-    }
-
-    int status = 0;
-
-    if (child < 0 || ::waitpid (child, &status, 0) != child || ! WIFEXITED (status))
-        return -1;
-
-    return WEXITSTATUS (status);
-}
-
 /** The names in the folder, sorted, joined by ", ". */
 juce::String namesIn (const juce::File& folder)
 {
@@ -149,7 +122,7 @@ TEST_F (QVXPlatformFilesTest, AFolderTheUserMayNotWriteIsRefusedWithTheSystemsRe
     // Readable by all, writable by none; root's own access checks are skipped, hence the child.
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
 
-    const auto code = runUnprivileged ([this]
+    const auto code = qvxRunUnprivileged ([this]
     {
         const auto result = QVXPlatform::replaceFileWithText (target, "<new/>");
         if (result.wasOk())

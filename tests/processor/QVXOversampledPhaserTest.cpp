@@ -59,6 +59,16 @@ float relativeDifference (const juce::AudioBuffer<float>& a, const juce::AudioBu
         }
     return (float) std::sqrt (difference / reference);
 }
+
+/** With the limiter on no sample passes the ceiling of 0.999; with it off the overshoot passes
+    unclamped. */
+void expectCeilingOnlyWhileLimiting (float peak, bool limiterOn)
+{
+    if (limiterOn)
+        EXPECT_LE (peak, 0.999f);
+    else
+        EXPECT_GT (peak, 0.999f);
+}
 } // namespace
 
 //==============================================================================
@@ -202,10 +212,7 @@ TEST_F (QVXLimiterCeilingTest, LimiterHoldsItsCeilingAfterTheDownsamplerAndOffCl
                 auto instance = makeDrivenInstance (stages, phaserMode, limiterMode);
                 const auto peak = peakOfLoudSquare (*instance);
 
-                if (limiterMode == 0)
-                    EXPECT_GT (peak, 0.999f);
-                else
-                    EXPECT_LE (peak, 0.999f);
+                expectCeilingOnlyWhileLimiting (peak, limiterMode != 0);
 
                 destroyOnMessageThread (instance);
             }
@@ -227,10 +234,7 @@ TEST_F (QVXLimiterCeilingTest, RestoredStateSwitchesTheCeilingAsItsLimiterModeSa
         QVXTestMessageThread::get().run ([&] { target->setStateInformation (state.getData(), (int) state.getSize()); });
         const auto peak = peakOfLoudSquare (*target);
 
-        if (savedMode == 0)
-            EXPECT_GT (peak, 0.999f);
-        else
-            EXPECT_LE (peak, 0.999f);
+        expectCeilingOnlyWhileLimiting (peak, savedMode != 0);
 
         destroyOnMessageThread (target);
     }
