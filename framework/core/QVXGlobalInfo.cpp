@@ -12,8 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -237,7 +236,7 @@ void QVXGlobalInfo::_writeChanges()
         {
             const auto error = errno;
             QVXLogger::writeToLogStatic ("Did not write global.settings: it cannot be read, and could not be moved to "
-                                             + damaged.getFullPathName() + ": " + juce::String (std::strerror (error)),
+                                             + damaged.getFullPathName() + ": " + juce::String (std::generic_category().message (error)),
                                          QVXLogLevel::ERROR);
             return;
         }
