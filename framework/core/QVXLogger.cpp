@@ -69,10 +69,11 @@ juce::String formatUtcTimestamp (juce::int64 millisSinceEpoch)
     std::tm utc {};
     ::gmtime_r (&seconds, &utc);
 
+    // Whole numbers only: printf writes a fraction with the process locale's decimal separator, and
+    // the host's locale is the host's (a comma under a German one).
     char text[64];
-    std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03fZ",
-                   utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                   static_cast<double> (utc.tm_sec) + millis / 1000.0);
+    std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                   utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
     return text;
 }
 } // namespace

@@ -1,11 +1,14 @@
 #include "framework/core/QVXLogger.h"
 
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXCommaLocale.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -58,6 +61,34 @@ TEST (QVXLogLineTest, PrefixesWithTheCurrentUtcTimeTheIdAndTheLevel)
     char expectedHourAfter[32];
     std::strftime (expectedHourAfter, sizeof (expectedHourAfter), "[%Y-%m-%dT%H:", &utc);
     EXPECT_TRUE (line.startsWith (expectedHour) || line.startsWith (expectedHourAfter)) << line;
+}
+
+// A host in a locale with a decimal comma, all of it or its numbers only: in a child, whose locale
+// is its own.
+TEST (QVXLogLineTest, TimestampsHaveAPointUnderACommaLocale)
+{
+    const auto& comma = QVXCommaLocale::get();
+
+    if (! comma.isAvailable())
+        GTEST_SKIP() << comma.getSkipReason();
+
+    for (const char* variable : { "LC_ALL", "LC_NUMERIC" })
+    {
+        SCOPED_TRACE (variable);
+        QVXChildTestProcess child ("QVXLogLineTest.DISABLED_ChildInTheEnvironmentsLocaleWritesALine",
+                                   comma.environment ({ { variable, QVXCommaLocale::name } }));
+        ASSERT_TRUE (child.isRunning());
+        EXPECT_EQ (child.waitForExitCode(), 0);
+    }
+}
+
+TEST (QVXLogLineTest, DISABLED_ChildInTheEnvironmentsLocaleWritesALine)
+{
+    ASSERT_NE (std::setlocale (LC_ALL, ""), nullptr);   // as a host does
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+
+    const auto line = QVXLogger::_getFormattedLogMessage ("text", QVXLogLevel::INFO, juce::String ("1a2b3c4d"));
+    EXPECT_TRUE (std::regex_match (line.toStdString(), logLinePattern())) << line;
 }
 
 TEST (QVXLogLineTest, SplitsMultiLineTextsIntoPrefixedLines)
