@@ -10,6 +10,8 @@
 
 #include <clocale>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,6 +148,52 @@ TEST (QVXLogLineTest, StaticWriterWritesEveryLevelWithoutAnId)
         const auto text = line.toStdString();
         ASSERT_TRUE (std::regex_match (text, match, logLinePattern())) << text;
         EXPECT_FALSE (match[1].matched);
+    }
+}
+
+TEST (QVXLogLineTest, ARecordAfterALineCutShortStartsALineOfItsOwnAndNothingElseChanges)
+{
+    QVXTemporarySupportFolder support;
+    const auto logFile = QVXLogger::getLogFile();
+    ASSERT_TRUE (logFile.getParentDirectory().createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> before;   // none: no log yet
+        const char* separator;                // what goes between the old bytes and the record
+    };
+
+    const std::string wholeLine = "[2026-12-16T05:23:06.347Z][e8ed23f2][INFO ] whole\n";
+    const Case cases[] = {
+        { "cut mid-line", wholeLine + "[2026-12-16T05:23:06.348Z", "\n" },
+        { "whole lines", wholeLine, "" },
+        { "empty", std::string(), "" },
+        { "no log yet", std::nullopt, "" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        ASSERT_TRUE (logFile.deleteFile());
+
+        if (testCase.before.has_value())
+        {
+            ASSERT_TRUE (logFile.create().wasOk());   // replaceWithData deletes the file for no bytes
+            ASSERT_TRUE (logFile.appendData (testCase.before->data(), testCase.before->size()));
+        }
+
+        QVXLogger::writeToLogStatic ("next record", QVXLogLevel::INFO);
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (logFile.loadFileAsData (now));
+        const auto expectedStart = testCase.before.value_or ("") + testCase.separator;
+        const std::string text (static_cast<const char*> (now.getData()), now.getSize());
+        ASSERT_EQ (text.substr (0, expectedStart.size()), expectedStart);
+
+        const auto record = text.substr (expectedStart.size());
+        EXPECT_TRUE (std::regex_match (record.substr (0, record.size() - 1), logLinePattern())) << record;
+        EXPECT_TRUE (juce::String (record).endsWith ("] next record\n")) << record;
     }
 }
 
