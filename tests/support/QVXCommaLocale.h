@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -29,7 +30,14 @@ public:
         unset) except those given. */
     std::map<std::string, std::string> environment (const std::map<std::string, std::string>& localeVariables) const
     {
-        std::map<std::string, std::string> variables { { "LOCPATH", folder.getFullPathName().toStdString() } };
+        // glibc's newlocale keeps the search path it builds from LOCPATH (a few bytes a call, which
+        // JUCE and the C++ library make too): LeakSanitizer is told it is glibc's.
+        const char* leakOptions = std::getenv ("LSAN_OPTIONS");
+        std::map<std::string, std::string> variables {
+            { "LOCPATH", folder.getFullPathName().toStdString() },
+            { "LSAN_OPTIONS", std::string (leakOptions != nullptr ? leakOptions : "") + ":suppressions="
+                                  + folder.getChildFile ("glibc-leaks.supp").getFullPathName().toStdString() }
+        };
 
         for (const char* variable : { "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
                                       "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE",
@@ -79,6 +87,8 @@ private:
         if (! localedef.waitForProcessToFinish (120000) || localedef.getExitCode() != 0
             || ! folder.getChildFile (name).getChildFile ("LC_NUMERIC").existsAsFile())
             skipReason = "localedef could not compile " + juce::String (name) + " into " + target;
+        else if (! folder.getChildFile ("glibc-leaks.supp").replaceWithText ("leak:argz_add_sep\n"))
+            skipReason = "cannot write into " + folder.getFullPathName();
     }
 
     juce::File folder;
