@@ -12,9 +12,10 @@
     learned in the per-machine settings and, when a newer version is offered, prepares
     Updates/<version>/ with its changelog and queues an install or download notice.
 
-    Everything the service sends is checked before it is used: the offered version must be three
-    dot-separated runs of digits before it names a folder or file, and a response that fails the
-    check is treated as a failed request (nothing stored, nothing written). */
+    Everything the service sends is checked before it is used: the offered version must be a version
+    (QVXVersionHelpers::isVersionText) with every part spelled out before it names a folder or file,
+    a forced version given as a string must be a version, and a response that fails the check is
+    treated as a failed request (nothing stored, nothing written). */
 class QVXCheckForUpdateJob : public QVXThreadPoolJobBase,
                              public QVXProcessorAccess
 {
@@ -41,10 +42,11 @@ public:
     void handleResponse (const QVXRequestResponse& response);
 
     /** Any thread. The body of the latest-version call when it is a JSON object whose "version" is a
-        safe version text; nullopt for anything else. Never throws. */
+        safe version text and whose "last_forced_update_version", when a string, is a version;
+        nullopt for anything else. A string holding a NUL counts as no string. Never throws. */
     static std::optional<Offer> parseOffer (const juce::String& body);
 
-    /** True for three non-empty runs of the digits 0-9 separated by dots, nothing else: the only
+    /** A version (QVXVersionHelpers::isVersionText) whose three parts are all spelled out: the only
         version texts allowed to name a folder or file. */
     static bool isSafeVersionText (const juce::String& version);
 

@@ -83,10 +83,17 @@ void read (TovrenAudioProcessor& instance, File kind, const juce::File& file)
             settings->loadFromDisk();
             (void) QVXGlobalInfo (&instance).getFrameRateIntervalHz();
             (void) QVXWebApi::getApiBase (&instance);
-            (void) QVXVersionHelpers::_newVersionGreater (QVXWebApi::getProductVersion(),
-                                                          QVXVersionHelpers::getLastForcedVersion (&instance), false);
-            (void) QVXVersionHelpers::_newVersionGreater (QVXVersionHelpers::getLastKnownVersion (&instance),
-                                                          QVXWebApi::getProductVersion(), false);
+            const juce::String versions[] = { QVXVersionHelpers::getLastForcedVersion (&instance),
+                                              QVXVersionHelpers::getLastKnownVersion (&instance),
+                                              QVXVersionHelpers::getLastIgnoredVersion (&instance) };
+            for (const auto& version : versions)
+            {
+                // A stored text that is no version reads as missing, whatever the file holds.
+                if (! QVXVersionHelpers::isVersionText (version))
+                    std::abort();
+
+                (void) QVXVersionHelpers::_newVersionGreater (QVXWebApi::getProductVersion(), version, false);
+            }
             for (const auto& feature : { QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID,
                                          QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID })
                 (void) settings->getDevFeatureValue (feature);

@@ -262,24 +262,30 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
 
 TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
 {
-    struct Case { const char* name; std::string version; std::string url; };
+    struct Case { const char* name; std::string version; std::string url; std::string forced = "1.3.1"; };
+    const auto local = server.getBaseUrl() + packagePath;
     const Case cases[] = {
         { "plain http elsewhere", "1.4.0", "http://downloads.quorvel.example/tovren.pkg" },
         { "other scheme", "1.4.0", "ftp://127.0.0.1/tovren.pkg" },
         { "local file", "1.4.0", "file:///etc/passwd" },
         { "no host", "1.4.0", "https:///tovren.pkg" },
         { "blank inside", "1.4.0", "https://downloads.quorvel.example/a b.pkg" },
-        { "climbing version", "../../x", server.getBaseUrl() + packagePath },
-        { "version with a path", "1.4.0/../../../escaped", server.getBaseUrl() + packagePath },
+        { "climbing version", "../../x", local },
+        { "version with a path", "1.4.0/../../../escaped", local },
+        { "version cut at a NUL", std::string ("1.4.0\0/../../x", 14), local },
+        { "3,004-digit version", "9.9." + std::string (3000, '9'), local },
+        { "forced version too long", "1.4.0", local, "1.3." + std::string (3000, '1') },
+        { "address cut at a NUL", "1.4.0", local + std::string ("\0/elsewhere", 11) },
     };
 
     server.setReply (packagePath, Reply::text (200, "package"));
     const auto root = supportFolder.getRoot();
+    setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.3.1");
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        offer (c.version, "1.3.1", c.url);
+        offer (c.version, c.forced, c.url);
         queue (std::make_shared<QVXIssues::ForcedVersionDownloadNotification> (&processor));
 
         QVXDownloadUpdateJob job (&processor);
@@ -293,6 +299,7 @@ TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
         EXPECT_FALSE (root.getChildFile ("x").exists());
         EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped").exists());
         EXPECT_FALSE (QVXFolderManager::getUpdatesFolder().getChildFile ("1.4.0").exists());
+        EXPECT_EQ (QVXVersionHelpers::getLastForcedVersion (&processor), "1.3.1");
     }
 }
 
