@@ -209,25 +209,45 @@ TEST_F (QVXInstallerDownloadTest, AForcedDownloadShowsItsCardUntilTheInstallNoti
     EXPECT_EQ (installs.front()->getMessageToUser(), "Update required");
 }
 
-TEST_F (QVXInstallerDownloadTest, AFailedForcedDownloadLeavesANoticeThatCanRetryOrBeDismissed)
+struct FailedDownload
 {
-    offer ("1.4.0", "1.3.1");
-    server.setReply (packagePath, Reply::text (500, "broken"));
+    const char* name;
+    bool forced;
+    int status;
+};
 
-    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
-    press (notice, "Download");
+class QVXFailedDownloadTest : public QVXInstallerDownloadTest,
+                              public testing::WithParamInterface<FailedDownload>
+{
+};
+
+TEST_P (QVXFailedDownloadTest, LeavesANoticeThatCanRetryOrBeDismissed)
+{
+    const auto& c = GetParam();
+    offer ("1.4.0", c.forced ? std::optional<std::string> ("1.3.1") : std::nullopt);
+    server.setReply (packagePath, Reply::text (c.status, "broken"));
+
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", c.forced));
+    clearMessages();
+    EXPECT_TRUE (press (notice, "Download"));
     ASSERT_TRUE (qvxWaitUntil ([this] { return ! noticesOf<QVXIssues::InstallerDownloadFailed>().empty(); }, 20000));
     ASSERT_TRUE (waitForJobs());
 
     EXPECT_EQ (server.countRequests (packagePath), 2);
     EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+    EXPECT_TRUE (noticesOf<QVXIssues::DownloadNewVersion>().empty());
     EXPECT_FALSE (installer().exists());
     EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
 
+    // Shown at once, as the notice view reads it.
     auto failed = noticesOf<QVXIssues::InstallerDownloadFailed>().front();
+    EXPECT_EQ (failed->isForced(), c.forced);
+    EXPECT_EQ (failed->getMessageToUser(), "Download failed");
+    EXPECT_EQ (failed->getSubMessageToUser(), "The new version could not be downloaded.");
     EXPECT_EQ (labelsOf (*failed), juce::StringArray ({ "Dismiss", "Retry" }));
     EXPECT_FALSE (failed->isUnskippable());
     EXPECT_EQ (issueManager->getActiveIssue(), failed);
+    EXPECT_EQ (countMessages (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP), 1);
 
     server.setReply (packagePath, Reply::text (200, "package"));
     EXPECT_TRUE (press (failed, "Retry"));
@@ -236,9 +256,16 @@ TEST_F (QVXInstallerDownloadTest, AFailedForcedDownloadLeavesANoticeThatCanRetry
 
     EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
     EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
-    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    const auto installs = noticesOf<QVXIssues::InstallNewVersion>();
+    ASSERT_EQ (installs.size(), 1u);
+    EXPECT_EQ (installs.front()->isForced(), c.forced);
     EXPECT_EQ (installer().loadFileAsString(), "package");
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, QVXFailedDownloadTest, testing::Values (
+    FailedDownload { "forced_server_error", true, 500 },
+    FailedDownload { "not_forced_not_found", false, 404 }),
+    [] (const testing::TestParamInfo<FailedDownload>& row) { return std::string (row.param.name); });
 
 TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSilent)
 {
