@@ -11,6 +11,7 @@
 #include "framework/online/QVXCheckForUpdateRequest.h"
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatformFiles.h"
 
@@ -36,6 +37,13 @@ std::optional<juce::String> readString (const nlohmann::json& object, const char
         return std::nullopt;
 
     return juce::String::fromUTF8 (text->data(), static_cast<int> (text->size()));
+}
+
+void recordOutcome (QVXProcessorInterface* processorInterface, QVXRequestManagerInterface::UpdateCheckState state)
+{
+    if (processorInterface != nullptr)
+        if (auto* requests = processorInterface->getRequestManagerInterface())
+            requests->setUpdateCheckState (state);
 }
 } // namespace
 
@@ -110,6 +118,8 @@ std::optional<QVXCheckForUpdateJob::Offer> QVXCheckForUpdateJob::parseOffer (con
 
 juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
 {
+    recordOutcome (mProcessorInterface, QVXRequestManagerInterface::UpdateCheckState::checking);
+
     QVXCheckForUpdateRequest request (mProcessorInterface);
     request.successCallback = [] (const QVXRequestResponse&) {};
     request.failureCallback = [] (const QVXRequestResponse&) {};
@@ -119,11 +129,15 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
 
 void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
 {
+    using State = QVXRequestManagerInterface::UpdateCheckState;
     auto* processorInterface = mProcessorInterface;
     const auto runningVersion = QVXWebApi::getProductVersion();
 
     if (! response.hasCode200())
+    {
+        recordOutcome (processorInterface, State::failed);
         return;
+    }
 
     const auto offer = parseOffer (response.text.value_or (juce::String()));
     const bool offersUpdate = offer.has_value()
@@ -134,8 +148,11 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
     {
         processorInterface->getLogStream() << QVXLogLevel::WARN
                                            << "Update check: the service's answer holds no usable offer";
+        recordOutcome (processorInterface, State::failed);
         return;
     }
+
+    recordOutcome (processorInterface, offersUpdate ? State::updateOffered : State::upToDate);
 
     QVXVersionHelpers::setLastForcedVersion (processorInterface, offer->lastForcedVersion);
 

@@ -15,7 +15,8 @@
     Everything the service sends is checked before it is used: the offered version must be a version
     (QVXVersionHelpers::isVersionText) with every part spelled out before it names a folder or file,
     a forced version given as a string must be a version, and a response that fails the check is
-    treated as a failed request (nothing stored, nothing written). */
+    treated as a failed request (nothing stored, nothing written). The instance's request manager
+    keeps how far the check got, for the notice view's default card. */
 class QVXCheckForUpdateJob : public QVXThreadPoolJobBase,
                              public QVXProcessorAccess
 {
@@ -37,8 +38,9 @@ public:
     JobStatus runJob() override;
 
     /** The thread that ran the latest-version call (a pool thread). Acts on its outcome: anything but
-        HTTP 200 with a usable offer changes nothing; otherwise stores what the offer says and, for a
-        newer version, prepares its folder and changelog and queues the notice. */
+        HTTP 200 with a usable offer changes nothing but the check's recorded state (failed);
+        otherwise records the state (up to date, or an update offered), stores what the offer says
+        and, for a newer version, prepares its folder and changelog and queues the notice. */
     void handleResponse (const QVXRequestResponse& response);
 
     /** Any thread. The body of the latest-version call when it is a JSON object whose "version" is a
