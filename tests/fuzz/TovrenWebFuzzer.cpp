@@ -50,14 +50,17 @@ QVXRequestResponse makeResponse (Request request, int statusCode, const std::uin
     return QVXRequestBase::makeStringResponse (statusCode, body, size);
 }
 
-/** What the check stores of an answer is a version or nothing: never a text cut short at a NUL,
-    nor one longer than a version can be. Ends the process, a finding, otherwise. */
+/** What the check stores of an answer is a version or nothing: digits and dots, no longer than a
+    version can be. Ends the process, a finding, otherwise. Checked without the product's own check,
+    which is what this guards. */
 void keepsOnlyVersions (QVXProcessorInterface& instance)
 {
+    constexpr int longestVersion = 3 * QVXVersionHelpers::MAX_PART_DIGITS + 2;
+
     for (const auto& key : { QVXVersionHelpers::LAST_KNOWN_VERSION, QVXVersionHelpers::LAST_FORCED_VERSION })
     {
         const auto stored = instance.getGlobalInfo()->getSetting (key, QVXVersionHelpers::NO_VERSION).toString();
-        if (! QVXVersionHelpers::isVersionText (stored))
+        if (stored.length() > longestVersion || ! stored.containsOnly ("0123456789."))
         {
             std::fprintf (stderr, "the update check stored %s=\"%s\" (%d characters)\n", key.toString().toRawUTF8(),
                           stored.substring (0, 60).toRawUTF8(), stored.length());

@@ -307,18 +307,25 @@ TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
 
     server.setReply (packagePath, Reply::text (200, "package"));
     const auto root = supportFolder.getRoot();
-    setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.3.1");
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        // Each answer on its own: whatever an earlier one let through is undone first.
+        setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.3.1");
+        for (const auto& notice : notices())
+            issueManager->popActionableIssue (notice);
+        QVXFolderManager::getUpdatesFolder().deleteRecursively();
+        clearMessages();
+        const auto fetched = server.countRequests (packagePath);
+
         offer (c.version, c.forced, c.url);
         queue (std::make_shared<QVXIssues::ForcedVersionDownloadNotification> (&processor));
 
         QVXDownloadUpdateJob job (&processor);
         job.runJob();
 
-        EXPECT_EQ (server.countRequests (packagePath), 0);
+        EXPECT_EQ (server.countRequests (packagePath), fetched);
         EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_STARTED), 0);
         EXPECT_TRUE (noticesOf<QVXIssues::InstallNewVersion>().empty());
         EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());

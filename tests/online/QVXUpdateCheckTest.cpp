@@ -242,6 +242,12 @@ TEST_F (QVXUpdateCheckTest, RefusesHostileAnswersWithoutWritingAnything)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        // Each answer on its own: whatever an earlier one let through is undone first.
+        setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.3.5");
+        setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.2.0");
+        for (const auto& notice : notices())
+            issueManager->popActionableIssue (notice);
+        updates().deleteRecursively();
         server.setReply (latestPath, c.reply);
 
         runCheck();

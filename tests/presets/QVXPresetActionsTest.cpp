@@ -168,6 +168,7 @@ TEST_F (QVXPresetActionsTest, RefusesOnlyAStateOfANewerMajorVersion)
             }
             else
             {
+                ASSERT_FALSE (env->presetEvents().empty());
                 EXPECT_EQ (env->presetEvents().front(), "post PRESET_LOAD_STARTED");
                 EXPECT_EQ (static_cast<int> (env->node->getPropertyTree()["PhaserMode"]), 0);
                 EXPECT_EQ (env->info().name, "After");
