@@ -62,15 +62,28 @@ juce::String nextTemporaryName()
     return ".saving-" + juce::String (static_cast<int> (::getpid())) + "-" + juce::String (count.fetch_add (1) + 1) + ".tmp";
 }
 
-/** Creates the temporary file beside the target: fd open for writing and its path, or why not. */
-juce::Result createTemporary (const juce::File& target, juce::String& temporaryPath, int& fd)
+/** Creates the temporary file beside the target: fd open for writing and its path, or why not (and
+    the system's error number in error). */
+juce::Result createTemporary (const juce::File& target, juce::String& temporaryPath, int& fd, int& error)
 {
     const auto folder = target.getParentDirectory();
     fd = -1;
 
-    if (! folder.isDirectory())
-        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
-                                                   : "the folder " + folder.getFullPathName() + " does not exist");
+    struct stat info {};
+    const bool found = ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0;
+
+    if (! found || ! S_ISDIR (info.st_mode))
+    {
+        error = found ? ENOTDIR : errno;
+
+        if (found)
+            return juce::Result::fail (folder.getFullPathName() + " is not a folder");
+
+        if (error == ENOENT || error == ENOTDIR)
+            return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
+
+        return juce::Result::fail ("could not reach the folder " + folder.getFullPathName() + ": " + describeError (error));
+    }
 
     constexpr int maxAttempts = 64;
 
@@ -82,7 +95,7 @@ juce::Result createTemporary (const juce::File& target, juce::String& temporaryP
         if (fd >= 0)
             return juce::Result::ok();
 
-        if (const auto error = errno; error != EEXIST)
+        if (error = errno; error != EEXIST)
             return juce::Result::fail ("could not create a temporary file in " + folder.getFullPathName() + ": "
                                        + describeError (error));
     }
@@ -96,22 +109,30 @@ juce::Result failAndRemove (const juce::String& temporaryPath, const juce::Strin
     (void) ::unlink (temporaryPath.toRawUTF8());
     return juce::Result::fail (step + ": " + describeError (error));
 }
-} // namespace
 
-namespace QVXPlatform
+juce::Result renameOverNoting (const juce::String& temporaryPath, const juce::File& target, int& error)
 {
-juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes)
+    if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = errno;
+        return failAndRemove (temporaryPath, "could not rename " + temporaryPath + " to " + target.getFullPathName(), error);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result replaceFileNoting (const juce::File& target, const void* data, size_t numBytes, int& error)
 {
     juce::String temporaryPath;
     int fd = -1;
 
-    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+    if (const auto created = createTemporary (target, temporaryPath, fd, error); created.failed())
         return created;
 
     // errno is taken at once: the texts built for the message allocate, which may change it.
     if (! writeAll (fd, static_cast<const char*> (data), numBytes))
     {
-        const auto error = errno;
+        error = errno;
         (void) ::close (fd);
         return failAndRemove (temporaryPath, "could not write " + temporaryPath, error);
     }
@@ -119,26 +140,41 @@ juce::Result replaceFile (const juce::File& target, const void* data, size_t num
     // On the disk before the rename: a crash right after it leaves the new file whole, not empty.
     if (::fsync (fd) != 0)
     {
-        const auto error = errno;
+        error = errno;
         (void) ::close (fd);
         return failAndRemove (temporaryPath, "could not flush " + temporaryPath, error);
     }
 
     if (::close (fd) != 0)
     {
-        const auto error = errno;
+        error = errno;
         return failAndRemove (temporaryPath, "could not close " + temporaryPath, error);
     }
 
-    return renameOver (juce::File (temporaryPath), target);
+    return renameOverNoting (temporaryPath, target, error);
+}
+} // namespace
+
+namespace QVXPlatform
+{
+juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes, int* systemError)
+{
+    int error = 0;
+    auto result = replaceFileNoting (target, data, numBytes, error);
+
+    if (systemError != nullptr && result.failed())
+        *systemError = error;
+
+    return result;
 }
 
 juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary)
 {
     juce::String temporaryPath;
     int fd = -1;
+    int error = 0;
 
-    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+    if (const auto created = createTemporary (target, temporaryPath, fd, error); created.failed())
         return created;
 
     (void) ::close (fd);
@@ -148,20 +184,14 @@ juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& te
 
 juce::Result renameOver (const juce::File& temporary, const juce::File& target)
 {
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        const auto error = errno;
-        return failAndRemove (temporary.getFullPathName(),
-                              "could not rename " + temporary.getFullPathName() + " to " + target.getFullPathName(), error);
-    }
-
-    return juce::Result::ok();
+    int error = 0;
+    return renameOverNoting (temporary.getFullPathName(), target, error);
 }
 
-juce::Result replaceFileWithText (const juce::File& target, const juce::String& text)
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError)
 {
     const auto* utf8 = text.toRawUTF8();
-    return replaceFile (target, utf8, std::strlen (utf8));
+    return replaceFile (target, utf8, std::strlen (utf8), systemError);
 }
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t maxBytes)

@@ -14,11 +14,13 @@ namespace QVXPlatform
     of its own (hidden, beginning ".saving", ending ".tmp", holding the process id and a count), so two
     writers, threads or programs, never share one; each reader of the target meets the old file or the
     new one, whole. Ok, or why not (the step and the system's reason); on a failure the target is as it
-    was and the temporary file is gone. The folder must exist. */
-juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes);
+    was and the temporary file is gone. The folder must exist. When systemError is given, a failure
+    stores there the system's error number of the step that failed (ENOENT or ENOTDIR for a folder that
+    is missing or is not one), so that a caller can tell a full disk from a refused permission. */
+juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes, int* systemError = nullptr);
 
 /** replaceFile with the text's UTF-8 bytes, no byte-order mark, line ends unchanged. */
-juce::Result replaceFileWithText (const juce::File& target, const juce::String& text);
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError = nullptr);
 
 /** For a writer that streams into its temporary file (a download): creates an empty temporary file
     beside the target exclusively, named as replaceFile names its own. Ok with the file set, or why
