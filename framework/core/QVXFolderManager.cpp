@@ -133,6 +133,12 @@ juce::File QVXFolderManager::val (juce::File folder, bool shouldCreate)
     return folder;
 }
 
+bool QVXFolderManager::isUsableFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    return isExistingDirectory (path) && ::access (path.toRawUTF8(), X_OK) == 0;
+}
+
 juce::Array<juce::File> QVXFolderManager::getPresetFolders()
 {
     return listSubFolders (getPresetsFolder());

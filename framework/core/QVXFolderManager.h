@@ -42,6 +42,10 @@ public:
         unchanged either way. */
     static juce::File val (juce::File folder, bool shouldCreate);
 
+    /** True when the path names a folder (links followed) that this process may enter; false for a
+        path that is empty, missing, a regular file or a folder closed to this process. */
+    static bool isUsableFolder (const juce::File& folder);
+
     /** The direct sub-folders of the presets folder, in natural name order. */
     static juce::Array<juce::File> getPresetFolders();
     /** The direct sub-folders of the sub-presets folder of the kind, in natural name order. */

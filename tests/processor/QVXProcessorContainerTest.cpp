@@ -15,6 +15,7 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXFileSizeLimit.h"
 
 #include <atomic>
 
@@ -107,24 +108,49 @@ TEST_F (QVXProcessorContainerTest, NoMissingSupportDirectoryNoticeWhenTheFolderE
         EXPECT_EQ (dynamic_cast<QVXIssues::NoDiskAccess*> (issue.get()), nullptr);
 }
 
-TEST_F (QVXProcessorContainerTest, UncreatableSupportFolderQueuesOneMissingSupportDirectoryNotice)
+TEST_F (QVXProcessorContainerTest, ASupportRootThatIsNoUsableFolderQueuesOneMissingSupportDirectoryNoticeAlone)
 {
-    // A regular file where the root folder would be: nothing can create the folder, not even root.
+    // A regular file where the root folder would be, or on its way: nothing can make the folder, not even root.
     const auto blocker = supportFolder->getRoot().getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    QVXPlatform::setSupportRootOverride (blocker.getChildFile ("root"));
 
-    auto second = makeProcessor();
-    QVXPlatform::setSupportRootOverride (supportFolder->getRoot());
-    ASSERT_NE (second, nullptr);
+    for (const auto& root : { blocker.getChildFile ("root"), blocker })
+    {
+        SCOPED_TRACE (root.getFullPathName());
+        QVXPlatform::setSupportRootOverride (root);
+        auto second = makeProcessor();
+        QVXPlatform::setSupportRootOverride (supportFolder->getRoot());
+        ASSERT_NE (second, nullptr);
 
-    int notices = 0;
-    for (const auto& issue : second->getActionableIssueManager()->getAllIssues())
-        if (issue->getMessageToUser() == "Missing support directory")
-            ++notices;
+        // The settings it could not write are told by this notice, not by one of their own.
+        QVXTestMessageThread::get().flush();
+        const auto issues = second->getActionableIssueManager()->getAllIssues();
+        ASSERT_EQ (issues.size(), 1u);
+        EXPECT_EQ (issues.front()->getMessageToUser(), "Missing support directory");
+        EXPECT_EQ (blocker.loadFileAsString(), "x");
+        destroyOnMessageThread (second);
+    }
+}
 
-    EXPECT_EQ (notices, 1);
-    destroyOnMessageThread (second);
+TEST_F (QVXProcessorContainerTest, DefaultsAnInstanceCannotStoreAsItStartsAreTold)
+{
+    // A file the logger's level is in already: the defaults are the only write of the start.
+    const auto settingsFile = processor->getGlobalInfo()->getGlobalSettingsFile();
+    destroyOnMessageThread (processor);
+    ASSERT_TRUE (settingsFile.replaceWithText ("<GLOBAL_INFO LOG_LEVEL=\"2\"/>"));
+
+    {
+        const QVXFileSizeLimit fullDisk (16);
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        QVXTestMessageThread::get().flush();
+    }
+
+    const auto issues = processor->getActionableIssueManager()->getAllIssues();
+    ASSERT_EQ (issues.size(), 1u);
+    EXPECT_EQ (issues.front()->getMessageToUser(), "Unable to save settings");
+    EXPECT_TRUE (static_cast<bool> (processor->getGlobalInfo()->getSetting ("TOOLTIP_STATE", false)));   // in use all the same
+    EXPECT_EQ (settingsFile.loadFileAsString(), "<GLOBAL_INFO LOG_LEVEL=\"2\"/>");
 }
 
 TEST_F (QVXProcessorContainerTest, LogStreamRecreatesAReleasedLoggerAndDestructionWritesOneEndBanner)
