@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +65,66 @@ juce::String nextTemporaryName()
 {
     static std::atomic<juce::uint64> count { 0 };
     return ".saving-" + juce::String (static_cast<int> (::getpid())) + "-" + juce::String (count.fetch_add (1) + 1) + ".tmp";
+}
+
+// What surrounds the process id and the count in the names nextTemporaryName makes.
+constexpr std::string_view temporaryPrefix { ".saving-" };
+constexpr std::string_view temporarySuffix { ".tmp" };
+
+/** A run of decimal digits as nextTemporaryName writes a number: no sign, no leading zero, at least 1,
+    at most maximum. None otherwise. */
+std::optional<juce::uint64> parseCount (std::string_view digits, juce::uint64 maximum)
+{
+    if (digits.empty() || digits.front() == '0')
+        return std::nullopt;
+
+    juce::uint64 value = 0;
+
+    for (const auto c : digits)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+
+        const auto digit = static_cast<juce::uint64> (c - '0');
+
+        if (value > (maximum - digit) / 10)
+            return std::nullopt;
+
+        value = value * 10 + digit;
+    }
+
+    return value;
+}
+
+/** The writer's process id when the name is exactly one nextTemporaryName makes; none otherwise. */
+std::optional<pid_t> writerOfTemporaryName (std::string_view name)
+{
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size()
+        || name.substr (0, temporaryPrefix.size()) != temporaryPrefix
+        || name.substr (name.size() - temporarySuffix.size()) != temporarySuffix)
+        return std::nullopt;
+
+    const auto middle = name.substr (temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const auto dash = middle.find ('-');
+
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+
+    // Positive only: kill() reads 0 and negative ids as process groups.
+    const auto id = parseCount (middle.substr (0, dash), static_cast<juce::uint64> (std::numeric_limits<int>::max()));
+    const auto count = parseCount (middle.substr (dash + 1), std::numeric_limits<juce::uint64>::max());
+
+    if (! id.has_value() || ! count.has_value())
+        return std::nullopt;
+
+    return static_cast<pid_t> (*id);
+}
+
+/** Whether a process of this id may still run. Only a definite "no such process" says it does not:
+    one of another account (EPERM) runs, and so does one not yet reaped. */
+bool processMayRun (pid_t id)
+{
+    return ! (::kill (id, 0) != 0 && errno == ESRCH);
 }
 
 /** Creates the temporary file beside the target: fd open for writing and its path, or why not (and
@@ -192,6 +257,39 @@ juce::Result replaceFileWithText (const juce::File& target, const juce::String& 
 {
     const auto* utf8 = text.toRawUTF8();
     return replaceFile (target, utf8, std::strlen (utf8), systemError);
+}
+
+int removeTemporaryFilesOfEndedWriters (const juce::File& folder, juce::RelativeTime minimumAge)
+{
+    auto* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (directory == nullptr)
+        return 0;
+
+    const auto newestRemovable = ::time (nullptr) - static_cast<time_t> (minimumAge.inSeconds());
+    int removed = 0;
+
+    // Names only: a preset folder of thousands of files costs one pass over its entries, and only a
+    // name that matches is looked at further.
+    while (const auto* entry = ::readdir (directory))
+    {
+        const auto writer = writerOfTemporaryName (entry->d_name);
+
+        if (! writer.has_value() || processMayRun (*writer))
+            continue;
+
+        struct stat info {};
+
+        if (::fstatat (::dirfd (directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode)
+            || info.st_mtime > newestRemovable)
+            continue;
+
+        if (::unlinkat (::dirfd (directory), entry->d_name, 0) == 0)
+            ++removed;
+    }
+
+    ::closedir (directory);
+    return removed;
 }
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t maxBytes)

@@ -31,6 +31,16 @@ juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& te
     Ok, or why not; on a failure the temporary file is removed and the target is as it was. */
 juce::Result renameOver (const juce::File& temporary, const juce::File& target);
 
+/** Removes from the folder (not from the folders below it) the temporary files that replaceFile and
+    createTemporaryFileBeside left behind when their writer ended before renaming or removing them. A
+    file goes only when its name is exactly such a name, it is a regular file, nothing has written it
+    for minimumAge, and no process of the id in its name runs: a process that runs under that id,
+    whatever program it is, keeps the file. The age covers writers whose ids this process does not see
+    (a program in another pid namespace, such as a sandboxed host, sharing the folder). Reads the
+    folder's entries once and looks further only at names that match. Returns how many were removed.
+    Any thread; a folder that is missing or unreadable removes nothing. */
+int removeTemporaryFilesOfEndedWriters (const juce::File& folder, juce::RelativeTime minimumAge);
+
 /** The whole content of the file as opened, read to its end from the opened file itself: a writer
     renaming another file into its place during the read does not change what is read. None when the
     file cannot be opened or read, is not a regular file, or holds more than maxBytes. */

@@ -44,6 +44,11 @@ QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
     // Only logs problems (and may add a missing write permission); construction goes on regardless.
     (void) QVXFolderManager::verifyReadWriteAccess (QVXFolderManager::getAppFolder());
 
+    // Temporary files of writers that ended midway (killed, crashed) would stay for ever.
+    if (const auto removed = QVXFolderManager::removeTemporaryFilesOfEndedWriters(); removed > 0)
+        QVXLogger::writeToLogStatic ("Removed " + juce::String (removed) + " temporary files left by writers that ended",
+                                     QVXLogLevel::INFO);
+
     processorSettings = std::make_unique<QVXProcessorSettings> (this);
     // Before the settings: a write of theirs that fails (the defaults included) is told through it.
     actionableIssueManager = std::make_unique<QVXActionableIssueManager> (this);
