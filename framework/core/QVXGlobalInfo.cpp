@@ -189,6 +189,13 @@ void QVXGlobalInfo::saveToDisk()
 
 void QVXGlobalInfo::_writeChanges()
 {
+    // Told once the folder's lock is let go: a listener of the notice may change a setting in turn.
+    if (const auto error = _writeChangesUnderLock(); error != 0)
+        _tellWriteFailure (error);
+}
+
+int QVXGlobalInfo::_writeChangesUnderLock()
+{
     const auto file = getGlobalSettingsFile();
     const auto path = file.getFullPathName();
     const auto folder = file.getParentDirectory();
@@ -218,7 +225,7 @@ void QVXGlobalInfo::_writeChanges()
             changedSettings.clear();
             changedDevFeatures.clear();
             _adoptStoredValues (toWrite);
-            return;
+            return 0;
         }
     }
     else if (stored.state == StoredState::missing)
@@ -230,7 +237,7 @@ void QVXGlobalInfo::_writeChanges()
         // Damaged, or an older version's writer never finished it. Defaults alone never replace it:
         // they stay in memory, and the file stays for the user, or for a writer that mends it.
         if (! _hasChangeOfTheUser())
-            return;
+            return 0;
 
         // The user changed a setting: it is stored, and the unreadable file goes aside, never lost.
         const auto damaged = damagedCopyOf (file);
@@ -241,8 +248,7 @@ void QVXGlobalInfo::_writeChanges()
             QVXLogger::writeToLogStatic ("Did not write global.settings: it cannot be read, and could not be moved to "
                                              + damaged.getFullPathName() + ": " + juce::String (std::generic_category().message (error)),
                                          QVXLogLevel::ERROR);
-            _tellWriteFailure (error);
-            return;
+            return error;
         }
 
         QVXLogger::writeToLogStatic ("global.settings could not be read; moved it to " + damaged.getFullPathName()
@@ -263,13 +269,13 @@ void QVXGlobalInfo::_writeChanges()
     if (written.failed())
     {
         QVXLogger::writeToLogStatic ("Failed to write global.settings: " + written.getErrorMessage(), QVXLogLevel::ERROR);
-        _tellWriteFailure (error);
-        return;
+        return error != 0 ? error : EIO;   // a failure is told even without a reason
     }
 
     changedSettings.clear();
     changedDevFeatures.clear();
     _adoptStoredValues (toWrite);
+    return 0;
 }
 
 QVXGlobalInfo::WriteFailure QVXGlobalInfo::_failureOf (int systemError)

@@ -84,6 +84,8 @@ private:
     /** Tree thread. Writes this instance's changed keys into the file under the folder's lock (see the
         class comment); a failed write keeps them for the next one, logs why and tells the user. */
     void _writeChanges();
+    /** The write itself, under the lock: 0, or the system's error number of the step that failed. */
+    int _writeChangesUnderLock();
     /** Tree thread. Queues a notice of the failed write (systemError: the system's error number), once
         per cause: nothing while the notice of an earlier failure of the same cause is still queued. */
     void _tellWriteFailure (int systemError);
