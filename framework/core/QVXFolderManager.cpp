@@ -3,6 +3,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProductIdentity.h"
 #include "framework/platform/QVXPlatform.h"
+#include "framework/platform/QVXPlatformFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,11 @@ juce::Array<juce::File> listSubFolders (const juce::File& folder)
 
     return folders;
 }
+
+// A writer of the product touches its temporary file at least this often while it lives: a settings or
+// preset write takes well under a second, a download ends after 60 s without data. Older temporary
+// files of processes this one does not see are left by writers that ended.
+constexpr int TEMPORARY_FILE_QUIET_MINUTES = 10;
 } // namespace
 
 juce::File QVXFolderManager::getRootFolder()
@@ -131,6 +137,30 @@ juce::File QVXFolderManager::val (juce::File folder, bool shouldCreate)
         (void) folder.createDirectory();
 
     return folder;
+}
+
+bool QVXFolderManager::isUsableFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    return isExistingDirectory (path) && ::access (path.toRawUTF8(), X_OK) == 0;
+}
+
+int QVXFolderManager::removeTemporaryFilesOfEndedWriters()
+{
+    const auto app = getAppFolderPath();
+    const auto updates = app.getChildFile ("Updates");
+    juce::Array<juce::File> folders { app, app.getChildFile ("Logs"), updates };
+    folders.addArray (listSubFolders (updates));
+
+    for (const auto& group : listSubFolders (app.getChildFile ("SubPresets")))
+        folders.addArray (listSubFolders (group));
+
+    int removed = 0;
+
+    for (const auto& folder : folders)
+        removed += QVXPlatform::removeTemporaryFilesOfEndedWriters (folder, juce::RelativeTime::minutes (TEMPORARY_FILE_QUIET_MINUTES));
+
+    return removed;
 }
 
 juce::Array<juce::File> QVXFolderManager::getPresetFolders()

@@ -42,6 +42,18 @@ public:
         unchanged either way. */
     static juce::File val (juce::File folder, bool shouldCreate);
 
+    /** True when the path names a folder (links followed) that this process may enter; false for a
+        path that is empty, missing, a regular file or a folder closed to this process. */
+    static bool isUsableFolder (const juce::File& folder);
+
+    /** Removes the temporary files that writers which ended midway left in the folders the product
+        replaces files in: the application folder (settings), its "Logs", "Updates" and each version
+        folder in it, and each folder one below a sub-preset group (where presets are saved). Each
+        folder's entries are read once, none below them, and nothing is created. Only files no write
+        has touched for a while and whose writer's process no longer runs go (see
+        QVXPlatform::removeTemporaryFilesOfEndedWriters). Returns how many were removed. Any thread. */
+    static int removeTemporaryFilesOfEndedWriters();
+
     /** The direct sub-folders of the presets folder, in natural name order. */
     static juce::Array<juce::File> getPresetFolders();
     /** The direct sub-folders of the sub-presets folder of the kind, in natural name order. */

@@ -1,8 +1,11 @@
 #include "framework/core/QVXGlobalInfo.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/core/QVXActionableIssueManagerInterface.h"
 #include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXSafeNumber.h"
 #include "framework/core/QVXSafeText.h"
 #include "framework/platform/QVXFileLock.h"
@@ -186,6 +189,13 @@ void QVXGlobalInfo::saveToDisk()
 
 void QVXGlobalInfo::_writeChanges()
 {
+    // Told once the folder's lock is let go: a listener of the notice may change a setting in turn.
+    if (const auto error = _writeChangesUnderLock(); error != 0)
+        _tellWriteFailure (error);
+}
+
+int QVXGlobalInfo::_writeChangesUnderLock()
+{
     const auto file = getGlobalSettingsFile();
     const auto path = file.getFullPathName();
     const auto folder = file.getParentDirectory();
@@ -215,7 +225,7 @@ void QVXGlobalInfo::_writeChanges()
             changedSettings.clear();
             changedDevFeatures.clear();
             _adoptStoredValues (toWrite);
-            return;
+            return 0;
         }
     }
     else if (stored.state == StoredState::missing)
@@ -227,7 +237,7 @@ void QVXGlobalInfo::_writeChanges()
         // Damaged, or an older version's writer never finished it. Defaults alone never replace it:
         // they stay in memory, and the file stays for the user, or for a writer that mends it.
         if (! _hasChangeOfTheUser())
-            return;
+            return 0;
 
         // The user changed a setting: it is stored, and the unreadable file goes aside, never lost.
         const auto damaged = damagedCopyOf (file);
@@ -238,7 +248,7 @@ void QVXGlobalInfo::_writeChanges()
             QVXLogger::writeToLogStatic ("Did not write global.settings: it cannot be read, and could not be moved to "
                                              + damaged.getFullPathName() + ": " + juce::String (std::generic_category().message (error)),
                                          QVXLogLevel::ERROR);
-            return;
+            return error;
         }
 
         QVXLogger::writeToLogStatic ("global.settings could not be read; moved it to " + damaged.getFullPathName()
@@ -253,17 +263,65 @@ void QVXGlobalInfo::_writeChanges()
         if (auto xml = toWrite.createXml())
             text = xml->toString().replace ("\r\n", "\n").replace ("\n", "\r\n");
 
-    const auto written = QVXPlatform::replaceFileWithText (file, text);
+    int error = 0;
+    const auto written = QVXPlatform::replaceFileWithText (file, text, &error);
 
     if (written.failed())
     {
         QVXLogger::writeToLogStatic ("Failed to write global.settings: " + written.getErrorMessage(), QVXLogLevel::ERROR);
-        return;
+        return error != 0 ? error : EIO;   // a failure is told even without a reason
     }
 
     changedSettings.clear();
     changedDevFeatures.clear();
     _adoptStoredValues (toWrite);
+    return 0;
+}
+
+QVXGlobalInfo::WriteFailure QVXGlobalInfo::_failureOf (int systemError)
+{
+    switch (systemError)
+    {
+        case EACCES: case EPERM: case EROFS:
+            return WriteFailure::permission;
+        case ENOSPC: case EDQUOT: case EFBIG:   // EFBIG: a file size limit, a full disk as far as this process goes
+            return WriteFailure::diskSpace;
+        default:
+            return WriteFailure::other;
+    }
+}
+
+void QVXGlobalInfo::_tellWriteFailure (int systemError)
+{
+    auto* issues = mProcessorInterface != nullptr ? mProcessorInterface->getActionableIssueManager() : nullptr;
+
+    if (issues == nullptr)
+        return;
+
+    // Without its support folder the instance says so in a notice of its own; this one would add nothing.
+    if (! QVXFolderManager::isUsableFolder (QVXFolderManager::getAppFolderPath().getParentDirectory()))
+        return;
+
+    const auto failure = _failureOf (systemError);
+
+    if (failure == toldFailure && toldNotice != nullptr && issues->containsIssue (toldNotice))
+        return;
+
+    const auto file = getGlobalSettingsFile();
+    const auto where = "The settings could not be written to " + file.getFullPathName();
+
+    // As a save that fails tells it: the folder to open up, or the disk to free, or the system's reason.
+    if (failure == WriteFailure::permission)
+        toldNotice = std::make_shared<QVXIssues::DiskPermissionsFailed> (mProcessorInterface, file.getParentDirectory());
+    else
+        toldNotice = std::make_shared<QVXIssues::Notification> (
+            mProcessorInterface, "Unable to save settings",
+            failure == WriteFailure::diskSpace ? where + ". Please check the free disk space and try again."
+                                               : where + ": " + juce::String (std::generic_category().message (systemError)) + ".",
+            juce::String(), QVXIssues::getUrgentIconData());
+
+    toldFailure = failure;
+    issues->addActionableIssue (toldNotice, true, true);
 }
 
 void QVXGlobalInfo::_applyChanges (juce::ValueTree& stored) const

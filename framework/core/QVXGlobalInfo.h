@@ -10,8 +10,15 @@
 #include <map>
 #include <memory>
 
+namespace QVXIssues
+{
+class IssueBase;
+}
+
 /** The per-machine settings of one instance: a "GLOBAL_INFO" tree kept in "global.settings" in the
-    application folder, read at construction and written whenever a setting changes.
+    application folder, read at construction and written whenever a setting changes. A write that fails
+    is told through the instance's notices, once per cause (a refused permission, a full disk, another
+    reason) while its notice is queued; the changed settings stay in use and go with the next write.
 
     Every instance on the machine, in this program or another, shares the file, so a write writes a
     change, not the instance's whole tree: under a lock on the application folder that every instance
@@ -75,8 +82,16 @@ private:
         an older version's writer replaced it in place, and it may be caught mid-write. */
     StoredSettings _readSettingsFile (bool logDamaged);
     /** Tree thread. Writes this instance's changed keys into the file under the folder's lock (see the
-        class comment); a failed write keeps them for the next one and logs why. */
+        class comment); a failed write keeps them for the next one, logs why and tells the user. */
     void _writeChanges();
+    /** The write itself, under the lock: 0, or the system's error number of the step that failed. */
+    int _writeChangesUnderLock();
+    /** Tree thread. Queues a notice of the failed write (systemError: the system's error number), once
+        per cause: nothing while the notice of an earlier failure of the same cause is still queued. */
+    void _tellWriteFailure (int systemError);
+    enum class WriteFailure { none, permission, diskSpace, other };
+    /** The cause a system error number stands for. */
+    static WriteFailure _failureOf (int systemError);
     /** The file's tree with this instance's changed keys (and developer features) set or removed. */
     void _applyChanges (juce::ValueTree& stored) const;
     /** Takes the stored values of the keys this instance did not change, without counting them as changes. */
@@ -107,6 +122,10 @@ private:
     bool deferWrites = false;        // the constructor's defaults go out in one write
     // The last load found the file there but unreadable.
     bool storedFileUnreadable = false;
+
+    // Tree thread. The cause of the last failed write the user was told of, and its notice.
+    WriteFailure toldFailure = WriteFailure::none;
+    std::shared_ptr<QVXIssues::IssueBase> toldNotice;
 
     // Revoked by the destructor on the message thread, so posted writes arriving later are dropped.
     QVXLifetimeToken<QVXGlobalInfo> lifetime { *this };

@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,15 +67,88 @@ juce::String nextTemporaryName()
     return ".saving-" + juce::String (static_cast<int> (::getpid())) + "-" + juce::String (count.fetch_add (1) + 1) + ".tmp";
 }
 
-/** Creates the temporary file beside the target: fd open for writing and its path, or why not. */
-juce::Result createTemporary (const juce::File& target, juce::String& temporaryPath, int& fd)
+// What surrounds the process id and the count in the names nextTemporaryName makes.
+constexpr std::string_view temporaryPrefix { ".saving-" };
+constexpr std::string_view temporarySuffix { ".tmp" };
+
+/** A run of decimal digits as nextTemporaryName writes a number: no sign, no leading zero, at least 1,
+    at most maximum. None otherwise. */
+std::optional<juce::uint64> parseCount (std::string_view digits, juce::uint64 maximum)
+{
+    if (digits.empty() || digits.front() == '0')
+        return std::nullopt;
+
+    juce::uint64 value = 0;
+
+    for (const auto c : digits)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+
+        const auto digit = static_cast<juce::uint64> (c - '0');
+
+        if (value > (maximum - digit) / 10)
+            return std::nullopt;
+
+        value = value * 10 + digit;
+    }
+
+    return value;
+}
+
+/** The writer's process id when the name is exactly one nextTemporaryName makes; none otherwise. */
+std::optional<pid_t> writerOfTemporaryName (std::string_view name)
+{
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size()
+        || name.substr (0, temporaryPrefix.size()) != temporaryPrefix
+        || name.substr (name.size() - temporarySuffix.size()) != temporarySuffix)
+        return std::nullopt;
+
+    const auto middle = name.substr (temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const auto dash = middle.find ('-');
+
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+
+    // Positive only: kill() reads 0 and negative ids as process groups.
+    const auto id = parseCount (middle.substr (0, dash), static_cast<juce::uint64> (std::numeric_limits<int>::max()));
+    const auto count = parseCount (middle.substr (dash + 1), std::numeric_limits<juce::uint64>::max());
+
+    if (! id.has_value() || ! count.has_value())
+        return std::nullopt;
+
+    return static_cast<pid_t> (*id);
+}
+
+/** Whether a process of this id may still run. Only a definite "no such process" says it does not:
+    one of another account (EPERM) runs, and so does one not yet reaped. */
+bool processMayRun (pid_t id)
+{
+    return ! (::kill (id, 0) != 0 && errno == ESRCH);
+}
+
+/** Creates the temporary file beside the target: fd open for writing and its path, or why not (and
+    the system's error number in error). */
+juce::Result createTemporary (const juce::File& target, juce::String& temporaryPath, int& fd, int& error)
 {
     const auto folder = target.getParentDirectory();
     fd = -1;
 
-    if (! folder.isDirectory())
-        return juce::Result::fail (folder.exists() ? folder.getFullPathName() + " is not a folder"
-                                                   : "the folder " + folder.getFullPathName() + " does not exist");
+    struct stat info {};
+    const bool found = ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0;
+
+    if (! found || ! S_ISDIR (info.st_mode))
+    {
+        error = found ? ENOTDIR : errno;
+
+        if (found)
+            return juce::Result::fail (folder.getFullPathName() + " is not a folder");
+
+        if (error == ENOENT || error == ENOTDIR)
+            return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
+
+        return juce::Result::fail ("could not reach the folder " + folder.getFullPathName() + ": " + describeError (error));
+    }
 
     constexpr int maxAttempts = 64;
 
@@ -82,7 +160,7 @@ juce::Result createTemporary (const juce::File& target, juce::String& temporaryP
         if (fd >= 0)
             return juce::Result::ok();
 
-        if (const auto error = errno; error != EEXIST)
+        if (error = errno; error != EEXIST)
             return juce::Result::fail ("could not create a temporary file in " + folder.getFullPathName() + ": "
                                        + describeError (error));
     }
@@ -96,22 +174,30 @@ juce::Result failAndRemove (const juce::String& temporaryPath, const juce::Strin
     (void) ::unlink (temporaryPath.toRawUTF8());
     return juce::Result::fail (step + ": " + describeError (error));
 }
-} // namespace
 
-namespace QVXPlatform
+juce::Result renameOverNoting (const juce::String& temporaryPath, const juce::File& target, int& error)
 {
-juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes)
+    if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = errno;
+        return failAndRemove (temporaryPath, "could not rename " + temporaryPath + " to " + target.getFullPathName(), error);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result replaceFileNoting (const juce::File& target, const void* data, size_t numBytes, int& error)
 {
     juce::String temporaryPath;
     int fd = -1;
 
-    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+    if (const auto created = createTemporary (target, temporaryPath, fd, error); created.failed())
         return created;
 
     // errno is taken at once: the texts built for the message allocate, which may change it.
     if (! writeAll (fd, static_cast<const char*> (data), numBytes))
     {
-        const auto error = errno;
+        error = errno;
         (void) ::close (fd);
         return failAndRemove (temporaryPath, "could not write " + temporaryPath, error);
     }
@@ -119,26 +205,41 @@ juce::Result replaceFile (const juce::File& target, const void* data, size_t num
     // On the disk before the rename: a crash right after it leaves the new file whole, not empty.
     if (::fsync (fd) != 0)
     {
-        const auto error = errno;
+        error = errno;
         (void) ::close (fd);
         return failAndRemove (temporaryPath, "could not flush " + temporaryPath, error);
     }
 
     if (::close (fd) != 0)
     {
-        const auto error = errno;
+        error = errno;
         return failAndRemove (temporaryPath, "could not close " + temporaryPath, error);
     }
 
-    return renameOver (juce::File (temporaryPath), target);
+    return renameOverNoting (temporaryPath, target, error);
+}
+} // namespace
+
+namespace QVXPlatform
+{
+juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes, int* systemError)
+{
+    int error = 0;
+    auto result = replaceFileNoting (target, data, numBytes, error);
+
+    if (systemError != nullptr && result.failed())
+        *systemError = error;
+
+    return result;
 }
 
 juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary)
 {
     juce::String temporaryPath;
     int fd = -1;
+    int error = 0;
 
-    if (const auto created = createTemporary (target, temporaryPath, fd); created.failed())
+    if (const auto created = createTemporary (target, temporaryPath, fd, error); created.failed())
         return created;
 
     (void) ::close (fd);
@@ -148,20 +249,47 @@ juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& te
 
 juce::Result renameOver (const juce::File& temporary, const juce::File& target)
 {
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        const auto error = errno;
-        return failAndRemove (temporary.getFullPathName(),
-                              "could not rename " + temporary.getFullPathName() + " to " + target.getFullPathName(), error);
-    }
-
-    return juce::Result::ok();
+    int error = 0;
+    return renameOverNoting (temporary.getFullPathName(), target, error);
 }
 
-juce::Result replaceFileWithText (const juce::File& target, const juce::String& text)
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError)
 {
     const auto* utf8 = text.toRawUTF8();
-    return replaceFile (target, utf8, std::strlen (utf8));
+    return replaceFile (target, utf8, std::strlen (utf8), systemError);
+}
+
+int removeTemporaryFilesOfEndedWriters (const juce::File& folder, juce::RelativeTime minimumAge)
+{
+    auto* directory = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (directory == nullptr)
+        return 0;
+
+    const auto newestRemovable = ::time (nullptr) - static_cast<time_t> (minimumAge.inSeconds());
+    int removed = 0;
+
+    // Names only: a preset folder of thousands of files costs one pass over its entries, and only a
+    // name that matches is looked at further.
+    while (const auto* entry = ::readdir (directory))
+    {
+        const auto writer = writerOfTemporaryName (entry->d_name);
+
+        if (! writer.has_value() || processMayRun (*writer))
+            continue;
+
+        struct stat info {};
+
+        if (::fstatat (::dirfd (directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode)
+            || info.st_mtime > newestRemovable)
+            continue;
+
+        if (::unlinkat (::dirfd (directory), entry->d_name, 0) == 0)
+            ++removed;
+    }
+
+    ::closedir (directory);
+    return removed;
 }
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file, size_t maxBytes)

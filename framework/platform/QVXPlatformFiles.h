@@ -14,11 +14,13 @@ namespace QVXPlatform
     of its own (hidden, beginning ".saving", ending ".tmp", holding the process id and a count), so two
     writers, threads or programs, never share one; each reader of the target meets the old file or the
     new one, whole. Ok, or why not (the step and the system's reason); on a failure the target is as it
-    was and the temporary file is gone. The folder must exist. */
-juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes);
+    was and the temporary file is gone. The folder must exist. When systemError is given, a failure
+    stores there the system's error number of the step that failed (ENOENT or ENOTDIR for a folder that
+    is missing or is not one), so that a caller can tell a full disk from a refused permission. */
+juce::Result replaceFile (const juce::File& target, const void* data, size_t numBytes, int* systemError = nullptr);
 
 /** replaceFile with the text's UTF-8 bytes, no byte-order mark, line ends unchanged. */
-juce::Result replaceFileWithText (const juce::File& target, const juce::String& text);
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError = nullptr);
 
 /** For a writer that streams into its temporary file (a download): creates an empty temporary file
     beside the target exclusively, named as replaceFile names its own. Ok with the file set, or why
@@ -28,6 +30,16 @@ juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& te
 /** Renames the temporary file over the target in one step: readers meet the old file or the new one.
     Ok, or why not; on a failure the temporary file is removed and the target is as it was. */
 juce::Result renameOver (const juce::File& temporary, const juce::File& target);
+
+/** Removes from the folder (not from the folders below it) the temporary files that replaceFile and
+    createTemporaryFileBeside left behind when their writer ended before renaming or removing them. A
+    file goes only when its name is exactly such a name, it is a regular file, nothing has written it
+    for minimumAge, and no process of the id in its name runs: a process that runs under that id,
+    whatever program it is, keeps the file. The age covers writers whose ids this process does not see
+    (a program in another pid namespace, such as a sandboxed host, sharing the folder). Reads the
+    folder's entries once and looks further only at names that match. Returns how many were removed.
+    Any thread; a folder that is missing or unreadable removes nothing. */
+int removeTemporaryFilesOfEndedWriters (const juce::File& folder, juce::RelativeTime minimumAge);
 
 /** The whole content of the file as opened, read to its end from the opened file itself: a writer
     renaming another file into its place during the read does not change what is read. None when the

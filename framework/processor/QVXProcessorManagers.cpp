@@ -44,10 +44,16 @@ QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
     // Only logs problems (and may add a missing write permission); construction goes on regardless.
     (void) QVXFolderManager::verifyReadWriteAccess (QVXFolderManager::getAppFolder());
 
+    // Temporary files of writers that ended midway (killed, crashed) would stay for ever.
+    if (const auto removed = QVXFolderManager::removeTemporaryFilesOfEndedWriters(); removed > 0)
+        QVXLogger::writeToLogStatic ("Removed " + juce::String (removed) + " temporary files left by writers that ended",
+                                     QVXLogLevel::INFO);
+
     processorSettings = std::make_unique<QVXProcessorSettings> (this);
+    // Before the settings: a write of theirs that fails (the defaults included) is told through it.
+    actionableIssueManager = std::make_unique<QVXActionableIssueManager> (this);
     globalInfo = std::make_unique<QVXGlobalInfo> (this);   // loads "global.settings", writes missing defaults
     sessionInfo = std::make_unique<QVXSessionInfo> (this);
-    actionableIssueManager = std::make_unique<QVXActionableIssueManager> (this);
     logger = std::make_unique<QVXLogger> (this);   // reads LOG_LEVEL and CRASH_LOG from the global info
     loggerPointer.store (logger.get(), std::memory_order_release);
     threadPoolManager = std::make_unique<QVXThreadPoolManager> (this);
@@ -73,7 +79,8 @@ QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
 
     const auto root = QVXFolderManager::getRootFolder();   // creates the folder when missing
 
-    if (root.getFullPathName().isEmpty() || ! root.exists())
+    // A regular file in its place holds nothing either.
+    if (! QVXFolderManager::isUsableFolder (root))
         actionableIssueManager->addActionableIssue (std::make_shared<QVXIssues::NoDiskAccess> (this), true, true);
 }
 

@@ -1,17 +1,24 @@
 #include "framework/core/QVXGlobalInfo.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/constants/QVXIssueMessageIDs.h"
+#include "framework/core/QVXActionableIssueManager.h"
+#include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXSafeText.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXUnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -497,4 +504,168 @@ TEST_F (QVXGlobalInfoTest, ANewInstanceReadsBackWhatTheLastOneWrote)
     EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::ONBOARDING_FLOW_COMPLETED, false)));
     EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 30.0);
     EXPECT_TRUE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, false)));
+}
+
+namespace
+{
+/** How many times the posted ids ask for the notice popup. */
+int popupsIn (const juce::StringArray& posted)
+{
+    int popups = 0;
+
+    for (const auto& id : posted)
+        if (id == QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP)
+            ++popups;
+
+    return popups;
+}
+
+// Names the folder where the program below leaves its mark once it has run to its end.
+const char* const marksVariable = "TOVREN_TEST_UNWRITABLE_SETTINGS_MARKS";
+} // namespace
+
+TEST_F (QVXGlobalInfoTest, AChoiceThatCannotBeStoredIsToldOncePerCauseAndStoredByTheNextWriteThatCan)
+{
+    QVXRecordingBus bus;
+    QVXActionableIssueManager issues (&processor);
+    processor.messageManager = &bus;
+    processor.actionableIssueManager = &issues;
+    create();
+    const auto stored = settingsFile().loadFileAsString();
+    ASSERT_EQ (issues.getNumIssues(), 0);
+    (void) bus.take();
+
+    {
+        // A full disk: the first choice lost is told, the next ones not again, be they made on the message
+        // thread or posted there from another.
+        const QVXFileSizeLimit fullDisk (16);
+        qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
+        std::thread pool ([this] { info->setSetting (Keys::TOOLTIP_STATE, false); });
+        pool.join();
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        qvxOnMessageThread ([this] { info->setSetting (Keys::CRASH_LOG, true); });
+    }
+
+    ASSERT_EQ (issues.getNumIssues(), 1);
+    const auto diskFull = issues.getActiveIssue();
+    EXPECT_EQ (diskFull->getMessageToUser(), "Unable to save settings");
+    EXPECT_TRUE (diskFull->getSubMessageToUser().contains (settingsFile().getFullPathName())) << diskFull->getSubMessageToUser();
+    EXPECT_TRUE (diskFull->getSubMessageToUser().contains ("Please check the free disk space")) << diskFull->getSubMessageToUser();
+    EXPECT_EQ (popupsIn (bus.take()), 1);
+    EXPECT_EQ (settingsFile().loadFileAsString(), stored);
+    EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));   // in use meanwhile
+
+    // Another cause is told beside it: the application folder replaced by a plain file.
+    const auto folder = settingsFile().getParentDirectory();
+    const auto aside = folder.getSiblingFile ("aside");
+    ASSERT_TRUE (folder.moveFileTo (aside));
+    ASSERT_TRUE (folder.replaceWithText ("x"));
+    qvxOnMessageThread ([this] { info->setSetting (Keys::ONBOARDING_FLOW_COMPLETED, true); });
+    qvxOnMessageThread ([this] { info->setSetting (Keys::FRAME_RATE_INDEX, 0); });
+
+    ASSERT_EQ (issues.getNumIssues(), 2);
+    const auto notFolder = issues.getActiveIssue();
+    EXPECT_NE (notFolder, diskFull);
+    EXPECT_EQ (notFolder->getMessageToUser(), "Unable to save settings");
+    EXPECT_TRUE (notFolder->getSubMessageToUser().contains (": Not a directory")) << notFolder->getSubMessageToUser();
+    EXPECT_EQ (popupsIn (bus.take()), 1);
+
+    // With the folder back, the next write stores every choice kept meanwhile and tells nothing.
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (aside.moveFileTo (folder));
+    qvxOnMessageThread ([this] { info->setSetting (Keys::FRAME_RATE_INDEX, 1); });
+
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("EDITOR_SCALE_FACTOR"), "1.5");
+    EXPECT_EQ (xml->getStringAttribute ("TOOLTIP_STATE"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("CRASH_LOG"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("ONBOARDING_FLOW_COMPLETED"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "1");
+    EXPECT_EQ (issues.getNumIssues(), 2);
+    EXPECT_EQ (popupsIn (bus.take()), 0);
+
+    qvxOnMessageThread ([this] { info.reset(); });
+}
+
+/** The program of the test below; runs only when started by it. As another account than the folder's
+    owner, with a settings file holding the defaults, it changes settings and checks what it is told. */
+TEST (QVXGlobalInfoUnwritableFolderProgram, DISABLED_Program)
+{
+    const char* const marks = std::getenv (marksVariable);
+    ASSERT_NE (marks, nullptr) << "started by hand: only the tests start this";
+
+    const auto account = QVXUnprivilegedAccount::nobody();
+    if (::getuid() == 0)
+    {
+        ASSERT_TRUE (::setgroups (0, nullptr) == 0 && ::setgid (account.gid) == 0 && ::setuid (account.uid) == 0);
+    }
+
+    QVXTestProcessor processor;
+    QVXRecordingBus bus;
+    QVXActionableIssueManager issues (&processor);
+    processor.messageManager = &bus;
+    processor.actionableIssueManager = &issues;
+    std::unique_ptr<QVXGlobalInfo> info;
+    ASSERT_TRUE (qvxOnMessageThread ([&] { info = std::make_unique<QVXGlobalInfo> (&processor); }));
+
+    const auto folder = info->getGlobalSettingsFile().getParentDirectory();
+    ASSERT_NE (::access (folder.getFullPathName().toRawUTF8(), W_OK), 0) << "the scene: a folder this account may not write";
+    EXPECT_EQ (issues.getNumIssues(), 0);   // the file holds every default: nothing was written
+
+    // A choice that cannot be stored is told, naming the folder.
+    qvxOnMessageThread ([&] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
+    ASSERT_EQ (issues.getNumIssues(), 1);
+    const auto* notice = dynamic_cast<QVXIssues::DiskPermissionsFailed*> (issues.getActiveIssue().get());
+    ASSERT_NE (notice, nullptr) << issues.getActiveIssue()->getMessageToUser();
+    EXPECT_EQ (notice->getMessageToUser(), "Incorrect folder permissions");
+    EXPECT_EQ (notice->getReportedPath(), folder.getFullPathName());
+    EXPECT_EQ (popupsIn (bus.take()), 1);
+
+    // Once while its notice is queued, however many choices follow; they stay in use meanwhile.
+    qvxOnMessageThread ([&]
+    {
+        info->setSetting (Keys::EDITOR_SCALE_FACTOR, 2.0);
+        info->setSetting (Keys::TOOLTIP_STATE, false);
+    });
+    EXPECT_EQ (issues.getNumIssues(), 1);
+    EXPECT_TRUE (bus.take().isEmpty());
+    EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 2.0);
+
+    // Dismissed, it is told again by the next choice lost.
+    issues.popActionableIssue (issues.getActiveIssue());
+    ASSERT_EQ (issues.getNumIssues(), 0);
+    (void) bus.take();
+    qvxOnMessageThread ([&] { info->setSetting (Keys::FRAME_RATE_INDEX, 0); });
+    EXPECT_EQ (issues.getNumIssues(), 1);
+    EXPECT_EQ (popupsIn (bus.take()), 1);
+
+    ASSERT_TRUE (qvxOnMessageThread ([&] { info.reset(); }));
+    EXPECT_TRUE (juce::File (marks).getChildFile ("done").create().wasOk());
+}
+
+TEST_F (QVXGlobalInfoTest, AChoiceAFolderOfAnotherAccountRefusesIsToldOnceWhileItsNoticeIsQueued)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder to one account and run the program as another";
+
+    // Root's folder, readable by all; the program runs as nobody (access() would let root write anyway).
+    const juce::String defaults ("<GLOBAL_INFO TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" CRASH_LOG=\"0\" ENABLE_OPEN_GL=\"0\"/>");
+    writeSettingsFile (defaults);
+    for (const auto& entry : { support.getRoot(), settingsFile().getParentDirectory() })
+    {
+        ASSERT_EQ (::chmod (entry.getFullPathName().toRawUTF8(), 0755), 0);
+    }
+
+    const auto marks = support.getRoot().getChildFile ("marks");
+    const auto account = QVXUnprivilegedAccount::nobody();
+    ASSERT_TRUE (marks.createDirectory().wasOk());
+    ASSERT_EQ (::chown (marks.getFullPathName().toRawUTF8(), account.uid, account.gid), 0);
+
+    QVXChildTestProcess program ("QVXGlobalInfoUnwritableFolderProgram.DISABLED_Program",
+                                 { { marksVariable, marks.getFullPathName().toStdString() } });
+    ASSERT_TRUE (program.isRunning());
+    EXPECT_EQ (program.waitForExitCode(), 0) << "the program's failures are printed above";
+    EXPECT_TRUE (marks.getChildFile ("done").existsAsFile()) << "the program did not run to its end";
+    EXPECT_EQ (settingsFile().loadFileAsString(), defaults);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,29 +86,38 @@ TEST_F (QVXPlatformFilesTest, AFailedReplaceSaysWhyKeepsTheOldFileAndLeavesNoTem
         const char* name;
         juce::File target;
         const char* reason;
-        std::function<juce::Result()> replace;
+        int systemError;   // what a caller is given to tell the causes apart
+        std::function<juce::Result (int*)> replace;
     };
 
-    const auto replaceWithNew = [] (const juce::File& file) { return [file] { return QVXPlatform::replaceFileWithText (file, "<new/>"); }; };
+    const auto replaceWithNew = [] (const juce::File& file)
+    {
+        return [file] (int* error) { return QVXPlatform::replaceFileWithText (file, "<new/>", error); };
+    };
 
     const FailureCase cases[] = {
-        { "a folder that does not exist", folder.getChildFile ("Gone/x.xml"), "does not exist",
+        { "a folder that does not exist", folder.getChildFile ("Gone/x.xml"), "does not exist", ENOENT,
           replaceWithNew (folder.getChildFile ("Gone/x.xml")) },
-        { "a folder that is a file", aFile.getChildFile ("x.xml"), "is not a folder", replaceWithNew (aFile.getChildFile ("x.xml")) },
-        { "a target that is a folder", aFolder, "could not rename", replaceWithNew (aFolder) },
-        { "a disk that fills up", target, "could not write", [this]
+        { "a folder that is a file", aFile.getChildFile ("x.xml"), "is not a folder", ENOTDIR,
+          replaceWithNew (aFile.getChildFile ("x.xml")) },
+        { "a folder below a file", aFile.getChildFile ("Sub/x.xml"), "does not exist", ENOTDIR,
+          replaceWithNew (aFile.getChildFile ("Sub/x.xml")) },
+        { "a target that is a folder", aFolder, "could not rename", EISDIR, replaceWithNew (aFolder) },
+        { "a disk that fills up", target, "could not write", EFBIG, [this] (int* error)
           {
               const QVXFileSizeLimit fullDisk (8);
-              return QVXPlatform::replaceFileWithText (target, "<a preset longer than the disk's room/>");
+              return QVXPlatform::replaceFileWithText (target, "<a preset longer than the disk's room/>", error);
           } },
     };
 
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.name);
-        const auto result = testCase.replace();
+        int systemError = 0;
+        const auto result = testCase.replace (&systemError);
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (testCase.reason)) << result.getErrorMessage();
+        EXPECT_EQ (systemError, testCase.systemError) << std::generic_category().message (systemError);
         EXPECT_TRUE (result.getErrorMessage().contains (testCase.target.getParentDirectory().getFullPathName()))
             << result.getErrorMessage();
         EXPECT_EQ (target.loadFileAsString(), "old");
@@ -124,16 +134,19 @@ TEST_F (QVXPlatformFilesTest, AFolderTheUserMayNotWriteIsRefusedWithTheSystemsRe
 
     const auto code = qvxRunUnprivileged ([this]
     {
-        const auto result = QVXPlatform::replaceFileWithText (target, "<new/>");
+        int systemError = 0;
+        const auto result = QVXPlatform::replaceFileWithText (target, "<new/>", &systemError);
         if (result.wasOk())
             return 1;
         if (! result.getErrorMessage().contains ("could not create a temporary file in " + folder.getFullPathName()))
             return 2;
+        if (systemError != EACCES)
+            return 4;
         return result.getErrorMessage().contains ("Permission denied") ? 0 : 3;
     });
 
     (void) ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    EXPECT_EQ (code, 0) << "1: written, 2: the step not named, 3: the system's reason not given";
+    EXPECT_EQ (code, 0) << "1: written, 2: the step not named, 3: the system's reason not given, 4: not given as EACCES";
     EXPECT_EQ (target.loadFileAsString(), "old");
     EXPECT_EQ (namesIn (folder), "Keep.xml");
 }

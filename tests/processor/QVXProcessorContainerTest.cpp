@@ -15,10 +15,61 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXFileSizeLimit.h"
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using QVXProcessorContainerTest = QVXProcessorFixture;
+
+namespace
+{
+/** The id of a process that has ended (and been reaped), checked to be free still. */
+pid_t endedProcessId()
+{
+    for (;;)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+            ::_exit (0);
+
+        int status = 0;
+
+        if (child < 0 || ::waitpid (child, &status, 0) != child)
+            return -1;
+
+        if (::kill (child, 0) != 0 && errno == ESRCH)
+            return child;
+    }
+}
+
+/** A process that runs, doing nothing, until this object goes. */
+class LiveProcess
+{
+public:
+    LiveProcess() : id (::fork())
+    {
+        if (id == 0)
+            for (;;)
+                ::pause();
+    }
+
+    ~LiveProcess()
+    {
+        if (id > 0)
+        {
+            ::kill (id, SIGKILL);
+            (void) ::waitpid (id, nullptr, 0);
+        }
+    }
+
+    const pid_t id;
+};
+} // namespace
 
 TEST_F (QVXProcessorContainerTest, HostParametersFollowTheParameterTableAndAreBoundToTheProductNode)
 {
@@ -107,24 +158,49 @@ TEST_F (QVXProcessorContainerTest, NoMissingSupportDirectoryNoticeWhenTheFolderE
         EXPECT_EQ (dynamic_cast<QVXIssues::NoDiskAccess*> (issue.get()), nullptr);
 }
 
-TEST_F (QVXProcessorContainerTest, UncreatableSupportFolderQueuesOneMissingSupportDirectoryNotice)
+TEST_F (QVXProcessorContainerTest, ASupportRootThatIsNoUsableFolderQueuesOneMissingSupportDirectoryNoticeAlone)
 {
-    // A regular file where the root folder would be: nothing can create the folder, not even root.
+    // A regular file where the root folder would be, or on its way: nothing can make the folder, not even root.
     const auto blocker = supportFolder->getRoot().getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    QVXPlatform::setSupportRootOverride (blocker.getChildFile ("root"));
 
-    auto second = makeProcessor();
-    QVXPlatform::setSupportRootOverride (supportFolder->getRoot());
-    ASSERT_NE (second, nullptr);
+    for (const auto& root : { blocker.getChildFile ("root"), blocker })
+    {
+        SCOPED_TRACE (root.getFullPathName());
+        QVXPlatform::setSupportRootOverride (root);
+        auto second = makeProcessor();
+        QVXPlatform::setSupportRootOverride (supportFolder->getRoot());
+        ASSERT_NE (second, nullptr);
 
-    int notices = 0;
-    for (const auto& issue : second->getActionableIssueManager()->getAllIssues())
-        if (issue->getMessageToUser() == "Missing support directory")
-            ++notices;
+        // The settings it could not write are told by this notice, not by one of their own.
+        QVXTestMessageThread::get().flush();
+        const auto issues = second->getActionableIssueManager()->getAllIssues();
+        ASSERT_EQ (issues.size(), 1u);
+        EXPECT_EQ (issues.front()->getMessageToUser(), "Missing support directory");
+        EXPECT_EQ (blocker.loadFileAsString(), "x");
+        destroyOnMessageThread (second);
+    }
+}
 
-    EXPECT_EQ (notices, 1);
-    destroyOnMessageThread (second);
+TEST_F (QVXProcessorContainerTest, DefaultsAnInstanceCannotStoreAsItStartsAreTold)
+{
+    // A file the logger's level is in already: the defaults are the only write of the start.
+    const auto settingsFile = processor->getGlobalInfo()->getGlobalSettingsFile();
+    destroyOnMessageThread (processor);
+    ASSERT_TRUE (settingsFile.replaceWithText ("<GLOBAL_INFO LOG_LEVEL=\"2\"/>"));
+
+    {
+        const QVXFileSizeLimit fullDisk (16);
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        QVXTestMessageThread::get().flush();
+    }
+
+    const auto issues = processor->getActionableIssueManager()->getAllIssues();
+    ASSERT_EQ (issues.size(), 1u);
+    EXPECT_EQ (issues.front()->getMessageToUser(), "Unable to save settings");
+    EXPECT_TRUE (static_cast<bool> (processor->getGlobalInfo()->getSetting ("TOOLTIP_STATE", false)));   // in use all the same
+    EXPECT_EQ (settingsFile.loadFileAsString(), "<GLOBAL_INFO LOG_LEVEL=\"2\"/>");
 }
 
 TEST_F (QVXProcessorContainerTest, LogStreamRecreatesAReleasedLoggerAndDestructionWritesOneEndBanner)
@@ -282,4 +358,66 @@ TEST_F (QVXProcessorContainerTest, StoredSettingsAreReadBeforeDefaultsAndBeforeT
     EXPECT_EQ ((int) processor->getGlobalInfo()->getSetting ("FRAME_RATE_INDEX", -1), 0);
     EXPECT_EQ ((bool) processor->getGlobalInfo()->getSetting ("TOOLTIP_STATE", false), true);   // missing: default
     EXPECT_EQ (static_cast<int> (processor->getLogger()->getLogLevel()), 0);   // the logger saw the stored level
+}
+
+TEST_F (QVXProcessorContainerTest, AnInstanceStartingRemovesTheTemporaryFilesOfEndedWritersOnly)
+{
+    const auto ended = juce::String (endedProcessId());
+    const LiveProcess live;
+    ASSERT_NE (ended, "-1");
+    ASSERT_GT (live.id, 0);
+    ASSERT_NE (juce::String (live.id), ended);
+
+    const auto app = supportFolder->getRoot().getChildFile ("Tovren");
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+
+    struct Entry
+    {
+        juce::File file;
+        bool old;       // untouched for a day, as a file left by a writer killed yesterday
+        bool removed;
+    };
+
+    std::vector<Entry> entries;
+
+    // Every folder the product replaces files in: the application folder (settings), the log's, the
+    // update check's and each version's, and each folder a sub-preset is saved into.
+    for (const auto& folder : { app, app.getChildFile ("Logs"), app.getChildFile ("Updates"), app.getChildFile ("Updates/1.4.0"),
+                                app.getChildFile ("SubPresets/Tovren/User"), app.getChildFile ("SubPresets/Tovren/Bass") })
+        entries.push_back ({ folder.getChildFile (".saving-" + ended + "-1.tmp"), true, true });
+
+    const auto kept = [&] (const juce::String& name, bool old = true) { entries.push_back ({ app.getChildFile (name), old, false }); };
+    kept (".saving-" + juce::String (live.id) + "-1.tmp");                // its writer runs
+    kept (".saving-" + juce::String (::getpid()) + "-1.tmp");              // a writer of this program, a download in flight
+    kept (".saving-" + ended + "-2.tmp", false);                           // just written: it may be a writer's whose id this
+                                                                           // program does not see (another pid namespace)
+    for (const auto& name : { ".saving-" + ended + "-1.tmp.xml", "saving-" + ended + "-1.tmp", ".saving-" + ended + ".tmp",
+                              ".saving-" + ended + "-1.TMP", ".saving-0" + ended + "-1.tmp", ".saving-" + ended + "-x.tmp",
+                              ".saving-" + ended + "-1-1.tmp", ".saving-" + ended + "-01.tmp", ".saving-" + ended + "-.tmp" })
+        kept (name);                                                        // not the writer's names
+
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE (entry.file.create().wasOk()) << entry.file.getFullPathName();
+        ASSERT_TRUE (entry.file.replaceWithText ("half a file"));
+
+        if (entry.old)
+        {
+            ASSERT_TRUE (entry.file.setLastModificationTime (longAgo));
+        }
+    }
+
+    // A folder of such a name is not a temporary file.
+    const auto folderNamedAsOne = app.getChildFile (".saving-" + ended + "-3.tmp");
+    ASSERT_TRUE (folderNamedAsOne.createDirectory().wasOk());
+    ASSERT_TRUE (folderNamedAsOne.setLastModificationTime (longAgo));
+
+    auto second = makeProcessor();
+    ASSERT_NE (second, nullptr);
+
+    for (const auto& entry : entries)
+        EXPECT_EQ (entry.file.existsAsFile(), ! entry.removed) << entry.file.getFullPathName();
+
+    EXPECT_TRUE (folderNamedAsOne.isDirectory());
+    destroyOnMessageThread (second);
 }
