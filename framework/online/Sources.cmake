@@ -10,6 +10,7 @@ target_sources(tovren_framework PRIVATE
     framework/online/QVXEventOutbox.cpp
     framework/online/QVXEventRequest.cpp
     framework/online/QVXForcedVersionDownloadNotification.cpp
+    framework/online/QVXHttpTransfer.cpp
     framework/online/QVXForcedVersionInstallerPopup.cpp
     framework/online/QVXFunnelBase.cpp
     framework/online/QVXInstallNewVersion.cpp
