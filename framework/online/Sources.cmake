@@ -15,6 +15,7 @@ target_sources(tovren_framework PRIVATE
     framework/online/QVXFunnelBase.cpp
     framework/online/QVXInstallNewVersion.cpp
     framework/online/QVXInstallNewVersionConfirm.cpp
+    framework/online/QVXInstallerRecord.cpp
     framework/online/QVXInstallerDownloadFailed.cpp
     framework/online/QVXNewSessionFunnel.cpp
     framework/online/QVXPingTestRequest.cpp
