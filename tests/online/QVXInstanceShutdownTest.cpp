@@ -38,6 +38,13 @@ Reply stalledAfterHeaders()
     return reply;
 }
 
+Reply stalledInTheBody()
+{
+    Reply reply = stalledAfterHeaders();
+    reply.truncateBodyAfter = 100;
+    return reply;
+}
+
 Reply silent()
 {
     Reply reply;
@@ -56,7 +63,8 @@ struct ShutdownCase
 // A host closing the plug-in while the maker's service is slow: the instance's start-up requests (the
 // connectivity ping on a pool thread, the update check inside its job) or the installer download
 // (inside the download job) are waiting on a server that drips its answer, stalls after the headers
-// or never answers. Each request in flight must stop when the instance goes.
+// or a few bytes into the body, or never answers. Each request in flight must stop when the instance
+// goes.
 class QVXInstanceShutdownTest : public testing::TestWithParam<ShutdownCase>
 {
 };
@@ -125,9 +133,11 @@ TEST_P (QVXInstanceShutdownTest, ClosingAnInstanceDoesNotWaitForASlowService)
 INSTANTIATE_TEST_SUITE_P (Table, QVXInstanceShutdownTest, testing::Values (
     ShutdownCase { "dripping answer", dripping, false },
     ShutdownCase { "stall after the headers", stalledAfterHeaders, false },
+    ShutdownCase { "stall in the body", stalledInTheBody, false },
     ShutdownCase { "server that never answers", silent, false },
     ShutdownCase { "dripping installer", dripping, true },
     ShutdownCase { "installer stalled after the headers", stalledAfterHeaders, true },
+    ShutdownCase { "installer stalled in the body", stalledInTheBody, true },
     ShutdownCase { "installer server that never answers", silent, true }),
     [] (const testing::TestParamInfo<ShutdownCase>& row)
     {
