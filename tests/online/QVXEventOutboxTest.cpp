@@ -40,20 +40,8 @@ bool waitForFile (const juce::File& file, int timeoutMs)
     return qvxWaitUntil ([&file] { return file.existsAsFile(); }, timeoutMs);
 }
 
-Reply dripping()
-{
-    // Above the stall limit of 100 bytes a second: only the end of the body, minutes away, would end it.
-    Reply reply = Reply::text (200, std::string (30000, 'd'));
-    reply.dripBytesPerSecond = 150;
-    return reply;
-}
-
-Reply silent()
-{
-    Reply reply;
-    reply.neverAnswer = true;
-    return reply;
-}
+// Above the stall limit of 100 bytes a second: only the end of the body, minutes away, would end it.
+Reply dripping() { return Reply::dripping (30000, 150); }
 
 struct ExitCase
 {
@@ -115,7 +103,7 @@ TEST_P (QVXEventOutboxExitTest, AProgramEndsPromptlyWhileItsLastEventWaitsOnTheS
 
 INSTANTIATE_TEST_SUITE_P (Table, QVXEventOutboxExitTest, testing::Values (
     ExitCase { "dripping answer", dripping },
-    ExitCase { "server that never answers", silent }),
+    ExitCase { "server that never answers", Reply::silent }),
     [] (const testing::TestParamInfo<ExitCase>& row) { return juce::String (row.param.name).replace (" ", "_").toStdString(); });
 
 TEST (QVXEventOutboxExitChild, DISABLED_MakesAnInstanceClosesItAndReturns)

@@ -21,36 +21,11 @@ const std::string healthPath = "/api/v1/health";
 const std::string latestPath = "/api/v2/products/tovren/versions/latest";
 const std::string packagePath = "/files/tovren-1.4.0.pkg";
 
-Reply dripping()
-{
-    // 150 bytes a second passes the stall limit (100 bytes a second): only the end of the body, a
-    // minute away, would end the exchange.
-    Reply reply = Reply::text (200, std::string (9000, 'd'));
-    reply.dripBytesPerSecond = 150;
-    return reply;
-}
-
-Reply stalledAfterHeaders()
-{
-    Reply reply = Reply::text (200, std::string (9000, 's'));
-    reply.truncateBodyAfter = 0;
-    reply.stallAfterAnswer = true;
-    return reply;
-}
-
-Reply stalledInTheBody()
-{
-    Reply reply = stalledAfterHeaders();
-    reply.truncateBodyAfter = 100;
-    return reply;
-}
-
-Reply silent()
-{
-    Reply reply;
-    reply.neverAnswer = true;
-    return reply;
-}
+// 150 bytes a second passes the stall limit (100 bytes a second): only the end of the body, a minute
+// away, would end the exchange.
+Reply dripping() { return Reply::dripping (9000, 150); }
+Reply stalledAfterHeaders() { return Reply::stalled (9000, 0); }
+Reply stalledInTheBody() { return Reply::stalled (9000, 100); }
 
 struct ShutdownCase
 {
@@ -134,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXInstanceShutdownTest, testing::Values (
     ShutdownCase { "dripping answer", dripping, false },
     ShutdownCase { "stall after the headers", stalledAfterHeaders, false },
     ShutdownCase { "stall in the body", stalledInTheBody, false },
-    ShutdownCase { "server that never answers", silent, false },
+    ShutdownCase { "server that never answers", Reply::silent, false },
     ShutdownCase { "dripping installer", dripping, true },
     ShutdownCase { "installer stalled after the headers", stalledAfterHeaders, true },
     ShutdownCase { "installer stalled in the body", stalledInTheBody, true },
-    ShutdownCase { "installer server that never answers", silent, true }),
+    ShutdownCase { "installer server that never answers", Reply::silent, true }),
     [] (const testing::TestParamInfo<ShutdownCase>& row)
     {
         auto name = juce::String (row.param.name).replace (" ", "_").toStdString();

@@ -215,16 +215,10 @@ TEST_F (QVXRequestBaseTest, GivesUpOnAServerThatNeverAnswers)
 
 TEST_F (QVXRequestBaseTest, AStopRequestEndsAnExchangeAtOnceWhateverTheServerDoes)
 {
-    Reply silent;
-    silent.neverAnswer = true;
-    Reply stalled = Reply::text (200, std::string (10000, 's'));
-    stalled.truncateBodyAfter = 100;
-    stalled.stallAfterAnswer = true;
-    Reply dripping = Reply::text (200, std::string (10000, 'd'));
-    dripping.dripBytesPerSecond = 150;   // above the stall limit: only the body's end would end it
-
+    // The drip is above the stall limit: only the body's end, a minute away, would end it.
     struct Case { const char* path; Reply reply; };
-    const Case cases[] = { { "/silent", silent }, { "/stalled", stalled }, { "/dripping", dripping } };
+    const Case cases[] = { { "/silent", Reply::silent() }, { "/stalled", Reply::stalled (10000, 100) },
+                           { "/dripping", Reply::dripping (10000, 150) } };
 
     // The stop comes from the pool that runs the request as a job (an instance going away), or from
     // the owner of a thread of its own (the outbox at exit).

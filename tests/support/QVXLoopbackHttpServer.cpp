@@ -90,6 +90,28 @@ QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::redirect (std::string
     return reply;
 }
 
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::dripping (std::size_t numBytes, int bytesPerSecond)
+{
+    Reply reply = text (200, std::string (numBytes, 'd'));
+    reply.dripBytesPerSecond = bytesPerSecond;
+    return reply;
+}
+
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::stalled (std::size_t numBytes, int sentBytes)
+{
+    Reply reply = text (200, std::string (numBytes, 's'));
+    reply.truncateBodyAfter = sentBytes;
+    reply.stallAfterAnswer = true;
+    return reply;
+}
+
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::silent()
+{
+    Reply reply;
+    reply.neverAnswer = true;
+    return reply;
+}
+
 QVXLoopbackHttpServer::QVXLoopbackHttpServer (const std::string& listenAddress)
     : address (listenAddress)
 {

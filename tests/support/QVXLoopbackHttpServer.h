@@ -64,6 +64,12 @@ public:
         static Reply text (int status, std::string body);
         static Reply json (std::string body);
         static Reply redirect (std::string location);
+        /** 200 with a body of numBytes, announced, sent at bytesPerSecond. */
+        static Reply dripping (std::size_t numBytes, int bytesPerSecond);
+        /** 200 announcing a body of numBytes, then silent after sentBytes of it. */
+        static Reply stalled (std::size_t numBytes, int sentBytes);
+        /** Takes the request and never answers. */
+        static Reply silent();
     };
 
     /** Listens on address (a loopback IPv4 address: 127.0.0.1, or 127.0.0.2 for "another host"). */
