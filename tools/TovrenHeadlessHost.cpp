@@ -11,9 +11,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <memory>
 #include <optional>
@@ -105,7 +108,9 @@ void printUsage()
 {
     std::puts (
         "usage: TovrenHeadlessHost --format LV2|VST3 --plugin <LV2 URI or VST3 bundle path> [options]\n"
-        "  --info                 print name, buses, latency, tail, programs and every parameter\n"
+        "  --info                 print name, buses, latency, tail, programs and every parameter, and at\n"
+        "                         the end whether the plug-in left every signal's handler as the host\n"
+        "                         set it (\"signal handlers: as the host set them\" or \"...: changed <names>\")\n"
         "  --mono                 ask for a mono input bus (stereo output)\n"
         "  --rate <Hz>            sample rate when no input file gives one (default 44100)\n"
         "  --block <samples>      block size (default 512)\n"
@@ -476,8 +481,40 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options, dou
     return result;
 }
 
+using SignalDispositions = std::array<struct sigaction, NSIG>;
+
+/** Every signal's handler and flags in this process now. */
+SignalDispositions takeSignalDispositions()
+{
+    SignalDispositions dispositions {};
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        ::sigaction (signalNumber, nullptr, &dispositions[(size_t) signalNumber]);
+    return dispositions;
+}
+
+/** The names of the signals whose handler or flags differ ("SIGTERM", or the number). */
+juce::String changedSignals (const SignalDispositions& before, const SignalDispositions& after)
+{
+    juce::StringArray names;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    {
+        const auto& a = before[(size_t) signalNumber];
+        const auto& b = after[(size_t) signalNumber];
+        // sa_handler and sa_sigaction share their storage.
+        if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags)
+        {
+            const auto* abbreviation = ::sigabbrev_np (signalNumber);
+            names.add (abbreviation != nullptr ? "SIG" + juce::String (abbreviation) : juce::String (signalNumber));
+        }
+    }
+    return names.joinIntoString (", ");
+}
+
 int run (const Options& options)
 {
+    // A plug-in is a guest in its host's process: whatever it does, the host's signal handlers stay.
+    const auto hostSignalDispositions = takeSignalDispositions();
+
     juce::AudioPluginFormatManager formats;
     if (options.format == "LV2")
         formats.addFormat (new juce::LV2PluginFormat());
@@ -673,6 +710,15 @@ int run (const Options& options)
             return 3;
         }
         std::printf ("state: %d bytes\n", (int) state.getSize());
+    }
+
+    // Compared once the instance is gone: what its end does counts too.
+    instance.reset();
+
+    if (options.info)
+    {
+        const auto changed = changedSignals (hostSignalDispositions, takeSignalDispositions());
+        std::printf ("signal handlers: %s\n", changed.isEmpty() ? "as the host set them" : ("changed " + changed).toRawUTF8());
     }
 
     return 0;

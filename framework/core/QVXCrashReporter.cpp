@@ -1,6 +1,7 @@
 #include "framework/core/QVXCrashReporter.h"
 
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/platform/QVXLineAppend.h"
 
 #include <array>
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -277,10 +277,8 @@ long currentLocalOffsetSeconds()
 
 void openReportFile (const juce::File& logFile)
 {
-    // O_NOFOLLOW: a crash must not be turned into a write through a planted link.
-    const int fd = ::open (logFile.getFullPathName().toRawUTF8(),
-                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                           0644);
+    // Never through a planted link: a crash must not be turned into a write elsewhere.
+    const int fd = QVXPlatform::openForAppendingLines (logFile.getFullPathName().toRawUTF8());
     const int old = reportFd.exchange (fd);
 
     if (old >= 0)
@@ -362,6 +360,10 @@ void QVXCrashReporter::writeReport (int signalNumber) noexcept
 
     timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);
+
+    // A log cut short mid-line (a full disk, a writer that died) goes on at a line of its own.
+    if (QVXPlatform::endsInsideALine (fd))
+        writeAll (fd, "\n", 1);
 
     LineBuffer text;
     text.append ("Crash: ");

@@ -7,6 +7,7 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProductIdentity.h"
 #include "framework/core/QVXVersion.h"
+#include "framework/platform/QVXLineAppend.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/platform/QVXPlatformFiles.h"
@@ -19,7 +20,6 @@
 #include <memory>
 #include <new>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,10 +69,11 @@ juce::String formatUtcTimestamp (juce::int64 millisSinceEpoch)
     std::tm utc {};
     ::gmtime_r (&seconds, &utc);
 
+    // Whole numbers only: printf writes a fraction with the process locale's decimal separator, and
+    // the host's locale is the host's (a comma under a German one).
     char text[64];
-    std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03fZ",
-                   utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                   static_cast<double> (utc.tm_sec) + millis / 1000.0);
+    std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                   utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
     return text;
 }
 } // namespace
@@ -230,14 +231,16 @@ void QVXLogger::_writeStringToLogFile (const juce::String& text)
 {
     const juce::ScopedLock lock (mFileLock);
 
-    // One write per record, appended; O_NOFOLLOW: a link planted at the log's place is not written through.
+    // One write per record, appended; a link planted at the log's place is not written through.
     const auto path = getLogFile().getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = QVXPlatform::openForAppendingLines (path.toRawUTF8());
 
     if (fd < 0)
         return;
 
-    auto record = text.toStdString();
+    // A log cut short mid-line (a full disk) goes on at a line of its own.
+    std::string record = QVXPlatform::endsInsideALine (fd) ? "\n" : "";
+    record += text.toStdString();
     record += '\n';
     const char* data = record.data();
     auto remaining = record.size();

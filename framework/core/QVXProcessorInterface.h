@@ -76,8 +76,8 @@ public:
 
     /** Resumes processing and starts a fade-in; harmless without a preceding fade-out. */
     virtual void fadeIn() = 0;
-    /** Starts a fade-out and, on the message thread once audio has run, waits for it to end (at most
-        200 ms). Returns at once on any other thread. */
+    /** Any thread but the audio thread. Starts a fade-out and, while the host delivers blocks, waits
+        for it to end (at most 200 ms); returns at once while none come. */
     virtual void waitForFadeout() = 0;
     /** Processing load of the last blocks, 0..1; 0 while profiling is off. Any thread. */
     virtual float getCurrentCPUUsage() = 0;

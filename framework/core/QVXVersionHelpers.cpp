@@ -1,76 +1,70 @@
 #include "framework/core/QVXVersionHelpers.h"
 
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/core/QVXSafeNumber.h"
+
+#include <array>
+#include <optional>
 
 namespace
 {
-// Compares two runs of decimal digits as numbers of any length (an empty run reads 0), so parts
-// beyond the 32-bit range still compare by value instead of overflowing.
-int compareDecimal (const juce::String& a, const juce::String& b)
+using VersionNumbers = std::array<int, 3>;
+
+// The three numbers of a version text; none for a text that is no version. Stops at the first
+// character past the limits, so a part never overflows and a long text is not read to its end.
+std::optional<VersionNumbers> readVersion (const juce::String& text)
 {
-    const auto stripped = [] (const juce::String& digits)
+    VersionNumbers numbers {};
+    std::size_t part = 0;
+    int digits = 0;
+
+    for (const auto character : text)
     {
-        const auto firstNonZero = digits.indexOfAnyOf ("123456789");
-        return firstNonZero < 0 ? juce::String() : digits.substring (firstNonZero);
-    };
-
-    const auto x = stripped (a);
-    const auto y = stripped (b);
-
-    if (x.length() != y.length())
-        return x.length() < y.length() ? -1 : 1;
-
-    return x.compare (y);
-}
-
-bool splitVersion (const juce::String& text, juce::StringArray& parts)
-{
-    if (! text.containsOnly (".1234567890"))
-        return false;
-
-    // Every dot splits, so "1..3" gives three parts and "1.3." gives "1", "3" and an empty part.
-    parts.clear();
-    int start = 0;
-
-    if (text.isNotEmpty())
-    {
-        for (;;)
+        if (character == '.')
         {
-            const auto dot = text.indexOfChar (start, '.');
-            if (dot < 0)
-            {
-                parts.add (text.substring (start));
-                break;
-            }
+            if (++part == numbers.size())
+                return std::nullopt;
 
-            parts.add (text.substring (start, dot));
-            start = dot + 1;
+            digits = 0;
+        }
+        else if (character >= '0' && character <= '9' && ++digits <= QVXVersionHelpers::MAX_PART_DIGITS)
+        {
+            numbers[part] = numbers[part] * 10 + static_cast<int> (character - '0');
+        }
+        else
+        {
+            return std::nullopt;
         }
     }
 
-    return parts.size() == 3;
+    if (part != numbers.size() - 1)
+        return std::nullopt;
+
+    return numbers;
 }
 } // namespace
+
+bool QVXVersionHelpers::isVersionText (const juce::String& text)
+{
+    return readVersion (text).has_value();
+}
 
 bool QVXVersionHelpers::_newVersionGreater (const juce::String& reference, const juce::String& candidate,
                                             bool majorOnly)
 {
-    juce::StringArray referenceParts, candidateParts;
+    const auto referenceNumbers = readVersion (reference);
+    const auto candidateNumbers = readVersion (candidate);
 
-    if (! splitVersion (reference, referenceParts) || ! splitVersion (candidate, candidateParts))
+    if (! referenceNumbers.has_value() || ! candidateNumbers.has_value())
         return false;
 
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto order = compareDecimal (referenceParts[i], candidateParts[i]);
+    const auto partsCompared = majorOnly ? std::size_t (1) : referenceNumbers->size();
 
-        if (order != 0)
-            return order < 0;
-
-        if (majorOnly)
-            return false;
-    }
+    for (std::size_t i = 0; i < partsCompared; ++i)
+        if ((*referenceNumbers)[i] != (*candidateNumbers)[i])
+            return (*referenceNumbers)[i] < (*candidateNumbers)[i];
 
     return false;
 }
@@ -108,17 +102,32 @@ juce::String QVXVersionHelpers::getLastForcedVersion (QVXProcessorInterface* pro
 juce::String QVXVersionHelpers::_getVersionSetting (QVXProcessorInterface* processorInterface,
                                                     const juce::Identifier& key)
 {
-    if (processorInterface != nullptr)
-        if (auto* globalInfo = processorInterface->getGlobalInfo())
-            return globalInfo->getSetting (key, NO_VERSION).toString();
+    auto* globalInfo = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    if (globalInfo == nullptr)
+        return NO_VERSION;
 
+    const auto stored = globalInfo->getSetting (key, NO_VERSION).toString();
+    if (isVersionText (stored))
+        return stored;
+
+    processorInterface->getLogStream() << QVXLogLevel::WARN << "Ignored a stored " << key.toString()
+                                       << " that is not a version: " << QVXSafeNumber::quoteForLog (stored);
     return NO_VERSION;
 }
 
 void QVXVersionHelpers::_setVersionSetting (QVXProcessorInterface* processorInterface,
                                             const juce::Identifier& key, const juce::String& version)
 {
-    if (processorInterface != nullptr)
-        if (auto* globalInfo = processorInterface->getGlobalInfo())
-            globalInfo->setSetting (key, version);
+    auto* globalInfo = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    if (globalInfo == nullptr)
+        return;
+
+    if (! isVersionText (version))
+    {
+        processorInterface->getLogStream() << QVXLogLevel::WARN << "Did not store " << key.toString()
+                                           << ": not a version: " << QVXSafeNumber::quoteForLog (version);
+        return;
+    }
+
+    globalInfo->setSetting (key, version);
 }

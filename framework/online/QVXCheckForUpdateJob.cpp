@@ -12,6 +12,7 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXInstallerRecord.h"
+#include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatformFiles.h"
 
@@ -21,13 +22,29 @@ const juce::StringArray QVXCheckForUpdateJob::NO_AUTO_UPDATE { "Varnel", "Ostrin
 
 namespace
 {
-std::optional<juce::String> readString (const nlohmann::json& object, const char* key)
+/** The key's value when it is a string. */
+const std::string* findString (const nlohmann::json& object, const char* key)
 {
     const auto found = object.find (key);
-    if (found == object.end() || ! found->is_string())
+    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+/** The key's value as a text, when it is a string a juce::String can hold whole: JSON may spell a
+    NUL ("\u0000"), where a juce::String would end, leaving a text that is not the one sent. */
+std::optional<juce::String> readString (const nlohmann::json& object, const char* key)
+{
+    const auto* text = findString (object, key);
+    if (text == nullptr || text->find ('\0') != std::string::npos)
         return std::nullopt;
 
-    return juce::String::fromUTF8 (found->get_ref<const std::string&>().c_str());
+    return juce::String::fromUTF8 (text->data(), static_cast<int> (text->size()));
+}
+
+void recordOutcome (QVXProcessorInterface* processorInterface, QVXRequestManagerInterface::UpdateCheckState state)
+{
+    if (processorInterface != nullptr)
+        if (auto* requests = processorInterface->getRequestManagerInterface())
+            requests->setUpdateCheckState (state);
 }
 } // namespace
 
@@ -39,27 +56,9 @@ QVXCheckForUpdateJob::QVXCheckForUpdateJob (QVXProcessorInterface* processorInte
 
 bool QVXCheckForUpdateJob::isSafeVersionText (const juce::String& version)
 {
-    int runs = 0;
-    int digitsInRun = 0;
-
-    for (auto character : version)
-    {
-        if (character >= '0' && character <= '9')
-        {
-            ++digitsInRun;
-        }
-        else if (character == '.' && digitsInRun > 0)
-        {
-            ++runs;
-            digitsInRun = 0;
-        }
-        else
-        {
-            return false;
-        }
-    }
-
-    return digitsInRun > 0 && runs == 2;
+    // A version that names a folder spells every part: no empty name part, no hidden folder.
+    return QVXVersionHelpers::isVersionText (version) && ! version.startsWithChar ('.')
+           && ! version.endsWithChar ('.') && ! version.contains ("..");
 }
 
 std::optional<juce::File> QVXCheckForUpdateJob::getVersionFolder (const juce::String& version)
@@ -99,9 +98,20 @@ std::optional<QVXCheckForUpdateJob::Offer> QVXCheckForUpdateJob::parseOffer (con
     if (! version.has_value() || ! isSafeVersionText (*version))
         return std::nullopt;
 
+    // Absent or not a string means no forced update; a string must be a version.
+    auto lastForcedVersion = QVXVersionHelpers::NO_VERSION;
+    if (findString (json, "last_forced_update_version") != nullptr)
+    {
+        const auto forced = readString (json, "last_forced_update_version");
+        if (! forced.has_value() || ! QVXVersionHelpers::isVersionText (*forced))
+            return std::nullopt;
+
+        lastForcedVersion = *forced;
+    }
+
     Offer offer;
     offer.version = *version;
-    offer.lastForcedVersion = readString (json, "last_forced_update_version").value_or ("0.0.0");
+    offer.lastForcedVersion = lastForcedVersion;
     offer.changelog = readString (json, "changelog");
     offer.downloadAddress = readString (json, "download_url_mac");
     return offer;
@@ -109,6 +119,8 @@ std::optional<QVXCheckForUpdateJob::Offer> QVXCheckForUpdateJob::parseOffer (con
 
 juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
 {
+    recordOutcome (mProcessorInterface, QVXRequestManagerInterface::UpdateCheckState::checking);
+
     QVXCheckForUpdateRequest request (mProcessorInterface);
     request.successCallback = [] (const QVXRequestResponse&) {};
     request.failureCallback = [] (const QVXRequestResponse&) {};
@@ -118,11 +130,15 @@ juce::ThreadPoolJob::JobStatus QVXCheckForUpdateJob::runJob()
 
 void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
 {
+    using State = QVXRequestManagerInterface::UpdateCheckState;
     auto* processorInterface = mProcessorInterface;
     const auto runningVersion = QVXWebApi::getProductVersion();
 
     if (! response.hasCode200())
+    {
+        recordOutcome (processorInterface, State::failed);
         return;
+    }
 
     const auto offer = parseOffer (response.text.value_or (juce::String()));
     const bool offersUpdate = offer.has_value()
@@ -133,8 +149,11 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
     {
         processorInterface->getLogStream() << QVXLogLevel::WARN
                                            << "Update check: the service's answer holds no usable offer";
+        recordOutcome (processorInterface, State::failed);
         return;
     }
+
+    recordOutcome (processorInterface, offersUpdate ? State::updateOffered : State::upToDate);
 
     QVXVersionHelpers::setLastForcedVersion (processorInterface, offer->lastForcedVersion);
 

@@ -13,9 +13,11 @@
     Updates/<version>/ with its changelog and queues an install notice (for an installer recorded as
     whole, QVXInstallerRecord) or a download notice.
 
-    Everything the service sends is checked before it is used: the offered version must be three
-    dot-separated runs of digits before it names a folder or file, and a response that fails the
-    check is treated as a failed request (nothing stored, nothing written). */
+    Everything the service sends is checked before it is used: the offered version must be a version
+    (QVXVersionHelpers::isVersionText) with every part spelled out before it names a folder or file,
+    a forced version given as a string must be a version, and a response that fails the check is
+    treated as a failed request (nothing stored, nothing written). The instance's request manager
+    keeps how far the check got, for the notice view's default card. */
 class QVXCheckForUpdateJob : public QVXThreadPoolJobBase,
                              public QVXProcessorAccess
 {
@@ -37,15 +39,17 @@ public:
     JobStatus runJob() override;
 
     /** The thread that ran the latest-version call (a pool thread). Acts on its outcome: anything but
-        HTTP 200 with a usable offer changes nothing; otherwise stores what the offer says and, for a
-        newer version, prepares its folder and changelog and queues the notice. */
+        HTTP 200 with a usable offer changes nothing but the check's recorded state (failed);
+        otherwise records the state (up to date, or an update offered), stores what the offer says
+        and, for a newer version, prepares its folder and changelog and queues the notice. */
     void handleResponse (const QVXRequestResponse& response);
 
     /** Any thread. The body of the latest-version call when it is a JSON object whose "version" is a
-        safe version text; nullopt for anything else. Never throws. */
+        safe version text and whose "last_forced_update_version", when a string, is a version;
+        nullopt for anything else. A string holding a NUL counts as no string. Never throws. */
     static std::optional<Offer> parseOffer (const juce::String& body);
 
-    /** True for three non-empty runs of the digits 0-9 separated by dots, nothing else: the only
+    /** A version (QVXVersionHelpers::isVersionText) whose three parts are all spelled out: the only
         version texts allowed to name a folder or file. */
     static bool isSafeVersionText (const juce::String& version);
 

@@ -31,17 +31,16 @@ void InstallerDownloadFailed::replaceDownloadCards (QVXProcessorInterface* proce
     if (issues == nullptr)
         return;
 
-    bool replaced = false;
+    bool forced = false;
     for (const auto& queued : issues->getAllIssues())
     {
         if (dynamic_cast<ForcedVersionDownloadNotification*> (queued.get()) != nullptr)
         {
             issues->popActionableIssue (queued);
-            replaced = true;
+            forced = true;
         }
     }
 
-    if (replaced)
-        issues->addActionableIssue (std::make_shared<InstallerDownloadFailed> (processorInterface, true), true, true);
+    issues->addActionableIssue (std::make_shared<InstallerDownloadFailed> (processorInterface, forced), true, true);
 }
 } // namespace QVXIssues

@@ -210,6 +210,17 @@ void QVXRequestManager::notifyOfConnectionStatus (QVXRequestBase* request, const
     _post (QVXOnlineMessageIDs::NETWORK_CONNECTION_LOST);
 }
 
+void QVXRequestManager::setUpdateCheckState (UpdateCheckState state)
+{
+    if (updateCheckState.exchange (state) != state)
+        _post (QVXOnlineMessageIDs::UPDATE_CHECK_STATE_CHANGED);
+}
+
+QVXRequestManagerInterface::UpdateCheckState QVXRequestManager::getUpdateCheckState() const
+{
+    return updateCheckState.load();
+}
+
 void QVXRequestManager::_removeConnectionNotices()
 {
     auto* issues = mProcessorInterface != nullptr ? mProcessorInterface->getActionableIssueManager() : nullptr;

@@ -5,12 +5,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 /** Queues requests once each, runs them on the thread pools, reports finished ones on the bus from a
     100 ms timer, and derives the instance's connection state from the outcomes requests report.
 
     A change of the connection state is announced ("NETWORK_CONNECTION_GAINED" / "_LOST") and turns
     into notices: a lost connection queues "Connection failed" (or "Maintenance Mode" after HTTP 503)
-    unless the reporting request suppresses notices; a regained one removes both kinds again. */
+    unless the reporting request suppresses notices; a regained one removes both kinds again.
+    It also keeps how far the instance's update check got, which the check reports itself. */
 class QVXRequestManager : public QVXRequestManagerInterface,
                           public QVXProcessorAccess,
                           private juce::Timer
@@ -30,6 +33,8 @@ public:
     bool hasNetworkConnection() const override;
     bool connectionStatusInitialized() const override;
     void notifyOfConnectionStatus (QVXRequestBase* request, const QVXRequestResponse& response) override;
+    void setUpdateCheckState (UpdateCheckState state) override;
+    UpdateCheckState getUpdateCheckState() const override;
 
     /** Any thread. Queues the request without starting it; processDelayedRequests() starts it. A
         request already queued under its identifier is returned instead. */
@@ -66,6 +71,8 @@ private:
     mutable juce::CriticalSection statusLock;
     bool connected = false;
     bool statusInitialized = false;
+
+    std::atomic<UpdateCheckState> updateCheckState { UpdateCheckState::notStarted };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXRequestManager)
 };

@@ -9,9 +9,10 @@
 
 namespace
 {
-    // juce::String's number constructors write through the classic locale, so the point is "." and
-    // a negative zero keeps its sign ("-0.0"); with 0 places the general form with six significant
-    // digits is used ("50", "-0").
+    // juce::String's number constructors write through a stream of the C++ global locale, which is
+    // the classic one unless the host replaces it (setlocale, the C library's locale, plays no part),
+    // so the point is "." and a negative zero keeps its sign ("-0.0"); with 0 places the general form
+    // with six significant digits is used ("50", "-0").
     juce::String fixed (double value, int places) { return juce::String (value, places); }
     juce::String whole (float value)             { return juce::String (static_cast<double> (value), 0); }
 

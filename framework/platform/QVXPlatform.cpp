@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,23 @@ juce::String readCpuInfoField (const juce::String& key)
             return line.fromFirstOccurrenceOf (":", false, false).trim();
 
     return {};
+}
+
+/** A value of the identification category of the locale the environment names (each category from
+    LC_ALL, then its own variable, then LANG), as setlocale (LC_ALL, "") would make it: newlocale reads
+    the same variables into a locale object of its own, so the process's locale and the host's
+    threads that read it are left alone. When the environment names a locale that is not installed,
+    setlocale would fail and change nothing: the value is then the current locale's. */
+juce::String readEnvironmentLocaleValue (nl_item item)
+{
+    if (auto locale = ::newlocale (LC_ALL_MASK, "", static_cast<locale_t> (nullptr)))
+    {
+        const auto value = juce::String::fromUTF8 (::nl_langinfo_l (item, locale));
+        ::freelocale (locale);
+        return value;
+    }
+
+    return juce::String::fromUTF8 (::nl_langinfo (item));
 }
 
 std::mutex openerMutex;
@@ -129,14 +148,16 @@ juce::String getOperatingSystemName()
     return juce::SystemStats::getOperatingSystemName().trim();
 }
 
+// Not juce::SystemStats: it calls setlocale (LC_ALL, "") and "restores" the name that call returned,
+// which leaves the whole process (the host) in the user's locale.
 juce::String getUserRegion()
 {
-    return juce::SystemStats::getUserRegion();
+    return readEnvironmentLocaleValue (_NL_IDENTIFICATION_TERRITORY);
 }
 
 juce::String getUserLanguage()
 {
-    return juce::SystemStats::getUserLanguage();
+    return readEnvironmentLocaleValue (_NL_IDENTIFICATION_LANGUAGE);
 }
 
 juce::String getHostName()

@@ -33,10 +33,13 @@ juce::int64 getMemorySizeBytes();
     /etc/os-release, else JUCE's SystemStats); trimmed. */
 juce::String getOperatingSystemName();
 
-/** The user's region code, e.g. "GB" (from the locale); may be empty. */
+/** The territory of the locale the environment names, as the locale's data spells it, e.g.
+    "Germany" for LANG=de_DE.UTF-8 ("ISO" in the C locale, empty in C.UTF-8): what JUCE's
+    SystemStats::getUserRegion answers. The process's locale is not changed. */
 juce::String getUserRegion();
 
-/** The user's language code, e.g. "en" (from the locale); may be empty. */
+/** The language of the locale the environment names, e.g. "German" for LANG=de_DE.UTF-8 (empty in the
+    C locale): what JUCE's SystemStats::getUserLanguage answers. The process's locale is not changed. */
 juce::String getUserLanguage();
 
 /** The machine's host name; may be empty. */

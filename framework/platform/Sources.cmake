@@ -1,6 +1,7 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
     framework/platform/QVXFileLock.cpp
+    framework/platform/QVXLineAppend.cpp
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXPlatformFiles.cpp

@@ -96,7 +96,7 @@ void QVXProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void QVXProcessorBase::_markPieceStarted() noexcept
 {
-    processedOnce.store (true, std::memory_order_relaxed);
+    lastBlockStartNanos.store (_nowNanos(), std::memory_order_relaxed);   // the fade's wait reads it
     timelineSkipped.store (false, std::memory_order_relaxed);
     bypassDelay.noteProcessedBlock();
 }

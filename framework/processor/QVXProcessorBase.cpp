@@ -24,6 +24,10 @@ namespace
 {
 constexpr int productNodeId = 3;
 constexpr int fadeOutWaitMs = 200;
+// Past two blocks, how late a host's block may start and the host still count as playing: a thread
+// without real-time priority (the Standalone without the rights for it) may wait a whole period of
+// Linux's fair scheduler for its turn, 24 ms by default on a machine of 8 cores or more.
+constexpr double blockGapFloorMs = 30.0;
 // How often the message thread looks at the marks the audio thread leaves for it.
 constexpr int audioMarksIntervalMs = 40;
 } // namespace
@@ -129,6 +133,14 @@ void QVXProcessorBase::stopJobsBeforeDestruction()
 void QVXProcessorBase::fadeIn()
 {
     const juce::ScopedLock lock (getCallbackLock());
+
+    // While processing is suspended the wrappers keep the host's blocks from this processor, so the
+    // last block's start grows old because of the suspension, not because the host stopped. Resuming
+    // counts as a block: a load right after this one still waits for its fade while the host plays,
+    // and no longer than the gap limit if the host stopped meanwhile.
+    if (isSuspended() && lastBlockStartNanos.load (std::memory_order_relaxed) != 0)
+        lastBlockStartNanos.store (_nowNanos(), std::memory_order_relaxed);
+
     suspendProcessing (false);
     fadeUnit->startFadeIn();
     fadeOutFinished.store (false, std::memory_order_relaxed);
@@ -137,6 +149,7 @@ void QVXProcessorBase::fadeIn()
 
 void QVXProcessorBase::waitForFadeout()
 {
+    bool blocksComing = false;
     {
         const juce::ScopedLock lock (getCallbackLock());
 
@@ -145,17 +158,25 @@ void QVXProcessorBase::waitForFadeout()
             fadeOutFinished.store (false, std::memory_order_relaxed);
 
         outputFadeActive.store (true, std::memory_order_release);
+
+        // Judged under the lock the wrappers hold around every block: a block that was in progress
+        // has ended, and the start of every block so far is seen. With none coming (none since the
+        // prepare or release, or none within the gap limit: the engine stopped, the host bypasses the
+        // plug-in) nothing would play the fade. It stays requested, so blocks that come back fade out.
+        blocksComing = _areBlocksComing (_nowNanos());
     }
 
-    if (! processedOnce.load (std::memory_order_relaxed))
-        return;   // no host is processing: nothing to fade
-
     // Polled: a waitable event would make the audio thread take the event's mutex to wake us.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fadeOutWaitMs;
+    const auto deadline = _nowNanos() + (std::int64_t) fadeOutWaitMs * 1000000;
 
-    while (! fadeOutFinished.load (std::memory_order_acquire) && juce::Time::getMillisecondCounterHiRes() < deadline)
+    while (blocksComing && ! fadeOutFinished.load (std::memory_order_acquire))
+    {
         juce::Thread::sleep (1);
+        const auto now = _nowNanos();
+        blocksComing = now < deadline && _areBlocksComing (now);
+    }
 
+    // Out of time, or the blocks stopped: the caller goes ahead at whatever level the output has.
     if (! fadeOutFinished.load (std::memory_order_acquire))
         return;
 
@@ -166,6 +187,30 @@ void QVXProcessorBase::waitForFadeout()
         suspendProcessing (true);
         fadeOutsWaitedFor.fetch_add (1, std::memory_order_acq_rel);
     }
+}
+
+double QVXProcessorBase::getBlockGapLimitMs (QVXHostBlockFormat format, bool offline) noexcept
+{
+    // Offline, blocks come as fast as the host renders them, which may be slower than real time (a
+    // heavy project, a bounce waiting for the disk): no gap shorter than the wait's own bound says the
+    // render has ended, and a fade missing there stays in the rendered file.
+    if (offline)
+        return (double) fadeOutWaitMs;
+
+    const auto blockMs = format.sampleRate > 0.0f ? 1000.0 * format.blockSize / format.sampleRate : 0.0;
+    return 2.0 * blockMs + blockGapFloorMs;
+}
+
+bool QVXProcessorBase::_areBlocksComing (std::int64_t nowNanos) const noexcept
+{
+    const auto lastStart = lastBlockStartNanos.load (std::memory_order_relaxed);
+
+    if (lastStart == 0)
+        return false;
+
+    const auto limitMs = getBlockGapLimitMs (hostBlockFormat.load (std::memory_order_acquire),
+                                             nonRealtimeMode.load (std::memory_order_relaxed));
+    return (double) (nowNanos - lastStart) <= limitMs * 1.0e6;
 }
 
 float QVXProcessorBase::getCurrentCPUUsage()

@@ -7,6 +7,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,7 +64,9 @@ public:
     //==============================================================================
     // juce::AudioProcessor
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    /** The host's thread for it, with processing stopped. Nothing is freed; a load no longer waits
+        for a fade-out until blocks come again. */
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -81,10 +85,18 @@ public:
     // Processor controls of QVXProcessorInterface
     /** Any thread but the audio thread. */
     void fadeIn() override;
-    /** Any thread but the audio thread. Starts a fade-out and, while the host is processing, waits
-        (polling, up to 200 ms) until the audio thread reports it complete, then suspends processing.
-        The audio thread takes no lock for the report. */
+    /** Any thread but the audio thread. Starts a fade-out and, while the host delivers blocks (see
+        getBlockGapLimitMs), waits (polling, up to 200 ms) until the audio thread reports it complete,
+        then suspends processing. Returns at once when no block came since the last prepare or
+        release, or none for longer than that limit (an engine stopped, the host bypassing the
+        plug-in), and as soon as blocks stop coming during the wait: the fade then plays whenever
+        blocks come back. The audio thread takes no lock for the report. */
     void waitForFadeout() override;
+    /** Any thread. How long after the start of the last block the host still counts as delivering
+        blocks, in milliseconds: two of the largest blocks it announced at its rate, plus a floor for a
+        thread that waited for its turn; offline, where blocks come only as fast as the host renders
+        them, the whole 200 ms of the wait. */
+    static double getBlockGapLimitMs (QVXHostBlockFormat format, bool offline) noexcept;
     float getCurrentCPUUsage() override;
     void setCPUProfilingActive (bool shouldBeActive) override;
     float getLastBPM() override { return lastBPM.load (std::memory_order_relaxed); }
@@ -98,8 +110,8 @@ public:
         when they start a fade. */
     bool isOutputFadeActive() const noexcept { return outputFadeActive.load (std::memory_order_acquire); }
     /** Any thread. How many waits for the fade-out (waitForFadeout) found the output faded out in
-        silence, rather than running out of time, since the processor was made: what tells a load
-        that faded from one that went ahead at whatever level the output had. */
+        silence, rather than running out of time or finding no blocks coming, since the processor was
+        made: what tells a load that faded from one that went ahead at whatever level the output had. */
     int getFadeOutsWaitedFor() const noexcept { return fadeOutsWaitedFor.load (std::memory_order_acquire); }
     void setShouldOutputMidiFromGraph (bool shouldOutput) override { midiOutFromGraph.store (shouldOutput, std::memory_order_relaxed); }
 
@@ -176,6 +188,17 @@ private:
     void _reportFinishedFadeOut() noexcept;
     void _stopProfilingRun (ProfilingRun run) noexcept;
 
+    // The fade's wait (QVXProcessorBase.cpp).
+    /** Any thread, the audio thread included: the steady clock in nanoseconds, never 0. On Linux a
+        read of CLOCK_MONOTONIC through the vDSO, without a system call. */
+    static std::int64_t _nowNanos() noexcept
+    {
+        return juce::jmax<std::int64_t> (1, std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                                std::chrono::steady_clock::now().time_since_epoch()).count());
+    }
+    /** Any thread: whether a piece of a block started within the gap limit before nowNanos. */
+    bool _areBlocksComing (std::int64_t nowNanos) const noexcept;
+
     // Host state (QVXProcessorHostState.cpp).
     void _announceRestoredValuesToLV2Host();
 
@@ -225,7 +248,10 @@ private:
     std::atomic<bool> nonRealtimeMode { false };
     bool rebuildsStopped = false;   // message thread
     std::atomic<bool> midiOutFromGraph { false };
-    std::atomic<bool> processedOnce { false };
+    // When the last piece of a block started, in steady-clock nanoseconds (never 0); 0 when none came
+    // since the last prepare or release. The audio thread stores it at the start of every piece it
+    // processes, the fade's wait reads it: one clock read and one relaxed store per piece.
+    std::atomic<std::int64_t> lastBlockStartNanos { 0 };
     std::atomic<float> lastBPM { 120.0f };
     juce::int64 expectedTransportPosition = 0;   // audio thread
     std::atomic<bool> timelineSkipped { false };

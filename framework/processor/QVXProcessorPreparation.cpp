@@ -1,9 +1,10 @@
-// Preparation and latency: prepareToPlay, the re-prepare a settings change asks for, the latency the
-// host is told, and the message thread's look at the marks the audio thread leaves.
-// Threads: prepareToPlay runs on the host's thread for it (the message thread in most hosts); a
-// settings change re-prepares on its writer's thread (a state load); graphRenderingSequenceRebuilt
-// and the marks timer run on the message thread. Each keeps the audio thread out (it outputs silence
-// meanwhile) or changes what it reads under the callback lock, briefly.
+// Preparation and latency: prepareToPlay and releaseResources, the re-prepare a settings change asks
+// for, the latency the host is told, and the message thread's look at the marks the audio thread
+// leaves.
+// Threads: prepareToPlay and releaseResources run on the host's thread for them (the message thread
+// in most hosts); a settings change re-prepares on its writer's thread (a state load);
+// graphRenderingSequenceRebuilt and the marks timer run on the message thread. Each keeps the audio
+// thread out (it outputs silence meanwhile) or changes what it reads under the callback lock, briefly.
 #include "framework/processor/QVXProcessorBase.h"
 
 #include "framework/core/QVXLoggerStream.h"
@@ -80,6 +81,9 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
         const std::lock_guard<std::mutex> serial (reconfigureLock);
         _withAudioThreadOut ([&]
         {
+            // JUCE's wrappers prepare with processing stopped: until a block comes, a load has no
+            // fade-out to wait for.
+            lastBlockStartNanos.store (0, std::memory_order_relaxed);
             testAudio->prepare (sampleRate);
             _prepare (sampleRate, maximumBlockSize);
         });
@@ -91,6 +95,12 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
         _startMessageThreadWork();
     else
         messageThreadWork.triggerAsyncUpdate();
+}
+
+void QVXProcessorBase::releaseResources()
+{
+    // Hosts release with processing stopped: no block will play a fade-out until they prepare again.
+    lastBlockStartNanos.store (0, std::memory_order_relaxed);
 }
 
 template <typename Work>
@@ -183,9 +193,9 @@ void QVXProcessorBase::_applySettingsChange()
             return;
 
         // The fade unit's state is the audio thread's, switched only under the callback lock. Before
-        // the host has played anything there is nothing to fade.
+        // the host has played anything since it prepared there is nothing to fade.
         const juce::ScopedLock lock (getCallbackLock());
-        fade = fadeUnit->isIdle() && processedOnce.load (std::memory_order_relaxed);
+        fade = fadeUnit->isIdle() && lastBlockStartNanos.load (std::memory_order_relaxed) != 0;
     }
 
     if (fade)

@@ -4,11 +4,17 @@
 #include "framework/core/QVXJsonWrap.h"
 #include "framework/platform/QVXMachineUuid.h"
 #include "framework/platform/QVXPlatform.h"
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXCommaLocale.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <regex>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -108,6 +114,59 @@ TEST_F (QVXAnalyticsEventTest, DeliveredPostIsLoggedAtDebugWithTheIndentedPayloa
 
     ASSERT_TRUE (qvxWaitUntil ([this] { return logText().contains ("event post success: name=delivered body={"); }));
     EXPECT_TRUE (logText().contains ("    \"n\": 1"));
+}
+
+// A user whose environment names a locale with a decimal comma, in a host that left the process in
+// "C" or that set that locale itself: in a child each, whose locale is its own.
+TEST (QVXAnalyticsLocaleTest, ASessionsEventsLeaveTheProcessLocaleAsItWas)
+{
+    const auto& comma = QVXCommaLocale::get();
+
+    if (! comma.isAvailable())
+        GTEST_SKIP() << comma.getSkipReason();
+
+    for (const char* hostSetsLocale : { "", "yes" })
+    {
+        SCOPED_TRACE (*hostSetsLocale != 0 ? "the host set the user's locale" : "the host left \"C\"");
+        auto variables = comma.environment ({ { "LC_ALL", QVXCommaLocale::name } });
+        variables["QVX_TEST_HOST_SETS_LOCALE"] = hostSetsLocale;
+
+        QVXChildTestProcess child ("QVXAnalyticsEventTest.DISABLED_ChildRunsASessionInTheEnvironmentsLocale", variables);
+        ASSERT_TRUE (child.isRunning());
+        EXPECT_EQ (child.waitForExitCode(), 0);
+    }
+}
+
+TEST_F (QVXAnalyticsEventTest, DISABLED_ChildRunsASessionInTheEnvironmentsLocale)
+{
+    const char* hostSetsLocale = std::getenv ("QVX_TEST_HOST_SETS_LOCALE");
+
+    if (hostSetsLocale != nullptr && *hostSetsLocale != 0)
+    {
+        ASSERT_NE (std::setlocale (LC_ALL, ""), nullptr);
+        ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+    }
+
+    const std::string before = std::setlocale (LC_ALL, nullptr);
+    onMessageThread ([this] { logger->setLogLevel (QVXLogLevel::DEBUG_LEVEL); });   // each event is logged
+
+    openFunnel();
+    EXPECT_TRUE (qvxWaitUntil ([this] { return logText().contains ("event post success: name=v3_session_start"); }));
+    destroyInstance();   // ends the session
+    EXPECT_EQ (waitForEventNamed ("v3_session_start")["event_json"]["region"], "Germany");
+    EXPECT_EQ (waitForEventNamed ("v3_session_end")["event_json"]["region"], "Germany");
+    EXPECT_EQ (QVXPlatform::getUserLanguage(), "German");
+
+    EXPECT_EQ (std::setlocale (LC_ALL, nullptr), before);
+
+    // Every line, the banners' and the events' alike, with a point in its time.
+    juce::StringArray lines;
+    lines.addLines (logText().trimCharactersAtEnd ("\n"));
+    const std::regex timestamp (R"(^\[\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z\].*)");
+    EXPECT_GT (lines.size(), 20);
+
+    for (const auto& line : lines)
+        EXPECT_TRUE (std::regex_match (line.toStdString(), timestamp)) << line;
 }
 
 TEST (QVXJsonWrapTest, HoldsOnlyObjectsWithSortedKeys)

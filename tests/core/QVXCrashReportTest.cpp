@@ -111,6 +111,30 @@ TEST_F (QVXCrashReportTest, AbortWritesAReportAndTheProcessStillDiesOfIt)
     EXPECT_TRUE (logLinesContaining ("Log Crash Reports: true").size() == 1);
 }
 
+TEST_F (QVXCrashReportTest, AReportAfterALineCutShortStartsALineOfItsOwn)
+{
+    // Another program's record cut short (its disk was full, or it died writing) after this one's
+    // logger opened the report's file.
+    const auto status = runInChild ([]
+    {
+        startLoggerWithCrashReportsAndThen ([]
+        {
+            if (! QVXLogger::getLogFile().appendText ("[2026-12-16T05:23:06.348Z"))
+                ::_exit (1);
+
+            std::abort();
+        });
+    });
+
+    ASSERT_TRUE (WIFSIGNALED (status)) << status;
+    const auto lines = readLogLines();
+    const auto torn = lines.indexOf ("[2026-12-16T05:23:06.348Z");
+    ASSERT_GE (torn, 0) << lines.joinIntoString ("\n");
+    ASSERT_LT (torn + 1, lines.size());
+    EXPECT_TRUE (std::regex_match (lines[torn + 1].toStdString(), logLinePattern())) << lines[torn + 1];
+    EXPECT_TRUE (lines[torn + 1].contains ("][ERROR] Crash: ")) << lines[torn + 1];
+}
+
 TEST_F (QVXCrashReportTest, NamesTheSignalOfARealFault)
 {
     // A write to an unmapped page: the fault repeats after the report and reaches the handler that was

@@ -1,12 +1,17 @@
 #include "framework/core/QVXLogger.h"
 
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXCommaLocale.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +63,34 @@ TEST (QVXLogLineTest, PrefixesWithTheCurrentUtcTimeTheIdAndTheLevel)
     char expectedHourAfter[32];
     std::strftime (expectedHourAfter, sizeof (expectedHourAfter), "[%Y-%m-%dT%H:", &utc);
     EXPECT_TRUE (line.startsWith (expectedHour) || line.startsWith (expectedHourAfter)) << line;
+}
+
+// A host in a locale with a decimal comma, all of it or its numbers only: in a child, whose locale
+// is its own.
+TEST (QVXLogLineTest, TimestampsHaveAPointUnderACommaLocale)
+{
+    const auto& comma = QVXCommaLocale::get();
+
+    if (! comma.isAvailable())
+        GTEST_SKIP() << comma.getSkipReason();
+
+    for (const char* variable : { "LC_ALL", "LC_NUMERIC" })
+    {
+        SCOPED_TRACE (variable);
+        QVXChildTestProcess child ("QVXLogLineTest.DISABLED_ChildInTheEnvironmentsLocaleWritesALine",
+                                   comma.environment ({ { variable, QVXCommaLocale::name } }));
+        ASSERT_TRUE (child.isRunning());
+        EXPECT_EQ (child.waitForExitCode(), 0);
+    }
+}
+
+TEST (QVXLogLineTest, DISABLED_ChildInTheEnvironmentsLocaleWritesALine)
+{
+    ASSERT_NE (std::setlocale (LC_ALL, ""), nullptr);   // as a host does
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+
+    const auto line = QVXLogger::_getFormattedLogMessage ("text", QVXLogLevel::INFO, juce::String ("1a2b3c4d"));
+    EXPECT_TRUE (std::regex_match (line.toStdString(), logLinePattern())) << line;
 }
 
 TEST (QVXLogLineTest, SplitsMultiLineTextsIntoPrefixedLines)
@@ -115,6 +148,52 @@ TEST (QVXLogLineTest, StaticWriterWritesEveryLevelWithoutAnId)
         const auto text = line.toStdString();
         ASSERT_TRUE (std::regex_match (text, match, logLinePattern())) << text;
         EXPECT_FALSE (match[1].matched);
+    }
+}
+
+TEST (QVXLogLineTest, ARecordAfterALineCutShortStartsALineOfItsOwnAndNothingElseChanges)
+{
+    QVXTemporarySupportFolder support;
+    const auto logFile = QVXLogger::getLogFile();
+    ASSERT_TRUE (logFile.getParentDirectory().createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> before;   // none: no log yet
+        const char* separator;                // what goes between the old bytes and the record
+    };
+
+    const std::string wholeLine = "[2026-12-16T05:23:06.347Z][e8ed23f2][INFO ] whole\n";
+    const Case cases[] = {
+        { "cut mid-line", wholeLine + "[2026-12-16T05:23:06.348Z", "\n" },
+        { "whole lines", wholeLine, "" },
+        { "empty", std::string(), "" },
+        { "no log yet", std::nullopt, "" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        ASSERT_TRUE (logFile.deleteFile());
+
+        if (testCase.before.has_value())
+        {
+            ASSERT_TRUE (logFile.create().wasOk());   // replaceWithData deletes the file for no bytes
+            ASSERT_TRUE (logFile.appendData (testCase.before->data(), testCase.before->size()));
+        }
+
+        QVXLogger::writeToLogStatic ("next record", QVXLogLevel::INFO);
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (logFile.loadFileAsData (now));
+        const auto expectedStart = testCase.before.value_or ("") + testCase.separator;
+        const std::string text (static_cast<const char*> (now.getData()), now.getSize());
+        ASSERT_EQ (text.substr (0, expectedStart.size()), expectedStart);
+
+        const auto record = text.substr (expectedStart.size());
+        EXPECT_TRUE (std::regex_match (record.substr (0, record.size() - 1), logLinePattern())) << record;
+        EXPECT_TRUE (juce::String (record).endsWith ("] next record\n")) << record;
     }
 }
 

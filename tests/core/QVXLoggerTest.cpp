@@ -5,6 +5,7 @@
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,14 +202,48 @@ TEST_F (QVXLoggerTest, TrimsOnlyAFileLongerThanTenMebibytesToTheWholeLinesOfItsL
             EXPECT_EQ (keptBytes, static_cast<size_t> (oneMebibyte));   // no whole line is dropped
         }
 
-        ASSERT_GT (now.getSize(), keptBytes);
+        // The banner follows directly, on a line of its own when the old log ended inside a line.
+        const auto bannerFrom = keptBytes + (oldBytes[size - 1] != '\n' ? 1 : 0);
+        ASSERT_GT (now.getSize(), bannerFrom);
         EXPECT_EQ (std::memcmp (now.getData(), oldBytes + keptFrom, keptBytes), 0);
-        EXPECT_EQ (static_cast<const char*> (now.getData())[keptBytes], '[');   // the banner follows directly
+        EXPECT_EQ (std::string (static_cast<const char*> (now.getData()) + keptBytes, bannerFrom - keptBytes + 1),
+                   bannerFrom > keptBytes ? "\n[" : "[");
         EXPECT_FALSE (juce::String (static_cast<const char*> (now.getData()) + keptBytes,
                                     now.getSize() - keptBytes).contains ("old line"));
         EXPECT_EQ (logFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
             << "no temporary file is left beside the log";
     }
+}
+
+TEST_F (QVXLoggerTest, AfterTheDiskFilledMidLineTheNextInstanceStartsOnALineOfItsOwn)
+{
+    createLogger();
+    const auto logFile = QVXLogger::getLogFile();
+    constexpr int roomLeft = 20;   // the disk fills inside the next record's timestamp
+
+    {
+        const QVXFileSizeLimit fullDisk (static_cast<rlim_t> (logFile.getSize() + roomLeft));
+        logger->writeToLog ("cut short", QVXLogLevel::INFO);
+        destroyLogger();   // its end banner finds no room at all
+    }
+
+    createLogger();   // once there is room again
+    destroyLogger();
+
+    juce::StringArray lines;
+    lines.addLines (logFile.loadFileAsString().trimCharactersAtEnd ("\n"));
+    juce::StringArray notLogLines;
+
+    for (const auto& line : lines)
+        if (! std::regex_match (line.toStdString(), logLinePattern()))
+            notLogLines.add (line);
+
+    // Only the cut record's beginning stands alone; the next instance's banner follows on its own lines.
+    ASSERT_EQ (notLogLines.size(), 1) << notLogLines.joinIntoString ("\n");
+    EXPECT_EQ (notLogLines[0].length(), roomLeft) << notLogLines[0];
+    EXPECT_TRUE (notLogLines[0].startsWith ("[")) << notLogLines[0];
+    EXPECT_EQ (logLinesContaining ("BEGIN LOG").size(), 2);
+    EXPECT_EQ (logLinesContaining ("END LOG").size(), 1);
 }
 
 TEST_F (QVXLoggerTest, StreamWritesTextWithoutALevelAtErrorAndContinuesAtTheLastLevel)

@@ -57,10 +57,52 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXVersionComparison, testing::Values (
     VersionCase { "1.3.0", "", false, false },
     VersionCase { "", "1.3.0", false, false },
     VersionCase { "1.3.0", "...", false, false },
-    // Parts beyond 32 bits still compare by value.
-    VersionCase { "1.3.4294967296", "1.3.4294967297", false, true },
-    VersionCase { "1.3.99999999999", "1.3.100000000000", false, true },
-    VersionCase { "1.3.100000000000", "1.3.99999999999", false, false }));
+    // Nine digits a part at most, so every part is a signed 32-bit number; a longer part is no version.
+    VersionCase { "1.3.999999999", "1.4.0", false, true },
+    VersionCase { "1.3.0", "999999999.0.0", true, true },
+    VersionCase { "1.3.0", "1.3.1000000000", false, false },
+    VersionCase { "1.3.4294967296", "1.3.4294967297", false, false },
+    VersionCase { "1.3.0", "1.3.0000000001", false, false },   // leading zeros count
+    VersionCase { "1.3.0", "9999999999.0.0", true, false }));
+
+TEST (QVXVersionHelpersTest, AVersionIsThreePartsOfAtMostNineDigits)
+{
+    for (const auto* text : { "1.3.0", "0.0.0", "01.3.0", "1..3", "1.3.", "..", "999999999.999999999.999999999" })
+        EXPECT_TRUE (QVXVersionHelpers::isVersionText (text)) << text;
+
+    const juce::String refused[] = { "", "1.3", "1.3.0.1", "...", "1.3.0-beta", "v1.3.0", " 1.3.0", "1.3.0\n",
+                                     "1.3.1000000000", "0000000001.3.0", "9.9." + juce::String::repeatedString ("9", 3000),
+                                     juce::String (juce::CharPointer_UTF8 ("1.3.\xd9\xa3")),   // an Arabic-Indic three
+                                     "1.3.0/../../x" };
+    for (const auto& text : refused)
+        EXPECT_FALSE (QVXVersionHelpers::isVersionText (text)) << text.substring (0, 20);
+}
+
+TEST (QVXVersionHelpersTest, UpdateBookkeepingReadsAStoredTextThatIsNoVersionAsMissingAndNeverWritesOne)
+{
+    QVXInMemoryGlobalInfo globalInfo;
+    QVXTestProcessor processor;
+    processor.globalInfo = &globalInfo;
+
+    const juce::var damaged[] = { juce::String ("9.9.") + juce::String::repeatedString ("9", 3000), "1.3.1000000000",
+                                  "1.4.0-beta", "../../x", "1.4", "", 2 };
+
+    for (const auto& stored : damaged)
+    {
+        SCOPED_TRACE (stored.toString().substring (0, 20).toStdString());
+        for (const auto* key : { "LAST_IGNORED_VERSION", "LAST_KNOWN_VERSION", "LAST_FORCED_VERSION" })
+            globalInfo.tree.setProperty (key, stored, nullptr);
+
+        EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "0.0.0");
+        EXPECT_EQ (QVXVersionHelpers::getLastKnownVersion (&processor), "0.0.0");
+        EXPECT_EQ (QVXVersionHelpers::getLastForcedVersion (&processor), "0.0.0");
+
+        const auto writes = globalInfo.numWrites;
+        QVXVersionHelpers::setLastIgnoredVersion (&processor, stored.toString());
+        QVXVersionHelpers::setLastForcedVersion (&processor, stored.toString());
+        EXPECT_EQ (globalInfo.numWrites, writes);
+    }
+}
 
 TEST (QVXVersionTest, VersionWithRevisionIsTheProductVersionThenRThenTheRevision)
 {
@@ -88,9 +130,9 @@ TEST (QVXVersionHelpersTest, UpdateBookkeepingReadsAndWritesThePerMachineSetting
     QVXVersionHelpers::resetLastIgnoredVersion (&processor);
     EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "0.0.0");
 
-    // Written by the update check; a value stored with another type is read as its text.
-    globalInfo.tree.setProperty ("LAST_KNOWN_VERSION", 2, nullptr);
-    EXPECT_EQ (QVXVersionHelpers::getLastKnownVersion (&processor), "2");
+    // Written by the update check; read back as text from the file.
+    globalInfo.tree.setProperty ("LAST_KNOWN_VERSION", "1.10.2", nullptr);
+    EXPECT_EQ (QVXVersionHelpers::getLastKnownVersion (&processor), "1.10.2");
 }
 
 TEST (QVXVersionHelpersTest, WithoutPerMachineSettingsGettersGiveTheDefaultAndSettersDoNothing)

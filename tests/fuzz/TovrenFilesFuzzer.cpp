@@ -83,10 +83,18 @@ void read (TovrenAudioProcessor& instance, File kind, const juce::File& file)
             settings->loadFromDisk();
             (void) QVXGlobalInfo (&instance).getFrameRateIntervalHz();
             (void) QVXWebApi::getApiBase (&instance);
-            (void) QVXVersionHelpers::_newVersionGreater (QVXWebApi::getProductVersion(),
-                                                          QVXVersionHelpers::getLastForcedVersion (&instance), false);
-            (void) QVXVersionHelpers::_newVersionGreater (QVXVersionHelpers::getLastKnownVersion (&instance),
-                                                          QVXWebApi::getProductVersion(), false);
+            const juce::String versions[] = { QVXVersionHelpers::getLastForcedVersion (&instance),
+                                              QVXVersionHelpers::getLastKnownVersion (&instance),
+                                              QVXVersionHelpers::getLastIgnoredVersion (&instance) };
+            for (const auto& version : versions)
+            {
+                // A stored text that is no version reads as missing, whatever the file holds (checked
+                // without the product's own check, which is what this guards).
+                if (version.length() > 3 * QVXVersionHelpers::MAX_PART_DIGITS + 2 || ! version.containsOnly ("0123456789."))
+                    std::abort();
+
+                (void) QVXVersionHelpers::_newVersionGreater (QVXWebApi::getProductVersion(), version, false);
+            }
             for (const auto& feature : { QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID,
                                          QVXDeveloperSettingIDs::PLAY_STANDALONE_TEST_SAMPLE_ID })
                 (void) settings->getDevFeatureValue (feature);
@@ -106,7 +114,8 @@ void TovrenFuzzHarness::prepareReaders (TovrenAudioProcessor&)
 
 /** Files as the product writes them: the node's sub-preset (the save button's writer), the
     instance's state as a preset file with tags, a favourites file naming them, each pack type's
-    description, the settings as the instance saves them. */
+    description, the settings as the instance saves them (and once with a version edited to more
+    digits than a version has). */
 void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::File& folder)
 {
     auto* actions = instance.getPresetManagerInterface()->getSubPresetActions();
@@ -139,7 +148,11 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor& instance, const juce::
     settings->getGlobalValueTree().getOrCreateChildWithName (QVXGlobalInfoDefines::DEV_FEATURES_VALUE_TREE, nullptr)
         .setProperty (QVXDeveloperSettingIDs::PROCESSOR_PROFILING_ID, true, nullptr);
     settings->saveToDisk();
-    writeSeed (folder, "global-settings", globalSettings, settings->getGlobalSettingsFile().loadFileAsString());
+    const auto settingsText = settings->getGlobalSettingsFile().loadFileAsString();
+    writeSeed (folder, "global-settings", globalSettings, settingsText);
+    // The same file edited by hand: a version longer than one can be.
+    writeSeed (folder, "global-settings-long-version", globalSettings,
+               settingsText.replace ("\"1.4.0\"", "\"1.4." + juce::String::repeatedString ("0", 40) + "\""));
 }
 
 void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size)

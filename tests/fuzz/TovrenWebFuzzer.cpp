@@ -5,12 +5,15 @@
 // rest is the body. With bit 3 set, the bytes after the first are instead the raw answer (status
 // line, headers, body) a server on 127.0.0.1 sends to the request's transfer, which reads it as it
 // reads any server's (headers, redirects, chunks, lengths) before the request acts on it; bit 0 then
-// picks a download (set) or a string request. Nothing may crash, hang or leak.
+// picks a download (set) or a string request. Nothing may crash, hang or leak, and what the update
+// check stores is a version.
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
 #include "framework/core/QVXFolderManager.h"
+#include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXVersionHelpers.h"
 #include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/online/QVXCheckForUpdateRequest.h"
 #include "framework/online/QVXDownloadRequest.h"
@@ -24,6 +27,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -187,6 +192,25 @@ QVXRequestResponse makeResponse (Request request, int statusCode, const std::uin
     return QVXRequestBase::makeStringResponse (statusCode, body, size);
 }
 
+/** What the check stores of an answer is a version or nothing: digits and dots, no longer than a
+    version can be. Ends the process, a finding, otherwise. Checked without the product's own check,
+    which is what this guards. */
+void keepsOnlyVersions (QVXProcessorInterface& instance)
+{
+    constexpr int longestVersion = 3 * QVXVersionHelpers::MAX_PART_DIGITS + 2;
+
+    for (const auto& key : { QVXVersionHelpers::LAST_KNOWN_VERSION, QVXVersionHelpers::LAST_FORCED_VERSION })
+    {
+        const auto stored = instance.getGlobalInfo()->getSetting (key, QVXVersionHelpers::NO_VERSION).toString();
+        if (stored.length() > longestVersion || ! stored.containsOnly ("0123456789."))
+        {
+            std::fprintf (stderr, "the update check stored %s=\"%s\" (%d characters)\n", key.toString().toRawUTF8(),
+                          stored.substring (0, 60).toRawUTF8(), stored.length());
+            std::abort();
+        }
+    }
+}
+
 void answer (QVXProcessorInterface& instance, Request request, const QVXRequestResponse& response)
 {
     switch (request)
@@ -198,6 +222,7 @@ void answer (QVXProcessorInterface& instance, Request request, const QVXRequestR
             call.failureCallback = [] (const QVXRequestResponse&) {};
             call._onRequestCompletion (response);
             QVXCheckForUpdateJob (&instance).handleResponse (response);
+            keepsOnlyVersions (instance);
 
             // What reads the offer later: the installer download its address, the update notice the
             // changelog the job stored.
@@ -279,6 +304,10 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& fol
     writeSeed (folder, "update-same", updateCheck, withStatus (200, offer (running, false)));
     writeSeed (folder, "update-older", updateCheck, withStatus (200, offer ("0.9.0", false)));
     writeSeed (folder, "update-not-found", updateCheck | traceBit, withStatus (404, "{\"error\":\"not found\"}"));
+    writeSeed (folder, "update-version-with-nul", updateCheck,
+               withStatus (200, R"({"version":"9.9.9\u0000/../../x","changelog":"x","last_forced_update_version":"1.3.1\u0000"})"));
+    writeSeed (folder, "update-long-version", updateCheck,
+               withStatus (200, offer ("9.9." + juce::String::repeatedString ("9", 3000), true)));
     writeSeed (folder, "ping-ok", ping, withStatus (200, "{\"status\":\"ok\"}"));
     writeSeed (folder, "ping-maintenance", ping | traceBit, withStatus (503, "Service Unavailable"));
     writeSeed (folder, "ping-no-answer", ping, withStatus (0, {}));

@@ -288,25 +288,45 @@ TEST_F (QVXInstallerDownloadTest, AForcedDownloadShowsItsCardUntilTheInstallNoti
     EXPECT_EQ (installs.front()->getMessageToUser(), "Update required");
 }
 
-TEST_F (QVXInstallerDownloadTest, AFailedForcedDownloadLeavesANoticeThatCanRetryOrBeDismissed)
+struct FailedDownload
 {
-    offer ("1.4.0", "1.3.1");
-    server.setReply (packagePath, Reply::text (500, "broken"));
+    const char* name;
+    bool forced;
+    int status;
+};
 
-    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
-    press (notice, "Download");
+class QVXFailedDownloadTest : public QVXInstallerDownloadTest,
+                              public testing::WithParamInterface<FailedDownload>
+{
+};
+
+TEST_P (QVXFailedDownloadTest, LeavesANoticeThatCanRetryOrBeDismissed)
+{
+    const auto& c = GetParam();
+    offer ("1.4.0", c.forced ? std::optional<std::string> ("1.3.1") : std::nullopt);
+    server.setReply (packagePath, Reply::text (c.status, "broken"));
+
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", c.forced));
+    clearMessages();
+    EXPECT_TRUE (press (notice, "Download"));
     ASSERT_TRUE (qvxWaitUntil ([this] { return ! noticesOf<QVXIssues::InstallerDownloadFailed>().empty(); }, 20000));
     ASSERT_TRUE (waitForJobs());
 
     EXPECT_EQ (server.countRequests (packagePath), 2);
     EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
+    EXPECT_TRUE (noticesOf<QVXIssues::DownloadNewVersion>().empty());
     EXPECT_FALSE (installer().exists());
     EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
 
+    // Shown at once, as the notice view reads it.
     auto failed = noticesOf<QVXIssues::InstallerDownloadFailed>().front();
+    EXPECT_EQ (failed->isForced(), c.forced);
+    EXPECT_EQ (failed->getMessageToUser(), "Download failed");
+    EXPECT_EQ (failed->getSubMessageToUser(), "The new version could not be downloaded.");
     EXPECT_EQ (labelsOf (*failed), juce::StringArray ({ "Dismiss", "Retry" }));
     EXPECT_FALSE (failed->isUnskippable());
     EXPECT_EQ (issueManager->getActiveIssue(), failed);
+    EXPECT_EQ (countMessages (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP), 1);
 
     server.setReply (packagePath, Reply::text (200, "package"));
     EXPECT_TRUE (press (failed, "Retry"));
@@ -315,9 +335,16 @@ TEST_F (QVXInstallerDownloadTest, AFailedForcedDownloadLeavesANoticeThatCanRetry
 
     EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
     EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
-    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    const auto installs = noticesOf<QVXIssues::InstallNewVersion>();
+    ASSERT_EQ (installs.size(), 1u);
+    EXPECT_EQ (installs.front()->isForced(), c.forced);
     EXPECT_EQ (installer().loadFileAsString(), "package");
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, QVXFailedDownloadTest, testing::Values (
+    FailedDownload { "forced_server_error", true, 500 },
+    FailedDownload { "not_forced_not_found", false, 404 }),
+    [] (const testing::TestParamInfo<FailedDownload>& row) { return std::string (row.param.name); });
 
 TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSilent)
 {
@@ -341,15 +368,20 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
 
 TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
 {
-    struct Case { const char* name; std::string version; std::string url; };
+    struct Case { const char* name; std::string version; std::string url; std::string forced = "1.3.1"; };
+    const auto local = server.getBaseUrl() + packagePath;
     const Case cases[] = {
         { "plain http elsewhere", "1.4.0", "http://downloads.quorvel.example/tovren.pkg" },
         { "other scheme", "1.4.0", "ftp://127.0.0.1/tovren.pkg" },
         { "local file", "1.4.0", "file:///etc/passwd" },
         { "no host", "1.4.0", "https:///tovren.pkg" },
         { "blank inside", "1.4.0", "https://downloads.quorvel.example/a b.pkg" },
-        { "climbing version", "../../x", server.getBaseUrl() + packagePath },
-        { "version with a path", "1.4.0/../../../escaped", server.getBaseUrl() + packagePath },
+        { "climbing version", "../../x", local },
+        { "version with a path", "1.4.0/../../../escaped", local },
+        { "version cut at a NUL", std::string ("1.4.0\0/../../x", 14), local },
+        { "3,004-digit version", "9.9." + std::string (3000, '9'), local },
+        { "forced version too long", "1.4.0", local, "1.3." + std::string (3000, '1') },
+        { "address cut at a NUL", "1.4.0", local + std::string ("\0/elsewhere", 11) },
     };
 
     server.setReply (packagePath, Reply::text (200, "package"));
@@ -358,13 +390,21 @@ TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        offer (c.version, "1.3.1", c.url);
+        // Each answer on its own: whatever an earlier one let through is undone first.
+        setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.3.1");
+        for (const auto& notice : notices())
+            issueManager->popActionableIssue (notice);
+        QVXFolderManager::getUpdatesFolder().deleteRecursively();
+        clearMessages();
+        const auto fetched = server.countRequests (packagePath);
+
+        offer (c.version, c.forced, c.url);
         queue (std::make_shared<QVXIssues::ForcedVersionDownloadNotification> (&processor));
 
         QVXDownloadUpdateJob job (&processor);
         job.runJob();
 
-        EXPECT_EQ (server.countRequests (packagePath), 0);
+        EXPECT_EQ (server.countRequests (packagePath), fetched);
         EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_STARTED), 0);
         EXPECT_TRUE (noticesOf<QVXIssues::InstallNewVersion>().empty());
         EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionDownloadNotification>().empty());
@@ -372,6 +412,7 @@ TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
         EXPECT_FALSE (root.getChildFile ("x").exists());
         EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped").exists());
         EXPECT_FALSE (QVXFolderManager::getUpdatesFolder().getChildFile ("1.4.0").exists());
+        EXPECT_EQ (QVXVersionHelpers::getLastForcedVersion (&processor), "1.3.1");
     }
 }
 

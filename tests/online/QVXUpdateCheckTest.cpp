@@ -229,6 +229,14 @@ TEST_F (QVXUpdateCheckTest, RefusesHostileAnswersWithoutWritingAnything)
         { "empty part", offerReply ("1..4") },
         { "four parts", offerReply ("1.4.0.1") },
         { "version as number", Reply::json (R"({"version":1.4,"changelog":"x"})") },
+        // JSON may spell a NUL; a text cut there is not what was sent.
+        { "version cut at a NUL", offerReply (std::string ("9.9.9\0/../../x", 14)) },
+        { "3,004-digit version", offerReply ("9.9." + std::string (3000, '9')) },
+        { "ten-digit part", offerReply ("1.4.1000000000") },
+        { "forced version cut at a NUL", offerReply ("1.4.0", std::string ("9.9.9\0x", 7)) },
+        { "forced version too long", offerReply ("1.4.0", "1.3." + std::string (3000, '1')) },
+        { "forced version with letters", offerReply ("1.4.0", "1.3.1-beta") },
+        { "changelog cut at a NUL", offerReply ("1.4.0", std::nullopt, std::string ("notes\0more", 10)) },
         { "changelog missing", Reply::json (R"({"version":"1.4.0"})") },
         { "not json", Reply::json ("<html>hello</html>") },
         { "json array", Reply::json (R"(["1.4.0"])") },
@@ -236,17 +244,27 @@ TEST_F (QVXUpdateCheckTest, RefusesHostileAnswersWithoutWritingAnything)
     };
 
     setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.3.5");
+    setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.2.0");
     const auto before = allFilesBelow (supportFolder.getRoot());
+    const auto settingsBefore = globalInfo->getGlobalSettingsFile().loadFileAsString();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        // Each answer on its own: whatever an earlier one let through is undone first.
+        setSetting (QVXVersionHelpers::LAST_KNOWN_VERSION, "1.3.5");
+        setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "1.2.0");
+        for (const auto& notice : notices())
+            issueManager->popActionableIssue (notice);
+        updates().deleteRecursively();
         server.setReply (latestPath, c.reply);
 
         runCheck();
 
         EXPECT_TRUE (notices().empty());
         EXPECT_EQ (lastKnown(), "1.3.5");
+        EXPECT_EQ (QVXVersionHelpers::getLastForcedVersion (&processor), "1.2.0");
+        EXPECT_EQ (globalInfo->getGlobalSettingsFile().loadFileAsString(), settingsBefore);
         EXPECT_TRUE (allFilesBelow (updates()).isEmpty());
         EXPECT_EQ (allFilesBelow (supportFolder.getRoot()), before);
         EXPECT_FALSE (supportFolder.getRoot().getChildFile ("x").exists());

@@ -1,10 +1,15 @@
 #include "framework/platform/QVXPlatform.h"
 
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXCommaLocale.h"
+
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -131,4 +136,76 @@ TEST (QVXPlatformTest, RevealOpensAFoldersOwnWindowAndAFilesFolder)
     EXPECT_EQ (commands[0], juce::StringArray ("xdg-open", folder.getFullPathName().toRawUTF8()));
     EXPECT_EQ (commands[1], juce::StringArray ("xdg-open", folder.getFullPathName().toRawUTF8()));
     folder.deleteRecursively();
+}
+
+// The region and language of the locale the environment names, each environment in a child of its
+// own: its locale and environment are then its own. Whatever locale the process is in (the host's),
+// it is the same after the reads.
+TEST (QVXPlatformTest, ReadsTheRegionAndLanguageTheEnvironmentNamesLeavingTheProcessLocaleAlone)
+{
+    const auto& comma = QVXCommaLocale::get();
+
+    if (! comma.isAvailable())
+        GTEST_SKIP() << comma.getSkipReason();
+
+    const std::string german = QVXCommaLocale::name;
+
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> localeVariables;
+        std::string hostLocale;   // what the host set before (empty: nothing, the process is in "C")
+        const char* language;
+        const char* region;
+    };
+
+    // The values are the locale data's own, as JUCE's SystemStats answered them.
+    const Case cases[] = {
+        { "LC_ALL", { { "LC_ALL", german } }, "", "German", "Germany" },
+        { "LANG", { { "LANG", german } }, "", "German", "Germany" },
+        { "LC_ALL before LANG", { { "LANG", german }, { "LC_ALL", "C" } }, "", "", "ISO" },
+        { "the category's own before LANG", { { "LANG", "C" }, { "LC_IDENTIFICATION", german } }, "", "German", "Germany" },
+        { "nothing set", {}, "", "", "ISO" },
+        { "POSIX", { { "LANG", "POSIX" } }, "", "", "ISO" },
+        { "C.UTF-8", { { "LANG", "C.UTF-8" } }, "", "", "" },
+        { "a host in a locale of its own", { { "LANG", "C" } }, german, "", "ISO" },
+        // A locale that is not installed: setlocale fails and changes nothing, so the current one answers.
+        { "a locale not installed", { { "LANG", "xx_YY.UTF-8" } }, "", "", "ISO" },
+        { "a locale not installed, the host's own", { { "LANG", "xx_YY.UTF-8" } }, german, "German", "Germany" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        auto variables = comma.environment (testCase.localeVariables);
+        variables["QVX_TEST_HOST_LOCALE"] = testCase.hostLocale;
+        variables["QVX_TEST_EXPECTED_LANGUAGE"] = testCase.language;
+        variables["QVX_TEST_EXPECTED_REGION"] = testCase.region;
+
+        QVXChildTestProcess child ("QVXPlatformTest.DISABLED_ChildReadsTheRegionAndLanguage", variables);
+        ASSERT_TRUE (child.isRunning());
+        EXPECT_EQ (child.waitForExitCode(), 0);
+    }
+}
+
+TEST (QVXPlatformTest, DISABLED_ChildReadsTheRegionAndLanguage)
+{
+    const auto variable = [] (const char* name) { const char* value = std::getenv (name); return std::string (value != nullptr ? value : ""); };
+
+    if (const auto hostLocale = variable ("QVX_TEST_HOST_LOCALE"); ! hostLocale.empty())
+    {
+        ASSERT_NE (std::setlocale (LC_ALL, hostLocale.c_str()), nullptr) << hostLocale;
+    }
+
+    const std::string before = std::setlocale (LC_ALL, nullptr);
+    const auto language = QVXPlatform::getUserLanguage();
+    const auto region = QVXPlatform::getUserRegion();
+    EXPECT_EQ (std::setlocale (LC_ALL, nullptr), before);
+
+    EXPECT_EQ (language, juce::String (variable ("QVX_TEST_EXPECTED_LANGUAGE")));
+    EXPECT_EQ (region, juce::String (variable ("QVX_TEST_EXPECTED_REGION")));
+
+    // The same as JUCE's own, which is free to move this child's locale.
+    EXPECT_EQ (language, juce::SystemStats::getUserLanguage());
+    EXPECT_EQ (region, juce::SystemStats::getUserRegion());
 }

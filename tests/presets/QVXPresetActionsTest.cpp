@@ -122,6 +122,7 @@ TEST_F (QVXPresetActionsTest, RefusesOnlyAStateOfANewerMajorVersion)
         { "1.9.9", juce::String ("1.9.9"), true, false, "1.9.9" },
         { "0.1.0", juce::String ("0.1.0"), true, false, "0.1.0" },
         { "letters", juce::String ("2.0.0beta"), true, false, "2.0.0beta" },   // malformed: never newer
+        { "ten-digit major", juce::String ("1000000000.0.0"), true, false, "1000000000.0.0" },   // longer than a version
         { "no VERSION", std::nullopt, true, false, "0.0.0" },
         { "no Meta", std::nullopt, false, false, "0.0.0" },
     };
@@ -167,6 +168,7 @@ TEST_F (QVXPresetActionsTest, RefusesOnlyAStateOfANewerMajorVersion)
             }
             else
             {
+                ASSERT_FALSE (env->presetEvents().empty());
                 EXPECT_EQ (env->presetEvents().front(), "post PRESET_LOAD_STARTED");
                 EXPECT_EQ (static_cast<int> (env->node->getPropertyTree()["PhaserMode"]), 0);
                 EXPECT_EQ (env->info().name, "After");

@@ -551,7 +551,12 @@ bool QVXPlaybackHarness::Load::fellBehind() const noexcept
     // The fade-out ends once the audio thread has played the fade's length; a block or two more for
     // a fade that starts in the middle of a block and the report that it ended.
     constexpr auto fadeBlocks = (int) (fadeSeconds * sampleRate / blockSize + 0.999);
-    return fewestBlocksInAWait >= 0 && fewestBlocksInAWait < fadeBlocks + 2;
+    if (fewestBlocksInAWait >= 0 && fewestBlocksInAWait < fadeBlocks + 2)
+        return true;
+
+    // A gap that long ends the wait early: the processor cannot tell it from a host that stopped.
+    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) sampleRate, blockSize }, false);
+    return (double) longestGapMicros > gapLimitMs * 1000.0;
 }
 
 std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunResult& run)
@@ -586,6 +591,9 @@ std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunR
             ++load.last;
 
         load.faded = time.fadedOut;
+
+        for (auto i = load.first + 1; i <= load.last; ++i)
+            load.longestGapMicros = juce::jmax (load.longestGapMicros, records[i].startMicros - records[i - 1].startMicros);
 
         if (time.endMicros - time.startMicros >= waitMicros)
         {

@@ -33,9 +33,11 @@
     output faded out in silence (QVXProcessorBase::getFadeOutsWaitedFor). A load that did not fade
     fails the row, unless the harness's own pacing shows that the audio thread fell behind real time
     while the load waited: some stretch of the load as long as the wait (fadeOutWaitMs) saw fewer
-    blocks start than the fade needs. No processor could have faded in time then, and the load is set
-    apart with its step. A load shorter than the wait cannot be set apart: its wait ended early. A row
-    where most loads are set apart was not judged, and fails.
+    blocks start than the fade needs, or two blocks in it started further apart than the processor
+    waits for the next before it takes the host for stopped (QVXProcessorBase::getBlockGapLimitMs). No
+    processor could have faded in time then, and the load is set apart with its step. A load shorter
+    than the wait, with no such gap, cannot be set apart: its wait ended early. A row where most loads
+    are set apart was not judged, and fails.
 
     A row that changes the sound without a fade runs twice. First threaded: the audio thread plays in
     real time while the actions come at random moments. Then the reference: the same actions with the
@@ -196,13 +198,14 @@ private:
 
     /** A load of a row with a designed fade: the records it covers (from the block in progress when
         it began to the first that started after it ended), whether its wait found the output faded
-        out, and the fewest blocks
-        that started in any stretch of it as long as the wait (-1 when it was shorter). */
+        out, the fewest blocks that started in any stretch of it as long as the wait (-1 when it was
+        shorter), and the longest time between two block starts in those records. */
     struct Load
     {
         size_t first = 0, last = 0;
         bool faded = false;
         int fewestBlocksInAWait = -1;
+        juce::int64 longestGapMicros = 0;
 
         /** The audio thread fell so far behind that the fade-out could not end within the wait. */
         bool fellBehind() const noexcept;

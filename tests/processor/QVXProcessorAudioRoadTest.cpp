@@ -337,7 +337,8 @@ TEST_F (QVXProcessorAudioRoadTest, FadeOutSilencesProcessingAndFadeInResumesIt)
     auto block = makeNoise (512);
     hostBlock (*processor, block);
 
-    // No block runs while this thread waits: the wait ends at its time-out, the fade only started.
+    // No block comes while this thread waits: the wait ends once the blocks count as stopped, the
+    // fade only started.
     processor->waitForFadeout();
     EXPECT_FALSE (processor->isSuspended());
 
@@ -373,10 +374,17 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<float> lastMagnitude { 1.0f };
-    std::thread audio ([this, &stop, &blocks, &lastMagnitude]
+    std::atomic<double> longestGapMs { 0.0 };   // between two block starts, since the test last cleared it
+    std::thread audio ([this, &stop, &blocks, &lastMagnitude, &longestGapMs]
     {
+        auto previousStart = juce::Time::getMillisecondCounterHiRes();
         while (! stop.load())
         {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            if (start - previousStart > longestGapMs.load())
+                longestGapMs.store (start - previousStart);
+            previousStart = start;
+
             auto block = makeNoise (512);
             hostBlock (*processor, block);
             lastMagnitude.store (block.getMagnitude (0, 512));
@@ -392,10 +400,13 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
         return processor->isSuspended();
     };
 
-    // The wait gives up after 200 ms by design, and a thread of a loaded machine can be kept off the
-    // processor that long: a wait that ran out proves nothing either way, so the round is repeated.
-    // A wait that ended early without the fade-out having finished is the fault.
+    // The wait gives up after 200 ms by design, and when no block starts within the gap limit (the
+    // host counts as stopped). A thread of a loaded machine can be kept off the processor that long:
+    // a wait that ran out or saw such a gap proves nothing either way, so the round is repeated. A
+    // wait that ended early without the fade-out having finished while the blocks kept coming is the
+    // fault.
     constexpr double waitLimitMs = 200.0;
+    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ 44100.0f, 512 }, false);
     bool conclusive = false;
 
     for (int round = 0; round < 20 && ! conclusive; ++round)
@@ -408,6 +419,7 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
 
         bool suspendedWhenReturned = false;
         double waitedMs = 0.0;
+        longestGapMs.store (0.0);
         QVXTestMessageThread::get().run ([this, &suspendedWhenReturned, &waitedMs, &suspended]
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -420,7 +432,7 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
         {
             conclusive = true;
         }
-        else if (waitedMs < waitLimitMs)
+        else if (waitedMs < waitLimitMs && longestGapMs.load() <= gapLimitMs)
         {
             ADD_FAILURE() << "the wait ended after " << waitedMs << " ms, before the new fade-out finished";
             conclusive = true;
@@ -429,7 +441,7 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
 
     stop.store (true);
     audio.join();
-    EXPECT_TRUE (conclusive) << "every wait ran out";
+    EXPECT_TRUE (conclusive) << "every wait ran out or saw the blocks stop";
 }
 
 TEST_F (QVXProcessorAudioRoadTest, CpuUsageIsMeasuredOnlyWhileProfiling)

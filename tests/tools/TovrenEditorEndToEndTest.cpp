@@ -210,8 +210,14 @@ TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
     if (! juce::File ("/usr/bin/import").existsAsFile())
         GTEST_SKIP() << "ImageMagick's import is not installed";
 
+    // The application keeps its own settings under ~/.config: a home of the test's own keeps the
+    // user's file out of reach.
+    const auto home = work.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+
     juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { standalone().getFullPathName() }, 0));
+    ASSERT_TRUE (app.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(),
+                                                standalone().getFullPathName() }, 0));
 
     // Wait until the window shows the editor's background, then grab the screen.
     const auto shot = work.getChildFile ("standalone.png");

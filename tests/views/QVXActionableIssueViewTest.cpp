@@ -3,10 +3,19 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXIssueMessageIDs.h"
 #include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXThreadPoolManager.h"
+#include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/online/QVXDownloadNewVersion.h"
+#include "framework/online/QVXDownloadUpdateJob.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackWebApi.h"
+#include "tests/support/QVXScreenshotFile.h"
+#include "tests/support/QVXTestServices.h"
 #include "tests/views/QVXViewsFixture.h"
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -149,7 +158,7 @@ TEST_F (QVXActionableIssueViewTest, AnEmptyQueueShowsTheDefaultCardWithOneCloseB
         auto& card = view.getDefaultPanel();
         EXPECT_EQ (view.getVisiblePanel(), &card);
         EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (332, 340).withCentre ({ 373, 215 }));
-        EXPECT_EQ (card.getDefaultSubMessage(), "You're up to date!");
+        EXPECT_EQ (card.getDefaultSubMessage(), "");   // no update check has run: nothing to claim
         ASSERT_EQ (card.getButtons().size(), 1);
         EXPECT_EQ (card.getButtons()[0]->getButtonText(), "Close");
 
@@ -254,6 +263,192 @@ TEST_F (QVXActionableIssueViewTest, LongSubMessagesTakeSmallerFonts)
         EXPECT_EQ (Panel::chooseFont (text, baseWidth).getHeight(), base.getHeight());
         EXPECT_EQ (Panel::chooseFont (text, baseWidth - 1).getHeight(), small.getHeight());
         EXPECT_EQ (Panel::chooseFont (text, smallWidth - 1).getHeight(), smallest.getHeight());
+    });
+}
+
+//==============================================================================
+namespace
+{
+using Reply = QVXLoopbackHttpServer::Reply;
+
+const std::string latestPath = "/api/v2/products/tovren/versions/latest";
+const std::string packagePath = "/files/tovren-1.4.0.pkg";
+const juce::String checkFailed ("Could not check for updates.");
+
+Reply offerReply (const std::string& version, const std::string& downloadAddress = "https://downloads.quorvel.example/tovren.pkg")
+{
+    return Reply::json (nlohmann::json { { "version", version }, { "changelog", "- Notes" },
+                                         { "download_url_mac", downloadAddress } }.dump());
+}
+
+juce::StringArray labelsOf (const Panel& panel)
+{
+    juce::StringArray labels;
+    for (auto* button : panel.getButtons())
+        labels.add (button->getButtonText());
+    return labels;
+}
+
+/** A dark top-level window the size of the editor, for a picture of the notice view in it. */
+struct NoticeWindow : public juce::Component
+{
+    NoticeWindow() { setBounds (100, 100, 746, 431); }
+    void paint (juce::Graphics& g) override { g.fillAll (QVXInterfaceDefines::Colors::MONO_1000); }
+};
+} // namespace
+
+/** The notice view of an instance whose update check and installer download run on its own thread
+    pools against a server of the test's own. */
+class QVXActionableIssueViewUpdateTest : public QVXViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        QVXViewsFixture::SetUp();
+        ASSERT_TRUE (qvxPointWebApiAt (server.getBaseUrl()));
+        onMessageThread ([this]
+        {
+            pools = &online.addThreadPools();
+            online.addRequestManager();
+            view = std::make_unique<QVXActionableIssueView> (&instance.services);
+            view->setBounds (0, 0, 746, 431);
+        });
+    }
+
+    void TearDown() override
+    {
+        onMessageThread ([this]
+        {
+            view.reset();
+            online.destroy();
+        });
+        qvxRestoreLoopbackWebApi();
+    }
+
+    /** The default card's status line, as the card paints it. */
+    juce::String statusLine()
+    {
+        juce::String line;
+        onMessageThread ([&] { line = view->getDefaultPanel().getDefaultSubMessage(); });
+        return line;
+    }
+
+    /** Hands an update check to the pools, as the processor does when it starts. */
+    std::shared_ptr<QVXCheckForUpdateJob> startCheck()
+    {
+        auto job = std::make_shared<QVXCheckForUpdateJob> (&instance.services);
+        onMessageThread ([&] { pools->processJob (job, {}, {}); });
+        return job;
+    }
+
+    bool waitForJob (const std::shared_ptr<QVXThreadPoolJobBase>& job)
+    {
+        return qvxWaitUntil ([&] { return ! pools->containsJob (job); }, 30000) && QVXTestMessageThread::get().flush();
+    }
+
+    QVXLoopbackHttpServer server;
+    QVXTestServices online { instance.services };
+    QVXThreadPoolManager* pools = nullptr;
+    std::unique_ptr<QVXActionableIssueView> view;
+};
+
+TEST_F (QVXActionableIssueViewUpdateTest, TheDefaultCardSaysUpToDateOnlyAfterACheckThatFoundNothingNewer)
+{
+    EXPECT_EQ (statusLine(), "");
+
+    // A check waiting for its answer claims nothing yet; stopped by the instance closing, it failed.
+    Reply silent;
+    silent.neverAnswer = true;
+    server.setReply (latestPath, silent);
+    auto waiting = startCheck();
+    ASSERT_TRUE (server.waitForRequests (latestPath, 1));
+    EXPECT_EQ (statusLine(), "Checking for updates...");
+    onMessageThread ([this] { pools->stopAllJobs(); });
+    EXPECT_EQ (statusLine(), checkFailed);
+
+    Reply hangUp;
+    hangUp.hangUp = true;
+    struct Case { const char* name; Reply reply; juce::String line; };
+    const Case cases[] = {
+        { "not found", Reply::text (404, "{}"), checkFailed },
+        { "maintenance", Reply::text (503, "Service Unavailable"), checkFailed },
+        { "hung up", hangUp, checkFailed },
+        { "no offer in the answer", Reply::json ("<html></html>"), checkFailed },
+        { "refused version", offerReply ("9.9." + std::string (3000, '9')), checkFailed },
+        { "the running version", offerReply ("1.3.0"), "You're up to date!" },
+        { "an older version", offerReply ("1.2.9"), "You're up to date!" },
+        { "a newer version", offerReply ("1.4.0"), "A new version is available." },
+        { "failed after a success", Reply::text (500, ""), checkFailed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setReply (latestPath, c.reply);
+        ASSERT_TRUE (waitForJob (startCheck()));
+        EXPECT_EQ (statusLine(), c.line);
+    }
+
+    // The card in a real window, after a check that failed.
+    server.setReply (latestPath, Reply::text (404, "{}"));
+    ASSERT_TRUE (waitForJob (startCheck()));
+    if (! hasDisplay())
+        return;
+
+    juce::Image shot;
+    onMessageThread ([this, &shot]
+    {
+        while (instance.issues.hasIssuesInQueue())
+            instance.issues.popActionableIssue (instance.issues.getActiveIssue());
+
+        NoticeWindow window;
+        window.addAndMakeVisible (*view);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        instance.bus.postMessage (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP);
+        EXPECT_EQ (view->getVisiblePanel(), &view->getDefaultPanel());
+        shot = window.createComponentSnapshot (window.getLocalBounds());
+        window.removeChildComponent (view.get());
+    });
+    qvxKeepScreenshot (shot, "notice-view-check-failed.png");
+}
+
+TEST_F (QVXActionableIssueViewUpdateTest, ADownloadTheUserStartedThatFailsShowsItsFailureCard)
+{
+    server.setReply (latestPath, offerReply ("1.4.0", server.getBaseUrl() + packagePath));
+    server.setReply (packagePath, Reply::text (404, "gone"));
+
+    onMessageThread ([this]
+    {
+        instance.issues.addActionableIssue (std::make_shared<QVXIssues::DownloadNewVersion> (&instance.services, "1.4.0", false),
+                                            true, true);
+        ASSERT_TRUE (view->isVisible());
+        auto* card = view->getVisiblePanel();
+        ASSERT_NE (card, nullptr);
+        ASSERT_EQ (labelsOf (*card), juce::StringArray ({ "Ignore", "Download" }));
+        click (*card->getButtons()[1]);
+        EXPECT_FALSE (view->isVisible());   // the card is gone with its notice
+    });
+
+    ASSERT_TRUE (qvxWaitUntil ([this] { return ! instance.issues.getAllIssues().empty(); }, 30000));
+    ASSERT_TRUE (qvxWaitUntil ([this] { return ! pools->anyActiveJobsMatchingType<QVXDownloadUpdateJob>(); }, 30000));
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (server.countRequests (packagePath), 2);
+
+    onMessageThread ([this]
+    {
+        ASSERT_TRUE (view->isVisible());
+        auto* card = view->getVisiblePanel();
+        ASSERT_NE (card, nullptr);
+        ASSERT_NE (card->getIssue(), nullptr);
+        EXPECT_EQ (card->getIssue()->getMessageToUser(), "Download failed");
+        EXPECT_EQ (card->getIssue()->getSubMessageToUser(), "The new version could not be downloaded.");
+        EXPECT_EQ (labelsOf (*card), juce::StringArray ({ "Dismiss", "Retry" }));
+        EXPECT_TRUE (card->getCloseButton().isVisible());
+
+        click (*card->getButtons()[0]);
+        EXPECT_FALSE (view->isVisible());
+        EXPECT_FALSE (instance.issues.hasIssuesInQueue());
     });
 }
 

@@ -8,6 +8,7 @@
 #include "product/TovrenAudioProcessor.h"
 #include "product/TovrenAudioProcessorEditor.h"
 #include "product/TovrenProductIdentity.h"
+#include "tests/support/QVXScreenshotFile.h"
 #include "tests/views/QVXViewsFixture.h"
 
 #include <cmath>
@@ -113,24 +114,27 @@ TEST (QVXEditorBaseRules, NamesScreenshotsByTheTwelveHourLocalTime)
 
 TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
 {
+    // storedAfter: the factor stored once the window is open. A usable stored factor is the user's
+    // choice and stays, also where the display makes the window smaller; without one, the snapped default.
     const auto nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { std::optional<Display> display; std::optional<double> stored; int width, height; };
+    struct Case { std::optional<Display> display; std::optional<double> stored; int width, height; double storedAfter; };
     const Case cases[] = {
-        { displayWithUserArea (1920, 1080), std::nullopt, 746, 431 },
-        { displayWithUserArea (1920, 1080), 2.0, 1492, 862 },
-        { displayWithUserArea (1920, 1080), 0.5, 373, 215 },        // 215.5 truncated
-        { displayWithUserArea (1920, 1080), 1.1, 820, 474 },
-        { displayWithUserArea (1920, 1080), 0.0, 746, 431 },        // unusable factors: the snapped default
-        { displayWithUserArea (1920, 1080), -1.0, 746, 431 },
-        { displayWithUserArea (1920, 1080), nan, 746, 431 },
-        { displayWithUserArea (1280, 800), std::nullopt, 746, 431 },
-        { displayWithUserArea (700, 400), std::nullopt, 596, 344 },
-        { displayWithUserArea (700, 400), 0.0, 596, 344 },
-        { displayWithUserArea (300, 200), std::nullopt, 373, 216 }, // truncated, then shrunk and rounded
-        { displayWithUserArea (1440, 900), 2.0, 1306, 754 },
-        { displayWithUserArea (1508, 908), 2.0, 1492, 862 },
-        { std::nullopt, std::nullopt, 746, 431 },
-        { std::nullopt, 2.0, 1492, 862 },
+        { displayWithUserArea (1920, 1080), std::nullopt, 746, 431, 1.0 },
+        { displayWithUserArea (1920, 1080), 2.0, 1492, 862, 2.0 },
+        { displayWithUserArea (1920, 1080), 0.5, 373, 215, 0.5 },        // 215.5 truncated
+        { displayWithUserArea (1920, 1080), 1.1, 820, 474, 1.1 },        // 820.6 truncated, 1.1 kept
+        { displayWithUserArea (1920, 1080), 0.0, 746, 431, 1.0 },        // unusable factors: the snapped default
+        { displayWithUserArea (1920, 1080), -1.0, 746, 431, 1.0 },
+        { displayWithUserArea (1920, 1080), nan, 746, 431, 1.0 },
+        { displayWithUserArea (1280, 800), std::nullopt, 746, 431, 1.0 },
+        { displayWithUserArea (700, 400), std::nullopt, 596, 344, 0.8 },
+        { displayWithUserArea (700, 400), 0.0, 596, 344, 0.8 },
+        { displayWithUserArea (300, 200), std::nullopt, 373, 216, 0.5 }, // truncated, then shrunk and rounded
+        { displayWithUserArea (800, 600), 1.5, 746, 431, 1.5 },          // fitted at 1.0
+        { displayWithUserArea (1440, 900), 2.0, 1306, 754, 2.0 },        // fitted at 1.75
+        { displayWithUserArea (1508, 908), 2.0, 1492, 862, 2.0 },
+        { std::nullopt, std::nullopt, 746, 431, 1.0 },
+        { std::nullopt, 2.0, 1492, 862, 2.0 },
     };
 
     for (const auto& c : cases)
@@ -151,15 +155,79 @@ TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
             TestEditor editor (instance);
             EXPECT_EQ (editor.getWidth(), c.width);
             EXPECT_EQ (editor.getHeight(), c.height);
+            EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), c.storedAfter);
+        });
+    }
+}
 
-            // The stored factor gives the width: a usable stored one that does is kept as it is (1.1:
-            // 820.6 truncated), else the snapped default or width / base width; never 0, negative or NaN.
-            const auto stored = static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0));
-            EXPECT_LT (std::abs (c.width - 746.0 * stored), 1.0) << stored;
-            if (c.stored.has_value() && *c.stored > 0.0 && std::abs (c.width - 746.0 * *c.stored) < 1.0)
+TEST_F (QVXEditorBaseTest, AWindowFittedToItsDisplayStoresOnlyTheUsersOwnResize)
+{
+    // 150 % chosen on a large display, then opened on an 800 x 600 one: the window is fitted at 100 %.
+    // A preset load leaves the fitted size; a drag of the corner or of the host's frame is a choice.
+    enum class Then { presetLoad, cornerDragged, hostFrameDragged };
+    const auto small = displayWithUserArea (800, 600), large = displayWithUserArea (1920, 1080);
+
+    for (const auto then : { Then::presetLoad, Then::cornerDragged, Then::hostFrameDragged })
+    {
+        SCOPED_TRACE (then == Then::presetLoad ? "preset load" : then == Then::cornerDragged ? "corner dragged" : "host's frame dragged");
+        instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
+        std::optional<ScopedDisplays> displays;
+        displays.emplace (std::vector<Display> { small });
+        int widthLeft = 0;
+
+        onMessageThread ([&]
+        {
+            TestEditor editor (instance);
+            ASSERT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 746, 431));
+
+            if (then == Then::presetLoad)
             {
-                EXPECT_DOUBLE_EQ (stored, *c.stored);
+                instance.bus.postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
+                qvxKeepScreenshot (editor.createComponentSnapshot (editor.getLocalBounds()), "editor-fitted-to-800x600.png");
             }
+            else if (then == Then::cornerDragged)
+            {
+                juce::Component* corner = nullptr;   // its mouse callbacks are public as a component's
+                for (auto* child : editor.getChildren())
+                    if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+                        corner = child;
+                ASSERT_NE (corner, nullptr);
+
+                const auto at = [corner] (juce::Point<float> where)
+                {
+                    const auto now = juce::Time::getCurrentTime();
+                    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), where,
+                                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                             0.0f, 0.0f, corner, corner, now, { 5.0f, 5.0f }, now, 1, where.x != 5.0f);
+                };
+                corner->mouseDown (at ({ 5.0f, 5.0f }));
+                corner->mouseDrag (at ({ 35.0f, 25.0f }));
+                corner->mouseUp (at ({ 35.0f, 25.0f }));
+                EXPECT_GT (editor.getWidth(), 746);
+            }
+            else
+            {
+                // JUCE's wrappers pass the host's new frame on as the editor's constrained bounds.
+                editor.setBoundsConstrained ({ 0, 0, 600, 350 });
+                EXPECT_LT (editor.getWidth(), 746);
+            }
+
+            widthLeft = editor.getWidth();
+            const auto expected = then == Then::presetLoad ? 1.5 : widthLeft / 746.0;
+            EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), expected);
+        });
+
+        if (then == Then::presetLoad)
+        {
+            EXPECT_EQ (widthLeft, 746);
+        }
+
+        // The next opening on the large display: at the choice, 150 % or the width the user left.
+        displays.emplace (std::vector<Display> { large });
+        onMessageThread ([&]
+        {
+            TestEditor editor (instance);
+            EXPECT_NEAR (editor.getWidth(), then == Then::presetLoad ? 1119 : widthLeft, 1);
         });
     }
 }

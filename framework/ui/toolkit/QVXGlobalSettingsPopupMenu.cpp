@@ -27,6 +27,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 namespace
@@ -75,6 +76,7 @@ namespace
     juce::String shortestNumber (double value)
     {
         std::ostringstream stream;
+        stream.imbue (std::locale::classic());   // a point whatever the host made the global locale
         stream << value;   // general form, six significant digits, no trailing zeros
         return stream.str();
     }

@@ -12,6 +12,7 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXDownloadUpdateJob.h"
 #include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
@@ -211,12 +212,28 @@ void QVXActionableIssueView::Panel::_runAction (const std::function<bool()>& act
 
 juce::String QVXActionableIssueView::Panel::getDefaultSubMessage() const
 {
-    if (mProcessorInterface != nullptr)
-        if (auto* pools = mProcessorInterface->getThreadPoolManagerInterface())
-            if (pools->anyActiveJobsMatchingType<QVXDownloadUpdateJob>())
-                return "Downloading update...";
+    using State = QVXRequestManagerInterface::UpdateCheckState;
 
-    return "You're up to date!";
+    if (mProcessorInterface == nullptr)
+        return {};
+
+    if (auto* pools = mProcessorInterface->getThreadPoolManagerInterface())
+        if (pools->anyActiveJobsMatchingType<QVXDownloadUpdateJob>())
+            return "Downloading update...";
+
+    auto* requests = mProcessorInterface->getRequestManagerInterface();
+
+    // "Up to date" only on the word of a check that got its answer.
+    switch (requests != nullptr ? requests->getUpdateCheckState() : State::notStarted)
+    {
+        case State::checking:      return "Checking for updates...";
+        case State::failed:        return "Could not check for updates.";
+        case State::upToDate:      return "You're up to date!";
+        case State::updateOffered: return "A new version is available.";
+        case State::notStarted:    break;
+    }
+
+    return {};
 }
 
 juce::Font QVXActionableIssueView::Panel::chooseFont (const juce::String& text, int maxWidth)
@@ -330,7 +347,7 @@ QVXActionableIssueView::QVXActionableIssueView (QVXProcessorInterface* processor
 
     if (mProcessorInterface != nullptr && mProcessorInterface->getMessageManagerInterface() != nullptr)
         for (const auto& id : { QVXIssueMessageIDs::ACTIONABLE_ISSUE_QUEUE_CHANGED, QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP,
-                                QVXOnlineMessageIDs::HIDE_ACTIONABLE_ISSUE_POPUP })
+                                QVXOnlineMessageIDs::HIDE_ACTIONABLE_ISSUE_POPUP, QVXOnlineMessageIDs::UPDATE_CHECK_STATE_CHANGED })
             listenToMessage (id);
 }
 
@@ -453,5 +470,9 @@ void QVXActionableIssueView::messageReceived (const QVXMessage* message)
     else if (id == QVXIssueMessageIDs::ACTIONABLE_ISSUE_QUEUE_CHANGED)
     {
         update();
+    }
+    else if (id == QVXOnlineMessageIDs::UPDATE_CHECK_STATE_CHANGED)
+    {
+        defaultPanel->repaint();   // its status line
     }
 }

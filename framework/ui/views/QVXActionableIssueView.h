@@ -60,7 +60,10 @@ public:
         IssueNavigator& getNavigator() noexcept { return *navigator; }
         QVXChangelogViewport* getChangelog() noexcept { return changelog.get(); }
 
-        /** The sub-message shown on the default card: the download's progress or "You're up to date!". */
+        /** The status line of the default card: "Downloading update..." while an installer download
+            runs, else what the instance's update check came to: "Checking for updates...", "Could
+            not check for updates.", "You're up to date!" or "A new version is available."; empty
+            before any check began (or without a request manager). */
         juce::String getDefaultSubMessage() const;
         /** INTERTEXT_BASE, else INTERTEXT_SM, else INTERTEXT_XSM: the first whose one-line width
             (rounded up) fits the width. */

@@ -156,6 +156,7 @@ void QVXEditorBase::_applyScaleFactorToSize()
 {
     const auto scale = getScaleFactor();
     setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+    fittedToDisplay = false;
 }
 
 void QVXEditorBase::ensureAcceptableDimensionsForScreen()
@@ -171,7 +172,13 @@ void QVXEditorBase::ensureAcceptableDimensionsForScreen()
     if (getWidth() > 0.99 * user.getWidth() || getHeight() > 0.95 * user.getHeight())
     {
         const auto scale = _snapToDefinedScaleFactorForDisplay (getScaleFactor());
-        setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+
+        // The display's limit, not a choice: resized() leaves the stored factor alone for this one.
+        {
+            const juce::ScopedValueSetter<bool> fitting (fittingToDisplay, true);
+            setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+        }
+        fittedToDisplay = true;
     }
 }
 
@@ -326,9 +333,12 @@ void QVXEditorBase::paintOverChildren (juce::Graphics&)
 
 void QVXEditorBase::resized()
 {
-    // A still empty editor (JUCE lays out its corner before the first size) has no factor to store.
-    if (getWidth() <= 0)
+    // A still empty editor (JUCE lays out its corner before the first size) has no factor to store,
+    // and a size the display forced is no choice of the user's.
+    if (getWidth() <= 0 || fittingToDisplay)
         return;
+
+    fittedToDisplay = false;
 
     auto* globalInfo = globalInfoOf (mProcessorInterface);
     if (globalInfo == nullptr)
@@ -369,7 +379,9 @@ void QVXEditorBase::messageReceived (const QVXMessage* message)
     if (id == QVXMessageIDs::TOOLTIP_STATE_CHANGED)
         _verifyTooltipState();
 
-    if (id == QVXMessageIDs::PRESET_LOAD_FINISHED || id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
+    // A window fitted to its display keeps that size through a preset load: sized from the stored
+    // factor again it would outgrow the display. A size chosen in the menu is applied as chosen.
+    if ((id == QVXMessageIDs::PRESET_LOAD_FINISHED && ! fittedToDisplay) || id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
         _applyScaleFactorToSize();
 
     if (id == QVXMessageIDs::ENABLE_OPEN_GL_CHANGED)

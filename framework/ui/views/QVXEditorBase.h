@@ -46,7 +46,8 @@ public:
         while "ENABLE_OPEN_GL" is on and detaches it while it is off. */
     void checkRenderEngine();
     /** Shrinks the window to the defined factor that fits when it is larger than 0.99 of its display's
-        user width or 0.95 of its user height; leaves the stored factor to resized(). */
+        user width or 0.95 of its user height. The stored factor stays as the user chose it: the display
+        forced this size, and the next opening on a larger display opens at the choice again. */
     void ensureAcceptableDimensionsForScreen();
 
     /** The defined factor nearest the request that fits the display the editor is on. */
@@ -59,7 +60,9 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     /** Stores width / base width as the per-machine factor, unless the stored factor gives this width
-        (rounded down or to the nearest pixel): then it stays as it is, unwritten. */
+        (rounded down or to the nearest pixel) or the size is the one the display forced
+        (ensureAcceptableDimensionsForScreen): then it stays as it is, unwritten. Every other resize (the
+        corner, the host's frame, the menu's size) is the user's choice. */
     void resized() override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -112,6 +115,8 @@ private:
 
     int baseWidth = 746;
     int baseHeight = 431;
+    bool fittingToDisplay = false;  // true only during the display fit's own resize
+    bool fittedToDisplay = false;   // the window holds the size the display forced, not the stored one
     juce::SharedResourcePointer<QVXLookAndFeel> lookAndFeel;
     QVXTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadow;

@@ -1,0 +1,222 @@
+// The Standalone application: JUCE's standalone window and plug-in holder, run by an application of
+// the product's own that keeps the plug-in's state however the program ends. JUCE's own application
+// writes the state into its settings file only when the window is closed or the system asks it to
+// quit; this one also writes it
+// - a little after each change (the settings file writes itself a few seconds after its last change),
+// - at every quit, whatever asked for it: JUCE quits on SIGINT without asking the application,
+// - on SIGTERM (a logout, a session manager, kill), which asks the application to quit,
+// - when the X display goes away, just before Xlib ends the process.
+// Compiled into the Standalone executable only: no plug-in format carries any of it.
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#if JUCE_LINUX
+ #include "product/TovrenStandaloneDisplayLoss.h"
+
+ #include <atomic>
+ #include <cerrno>
+ #include <csignal>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+#include <memory>
+
+#if JUCE_LINUX
+namespace
+{
+// The write end of the pipe through which SIGTERM wakes the message thread; -1 until there is one.
+std::atomic<int> terminationPipe { -1 };
+static_assert (std::atomic<int>::is_always_lock_free, "read inside a signal handler");
+
+void onTerminationSignal (int)
+{
+    // Async-signal-safe: one byte into a non-blocking pipe. A full pipe already holds a request.
+    const auto savedErrno = errno;
+    const char request = 1;
+    [[maybe_unused]] const auto written = ::write (terminationPipe.load(), &request, 1);
+    errno = savedErrno;
+}
+
+/** SIGTERM as a request to quit, delivered on the message thread. The handler is installed with
+    SA_RESETHAND: a second SIGTERM, should the quit hang, ends the process as the default does. The
+    pipe stays open until the process ends, so a handler running on another thread while this is
+    taken down never writes into a descriptor that was closed and reused. */
+class TerminationRequests
+{
+public:
+    /** Message thread. onRequest runs on the message thread, once per SIGTERM. */
+    explicit TerminationRequests (std::function<void()> onRequest)
+    {
+        int ends[2];
+
+        if (::pipe2 (ends, O_NONBLOCK | O_CLOEXEC) != 0)
+            return;   // SIGTERM then ends the program as before; the state saved after each change stays
+
+        readEnd = ends[0];
+        terminationPipe.store (ends[1]);
+
+        juce::LinuxEventLoop::registerFdCallback (readEnd, [request = std::move (onRequest)] (int fd)
+        {
+            char drained[16];
+            while (::read (fd, drained, sizeof (drained)) > 0) {}
+            request();
+        });
+
+        struct sigaction action {};
+        action.sa_handler = onTerminationSignal;
+        action.sa_flags = static_cast<int> (SA_RESETHAND | SA_RESTART);   // SA_RESETHAND is the sign bit
+        sigemptyset (&action.sa_mask);
+        installed = ::sigaction (SIGTERM, &action, &previous) == 0;
+    }
+
+    /** Message thread. Puts the disposition found back and stops watching the pipe. */
+    ~TerminationRequests()
+    {
+        if (installed)
+            ::sigaction (SIGTERM, &previous, nullptr);
+
+        if (readEnd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (readEnd);
+    }
+
+private:
+    int readEnd = -1;
+    struct sigaction previous {};
+    bool installed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TerminationRequests)
+};
+} // namespace
+#endif
+
+class TovrenStandaloneApplication : public juce::JUCEApplication,
+                                    private juce::Timer
+{
+public:
+    TovrenStandaloneApplication()
+    {
+        // The settings file of JUCE's own standalone application, where it was and as it was:
+        // ~/.config/Tovren.settings on Linux.
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+        appProperties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+       #if JUCE_LINUX
+        terminationRequests = std::make_unique<TerminationRequests> ([this] { systemRequestedQuit(); });
+       #endif
+
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false);
+        mainWindow->setVisible (true);
+        startTimer (statePollMs);
+
+       #if JUCE_LINUX
+        TovrenStandaloneDisplayLoss::install ([]
+        {
+            if (auto* app = dynamic_cast<TovrenStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                app->_saveNow();
+        });
+       #endif
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+
+       #if JUCE_LINUX
+        TovrenStandaloneDisplayLoss::uninstall();
+       #endif
+
+        // Before the window goes: its plug-in goes with it. The window and the device settings it
+        // writes as it goes are written with the state, once.
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+
+       #if JUCE_LINUX
+        // Only now: a SIGTERM during the save must not end it (unless it is the second one).
+        terminationRequests.reset();
+       #endif
+    }
+
+    /** The state is saved by shutdown, as for every quit. */
+    void systemRequestedQuit() override
+    {
+        // A modal component (a file chooser, the audio settings) would outlive the quit: close them
+        // first, then ask again.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    /** Hands a changed state to the settings file, which writes itself a few seconds after its last
+        change: a knob turned for a while is written once, after it stops. A state the file holds
+        already costs one serialisation on the message thread and writes nothing. */
+    void timerCallback() override
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+
+        if (holder == nullptr || holder->settings == nullptr || holder->processor == nullptr)
+            return;
+
+        juce::MemoryBlock state;
+        holder->processor->getStateInformation (state);
+
+        // The wrapper keeps the state under "filterState" as its base64 text, and restores it from
+        // there at the next start.
+        if (state.toBase64Encoding() != holder->settings->getValue ("filterState"))
+            holder->savePluginState();
+    }
+
+    /** The state into the settings file, and the file onto the disk now. */
+    void _saveNow()
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        appProperties.saveIfNeeded();
+    }
+
+    static constexpr int statePollMs = 1000;
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+   #if JUCE_LINUX
+    std::unique_ptr<TerminationRequests> terminationRequests;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovrenStandaloneApplication)
+};
+
+START_JUCE_APPLICATION (TovrenStandaloneApplication)

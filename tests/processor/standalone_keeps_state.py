@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""The Standalone application keeps the plug-in's state however it ends.
+
+Runs the built application on virtual displays of its own (scripts/with-virtual-display.sh), each run
+with a temporary HOME (the application's settings file is ~/.config/Tovren.settings) and support
+folder, and with no audio device (ALSA's default device names a card that does not exist). It changes
+the state as a user does, with the mouse (xdotool): the phaser mode's next arrow (a node property) and
+the Rate knob dragged up (a parameter). Then:
+  terminated    SIGTERM: a clean quit, with the change in the settings file; restarted, the same
+                moves again and SIGINT (Ctrl-C): a clean quit one step further, which only a restart
+                that restored the first run's state gives;
+  running       with no end at all: the change is in the file within 20 s, and the file is written
+                neither before the change nor again after it while nothing changes; then SIGKILL;
+  display lost  the X server killed at once after the change: the change is in the file.
+Changes are measured against the state the window's close button saves after a fresh start.
+
+Usage: standalone_keeps_state.py <the Standalone executable>
+Exit status: 0 passed, 1 failed, 77 skipped (no application, xdotool or ImageMagick's import).
+"""
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+EDITOR_SIZE = (746, 431)
+EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
+# Points and areas relative to the editor's top left corner.
+MODE_NEXT_ARROW = (722, 164)
+MODE_NAME_AREA = (655, 150, 90, 30)
+RATE_KNOB = (57, 262)
+RATE_KNOB_AREA = (10, 234, 88, 80)
+CLOSE_BUTTON = (730, -43)    # in JUCE's title bar, above the "Audio input is muted" notice
+SETTINGS = os.path.join(".config", "Tovren.settings")
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# -------------------------------------------------------------------------------------------------
+# The settings file
+
+def decode_juce_base64(text):
+    """JUCE's MemoryBlock::toBase64Encoding: "<size>.<characters>", six bits each, lowest first."""
+    size, _, characters = text.partition(".")
+    bits = 0
+    for index, character in enumerate(characters):
+        bits |= JUCE_BASE64.index(character) << (6 * index)
+    return (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+
+
+def saved_state(home):
+    """(Rate's normalised value, phaser mode) of the settings file's plug-in state; None when the
+    file or the state is missing."""
+    path = os.path.join(home, SETTINGS)
+    if not os.path.exists(path):
+        return None
+    for value in ET.parse(path).getroot().iter("VALUE"):
+        if value.get("name") == "filterState":
+            framed = decode_juce_base64(value.get("val"))
+            state = ET.fromstring(framed[8:].rstrip(b"\0"))   # the frame: magic and length, then text
+            rate = state.find("App_State/Parameters/QVXTovrenNode_Main_ModRate").get("unmapped_value")
+            mode = state.find("App_State/Node_Properties/QVXTovrenNode_Main").get("PhaserMode")
+            return rate, mode
+    return None
+
+
+def file_identity(path):
+    status = os.stat(path)
+    return status.st_ino, status.st_mtime_ns, status.st_size
+
+
+# -------------------------------------------------------------------------------------------------
+# On the display (run by with-virtual-display.sh)
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *[str(a) for a in arguments]], check=True, timeout=30)
+
+
+class Screen:
+    def __init__(self, work):
+        size = subprocess.run(["xdotool", "getdisplaygeometry"], check=True, capture_output=True,
+                              text=True, timeout=30).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.path = os.path.join(work, "screen.rgb")
+
+    def grab(self):
+        subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + self.path], check=True, timeout=30)
+        with open(self.path, "rb") as f:
+            return f.read()
+
+    def editor_origin(self, pixels):
+        """The top left corner of the editor's background, when it has the editor's size."""
+        stride = self.width * 3
+        left, top, right, bottom = self.width, None, -1, None
+        for y in range(self.height):
+            row = pixels[y * stride:(y + 1) * stride]
+            first = row.find(EDITOR_BACKGROUND)
+            while first >= 0 and first % 3:
+                first = row.find(EDITOR_BACKGROUND, first + 1)
+            if first < 0:
+                continue
+            last = row.rfind(EDITOR_BACKGROUND)
+            while last >= 0 and last % 3:
+                last = row.rfind(EDITOR_BACKGROUND, 0, last + 2)
+            left, right = min(left, first // 3), max(right, last // 3)
+            top = y if top is None else top
+            bottom = y
+        if top is None or (right - left + 1, bottom - top + 1) != EDITOR_SIZE:
+            return None
+        return left, top
+
+    def area(self, pixels, origin, area):
+        x, y, w, h = area
+        stride = self.width * 3
+        starts = ((origin[1] + y + row) * stride + (origin[0] + x) * 3 for row in range(h))
+        return b"".join(pixels[start:start + w * 3] for start in starts)
+
+
+class Application:
+    """The Standalone, started on this display; killed if still running when the run ends."""
+
+    def __init__(self, executable, work):
+        self.log_path = os.path.join(work, "application.log")
+        self.log = open(self.log_path, "ab")
+        self.process = subprocess.Popen([executable], stdout=self.log, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def end(self, signal_number, timeout=30):
+        """Sends the signal and returns the exit status (negative: the signal that ended it)."""
+        self.process.send_signal(signal_number)
+        return self.wait(timeout)
+
+    def wait(self, timeout=30):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the application did not end within {timeout} s")
+
+    def close(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        if not self.log.closed:
+            self.log.close()
+
+
+def wait_for_editor(screen, application, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        check(application.running(), "the application ended before its window showed")
+        pixels = screen.grab()
+        origin = screen.editor_origin(pixels)
+        if origin is not None:
+            return origin, pixels
+        time.sleep(0.25)
+    raise Failure(f"the editor did not show within {timeout} s")
+
+
+def click(origin, point):
+    xdotool("mousemove", origin[0] + point[0], origin[1] + point[1], "click", 1)
+
+
+def change_state(screen, origin, before):
+    """The next phaser mode, and the Rate knob dragged up; returns once both show on screen."""
+    click(origin, MODE_NEXT_ARROW)
+    x, y = origin[0] + RATE_KNOB[0], origin[1] + RATE_KNOB[1]
+    xdotool("mousemove", x, y, "mousedown", 1, "sleep", 0.1, "mousemove", x, y - 20, "sleep", 0.1,
+            "mousemove", x, y - 40, "sleep", 0.1, "mousemove", x, y - 60, "sleep", 0.1, "mouseup", 1,
+            "mousemove", 0, 0)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        pixels = screen.grab()
+        if all(screen.area(pixels, origin, a) != screen.area(before, origin, a) for a in (MODE_NAME_AREA, RATE_KNOB_AREA)):
+            return
+        time.sleep(0.1)
+    raise Failure("the mode and the Rate knob did not change on screen within 20 s of the mouse's moves")
+
+
+def x_server_pid():
+    """The process at the other end of this display's socket."""
+    number = os.environ["DISPLAY"].lstrip(":").split(".")[0]
+    credentials = struct.calcsize("3i")
+    for address in ("\0/tmp/.X11-unix/X" + number, "/tmp/.X11-unix/X" + number):
+        try:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+                connection.connect(address)
+                pid, _, _ = struct.unpack("3i", connection.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, credentials))
+                return pid
+        except OSError:
+            continue
+    raise Failure("no X server socket found for " + os.environ["DISPLAY"])
+
+
+def on_display(scenario, executable, work):
+    home = os.environ["HOME"]
+    screen = Screen(work)
+    application = Application(executable, work)
+    try:
+        origin, pixels = wait_for_editor(screen, application)
+        if scenario == "close":
+            click(origin, CLOSE_BUTTON)
+            check(application.wait() == 0, "the application did not quit cleanly through its close button")
+        elif scenario == "term":
+            change_state(screen, origin, pixels)
+            status = application.end(signal.SIGTERM)
+            check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
+        elif scenario == "change-int":
+            change_state(screen, origin, pixels)
+            status = application.end(signal.SIGINT)
+            check(status == 0, f"SIGINT ended the application with status {status}, not a clean quit")
+        elif scenario == "lose-display":
+            change_state(screen, origin, pixels)
+            print("lose-display: the X server is killed on purpose (its launcher may say so)")
+            os.kill(x_server_pid(), signal.SIGKILL)
+            application.wait()
+        elif scenario == "keep-running":
+            path = os.path.join(home, SETTINGS)
+            restored = saved_state(home), file_identity(path)
+            time.sleep(5)
+            check(file_identity(path) == restored[1], "the settings file was written before anything changed")
+            change_state(screen, origin, pixels)
+            deadline = time.monotonic() + 20
+            while saved_state(home) == restored[0] and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(saved_state(home) != restored[0], "the changed state was not saved within 20 s of the change")
+            written = file_identity(path)
+            time.sleep(6)
+            check(file_identity(path) == written, "the settings file was written again while nothing changed")
+            check(application.running(), "the application ended on its own")
+            application.end(signal.SIGKILL)
+        return 0
+    except Failure as failure:
+        application.close()
+        print(f"{scenario}: {failure}", file=sys.stderr)
+        with open(application.log_path, "rb") as log:
+            lines = log.read().decode(errors="replace").splitlines()
+        print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)
+        return 1
+    finally:
+        application.close()
+
+
+# -------------------------------------------------------------------------------------------------
+# The runs
+
+def run_on_display(scenario, executable, home, support):
+    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
+    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
+    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=support)
+    command = ["bash", display, sys.executable, os.path.abspath(__file__), "--on-display", scenario, executable, home]
+    try:
+        status = subprocess.run(command, env=environment, timeout=240).returncode
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{scenario}: the run did not end within 240 s")
+    if status == 125:
+        raise Failure(f"{scenario}: no virtual display could be started")
+    check(status == 0, f"{scenario}: failed (above)")
+
+
+def fresh_home(work, name):
+    home = os.path.join(work, name)
+    os.makedirs(os.path.join(home, "support", "Tovren"))
+    # No audio device: the state is what is tested, and a machine's own card stays silent.
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write("pcm.!default {\n    type hw\n    card 99\n}\n")
+    return home
+
+
+def main(executable):
+    if not os.access(executable, os.X_OK):
+        print(f"no standalone application at {executable}: skipped")
+        return 77
+    for tool in ("xdotool", "import"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed: skipped")
+            return 77
+
+    with tempfile.TemporaryDirectory() as work:
+        def run(scenario, home):
+            run_on_display(scenario, executable, home, os.path.join(home, "support"))
+
+        def check_changed(home, when, before):
+            state = saved_state(home)
+            check(state is not None, f"{when}: no state was saved")
+            check(state[0] != before[0], f"{when}: the Rate knob's move was not saved ({state[0]})")
+            check(state[1] != before[1], f"{when}: the phaser mode's change was not saved ({state[1]})")
+            return state
+
+        try:
+            baseline = fresh_home(work, "baseline")
+            run("close", baseline)
+            defaults = saved_state(baseline)
+            check(defaults is not None, "the close button saved no state")
+        except Failure as failure:
+            print(failure, file=sys.stderr)
+            return 1
+
+        def terminated():
+            home = fresh_home(work, "terminated")
+            run("term", home)
+            changed = check_changed(home, "SIGTERM after a change", defaults)
+            # Restarted, the same moves again, and Ctrl-C: one more step from the restored state, the
+            # third mode and a faster rate, where a restart that restored nothing would give the
+            # first run's values again.
+            run("change-int", home)
+            again = saved_state(home)
+            check(again is not None and again[0] != changed[0] and again[1] != changed[1],
+                  f"restarted, changed again and ended by SIGINT: the state is {again}, not one step past {changed}:"
+                  " the restart restored nothing, or SIGINT saved nothing")
+
+        def running():
+            # Started from a state restored and saved once, as the application writes it: its first
+            # restore fills in what the state it restores leaves out.
+            home = fresh_home(work, "running")
+            shutil.copytree(os.path.join(baseline, ".config"), os.path.join(home, ".config"))
+            run("close", home)
+            run("keep-running", home)
+            check_changed(home, "killed after the change was saved", defaults)
+
+        def display_lost():
+            home = fresh_home(work, "display-lost")
+            run("lose-display", home)
+            check_changed(home, "the display lost after a change", defaults)
+
+        failures = 0
+        for case in (terminated, running, display_lost):
+            try:
+                case()
+            except Failure as failure:
+                print(failure, file=sys.stderr)
+                failures += 1
+
+    if failures:
+        return 1
+    print("standalone state: kept at SIGTERM and restored, saved soon after a change, kept when the display goes")
+    return 0
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
+        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(1)
+    sys.exit(main(sys.argv[1]))
