@@ -1,12 +1,17 @@
 #include "framework/core/QVXThreadPoolManager.h"
 
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/platform/QVXPlatform.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -71,7 +76,9 @@ private:
 // and then kills it, which takes the process with it; on a loaded machine a thread can take longer
 // than that just to be scheduled, and a job that ignored the stop request runs on anyway. So the pool
 // first stops its jobs and waits for them, then each of its threads is made to end and waited for,
-// all without a time limit; the destructor then finds no thread left to kill.
+// all without a time limit; the destructor then finds no thread left to kill. The manager's own
+// destructor deletes a pool here only once its jobs have ended; a pool whose job overran its
+// deadline is deleted on a thread of its own.
 void deleteOnceItsThreadsHaveEnded (juce::ThreadPool* pool)
 {
     pool->removeAllJobs (true, -1);
@@ -106,20 +113,77 @@ QVXThreadPoolManager::~QVXThreadPoolManager()
 {
     // Stopped first so that no tick runs while the pools go away.
     stopTimer();
-    stopAllJobs();
+
+    PoolSlots leaving;
+    juce::Array<JobEntry> jobs;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (leaving, pools);
+        jobs.swapWith (runningJobs);
+    }
+
+    // Every running job is told to stop before any is waited for, so they wind down together; then
+    // the pools are waited for, from the last slot to the first, against one deadline.
+    for (auto& pool : leaving)
+        if (pool != nullptr)
+            pool->removeAllJobs (true, 0);
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + STOP_TIMEOUT_MS;
+    std::vector<std::shared_ptr<juce::ThreadPool>> overrunning;
 
     for (int type = QVXThreadPoolJobBase::NUM_POOL_TYPES; --type >= 0;)
     {
-        std::shared_ptr<juce::ThreadPool> pool;
-        {
-            const juce::ScopedLock sl (lock);
-            pool = std::move (pools[(size_t) type]);
-        }
-        pool.reset();  // waits for jobs that ignored the stop request, without the manager's lock
+        auto& pool = leaving[(size_t) type];
+        if (pool == nullptr)
+            continue;
+
+        const auto remainingMs = juce::jmax (0, juce::roundToInt (deadline - juce::Time::getMillisecondCounterHiRes()));
+
+        if (pool->removeAllJobs (true, remainingMs))
+            pool.reset();   // no job left: its threads end at once
+        else
+            overrunning.push_back (std::move (pool));
     }
 
-    const juce::ScopedLock sl (lock);
-    runningJobs.clear();
+    if (! overrunning.empty())
+        _leaveRunning (std::move (overrunning), std::move (jobs));
+}
+
+void QVXThreadPoolManager::_leaveRunning (std::vector<std::shared_ptr<juce::ThreadPool>> overrunning,
+                                          juce::Array<JobEntry> jobs)
+{
+    juce::StringArray names;
+    for (const auto& entry : jobs)
+        if (entry.first->isRunning())
+            names.addIfNotAlreadyThere (entry.first->getJobName().quoted());
+
+    if (mProcessorInterface != nullptr)
+        mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Jobs still running " << STOP_TIMEOUT_MS
+                                            << " ms after they were told to stop, left to end on their own: "
+                                            << names.joinIntoString (", ");
+
+    // A stopped request ends at once, so only a job held up outside the network (a disk that does not
+    // answer) gets here. Waiting for it would hold the host's thread without limit; it is left to end
+    // instead. Its pools and the job objects are deleted on a thread of their own once it has ended,
+    // and this library's code stays mapped for those threads should the host unload the plug-in.
+    // What the job touches of its instance after this is no longer there.
+    (void) QVXPlatform::keepLibraryLoaded (reinterpret_cast<const void*> (&deleteOnceItsThreadsHaveEnded));
+
+    try
+    {
+        std::thread ([leftPools = std::move (overrunning), leftJobs = std::move (jobs)]() mutable
+        {
+            juce::Thread::setCurrentThreadName ("Pool Cleanup");
+            leftPools.clear();   // each waits for its jobs and threads, however long they take
+            leftJobs.clear();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to wait with: the pools and jobs are kept for good rather than freed under a job.
+        (void) new std::pair<std::vector<std::shared_ptr<juce::ThreadPool>>, juce::Array<JobEntry>> (
+            std::move (overrunning), std::move (jobs));
+    }
 }
 
 int QVXThreadPoolManager::getNumThreadsForPool (QVXThreadPoolType type, int numLogicalProcessors) noexcept

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /** Runs jobs on up to six thread pools, one per pool type.
 
@@ -20,8 +21,10 @@ class QVXThreadPoolManager : public QVXThreadPoolManagerInterface,
 public:
     /** Message thread. Creates no pool and no thread until the first job arrives. */
     explicit QVXThreadPoolManager (QVXProcessorInterface* processorInterface);
-    /** Message thread. Stops every job, then deletes the pools; each waits for its running jobs and
-        its threads to end, however long they take. */
+    /** Message thread. Tells every running job to stop, then deletes the pools, waiting for their jobs
+        at most STOP_TIMEOUT_MS in all. A job still running then (held up outside the network, since a
+        stopped request ends at once) is logged at ERROR and left to end on its own: its pool and the
+        job are deleted on a thread of their own once it has, and the library stays mapped for it. */
     ~QVXThreadPoolManager() override;
 
     void processJob (std::shared_ptr<QVXThreadPoolJobBase> job, juce::String idNow,
@@ -44,16 +47,20 @@ public:
     /** Any thread. Threads of the pool of this type; 0 when it does not exist. */
     int getNumPoolThreads (QVXThreadPoolType type);
 
-    /** How long stopAllJobs() waits for the running jobs of one pool. */
+    /** How long stopAllJobs() waits for the running jobs of one pool, and the destructor for all. */
     static constexpr int STOP_TIMEOUT_MS = 5500;
     /** Period of the tick that collects finished jobs and idle pools. */
     static constexpr int TIMER_INTERVAL_MS = 100;
 
 private:
+    using PoolSlots = std::array<std::shared_ptr<juce::ThreadPool>, QVXThreadPoolJobBase::NUM_POOL_TYPES>;
+
     void _post (const juce::String& id);
+    /** The destructor, past its deadline: logs the jobs still running and leaves them to end. */
+    void _leaveRunning (std::vector<std::shared_ptr<juce::ThreadPool>> overrunning, juce::Array<JobEntry> jobs);
 
     // Shared so that a thread waiting in removeJobs() keeps its pool alive while a tick drops it.
-    std::array<std::shared_ptr<juce::ThreadPool>, QVXThreadPoolJobBase::NUM_POOL_TYPES> pools;
+    PoolSlots pools;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXThreadPoolManager)
 };

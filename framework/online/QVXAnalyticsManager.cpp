@@ -3,6 +3,7 @@
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/core/QVXLogger.h"
+#include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorInterface.h"
@@ -136,7 +137,10 @@ void QVXAnalyticsManager::sendEvent (juce::StringRef eventName, QVXJsonWrap payl
         auto* logger = services != nullptr ? services->getLogger() : nullptr;
         request->detachedLog = QVXEventRequest::DetachedLog { QVXPlatform::getSupportRootFolder(),
                                                               logger != nullptr ? logger->getLogLevel() : QVXLogLevel::INFO };
-        QVXEventOutbox::getInstance().send (std::move (request));
+        // Bounded: instances closed in a row against a slow events service queue no endless backlog.
+        if (! QVXEventOutbox::getInstance().send (std::move (request)) && services != nullptr)
+            services->getLogStream() << QVXLogLevel::WARN << "Event not sent: " << nameText
+                                     << " (too many events wait for the events service)";
         return;
     }
 

@@ -11,6 +11,7 @@
 #include "framework/online/QVXCheckForUpdateRequest.h"
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXRequestManagerInterface.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatformFiles.h"
@@ -173,13 +174,15 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
 
     versionFolder->createDirectory();
     const auto installer = getInstallerFile (offer->version);
+    const auto installerRecord = QVXInstallerRecord::getRecordFile (installer);
     auto* issues = processorInterface->getActionableIssueManager();
 
     for (const auto& entry : juce::RangedDirectoryIterator (*versionFolder, false, "*",
                                                             juce::File::findFiles))
     {
         const auto file = entry.getFile();
-        if (file.getFullPathName().equalsIgnoreCase (installer.getFullPathName()))
+        if (file.getFullPathName().equalsIgnoreCase (installer.getFullPathName())
+            || file.getFullPathName().equalsIgnoreCase (installerRecord.getFullPathName()))
             continue;
 
         if (! file.deleteFile() && file.exists())
@@ -202,7 +205,7 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
         return;
 
     std::shared_ptr<QVXIssues::IssueBase> notice;
-    if (installer.existsAsFile())
+    if (QVXInstallerRecord::isWhole (installer))
         notice = std::make_shared<QVXIssues::InstallNewVersion> (processorInterface, installer, offer->version, forced);
     else
         notice = std::make_shared<QVXIssues::DownloadNewVersion> (processorInterface, offer->version, forced);

@@ -10,7 +10,8 @@
 
 /** The once-per-instance update check: asks the web API for the latest version, keeps what it
     learned in the per-machine settings and, when a newer version is offered, prepares
-    Updates/<version>/ with its changelog and queues an install or download notice.
+    Updates/<version>/ with its changelog and queues an install notice (for an installer recorded as
+    whole, QVXInstallerRecord) or a download notice.
 
     Everything the service sends is checked before it is used: the offered version must be a version
     (QVXVersionHelpers::isVersionText) with every part spelled out before it names a folder or file,

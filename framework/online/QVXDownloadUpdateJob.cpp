@@ -11,6 +11,7 @@
 #include "framework/online/QVXDownloadRequest.h"
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXWebApi.h"
 
 QVXDownloadUpdateJob::QVXDownloadUpdateJob (QVXProcessorInterface* processorInterface)
@@ -56,7 +57,8 @@ juce::ThreadPoolJob::JobStatus QVXDownloadUpdateJob::runJob()
         return jobHasFinished;
     }
 
-    if (installer.existsAsFile())
+    // Only an installer recorded as whole is reused; any other file there is fetched again.
+    if (QVXInstallerRecord::isWhole (installer))
     {
         _complete (installer, offer->version, forced);
         return jobHasFinished;
@@ -66,6 +68,12 @@ juce::ThreadPoolJob::JobStatus QVXDownloadUpdateJob::runJob()
     download.initialize ("Installer", *offer->downloadAddress, installer);
     download.successCallback = [this, installer, version = offer->version, forced] (const QVXRequestResponse&)
     {
+        // Whole, as the request keeps only such downloads; unrecorded, it is fetched again next time.
+        if (const auto recorded = QVXInstallerRecord::recordWhole (installer); recorded.failed())
+            mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Installer download: the installer's size "
+                                                   "was not recorded, so it will be fetched again: "
+                                                << recorded.getErrorMessage();
+
         _complete (installer, version, forced);
     };
 

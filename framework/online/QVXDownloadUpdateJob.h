@@ -10,8 +10,10 @@
 
     It asks the web API again for the installer's address and checks what it gets: the version must
     be a safe version text and the address https:// (plain http:// only to the loopback interface in
-    test builds); anything else ends the job without effect. When a forced update's download fails,
-    its "Download In Progress" card is replaced by a notice offering "Retry" and "Dismiss". */
+    test builds); anything else ends the job without effect. An installer already in place is reused
+    only when it was recorded as whole (QVXInstallerRecord), else fetched again; a finished download
+    is recorded so. When a forced update's download fails, its "Download In Progress" card is replaced
+    by a notice offering "Retry" and "Dismiss". */
 class QVXDownloadUpdateJob : public QVXThreadPoolJobBase,
                              public QVXProcessorAccess
 {

@@ -32,23 +32,18 @@ bool currentJobShouldExit()
     return job != nullptr && job->shouldExit();
 }
 
-/** Ties a web stream to the stop request of the pool job running on this thread.
+/** Ties a transfer to the stop request of the pool job running on this thread: the request's own job,
+    or the job that runs it with processBlocking() (the update check, the installer download).
 
-    While the stream connects (from before connect() until connectFinished()), a stop request of that
-    job, sent from whichever thread stops the job (the pool when the instance goes away, removeJobs),
-    cancels the stream: a connect that waits on a server which accepted the connection but never
-    answers gives up at the HTTP stack's next poll (within about a second) instead of running into the
-    full time-out. A stop request sent before the watch existed cancels at once.
-
-    Once the status line has arrived the stream is no longer cancelled from outside: JUCE's stream
-    reads its handle without its lock between calls, so a cancel from another thread while the body is
-    read would race with the reading thread. The reader polls wasStopped() between reads instead.
-    Without a running pool job (a thread of its own) the watch does nothing. */
-class StreamStopWatch : private juce::Thread::Listener
+    The stop request comes from whichever thread stops the job (the instance going away, removeJobs)
+    and stops the transfer at once, whatever it is waiting for. A stop request sent before the watch
+    existed stops it at once too. Without a running pool job (a thread of its own) the watch does
+    nothing: that thread's owner stops the request itself (QVXRequestBase::stop). */
+class JobStopWatch : private juce::Thread::Listener
 {
 public:
-    explicit StreamStopWatch (juce::WebInputStream& streamToCancel)
-        : stream (streamToCancel),
+    explicit JobStopWatch (QVXHttpTransfer& transferToStop)
+        : transfer (transferToStop),
           job (juce::ThreadPoolJob::getCurrentThreadPoolJob())
     {
         if (job == nullptr)
@@ -57,47 +52,22 @@ public:
         job->addListener (this);
 
         if (job->shouldExit())
-            exitSignalSent();
+            transfer.stop();
     }
 
-    ~StreamStopWatch() override
+    ~JobStopWatch() override
     {
-        // The job calls its listeners under the lock that removeListener() takes: once this returns,
-        // no cancel() is under way and the stream may go.
+        // The job calls its listeners under the lock removeListener() takes: once this returns, no
+        // stop() is under way and the transfer may go.
         if (job != nullptr)
             job->removeListener (this);
     }
 
-    /** The reading thread, right after connect() returned. From now on a stop request only marks. */
-    void connectFinished()
-    {
-        const juce::ScopedLock sl (cancelLock);
-        connecting = false;
-    }
-
-    /** Any thread. True once the job was asked to stop while the watch existed. */
-    bool wasStopped() const noexcept { return stopped.load (std::memory_order_acquire); }
-
 private:
-    void exitSignalSent() override
-    {
-        stopped.store (true, std::memory_order_release);
+    void exitSignalSent() override { transfer.stop(); }
 
-        // Under the lock connectFinished() takes: the reading thread touches the stream again only
-        // after this cancel() has completed.
-        const juce::ScopedLock sl (cancelLock);
-        if (connecting)
-        {
-            connecting = false;
-            stream.cancel();
-        }
-    }
-
-    juce::WebInputStream& stream;
+    QVXHttpTransfer& transfer;
     juce::ThreadPoolJob* const job;
-    std::atomic<bool> stopped { false };
-    juce::CriticalSection cancelLock;
-    bool connecting = true;   // guarded by cancelLock
 };
 
 bool isSensitiveKey (const juce::String& key)
@@ -109,114 +79,6 @@ bool isSensitiveKey (const juce::String& key)
     return false;
 }
 
-/** Streams one HTTP body into a file on a thread of its own, so that the request's thread can poll
-    it, give up on a stop request and cancel a transfer that waits on a silent server. */
-class DownloadTransfer : private juce::Thread
-{
-public:
-    enum class Outcome
-    {
-        NoResponse,     // no HTTP status line arrived, or the transfer broke off
-        Response,       // the body (for 200) is complete in the file
-        FileError,      // the file could not be opened or written
-        TooLarge        // the body exceeded the limit; the file is incomplete
-    };
-
-    DownloadTransfer (const juce::URL& address, bool usePost, int timeoutMs, juce::int64 limitBytes,
-                      const juce::File& file)
-        : juce::Thread ("Download Transfer"),
-          stream (std::make_unique<juce::WebInputStream> (address, false)),
-          maximumBytes (limitBytes),
-          destination (file)
-    {
-        stream->withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (QVXRequestBase::MAXIMUM_REDIRECTS);
-        if (usePost)
-            stream->withCustomRequestCommand ("POST");
-    }
-
-    ~DownloadTransfer() override
-    {
-        cancel();
-    }
-
-    void start() { startThread(); }
-
-    bool hasFinished() const noexcept { return finished.load (std::memory_order_acquire); }
-    /** Waits up to timeoutMs for the transfer to end; true when it has. */
-    bool waitForFinish (int timeoutMs) { return done.wait (timeoutMs) || hasFinished(); }
-
-    /** Any thread. Ends the transfer as soon as the HTTP stack notices (at most about a second). */
-    void cancel()
-    {
-        signalThreadShouldExit();
-        stream->cancel();
-        waitForThreadToExit (-1);
-    }
-
-    /** After hasFinished(). */
-    Outcome getOutcome() const noexcept { return outcome; }
-    int getStatusCode() const noexcept { return statusCode; }
-
-private:
-    void run() override
-    {
-        outcome = _transfer();
-        finished.store (true, std::memory_order_release);
-        done.signal();
-    }
-
-    Outcome _transfer()
-    {
-        juce::FileOutputStream output (destination, 0x8000);
-        if (! output.openedOk() || ! output.setPosition (0) || ! output.truncate().wasOk())
-            return Outcome::FileError;
-
-        stream->connect (nullptr);
-        statusCode = stream->getStatusCode();
-
-        if (statusCode <= 0)
-            return Outcome::NoResponse;
-
-        if (statusCode != 200)
-            return Outcome::Response;   // the body of a refusal is of no use
-
-        const auto expected = stream->getTotalLength();
-        if (expected > maximumBytes)
-            return Outcome::TooLarge;
-
-        juce::HeapBlock<char> buffer (0x8000);
-        juce::int64 received = 0;
-
-        while (! threadShouldExit() && ! stream->isExhausted())
-        {
-            const auto count = stream->read (buffer.get(), 0x8000);
-            if (count <= 0)
-                break;
-
-            received += count;
-            if (received > maximumBytes)
-                return Outcome::TooLarge;
-
-            if (! output.write (buffer.get(), static_cast<size_t> (count)))
-                return Outcome::FileError;
-        }
-
-        if (threadShouldExit() || stream->isError() || (expected > 0 && received < expected))
-            return Outcome::NoResponse;
-
-        output.flush();
-        return output.getStatus().wasOk() ? Outcome::Response : Outcome::FileError;
-    }
-
-    // Created before the thread starts and destroyed after it ended, so cancel() may reach it.
-    const std::unique_ptr<juce::WebInputStream> stream;
-    const juce::int64 maximumBytes;
-    const juce::File destination;
-    std::atomic<bool> finished { false };
-    juce::WaitableEvent done { true };
-    Outcome outcome = Outcome::NoResponse;   // written by the transfer thread before `finished`
-    int statusCode = 0;                      // the same
-};
 } // namespace
 
 //==================================================================================================
@@ -344,11 +206,11 @@ juce::URL QVXRequestBase::getURL() const
 
 QVXRequestResponse QVXRequestBase::processStringResponse()
 {
-    // A job told to stop before the exchange began does not start one.
-    auto outcome = currentJobShouldExit() ? QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination)
-                                          : _runStringAttempt();
+    // A request told to stop before the exchange began does not start one.
+    auto outcome = _stopRequested() ? QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination)
+                                    : _runStringAttempt();
 
-    if (! outcome.hasCode200() && ! currentJobShouldExit() && shouldRetry (outcome) && ! retried)
+    if (! outcome.hasCode200() && ! _stopRequested() && shouldRetry (outcome) && ! retried)
     {
         juce::String line = _getPreamble() + "retrying after response status "
                             + getRequestCompletionStatusName (outcome.status);
@@ -365,74 +227,51 @@ QVXRequestResponse QVXRequestBase::processStringResponse()
 
 QVXRequestResponse QVXRequestBase::_runStringAttempt()
 {
-    const auto address = getURL();
-
-    auto headers = headerLines.joinIntoString ("\r\n");
+    auto request = _makeTransferRequest (stringTimeoutMs, maximumTextBytes);
+    request.headerLines = headerLines;
     if (contentType.isNotEmpty())
-        headers << (headers.isEmpty() ? "" : "\r\n") << "Content-Type: " << contentType;
+        request.headerLines.add ("Content-Type: " + contentType);
 
-    juce::WebInputStream stream (address, false);
-    stream.withExtraHeaders (headers)
-        .withConnectionTimeout (stringTimeoutMs)
-        .withNumRedirectsToFollow (MAXIMUM_REDIRECTS)
-        .withCustomRequestCommand (usePost ? "POST" : "GET");
-
-    // Declared after the stream, so it is detached before the stream is destroyed.
-    StreamStopWatch stopWatch (stream);
-
-    stream.connect (nullptr);
-    stopWatch.connectFinished();
-    const auto statusCode = stream.getStatusCode();
-
-    QVXRequestResponse outcome (QVXRequestCompletionStatus::NetworkFailure);
-
-    if (statusCode > 0 && ! stopWatch.wasStopped())
+    juce::MemoryOutputStream body;
+    const auto result = _transfer (request, [&body] (const void* data, size_t numBytes)
     {
-        juce::MemoryOutputStream body;
-        bool tooLarge = false;
-        juce::HeapBlock<char> buffer (0x4000);
+        return body.write (data, numBytes);
+    });
 
-        while (! stopWatch.wasStopped() && ! stream.isExhausted())
-        {
-            const auto count = stream.read (buffer.get(), 0x4000);
-            if (count <= 0)
-                break;
+    using Ending = QVXHttpTransfer::Ending;
 
-            if (static_cast<juce::int64> (body.getDataSize()) + count > maximumTextBytes)
-            {
-                tooLarge = true;
-                break;
-            }
-
-            body.write (buffer.get(), static_cast<size_t> (count));
-        }
-
-        // What arrived before a stop request is incomplete: nothing of it is kept.
-        if (stopWatch.wasStopped())
-            return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
-
-        if (tooLarge)
-        {
-            _log (QVXLogLevel::WARN, _getPreamble() + "response body exceeds " + juce::String (maximumTextBytes)
-                                         + " bytes; abandoned");
-            outcome = QVXRequestResponse (QVXRequestCompletionStatus::BadStatus);
-        }
-        else if (statusCode == 200 && stream.isError())
-        {
-            // The transfer broke off: a partial body must not pass for the answer.
-            outcome = QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
-        }
-        else
-        {
-            outcome = makeStringResponse (statusCode, body.getData(), body.getDataSize());
-        }
-    }
-
-    // A stop request during the exchange ends it as terminated, not as a network failure.
-    if (stopWatch.wasStopped())
+    // What arrived before a stop request is incomplete: nothing of it is kept.
+    if (result.ending == Ending::stopped)
         return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
-    return outcome;
+    if (result.statusCode <= 0)
+        return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
+
+    switch (result.ending)
+    {
+        case Ending::tooLarge:
+            _log (QVXLogLevel::WARN, _getPreamble() + "response body exceeds " + juce::String (maximumTextBytes)
+                                         + " bytes; abandoned");
+            return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus);
+
+        case Ending::redirectRefused:
+            return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus, result.statusCode, juce::String());
+
+        case Ending::brokenOff:
+            // The transfer broke off: a partial body must not pass for the answer.
+            if (result.statusCode == 200)
+                return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
+            break;
+
+        case Ending::finished:
+        case Ending::stopped:
+        case Ending::receiverFailed:
+            break;
+    }
+
+    // A body that ends with the connection's close is taken as whole here, as the API's answers always
+    // were: a cut-off answer is JSON that no longer parses.
+    return makeStringResponse (result.statusCode, body.getData(), body.getDataSize());
 }
 
 QVXRequestResponse QVXRequestBase::makeStringResponse (int statusCode, const void* body, size_t numBytes)
@@ -444,7 +283,7 @@ QVXRequestResponse QVXRequestBase::makeStringResponse (int statusCode, const voi
 
 QVXRequestResponse QVXRequestBase::processDownloadRequest()
 {
-    if (currentJobShouldExit())
+    if (_stopRequested())
         return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
     const auto folder = targetFile.getParentDirectory();
@@ -460,7 +299,7 @@ QVXRequestResponse QVXRequestBase::processDownloadRequest()
     auto outcome = _runDownloadAttempt();
 
     if (outcome.status == QVXRequestCompletionStatus::BadStatus && outcome.httpCode.has_value()
-        && shouldRetry (outcome) && ! retried)
+        && ! _stopRequested() && shouldRetry (outcome) && ! retried)
     {
         _log (QVXLogLevel::WARN, _getPreamble() + "retrying after response status "
                                      + getRequestCompletionStatusName (outcome.status) + " code="
@@ -490,38 +329,65 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
         ~TemporaryRemover() { (void) file.deleteFile(); }
     } remover { temporaryFile };
 
-    DownloadTransfer transfer (getURL(), usePost, downloadTimeoutMs, maximumDownloadBytes, temporaryFile);
-    transfer.start();
-
-    // The job's thread only watches: the transfer ends by itself, or a stop request ends it.
-    while (! transfer.waitForFinish (20))
+    QVXHttpTransfer::Result result;
+    bool written = false;
     {
-        if (currentJobShouldExit())
-        {
-            transfer.cancel();
-            return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
-        }
-    }
-
-    switch (transfer.getOutcome())
-    {
-        case DownloadTransfer::Outcome::FileError:
+        juce::FileOutputStream output (temporaryFile, 0x8000);
+        if (! output.openedOk() || ! output.setPosition (0) || ! output.truncate().wasOk())
             return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
 
-        case DownloadTransfer::Outcome::NoResponse:
+        // The request's header lines are not sent: the address is the file's, not the API's.
+        auto request = _makeTransferRequest (downloadTimeoutMs, maximumDownloadBytes);
+        request.bodyOnlyFor200 = true;   // the body of a refusal is of no use
+
+        result = _transfer (request, [&output] (const void* data, size_t numBytes)
+        {
+            return output.write (data, numBytes);
+        });
+
+        output.flush();
+        written = output.getStatus().wasOk();
+    }
+
+    using Ending = QVXHttpTransfer::Ending;
+
+    switch (result.ending)
+    {
+        case Ending::stopped:
+            return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
+
+        case Ending::receiverFailed:
+            return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+
+        case Ending::brokenOff:
             return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
 
-        case DownloadTransfer::Outcome::TooLarge:
+        case Ending::tooLarge:
             _log (QVXLogLevel::WARN, _getPreamble() + "download exceeds " + juce::String (maximumDownloadBytes)
                                          + " bytes; abandoned");
             return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus);
 
-        case DownloadTransfer::Outcome::Response:
+        case Ending::redirectRefused:
+            return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus, result.statusCode);
+
+        case Ending::finished:
             break;
     }
 
-    if (transfer.getStatusCode() != 200)
-        return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus, transfer.getStatusCode());
+    if (result.statusCode != 200)
+        return QVXRequestResponse (QVXRequestCompletionStatus::BadStatus, result.statusCode);
+
+    // A body that ended with the connection, with no length announced and not chunked, may have been
+    // cut off anywhere: it is not kept.
+    if (! result.endKnown)
+    {
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not kept: the server announced no length and the "
+                                     "body ended with the connection, so it may be cut off");
+        return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
+    }
+
+    if (! written)
+        return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
 
     remover.file = juce::File();   // renamed or removed below: never deleted later under its old name
 
@@ -532,6 +398,58 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
     }
 
     return QVXRequestResponse (QVXRequestCompletionStatus::Success, 200);
+}
+
+QVXHttpTransfer::Request QVXRequestBase::_makeTransferRequest (int timeoutMs, juce::int64 maximumBodyBytes) const
+{
+    QVXHttpTransfer::Request request;
+    request.address = getURL().toString (true);
+    request.usePost = usePost;
+    request.postData = juce::MemoryBlock (postBody.toRawUTF8(), postBody.getNumBytesAsUTF8());
+    request.timeoutMs = timeoutMs;
+    request.maximumRedirects = MAXIMUM_REDIRECTS;
+    request.maximumBodyBytes = maximumBodyBytes;
+    // Every redirect passes the check an address the service hands out passes: https, or plain http
+    // to the loopback interface while the tests point the web API there; never another protocol.
+    request.acceptsRedirectTarget = [] (const juce::String& address)
+    {
+        return QVXWebApi::isAcceptableDownloadAddress (address);
+    };
+    return request;
+}
+
+QVXHttpTransfer::Result QVXRequestBase::_transfer (const QVXHttpTransfer::Request& request,
+                                                   const QVXHttpTransfer::BodyReceiver& receiver)
+{
+    QVXHttpTransfer::Result result;
+    {
+        // Declared inside: it is detached before the result is read.
+        JobStopWatch watch (transfer);
+        result = transfer.perform (request, receiver);
+    }
+
+    if (result.ending == QVXHttpTransfer::Ending::redirectRefused)
+        _log (QVXLogLevel::WARN, _getPreamble() + (result.refusedTarget.isEmpty()
+                                                       ? juce::String ("redirect not followed: more than ")
+                                                             + juce::String (MAXIMUM_REDIRECTS) + " redirects, or no target"
+                                                       : "redirect not followed: " + result.refusedTarget.quoted()
+                                                             + " is not an https:// address"));
+
+    // A stop request that came while the exchange ended ends it as terminated all the same.
+    if (_stopRequested())
+        result.ending = QVXHttpTransfer::Ending::stopped;
+
+    return result;
+}
+
+void QVXRequestBase::stop() noexcept
+{
+    transfer.stop();
+}
+
+bool QVXRequestBase::_stopRequested() const noexcept
+{
+    return transfer.isStopped() || currentJobShouldExit();
 }
 
 //==================================================================================================
@@ -575,7 +493,7 @@ void QVXRequestBase::_onRequestCompletion (QVXRequestResponse outcome)
         }
     }
 
-    if (! currentJobShouldExit() && mProcessorInterface != nullptr)
+    if (! _stopRequested() && mProcessorInterface != nullptr)
         if (auto* manager = mProcessorInterface->getRequestManagerInterface())
             manager->notifyOfConnectionStatus (this, outcome);
 }

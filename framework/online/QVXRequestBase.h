@@ -3,6 +3,7 @@
 #include "framework/core/QVXLogLevel.h"
 #include "framework/core/QVXProcessorAccess.h"
 #include "framework/core/QVXThreadPoolJobBase.h"
+#include "framework/online/QVXHttpTransfer.h"
 #include "framework/online/QVXRequestResponse.h"
 
 #include <juce_core/juce_core.h>
@@ -59,18 +60,26 @@ public:
     /** The address with the POST data and the query parameters (form-encoded, insertion order). */
     juce::URL getURL() const;
 
-    /** GET or POST with the header lines, 5000 ms time-out and at most 3 redirects; the body becomes
-        the response text. At most one retry when shouldRetry() asks for it. When the pool job running
-        on this thread is asked to stop, the outcome is EarlyTermination (no code, no text, no retry):
-        before the exchange nothing is sent; while waiting for the answer the connection is cancelled
-        at once; while the body arrives it is abandoned after the read under way. */
+    /** GET or POST with the header lines, 5000 ms time-out and at most 3 redirects, each to an
+        address QVXWebApi::isAcceptableDownloadAddress accepts (a refused one ends as BadStatus with
+        the redirect's code); the body becomes the response text. At most one retry when
+        shouldRetry() asks for it. When the request is stopped (stop(), or the pool job running on
+        this thread is asked to stop), the outcome is EarlyTermination (no code, no text, no retry):
+        before the exchange nothing is sent; during it the connection is closed at once, whatever
+        the server is doing. */
     QVXRequestResponse processStringResponse();
     /** Streams the body into targetFile through a temporary sibling file that replaces the target only
-        after HTTP 200 and a complete transfer; a failed download leaves no target file. */
+        after HTTP 200 and a transfer whose end is known (its announced length in full, or a chunked
+        body to its last chunk; a body that merely ends with the connection is not kept); a failed
+        download leaves no target file. Redirects and stops as for a string request. */
     QVXRequestResponse processDownloadRequest();
 
+    /** Any thread. Stops the exchange under way at once (EarlyTermination) and keeps any later one
+        from starting. A request run on a pool job's thread is stopped with that job as well. */
+    void stop() noexcept;
+
     /** The request's thread. Stores the outcome, dispatches the callbacks, logs a failure and reports
-        to the request manager (unless the running pool job was asked to stop). */
+        to the request manager (unless the request was stopped). */
     void _onRequestCompletion (QVXRequestResponse outcome);
 
     /** Any thread. The outcome of a string request whose whole body arrived with an HTTP status
@@ -133,10 +142,18 @@ protected:
 private:
     QVXRequestResponse _runStringAttempt();
     QVXRequestResponse _runDownloadAttempt();
+    /** The transfer's request for this request's address, method, body and redirect check. */
+    QVXHttpTransfer::Request _makeTransferRequest (int timeoutMs, juce::int64 maximumBodyBytes) const;
+    /** Runs the transfer, stopped with the pool job running on this thread; logs a refused redirect. */
+    QVXHttpTransfer::Result _transfer (const QVXHttpTransfer::Request& request,
+                                       const QVXHttpTransfer::BodyReceiver& receiver);
+    /** Any thread. stop() was called, or the pool job running on this thread was asked to stop. */
+    bool _stopRequested() const noexcept;
     void _log (QVXLogLevel level, const juce::String& text) const;
 
     std::optional<QVXRequestResponse> response;
     mutable juce::CriticalSection responseLock;
+    QVXHttpTransfer transfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXRequestBase)
 };

@@ -12,7 +12,7 @@ enum class QVXRequestCompletionStatus : std::int32_t
     NetworkFailure = 2,     // no HTTP response at all (no connection, time-out, transfer error)
     PermissionsFailure = 3, // a download target or its folder is not readable and writable
     FileFailure = 4,        // a download could not open its temporary file or move it onto the target
-    EarlyTermination = 5,   // the pool job running the request was asked to stop
+    EarlyTermination = 5,   // the request was stopped: its pool job, or its owner, asked it to
     JSONParseFailure = 6,   // a live server answered with text that is not the expected JSON
     Unknown = 7             // nothing ran, or a download that failed to start on a usable connection
 };

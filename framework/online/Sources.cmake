@@ -10,10 +10,12 @@ target_sources(tovren_framework PRIVATE
     framework/online/QVXEventOutbox.cpp
     framework/online/QVXEventRequest.cpp
     framework/online/QVXForcedVersionDownloadNotification.cpp
+    framework/online/QVXHttpTransfer.cpp
     framework/online/QVXForcedVersionInstallerPopup.cpp
     framework/online/QVXFunnelBase.cpp
     framework/online/QVXInstallNewVersion.cpp
     framework/online/QVXInstallNewVersionConfirm.cpp
+    framework/online/QVXInstallerRecord.cpp
     framework/online/QVXInstallerDownloadFailed.cpp
     framework/online/QVXNewSessionFunnel.cpp
     framework/online/QVXPingTestRequest.cpp

@@ -5,6 +5,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
@@ -181,6 +182,17 @@ bool revealInFileBrowser (const juce::File& file)
 {
     const auto target = file.isDirectory() ? file : file.getParentDirectory();
     return startExternal ({ "xdg-open", target.getFullPathName() });
+}
+
+bool keepLibraryLoaded (const void* codeAddress)
+{
+    Dl_info info {};
+    if (dladdr (codeAddress, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+        return false;
+
+    // RTLD_NOLOAD only finds the library already loaded; RTLD_NODELETE then makes every later
+    // dlclose leave it mapped. The handle's own reference is never given back.
+    return dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 void setExternalOpener (ExternalOpener opener)

@@ -55,6 +55,11 @@ bool openUrlInBrowser (const juce::URL& url);
     nothing could start. */
 bool revealInFileBrowser (const juce::File& file);
 
+/** Keeps the shared library holding the given code address mapped until the process ends, even when
+    its last user unloads it: a thread still running its code after that must find it in place. True
+    when the library is held so; false when no loaded library holds the address. */
+bool keepLibraryLoaded (const void* codeAddress);
+
 /** Starts an outside program from its argument list; true when it started. */
 using ExternalOpener = std::function<bool (const juce::StringArray& command)>;
 

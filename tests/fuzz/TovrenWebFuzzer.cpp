@@ -2,7 +2,11 @@
 // would hand them over, without a network. The first byte picks the request (low two bits: the update
 // check with its job, the ping, an event, a download) and, in bit 2, a logger at TRACE, which writes
 // the failure record with the body in it; the next two the HTTP status (0: no answer at all); the
-// rest is the body. Nothing may crash, hang or leak, and what the update check stores is a version.
+// rest is the body. With bit 3 set, the bytes after the first are instead the raw answer (status
+// line, headers, body) a server on 127.0.0.1 sends to the request's transfer, which reads it as it
+// reads any server's (headers, redirects, chunks, lengths) before the request acts on it; bit 0 then
+// picks a download (set) or a string request. Nothing may crash, hang or leak, and what the update
+// check stores is a version.
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
@@ -14,14 +18,23 @@
 #include "framework/online/QVXCheckForUpdateRequest.h"
 #include "framework/online/QVXDownloadRequest.h"
 #include "framework/online/QVXEventRequest.h"
+#include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -34,6 +47,135 @@ enum Request : std::uint8_t
 };
 
 constexpr std::uint8_t traceBit = 4;
+constexpr std::uint8_t rawBit = 8;
+
+/** Answers every connection on 127.0.0.1 with the same raw bytes, then closes it: the end of the
+    answer is always the connection's close, so no exchange waits. */
+class RawAnswerServer
+{
+public:
+    static RawAnswerServer& get()
+    {
+        static RawAnswerServer server;
+        return server;
+    }
+
+    void setAnswer (const std::uint8_t* bytes, std::size_t size)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        answer.assign (reinterpret_cast<const char*> (bytes), size);
+    }
+
+    juce::String getAddress (const char* path) const
+    {
+        return "http://127.0.0.1:" + juce::String (port) + path;
+    }
+
+    ~RawAnswerServer()
+    {
+        stopping.store (true);
+        if (thread.joinable())
+            thread.join();
+        ::close (listener);
+    }
+
+private:
+    RawAnswerServer()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+        if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && ::listen (listener, 16) == 0)
+        {
+            socklen_t length = sizeof (address);
+            ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+            port = ntohs (address.sin_port);
+            thread = std::thread ([this] { serve(); });
+        }
+    }
+
+    void serve()
+    {
+        while (! stopping.load())
+        {
+            pollfd waiting { listener, POLLIN, 0 };
+            if (::poll (&waiting, 1, 50) <= 0)
+                continue;
+
+            const auto connection = ::accept (listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+
+            // The request, up to its blank line or a moment's silence, then the answer and the close.
+            std::string request;
+            char buffer[4096];
+            pollfd reading { connection, POLLIN, 0 };
+            while (request.find ("\r\n\r\n") == std::string::npos && ::poll (&reading, 1, 100) > 0)
+            {
+                const auto count = ::recv (connection, buffer, sizeof (buffer), 0);
+                if (count <= 0)
+                    break;
+                request.append (buffer, static_cast<std::size_t> (count));
+            }
+
+            std::string bytes;
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                bytes = answer;
+            }
+
+            for (std::size_t sent = 0; sent < bytes.size();)
+            {
+                const auto count = ::send (connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += static_cast<std::size_t> (count);
+            }
+
+            ::shutdown (connection, SHUT_RDWR);
+            ::close (connection);
+        }
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+    std::mutex mutex;
+    std::string answer;
+    std::thread thread;
+};
+
+/** The bytes as a server's whole answer to a download or a string request, through the transfer. */
+void exchange (QVXProcessorInterface& instance, bool download, const std::uint8_t* bytes, std::size_t size)
+{
+    auto& server = RawAnswerServer::get();
+    server.setAnswer (bytes, size);
+
+    if (download)
+    {
+        QVXDownloadRequest call (&instance);
+        call.initialize ("Installer", server.getAddress ("/installer.pkg"),
+                         QVXFolderManager::getUpdatesFolder().getChildFile ("fuzz.pkg"));
+        call.downloadTimeoutMs = 1000;
+        call.processBlocking();
+
+        // The same bytes as the record of the installer's size a later download job reads.
+        const auto installer = QVXFolderManager::getUpdatesFolder().getChildFile ("fuzz.pkg");
+        if (QVXInstallerRecord::getRecordFile (installer).replaceWithData (bytes, size))
+            (void) QVXInstallerRecord::isWhole (installer);
+
+        QVXFolderManager::getUpdatesFolder().deleteRecursively();
+    }
+    else
+    {
+        QVXPingTestRequest call (&instance);
+        call.url = server.getAddress ("/api/v1/health");
+        call.stringTimeoutMs = 1000;
+        call.processBlocking();
+    }
+}
 
 /** The answer of an exchange: none for status 0, else what the request's transfer makes of it. */
 QVXRequestResponse makeResponse (Request request, int statusCode, const std::uint8_t* body, std::size_t size)
@@ -172,6 +314,21 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& fol
     writeSeed (folder, "event-accepted", event, withStatus (202, "{}"));
     writeSeed (folder, "download-ok", download, withStatus (200, {}));
     writeSeed (folder, "download-refused", download | traceBit, withStatus (403, {}));
+
+    const auto raw = [] (const char* text) { return juce::String (text); };
+    writeSeed (folder, "raw-download-length", rawBit | 1, raw ("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    writeSeed (folder, "raw-download-chunked", rawBit | 1,
+               raw ("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"));
+    writeSeed (folder, "raw-download-cut-chunked", rawBit | 1,
+               raw ("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"));
+    writeSeed (folder, "raw-download-no-length", rawBit | 1, raw ("HTTP/1.1 200 OK\r\n\r\nwhatever came"));
+    writeSeed (folder, "raw-redirect-relative", rawBit | traceBit, raw ("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n\r\n"));
+    writeSeed (folder, "raw-redirect-other-host", rawBit | 1,
+               raw ("HTTP/1.1 301 Moved\r\nLocation: http://127.0.0.2/x\r\nContent-Length: 0\r\n\r\n"));
+    writeSeed (folder, "raw-redirect-ftp", rawBit, raw ("HTTP/1.1 307 Moved\r\nLocation: ftp://127.0.0.1/x\r\n\r\n"));
+    writeSeed (folder, "raw-interim-then-json", rawBit,
+               raw ("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                    "Content-Length: 2\r\n\r\n{}"));
 }
 
 void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size)
@@ -187,6 +344,9 @@ void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size
     if (auto* logger = instance.getLogger())
         logger->setLogLevel ((data[0] & traceBit) != 0 ? QVXLogLevel::TRACE : QVXLogLevel::INFO);
 
-    answer (instance, request, makeResponse (request, statusCode, data + 3, size - 3));
+    if ((data[0] & rawBit) != 0)
+        exchange (instance, (data[0] & 1) != 0, data + 1, size - 1);
+    else
+        answer (instance, request, makeResponse (request, statusCode, data + 3, size - 3));
     fuzz.finishInput();
 }

@@ -11,6 +11,7 @@
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXInstallNewVersionConfirm.h"
 #include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatform.h"
 #include "tests/online/QVXOnlineFixture.h"
@@ -152,6 +153,7 @@ TEST_F (QVXInstallerDownloadTest, DownloadsTheInstallerEndToEndAndOffersToInstal
     EXPECT_EQ (installer().getFullPathName(),
                QVXFolderManager::getUpdatesFolder().getChildFile ("1.4.0/Tovren v1.4.0.pkg").getFullPathName());
     EXPECT_EQ (installer().loadFileAsString().toStdString(), package);
+    EXPECT_TRUE (QVXInstallerRecord::isWhole (installer()));   // recorded: a later download job reuses it
 
     const auto ids = messages();
     const auto started = std::find (ids.begin(), ids.end(), Ids::INSTALLER_DOWNLOAD_STARTED);
@@ -170,8 +172,7 @@ TEST_F (QVXInstallerDownloadTest, DownloadsTheInstallerEndToEndAndOffersToInstal
 TEST_F (QVXInstallerDownloadTest, AnInstallerAlreadyOnDiskIsNotFetchedAgain)
 {
     offer ("1.4.0");
-    ASSERT_TRUE (installer().getParentDirectory().createDirectory());
-    ASSERT_TRUE (installer().replaceWithText ("already here"));
+    placeInstaller ("1.4.0", "already here");
 
     for (int run = 0; run < 2; ++run)
     {
@@ -184,6 +185,84 @@ TEST_F (QVXInstallerDownloadTest, AnInstallerAlreadyOnDiskIsNotFetchedAgain)
     EXPECT_EQ (server.countRequests (packagePath), 0);
     EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);   // the same notice is queued once
     EXPECT_EQ (installer().loadFileAsString(), "already here");
+}
+
+TEST_F (QVXInstallerDownloadTest, KeepsAnInstallerOnlyWhenItsEndIsKnown)
+{
+    const std::string package (300 * 1024, 'P');
+    const auto whole = Reply::text (200, package);
+
+    struct Case { const char* name; Reply reply; bool kept; };
+    const Case cases[] = {
+        { "length, whole", whole, true },
+        { "chunked, whole", [&] { Reply r = whole; r.chunked = true; return r; }(), true },
+        // The server closes the connection after 300 KiB: whole or cut off, nobody can tell.
+        { "no length, ended by the connection", [] { Reply r; r.generatedBodyBytes = 300 * 1024; return r; }(), false },
+        { "chunked, cut before its last chunk", [&] { Reply r = whole; r.chunked = true; r.truncateBodyAfter = 200 * 1024; return r; }(), false },
+        { "length, cut off", [&] { Reply r = whole; r.truncateBodyAfter = 200 * 1024; return r; }(), false },
+    };
+
+    offer ("1.4.0");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        onMessageThread ([this]
+        {
+            for (const auto& notice : notices())
+                issueManager->popActionableIssue (notice);
+        });
+        clearMessages();
+        QVXFolderManager::getUpdatesFolder().deleteRecursively();
+        server.setReply (packagePath, c.reply);
+
+        QVXDownloadUpdateJob (&processor).runJob();
+
+        EXPECT_EQ (installer().existsAsFile(), c.kept);
+        EXPECT_EQ (QVXInstallerRecord::isWhole (installer()), c.kept);
+        EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), c.kept ? 1u : 0u);
+        EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), c.kept ? 1 : 0);
+
+        if (c.kept)
+        {
+            EXPECT_EQ (installer().getSize(), (juce::int64) package.size());
+        }
+        else
+        {
+            EXPECT_TRUE (allFilesIn (installer().getParentDirectory()).isEmpty());
+        }
+    }
+}
+
+TEST_F (QVXInstallerDownloadTest, AnInstallerNotRecordedAsWholeIsFetchedAgain)
+{
+    const std::string package (200 * 1024, 'P');
+    offer ("1.4.0");
+    server.setReply (packagePath, Reply::text (200, package));
+
+    // A file cut off by an earlier version (no record), one cut off after its record was written,
+    // and one whose record is not a size.
+    struct Case { const char* name; bool recorded; const char* recordText; };
+    const Case cases[] = { { "no record", false, nullptr },
+                           { "record of another size", true, "204800\n" },
+                           { "damaged record", true, "12x\n" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = server.countRequests (packagePath);
+        const auto file = placeInstaller ("1.4.0", juce::String (std::string (1000, 'P')), c.recorded);
+        if (c.recordText != nullptr)
+        {
+            ASSERT_TRUE (QVXInstallerRecord::getRecordFile (file).replaceWithText (c.recordText));
+        }
+
+        QVXDownloadUpdateJob (&processor).runJob();
+
+        EXPECT_EQ (server.countRequests (packagePath), before + 1);
+        EXPECT_EQ (installer().getSize(), (juce::int64) package.size());
+        EXPECT_TRUE (QVXInstallerRecord::isWhole (installer()));
+    }
 }
 
 TEST_F (QVXInstallerDownloadTest, AForcedDownloadShowsItsCardUntilTheInstallNoticeReplacesIt)

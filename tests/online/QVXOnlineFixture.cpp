@@ -10,6 +10,8 @@
 #include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageManager.h"
 #include "framework/core/QVXThreadPoolManager.h"
+#include "framework/online/QVXCheckForUpdateJob.h"
+#include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXRequestManager.h"
 #include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXTestMessageThread.h"
@@ -152,4 +154,18 @@ juce::var QVXOnlineFixture::getSetting (const juce::Identifier& key, const juce:
 juce::String QVXOnlineFixture::address (const std::string& path) const
 {
     return juce::String (server.getBaseUrl() + path);
+}
+
+juce::File QVXOnlineFixture::placeInstaller (const juce::String& version, const juce::String& content, bool recordedWhole)
+{
+    const auto installer = QVXCheckForUpdateJob::getInstallerFile (version);
+    EXPECT_TRUE (installer.getParentDirectory().createDirectory());
+    EXPECT_TRUE (installer.replaceWithText (content));
+
+    if (recordedWhole)
+    {
+        EXPECT_TRUE (QVXInstallerRecord::recordWhole (installer).wasOk());
+    }
+
+    return installer;
 }

@@ -70,6 +70,10 @@ protected:
     /** The server's address of a path. */
     juce::String address (const std::string& path) const;
 
+    /** Puts an installer with this content in Updates/<version>/: as a finished download leaves it
+        (its size recorded beside it) when recordedWhole, else as a file whose history is unknown. */
+    juce::File placeInstaller (const juce::String& version, const juce::String& content, bool recordedWhole = true);
+
     QVXTemporarySupportFolder supportFolder;
     QVXLoopbackHttpServer server;
     QVXTestProcessor processor;

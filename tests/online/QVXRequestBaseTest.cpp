@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -212,51 +213,61 @@ TEST_F (QVXRequestBaseTest, GivesUpOnAServerThatNeverAnswers)
     EXPECT_FALSE (response.httpCode.has_value());
 }
 
-TEST_F (QVXRequestBaseTest, AStopRequestEndsAnExchangeThatWaitsOnTheServer)
+TEST_F (QVXRequestBaseTest, AStopRequestEndsAnExchangeAtOnceWhateverTheServerDoes)
 {
-    Reply silent;
-    silent.neverAnswer = true;
-    Reply stalled = Reply::text (200, std::string (10000, 's'));
-    stalled.truncateBodyAfter = 100;
-    stalled.stallAfterAnswer = true;
+    // The drip is above the stall limit: only the body's end, a minute away, would end it.
+    struct Case { const char* path; Reply reply; };
+    const Case cases[] = { { "/silent", Reply::silent() }, { "/stalled", Reply::stalled (10000, 100) },
+                           { "/dripping", Reply::dripping (10000, 150) } };
 
-    // The answer that never comes is cancelled at once. A stall in the body is noticed after the read
-    // under way, which the request's own time-out ends: a short one keeps that case quick.
-    struct Case { const char* path; Reply reply; int timeoutMs; bool cancelledAtOnce; };
-    const Case cases[] = { { "/silent", silent, QVXRequestBase::STRING_TIMEOUT_MS, true },
-                           { "/stalled", stalled, 1000, false } };
-
-    for (const auto& c : cases)
+    // The stop comes from the pool that runs the request as a job (an instance going away), or from
+    // the owner of a thread of its own (the outbox at exit).
+    for (const bool byOwner : { false, true })
     {
-        SCOPED_TRACE (c.path);
-        server.setReply (c.path, c.reply);
-
-        // Asks for a retry after every failure: a stopped request must not take it.
-        auto request = std::make_shared<ProbeRequest> (&processor, address (c.path), true);
-        request->stringTimeoutMs = c.timeoutMs;
-        juce::ThreadPool pool (1);
-        pool.addJob (request.get(), false);
-        ASSERT_TRUE (server.waitForRequests (c.path, 1));
-
-        const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (pool.removeJob (request.get(), true, 10000));
-        const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
-
-        // Termination ended it, not the time-out (which would end as NetworkFailure).
-        ASSERT_TRUE (request->getResponse().has_value());
-        EXPECT_EQ (request->getResponse()->status, Status::EarlyTermination);
-        EXPECT_FALSE (request->getResponse()->httpCode.has_value());
-        EXPECT_FALSE (request->getResponse()->text.has_value());   // no part of a body passes for the answer
-        EXPECT_EQ (request->successes, 0);
-        EXPECT_EQ (request->failures, 1);
-        EXPECT_EQ (server.countRequests (c.path), 1);
-        EXPECT_FALSE (requestManager->connectionStatusInitialized());   // a stopped request reports nothing
-
-        // A loose bound, half the time-out, for a slow sanitizer build: the HTTP stack notices a cancel
-        // at its next poll, within about a second.
-        if (c.cancelledAtOnce)
+        for (const auto& c : cases)
         {
-            EXPECT_LT (stopMs, 2500.0);
+            SCOPED_TRACE (juce::String (c.path) + (byOwner ? ", stopped by its owner" : ", stopped with its job"));
+            server.setReply (c.path, c.reply);
+            const auto before = server.countRequests (c.path);
+
+            // Asks for a retry after every failure: a stopped request must not take it.
+            auto request = std::make_shared<ProbeRequest> (&processor, address (c.path), true);
+            juce::ThreadPool pool (1);
+            std::thread owner;
+
+            if (byOwner)
+                owner = std::thread ([request] { request->processBlocking(); });
+            else
+                pool.addJob (request.get(), false);
+
+            ASSERT_TRUE (server.waitForRequests (c.path, before + 1));
+            juce::Thread::sleep (300);   // into the body of a dripping answer
+
+            const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
+            if (byOwner)
+            {
+                request->stop();
+                owner.join();
+            }
+            else
+            {
+                ASSERT_TRUE (pool.removeJob (request.get(), true, 60000));
+            }
+            const auto stopMs = juce::Time::getMillisecondCounterHiRes() - stopStarted;
+
+            // Termination ended it, not the time-out (which would end as NetworkFailure).
+            ASSERT_TRUE (request->getResponse().has_value());
+            EXPECT_EQ (request->getResponse()->status, Status::EarlyTermination);
+            EXPECT_FALSE (request->getResponse()->httpCode.has_value());
+            EXPECT_FALSE (request->getResponse()->text.has_value());   // no part of a body passes for the answer
+            EXPECT_EQ (request->successes, 0);
+            EXPECT_EQ (request->failures, 1);
+            EXPECT_EQ (server.countRequests (c.path), before + 1);
+            EXPECT_FALSE (requestManager->connectionStatusInitialized());   // a stopped request reports nothing
+
+            // Loose, for a loaded machine or a sanitizer build: a stop wakes the transfer's wait at once,
+            // where a poll would notice it only at its next tick, about a second later.
+            EXPECT_LT (stopMs, 800.0);
         }
     }
 }

@@ -79,11 +79,7 @@ TEST_P (QVXUpdateDecisionTest, QueuesTheRightNotice)
     server.setReply (latestPath, offerReply (c.offered, c.lastForced));
 
     if (c.installerPresent)
-    {
-        const auto installer = QVXCheckForUpdateJob::getInstallerFile (c.offered);
-        ASSERT_TRUE (installer.getParentDirectory().createDirectory());
-        ASSERT_TRUE (installer.replaceWithText ("package"));
-    }
+        placeInstaller (c.offered, "package");
 
     runCheck();
 
@@ -141,18 +137,31 @@ TEST_F (QVXUpdateCheckTest, WritesTheChangelogAndClearsStaleFilesButKeepsThePack
     ASSERT_TRUE (folder.getChildFile ("Changelog.txt").replaceWithText ("old"));
     ASSERT_TRUE (folder.getChildFile ("partial.download").replaceWithText ("half"));
     ASSERT_TRUE (folder.getChildFile (".hidden").replaceWithText ("stale"));
-    ASSERT_TRUE (folder.getChildFile ("Tovren v1.4.0.pkg").replaceWithText ("package"));
+    placeInstaller ("1.4.0", "package");
 
     server.setReply (latestPath, offerReply ("1.4.0", std::nullopt, "Caf\xc3\xa9 line\nsecond\r\nthird\n"));
     runCheck();
 
-    EXPECT_EQ (allFilesBelow (folder), juce::StringArray ({ "Changelog.txt", "Tovren v1.4.0.pkg", "sub/inner.txt" }));
+    EXPECT_EQ (allFilesBelow (folder), juce::StringArray ({ ".Tovren v1.4.0.pkg.size", "Changelog.txt", "Tovren v1.4.0.pkg",
+                                                            "sub/inner.txt" }));
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (QVXFolderManager::getUpdateChangelog ("1.4.0").loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString().toStdString(), "Caf\xc3\xa9 line\r\nsecond\r\nthird\r\n");
 
     EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+}
+
+TEST_F (QVXUpdateCheckTest, AnInstallerNotRecordedAsWholeIsOfferedForDownloadNotForInstall)
+{
+    // Left by an earlier version that kept cut-off downloads: it may be anything but the package.
+    placeInstaller ("1.4.0", "half a pack", false);
+    server.setReply (latestPath, offerReply ("1.4.0"));
+
+    runCheck();
+
+    EXPECT_TRUE (noticesOf<QVXIssues::InstallNewVersion>().empty());
+    EXPECT_EQ (noticesOf<QVXIssues::DownloadNewVersion>().size(), 1u);
 }
 
 TEST_F (QVXUpdateCheckTest, AChangelogThatCannotBeWrittenIsLoggedWithTheReasonAndTheNoticeStillShows)

@@ -74,6 +74,34 @@ public:
         return waited > 0 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
 
+    /** Test thread. Waits at most timeoutMs for the child to end: true with its exit code (-1 when
+        ended by a signal), false while it still runs (the destructor then kills it). */
+    bool waitForExit (int timeoutMs, int& exitCode)
+    {
+        if (pid <= 0)
+            return false;
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        for (;;)
+        {
+            int status = 0;
+            const auto waited = ::waitpid (pid, &status, WNOHANG);
+
+            if (waited == pid || waited < 0)
+            {
+                pid = -1;
+                exitCode = waited > 0 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+                return true;
+            }
+
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+
+            juce::Thread::sleep (2);
+        }
+    }
+
     QVXChildTestProcess (const QVXChildTestProcess&) = delete;
     QVXChildTestProcess& operator= (const QVXChildTestProcess&) = delete;
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -89,23 +90,48 @@ QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::redirect (std::string
     return reply;
 }
 
-QVXLoopbackHttpServer::QVXLoopbackHttpServer()
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::dripping (std::size_t numBytes, int bytesPerSecond)
+{
+    Reply reply = text (200, std::string (numBytes, 'd'));
+    reply.dripBytesPerSecond = bytesPerSecond;
+    return reply;
+}
+
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::stalled (std::size_t numBytes, int sentBytes)
+{
+    Reply reply = text (200, std::string (numBytes, 's'));
+    reply.truncateBodyAfter = sentBytes;
+    reply.stallAfterAnswer = true;
+    return reply;
+}
+
+QVXLoopbackHttpServer::Reply QVXLoopbackHttpServer::Reply::silent()
+{
+    Reply reply;
+    reply.neverAnswer = true;
+    return reply;
+}
+
+QVXLoopbackHttpServer::QVXLoopbackHttpServer (const std::string& listenAddress)
+    : address (listenAddress)
 {
     listenSocket = ::socket (AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
     ::setsockopt (listenSocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
 
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    address.sin_port = 0;
+    sockaddr_in socketAddress {};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = 0;
 
-    if (::bind (listenSocket, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+    // Loopback addresses only: the tests contact nothing else.
+    if (::inet_pton (AF_INET, address.c_str(), &socketAddress.sin_addr) == 1
+        && (ntohl (socketAddress.sin_addr.s_addr) >> 24) == 127
+        && ::bind (listenSocket, reinterpret_cast<sockaddr*> (&socketAddress), sizeof (socketAddress)) == 0
         && ::listen (listenSocket, 32) == 0)
     {
-        socklen_t length = sizeof (address);
-        ::getsockname (listenSocket, reinterpret_cast<sockaddr*> (&address), &length);
-        port = ntohs (address.sin_port);
+        socklen_t length = sizeof (socketAddress);
+        ::getsockname (listenSocket, reinterpret_cast<sockaddr*> (&socketAddress), &length);
+        port = ntohs (socketAddress.sin_port);
         acceptThread = std::thread ([this] { acceptLoop(); });
     }
 }
@@ -134,7 +160,13 @@ QVXLoopbackHttpServer::~QVXLoopbackHttpServer()
 
 std::string QVXLoopbackHttpServer::getBaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string (port);
+    return "http://" + address + ":" + std::to_string (port);
+}
+
+int QVXLoopbackHttpServer::countConnections() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return connections;
 }
 
 void QVXLoopbackHttpServer::setReplies (const std::string& path, std::vector<Reply> newReplies)
@@ -197,6 +229,7 @@ void QVXLoopbackHttpServer::acceptLoop()
             ::close (socket);
             return;
         }
+        ++connections;
         openSockets.push_back (socket);
         connectionThreads.emplace_back ([this, socket] { serve (socket); });
     }
@@ -305,9 +338,15 @@ void QVXLoopbackHttpServer::serve (int socket)
             for (const auto& header : reply.headers)
                 response += header.first + ": " + header.second + "\r\n";
             response += "Connection: close\r\n";
-            if (reply.generatedBodyBytes == 0)
+            if (reply.chunked)
+                response += "Transfer-Encoding: chunked\r\n";
+            else if (reply.generatedBodyBytes == 0)
                 response += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
             response += "\r\n";
+
+            const auto bodySize = reply.truncateBodyAfter >= 0
+                                      ? std::min (reply.body.size(), static_cast<std::size_t> (reply.truncateBodyAfter))
+                                      : reply.body.size();
 
             if (sendAll (socket, response.data(), response.size()))
             {
@@ -322,12 +361,31 @@ void QVXLoopbackHttpServer::serve (int socket)
                         sent += size;
                     }
                 }
+                else if (reply.chunked)
+                {
+                    bool sent = true;
+                    for (std::size_t at = 0; sent && at < bodySize; at += 4096)
+                    {
+                        const auto size = std::min<std::size_t> (4096, bodySize - at);
+                        char length[32];
+                        std::snprintf (length, sizeof (length), "%zx\r\n", size);
+                        sent = sendAll (socket, length, std::strlen (length))
+                               && sendAll (socket, reply.body.data() + at, size) && sendAll (socket, "\r\n", 2);
+                    }
+
+                    if (sent && bodySize == reply.body.size())
+                        sendAll (socket, "0\r\n\r\n", 5);   // the last chunk: the body is whole
+                }
+                else if (reply.dripBytesPerSecond > 0)
+                {
+                    const auto slice = static_cast<std::size_t> (std::max (1, reply.dripBytesPerSecond / 10));
+                    for (std::size_t at = 0; at < bodySize && ! waitStopped (100); at += slice)
+                        if (! sendAll (socket, reply.body.data() + at, std::min (slice, bodySize - at)))
+                            break;
+                }
                 else
                 {
-                    const auto size = reply.truncateBodyAfter >= 0
-                                          ? std::min (reply.body.size(), static_cast<std::size_t> (reply.truncateBodyAfter))
-                                          : reply.body.size();
-                    sendAll (socket, reply.body.data(), size);
+                    sendAll (socket, reply.body.data(), bodySize);
                 }
 
                 if (reply.stallAfterAnswer)

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-/** A small HTTP/1.1 server for the online tests, bound to 127.0.0.1 on a port the system picks.
+/** A small HTTP/1.1 server for the online tests, bound to 127.0.0.1 (or another loopback address, to
+    stand for another host) on a port the system picks.
 
     Each connection carries one request and is closed after the answer. What the server answers is
     decided per path by a list of replies: the n-th request to a path gets the n-th reply, the last
@@ -53,18 +54,33 @@ public:
         /** After the answer (truncated or not), keep the connection open and silent until the server
             is destroyed: a transfer that stalls in the middle of the body. */
         bool stallAfterAnswer = false;
+        /** Send body with "Transfer-Encoding: chunked" (chunks of 4096 bytes) instead of a length;
+            truncateBodyAfter then ends it after that many body bytes, without the last chunk. */
+        bool chunked = false;
+        /** When above 0, send body (with its Content-Length) at about this many bytes a second, a
+            slice every 100 ms, until it is sent, the client goes away or the server is destroyed. */
+        int dripBytesPerSecond = 0;
 
         static Reply text (int status, std::string body);
         static Reply json (std::string body);
         static Reply redirect (std::string location);
+        /** 200 with a body of numBytes, announced, sent at bytesPerSecond. */
+        static Reply dripping (std::size_t numBytes, int bytesPerSecond);
+        /** 200 announcing a body of numBytes, then silent after sentBytes of it. */
+        static Reply stalled (std::size_t numBytes, int sentBytes);
+        /** Takes the request and never answers. */
+        static Reply silent();
     };
 
-    QVXLoopbackHttpServer();
+    /** Listens on address (a loopback IPv4 address: 127.0.0.1, or 127.0.0.2 for "another host"). */
+    explicit QVXLoopbackHttpServer (const std::string& address = "127.0.0.1");
     ~QVXLoopbackHttpServer();
 
     int getPort() const noexcept { return port; }
-    /** "http://127.0.0.1:<port>", without trailing slash. */
+    /** "http://<address>:<port>", without trailing slash. */
     std::string getBaseUrl() const;
+    /** Connections accepted so far, whatever came through them (even no HTTP at all). */
+    int countConnections() const;
 
     /** Replies for requests whose path equals path, in order; the last repeats. */
     void setReplies (const std::string& path, std::vector<Reply> replies);
@@ -83,8 +99,10 @@ private:
     Reply nextReply (const Request& request);
     bool waitStopped (int milliseconds);
 
+    const std::string address;
     int listenSocket = -1;
     int port = 0;
+    int connections = 0;
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;

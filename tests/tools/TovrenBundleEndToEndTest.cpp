@@ -275,14 +275,14 @@ TEST_P (TovrenBundleEndToEndTest, LeavesTheHostsQuitSignalsAlone)
 {
     // Only the Standalone application turns SIGTERM into a quit that saves; a plug-in, a guest in its
     // host's process, leaves the host's handlers of the signals that end a program as they were,
-    // through loading, playing, a state saved and the instance's end.
+    // through loading, playing (its start-up requests included), a state saved and the instance's end.
     const auto run = runHost ({ "--info", "--generate", "1", "--out", work.getChildFile ("out.wav").getFullPathName(),
                                 "--save-state", work.getChildFile ("state.bin").getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto handlers = run.value ("signal handlers");
     ASSERT_TRUE (handlers.isNotEmpty()) << run.output;
 
-    for (const auto* name : { "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT" })
+    for (const auto* name : { "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT", "SIGPIPE" })
         EXPECT_FALSE (juce::StringArray::fromTokens (handlers.fromFirstOccurrenceOf ("changed ", false, false), ", ", {})
                           .contains (name))
             << name << ": " << handlers;
