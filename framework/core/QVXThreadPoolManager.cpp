@@ -4,13 +4,10 @@
 #include "framework/core/QVXLoggerStream.h"
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
-#include "framework/platform/QVXPlatform.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,9 +73,7 @@ private:
 // and then kills it, which takes the process with it; on a loaded machine a thread can take longer
 // than that just to be scheduled, and a job that ignored the stop request runs on anyway. So the pool
 // first stops its jobs and waits for them, then each of its threads is made to end and waited for,
-// all without a time limit; the destructor then finds no thread left to kill. The manager's own
-// destructor deletes a pool here only once its jobs have ended; a pool whose job overran its
-// deadline is deleted on a thread of its own.
+// all without a time limit; the destructor then finds no thread left to kill.
 void deleteOnceItsThreadsHaveEnded (juce::ThreadPool* pool)
 {
     pool->removeAllJobs (true, -1);
@@ -129,7 +124,7 @@ QVXThreadPoolManager::~QVXThreadPoolManager()
             pool->removeAllJobs (true, 0);
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + STOP_TIMEOUT_MS;
-    std::vector<std::shared_ptr<juce::ThreadPool>> overrunning;
+    bool overran = false;
 
     for (int type = QVXThreadPoolJobBase::NUM_POOL_TYPES; --type >= 0;)
     {
@@ -139,18 +134,20 @@ QVXThreadPoolManager::~QVXThreadPoolManager()
 
         const auto remainingMs = juce::jmax (0, juce::roundToInt (deadline - juce::Time::getMillisecondCounterHiRes()));
 
-        if (pool->removeAllJobs (true, remainingMs))
-            pool.reset();   // no job left: its threads end at once
-        else
-            overrunning.push_back (std::move (pool));
-    }
+        if (! overran && ! pool->removeAllJobs (true, remainingMs))
+        {
+            overran = true;
+            _logOverrunningJobs (jobs);
+        }
 
-    if (! overrunning.empty())
-        _leaveRunning (std::move (overrunning), std::move (jobs));
+        // A stopped request ends at once, whatever its server does, so only a job held up outside the
+        // network (a disk that does not answer) is still running here. It is waited for: it works on
+        // this instance's services, and freeing them under it would take the host down with it.
+        pool.reset();
+    }
 }
 
-void QVXThreadPoolManager::_leaveRunning (std::vector<std::shared_ptr<juce::ThreadPool>> overrunning,
-                                          juce::Array<JobEntry> jobs)
+void QVXThreadPoolManager::_logOverrunningJobs (const juce::Array<JobEntry>& jobs)
 {
     juce::StringArray names;
     for (const auto& entry : jobs)
@@ -159,31 +156,8 @@ void QVXThreadPoolManager::_leaveRunning (std::vector<std::shared_ptr<juce::Thre
 
     if (mProcessorInterface != nullptr)
         mProcessorInterface->getLogStream() << QVXLogLevel::ERROR << "Jobs still running " << STOP_TIMEOUT_MS
-                                            << " ms after they were told to stop, left to end on their own: "
+                                            << " ms after they were told to stop, waited for: "
                                             << names.joinIntoString (", ");
-
-    // A stopped request ends at once, so only a job held up outside the network (a disk that does not
-    // answer) gets here. Waiting for it would hold the host's thread without limit; it is left to end
-    // instead. Its pools and the job objects are deleted on a thread of their own once it has ended,
-    // and this library's code stays mapped for those threads should the host unload the plug-in.
-    // What the job touches of its instance after this is no longer there.
-    (void) QVXPlatform::keepLibraryLoaded (reinterpret_cast<const void*> (&deleteOnceItsThreadsHaveEnded));
-
-    try
-    {
-        std::thread ([leftPools = std::move (overrunning), leftJobs = std::move (jobs)]() mutable
-        {
-            juce::Thread::setCurrentThreadName ("Pool Cleanup");
-            leftPools.clear();   // each waits for its jobs and threads, however long they take
-            leftJobs.clear();
-        }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to wait with: the pools and jobs are kept for good rather than freed under a job.
-        (void) new std::pair<std::vector<std::shared_ptr<juce::ThreadPool>>, juce::Array<JobEntry>> (
-            std::move (overrunning), std::move (jobs));
-    }
 }
 
 int QVXThreadPoolManager::getNumThreadsForPool (QVXThreadPoolType type, int numLogicalProcessors) noexcept

@@ -21,10 +21,10 @@ class QVXThreadPoolManager : public QVXThreadPoolManagerInterface,
 public:
     /** Message thread. Creates no pool and no thread until the first job arrives. */
     explicit QVXThreadPoolManager (QVXProcessorInterface* processorInterface);
-    /** Message thread. Tells every running job to stop, then deletes the pools, waiting for their jobs
-        at most STOP_TIMEOUT_MS in all. A job still running then (held up outside the network, since a
-        stopped request ends at once) is logged at ERROR and left to end on its own: its pool and the
-        job are deleted on a thread of their own once it has, and the library stays mapped for it. */
+    /** Message thread. Tells every running job to stop, then deletes the pools, each once its jobs and
+        threads have ended. A stopped request ends at once, whatever its server does; a job still
+        running STOP_TIMEOUT_MS after the stop (held up outside the network) is logged at ERROR and
+        waited for, since it works on this instance's services. */
     ~QVXThreadPoolManager() override;
 
     void processJob (std::shared_ptr<QVXThreadPoolJobBase> job, juce::String idNow,
@@ -56,8 +56,8 @@ private:
     using PoolSlots = std::array<std::shared_ptr<juce::ThreadPool>, QVXThreadPoolJobBase::NUM_POOL_TYPES>;
 
     void _post (const juce::String& id);
-    /** The destructor, past its deadline: logs the jobs still running and leaves them to end. */
-    void _leaveRunning (std::vector<std::shared_ptr<juce::ThreadPool>> overrunning, juce::Array<JobEntry> jobs);
+    /** The destructor, past its deadline: logs the jobs still running. */
+    void _logOverrunningJobs (const juce::Array<JobEntry>& jobs);
 
     // Shared so that a thread waiting in removeJobs() keeps its pool alive while a tick drops it.
     PoolSlots pools;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -276,37 +275,26 @@ TEST_F (QVXThreadPoolManagerTest, JobIgnoringTheStopRequestIsKeptAliveUntilItEnd
     EXPECT_EQ (counter->finished.load(), 0);  // stopped jobs post no finish id
 }
 
-TEST_F (QVXThreadPoolManagerTest, DeletionStopsWaitingForAJobThatIgnoresTheStopRequestButNeverKillsIt)
+TEST_F (QVXThreadPoolManagerTest, DeletionWaitsForAJobThatIgnoresTheStopRequestHoweverLongItRuns)
 {
     // A juce::ThreadPool deleted by itself gives a running job 5 s, then kills the thread 500 ms
-    // later, which ends the process. The job here runs on until well past the deletion's deadline and
-    // both of those: the deletion returns at its deadline, and the job runs to its end and is freed.
+    // later, which ends the process. The job here runs on until well past the stop request's wait and
+    // both of those: the deletion must wait for it instead.
     auto stubborn = std::make_shared<GatedJob> (0, false);
     manager->processJob (stubborn, {}, "FINISHED");
     ASSERT_TRUE (stubborn->started.wait (10000));
 
     constexpr int runsOnMs = QVXThreadPoolManager::STOP_TIMEOUT_MS + 5000 + 500 + 2000;
     std::thread host ([&stubborn] { juce::Thread::sleep (runsOnMs); stubborn->release.signal(); });
-
-    const auto deletionStarted = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (qvxOnMessageThread ([this]
     {
         processor.threadPoolManager = nullptr;
         manager.reset();
     }, runsOnMs + 60000));
-    const auto deletionMs = juce::Time::getMillisecondCounterHiRes() - deletionStarted;
-    std::cout << "[ figure   ] deleting the pools beside a job that ignores the stop request took "
-              << juce::roundToInt (deletionMs) << " ms (deadline " << QVXThreadPoolManager::STOP_TIMEOUT_MS << " ms)\n";
-    RecordProperty ("deletionMs", juce::roundToInt (deletionMs));
-
-    EXPECT_EQ (stubborn->runs.load(), 0);   // still running, left alone
-    EXPECT_GE (deletionMs, QVXThreadPoolManager::STOP_TIMEOUT_MS - 50.0);
-    // A loose margin for a loaded machine: the deadline, not the job, ends the wait.
-    EXPECT_LT (deletionMs, QVXThreadPoolManager::STOP_TIMEOUT_MS + 3000.0);
-
     host.join();
-    ASSERT_TRUE (qvxWaitUntil ([&] { return stubborn.use_count() == 1; }, 20000));   // freed after it ended
+
     EXPECT_EQ (stubborn->runs.load(), 1);
+    EXPECT_EQ (stubborn.use_count(), 1);
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (counter->finished.load(), 0);   // stopped jobs post no finish id
 }
