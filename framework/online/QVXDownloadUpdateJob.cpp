@@ -99,6 +99,13 @@ void QVXDownloadUpdateJob::_complete (const juce::File& installer, const juce::S
 
 void QVXDownloadUpdateJob::_fail (const juce::String& reason)
 {
+    // Stopped because its instance is closing: nobody is left to read a notice, and nothing failed.
+    if (shouldExit())
+    {
+        mProcessorInterface->getLogStream() << QVXLogLevel::INFO << "Installer download stopped: its instance is closing";
+        return;
+    }
+
     mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Installer download ended: " << reason;
     QVXIssues::InstallerDownloadFailed::replaceDownloadCards (mProcessorInterface);
 }

@@ -363,7 +363,10 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
     EXPECT_FALSE (pools->containsJob (job));
     EXPECT_FALSE (installer().exists());
     EXPECT_TRUE (allFilesIn (installer().getParentDirectory()).isEmpty());
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
+    // A download stopped by its instance's close did not fail: no failure notice for a closing instance.
+    EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
 }
 
 TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
