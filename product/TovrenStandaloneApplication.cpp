@@ -25,6 +25,19 @@
 
 #include <memory>
 
+namespace
+{
+/** JUCE's window places itself where it last was, kept on that display at its size of the moment,
+    and only then takes its resizable border, which can leave the border's width past the display's
+    right and bottom edges: the window is moved back inside its display once it has its final size. */
+void keepOnItsDisplay (juce::Component& window)
+{
+    const auto bounds = window.getBounds();
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+        window.setTopLeftPosition (bounds.constrainedWithin (display->userArea).getPosition());
+}
+} // namespace
+
 #if JUCE_LINUX
 namespace
 {
@@ -126,6 +139,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
+        keepOnItsDisplay (*mainWindow);
         mainWindow->setVisible (true);
         startTimer (statePollMs);
 

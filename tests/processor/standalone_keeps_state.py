@@ -11,7 +11,9 @@ the Rate knob dragged up (a parameter). Then:
                 that restored the first run's state gives;
   running       with no end at all: the change is in the file within 20 s, and the file is written
                 neither before the change nor again after it while nothing changes; then SIGKILL;
-  display lost  the X server killed at once after the change: the change is in the file.
+  display lost  the X server killed at once after the change: the change is in the file;
+  at the edge   started where the settings file places the window past the display's bottom right
+                corner (a larger display's place): the whole window lies on the display.
 Changes are measured against the state the window's close button saves after a fresh start.
 
 Usage: standalone_keeps_state.py <the Standalone executable>
@@ -206,13 +208,31 @@ def x_server_pid():
     raise Failure("no X server socket found for " + os.environ["DISPLAY"])
 
 
+def window_geometry(timeout=60):
+    """The application's visible top-level window's x, y, width and height, once it shows."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tovren$", "getwindowgeometry", "--shell"],
+                               capture_output=True, text=True, timeout=30)
+        values = dict(line.split("=", 1) for line in found.stdout.splitlines() if "=" in line)
+        if found.returncode == 0 and all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        time.sleep(0.25)
+    raise Failure(f"the application's window did not show within {timeout} s")
+
+
 def on_display(scenario, executable, work):
     home = os.environ["HOME"]
     screen = Screen(work)
     application = Application(executable, work)
     try:
+        if scenario == "edge":
+            x, y, width, height = window_geometry()
+            check(x >= 0 and y >= 0 and x + width <= screen.width and y + height <= screen.height,
+                  f"the window lies at {x},{y} with the size {width}x{height}, not within the display's "
+                  f"{screen.width}x{screen.height}")
         origin, pixels = wait_for_editor(screen, application)
-        if scenario == "close":
+        if scenario in ("close", "edge"):
             click(origin, CLOSE_BUTTON)
             check(application.wait() == 0, "the application did not quit cleanly through its close button")
         elif scenario == "term":
@@ -337,8 +357,20 @@ def main(executable):
             run("lose-display", home)
             check_changed(home, "the display lost after a change", defaults)
 
+        def at_the_edge():
+            home = fresh_home(work, "at-the-edge")
+            shutil.copytree(os.path.join(baseline, ".config"), os.path.join(home, ".config"))
+            path = os.path.join(home, SETTINGS)
+            tree = ET.parse(path)
+            for name in ("windowX", "windowY"):
+                value = tree.getroot().find(f"VALUE[@name='{name}']")
+                check(value is not None, f"the close button saved no {name}")
+                value.set("val", "100000")
+            tree.write(path)
+            run("edge", home)
+
         failures = 0
-        for case in (terminated, running, display_lost):
+        for case in (terminated, running, display_lost, at_the_edge):
             try:
                 case()
             except Failure as failure:
@@ -347,7 +379,8 @@ def main(executable):
 
     if failures:
         return 1
-    print("standalone state: kept at SIGTERM and restored, saved soon after a change, kept when the display goes")
+    print("standalone state: kept at SIGTERM and restored, saved soon after a change, kept when the display goes;"
+          " a window placed past the display's edge opens on it")
     return 0
 
 if __name__ == "__main__":
