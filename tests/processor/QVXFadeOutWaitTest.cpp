@@ -157,10 +157,15 @@ private:
             block.copyFrom (1, 0, block, 0, 0, blockSize);
 
             processor.setNonRealtime (offline);
-            playBlock (processor, block);
+            {
+                // The tail is stored before the callback lock is let go: a load that saw this block's
+                // fade end takes that lock before it changes anything, so it reads this block's tail.
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                playBlock (processor, block);
+                lastTail.store (block.getMagnitude (0, blockSize - 32, 32));
+            }
             if (recorded)
                 output.copyFrom (0, index * blockSize, block, 0, 0, blockSize);
-            lastTail.store (block.getMagnitude (0, blockSize - 32, 32));
             played.store (index + 1);
         }
     }
