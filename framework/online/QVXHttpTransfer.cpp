@@ -268,13 +268,6 @@ QVXHttpTransfer::Result QVXHttpTransfer::perform (const Request& request, const 
     if (! initialiseLibrary())
         return {};
 
-    {
-        const std::lock_guard<std::mutex> lock (multiLock);
-        multi = curl_multi_init();
-        if (multi == nullptr)
-            return {};
-    }
-
     auto address = request.address;
     auto usePost = request.usePost;
     Result result;
@@ -312,8 +305,18 @@ QVXHttpTransfer::Result QVXHttpTransfer::perform (const Request& request, const 
     }
 
     const std::lock_guard<std::mutex> lock (multiLock);
-    curl_multi_cleanup (static_cast<CURLM*> (multi));
-    multi = nullptr;
+    if (multi != nullptr)
+    {
+        // libcurl ignores SIGPIPE while it takes a multi handle down, unless the last handle added
+        // to it asked for no signals, and then puts back what it found: two such ends at once could
+        // put back each other's "ignored" for good. The multi is made only once a request goes out,
+        // whose handle asks for no signals, and the process's multi handles end one at a time.
+        static std::mutex endingOneAtATime;
+        const std::lock_guard<std::mutex> ending (endingOneAtATime);
+        curl_multi_cleanup (static_cast<CURLM*> (multi));
+        multi = nullptr;
+    }
+
     return result;
 }
 
@@ -404,6 +407,14 @@ QVXHttpTransfer::Result QVXHttpTransfer::_performHop (const juce::String& addres
 
 int QVXHttpTransfer::_runToEnd (void* easy)
 {
+    {
+        const std::lock_guard<std::mutex> lock (multiLock);
+        if (multi == nullptr)
+            multi = curl_multi_init();
+        if (multi == nullptr)
+            return CURLE_FAILED_INIT;
+    }
+
     auto* multiHandle = static_cast<CURLM*> (multi);
     auto* handle = static_cast<CURL*> (easy);
 

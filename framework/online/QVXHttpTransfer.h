@@ -17,7 +17,7 @@
     Redirects are followed here, never by libcurl: each answer that points elsewhere ends its request
     at its headers, and the next request goes out only when the target passes the caller's check (the
     check the first address passed), at most maximumRedirects times. Only http and https are spoken.
-    libcurl installs no signal handler: the plug-in is a guest in its host's process.
+    The process's signal dispositions stay as they were: the plug-in is a guest in its host's process.
 
     Threads: perform() on one thread at a time; stop() and isStopped() on any thread while the object
     lives. A stop is final: every later perform() ends as stopped before it connects. */
@@ -104,7 +104,8 @@ private:
     int _runToEnd (void* easy);
 
     std::atomic<bool> stopRequested { false };
-    // Guards the multi handle's existence for stop(): perform() creates and destroys it under the lock.
+    // Guards the multi handle's existence for stop(): perform() creates it for its first request that
+    // goes out and destroys it at its end, both under the lock.
     std::mutex multiLock;
     void* multi = nullptr;
 

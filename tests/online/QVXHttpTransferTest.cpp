@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -83,4 +86,54 @@ TEST (QVXHttpTransferTest, ARedirectedPostIsAskedForAgainAsTheStatusSays)
         EXPECT_EQ (landing.method, c.method);
         EXPECT_EQ (landing.body, c.bodyAgain ? "{\"a\":1}" : "");
     }
+}
+
+TEST (QVXHttpTransferTest, TransfersOnManyThreadsLeaveTheHostsSigpipeAsItWas)
+{
+    // libcurl ignores SIGPIPE while it takes a multi handle down and then puts back what it found:
+    // two such ends at once could put back each other's "ignored" for good. The host's disposition,
+    // a handler of its own here, must be what it was however the transfers of many threads end.
+    struct sigaction hosts {}, before {}, after {};
+    hosts.sa_handler = [] (int) {};
+    sigemptyset (&hosts.sa_mask);
+    ASSERT_EQ (::sigaction (SIGPIPE, &hosts, &before), 0);
+
+    QVXLoopbackHttpServer server;
+    server.setReply ("/ping", Reply::text (200, "pong"));
+
+    constexpr int numThreads = 8, transfersEach = 200;
+    std::atomic<int> waiting { numThreads };
+    std::atomic<int> ended { 0 };   // as each was meant to end
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&]
+        {
+            // All start together: the transfers' ends overlap however the threads are scheduled.
+            waiting.fetch_sub (1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+
+            // Every other one stopped before it starts, as an instance that closes stops its requests.
+            for (int i = 0; i < transfersEach; ++i)
+            {
+                QVXHttpTransfer::Request request;
+                request.address = juce::String (server.getBaseUrl() + "/ping");
+                QVXHttpTransfer transfer;
+                const auto stopped = i % 2 == 1;
+                if (stopped)
+                    transfer.stop();
+                if (transfer.perform (request, [] (const void*, size_t) { return true; }).ending
+                    == (stopped ? QVXHttpTransfer::Ending::stopped : QVXHttpTransfer::Ending::finished))
+                    ended.fetch_add (1);
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    ASSERT_EQ (::sigaction (SIGPIPE, &before, &after), 0);
+    EXPECT_EQ (ended.load(), numThreads * transfersEach);
+    EXPECT_EQ (after.sa_handler, hosts.sa_handler) << "SIGPIPE is no longer the host's: "
+                                                   << (after.sa_handler == SIG_IGN ? "ignored" : "another handler");
 }
