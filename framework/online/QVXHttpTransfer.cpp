@@ -1,5 +1,6 @@
 #include "framework/online/QVXHttpTransfer.h"
 
+#include "framework/core/QVXSafeText.h"
 #include "framework/platform/QVXPlatform.h"
 
 #include <curl/curl.h>
@@ -241,7 +242,9 @@ std::optional<juce::String> QVXHttpTransfer::resolveRedirect (const juce::String
     if (curl_url_get (url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || resolved == nullptr)
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8 (resolved);
+    // A host name keeps the bytes it was sent with, which need not be UTF-8: such an address is
+    // refused, never handed to juce::String, which reads past the end of a broken sequence.
+    auto text = QVXSafeText::fromBytes (resolved, std::strlen (resolved));
     curl_free (resolved);
     return text;
 }

@@ -34,6 +34,7 @@ TEST (QVXHttpTransferTest, ResolvesARedirectAgainstTheAddressAskedFor)
         { "//127.0.0.2:8080/x", juce::String ("https://127.0.0.2:8080/x") },
         { "ftp://files.example/x", juce::String ("ftp://files.example/x") },
         { "/a b", juce::String ("https://api.quorvel.example/a%20b") },
+        { "http://25\x80" "4.0.0.2/x", std::nullopt },   // a host name's bytes stay as sent: not UTF-8
         { "", std::nullopt },
         { "http://", std::nullopt },
     };
