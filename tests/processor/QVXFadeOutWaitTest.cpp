@@ -213,7 +213,11 @@ protected:
     {
         constexpr double rate = 44100.0;
         constexpr int blockSize = 256;
-        const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) rate, blockSize }, false);
+        // A round judges the loads only when its blocks came close enough that each wait could both
+        // see them coming (the gap limit) and see a whole fade played before the wait gives up.
+        const auto blocksPerFade = (int) std::ceil (0.04 * rate / blockSize) + 2;
+        const auto conclusiveGapMs = juce::jmin (QVXProcessorBase::getBlockGapLimitMs ({ (float) rate, blockSize }, false),
+                                                 (double) fadeOutWaitMs / blocksPerFade);
         processor->prepareToPlay (rate, blockSize);
 
         for (int round = 0; round < 5; ++round)
@@ -231,13 +235,13 @@ protected:
 
             const auto fades = processor->getFadeOutsWaitedFor() - fadesBefore;
             const auto longestGapMs = host.longestGapMs (startMs, endMs);
-            if (fades == expectedFades || longestGapMs <= gapLimitMs)
+            if (fades == expectedFades || longestGapMs <= conclusiveGapMs)
                 return fades;
 
             std::printf ("round %d inconclusive: %.1f ms between two blocks\n", round, longestGapMs);
         }
 
-        ADD_FAILURE() << "in every round the audio thread fell behind the gap limit, or stalled";
+        ADD_FAILURE() << "in every round the audio thread fell behind, or stalled";
         return -1;
     }
 
