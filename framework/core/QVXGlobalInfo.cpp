@@ -291,6 +291,24 @@ QVXGlobalInfo::WriteFailure QVXGlobalInfo::_failureOf (int systemError)
     }
 }
 
+std::shared_ptr<QVXIssues::IssueBase> QVXGlobalInfo::makeWriteFailureNotice (QVXProcessorInterface* processorInterface,
+                                                                              const juce::File& settingsFile, int systemError)
+{
+    const auto failure = _failureOf (systemError);
+
+    // As a save that fails tells it: the folder to open up, or the disk to free, or the system's reason.
+    if (failure == WriteFailure::permission)
+        return std::make_shared<QVXIssues::DiskPermissionsFailed> (processorInterface, settingsFile.getParentDirectory());
+
+    const auto where = "The settings could not be written to " + settingsFile.getFullPathName();
+
+    return std::make_shared<QVXIssues::Notification> (
+        processorInterface, "Unable to save settings",
+        failure == WriteFailure::diskSpace ? where + ". Please check the free disk space and try again."
+                                           : where + ": " + juce::String (std::generic_category().message (systemError)) + ".",
+        juce::String(), QVXIssues::getUrgentIconData());
+}
+
 void QVXGlobalInfo::_tellWriteFailure (int systemError)
 {
     auto* issues = mProcessorInterface != nullptr ? mProcessorInterface->getActionableIssueManager() : nullptr;
@@ -307,19 +325,7 @@ void QVXGlobalInfo::_tellWriteFailure (int systemError)
     if (failure == toldFailure && toldNotice != nullptr && issues->containsIssue (toldNotice))
         return;
 
-    const auto file = getGlobalSettingsFile();
-    const auto where = "The settings could not be written to " + file.getFullPathName();
-
-    // As a save that fails tells it: the folder to open up, or the disk to free, or the system's reason.
-    if (failure == WriteFailure::permission)
-        toldNotice = std::make_shared<QVXIssues::DiskPermissionsFailed> (mProcessorInterface, file.getParentDirectory());
-    else
-        toldNotice = std::make_shared<QVXIssues::Notification> (
-            mProcessorInterface, "Unable to save settings",
-            failure == WriteFailure::diskSpace ? where + ". Please check the free disk space and try again."
-                                               : where + ": " + juce::String (std::generic_category().message (systemError)) + ".",
-            juce::String(), QVXIssues::getUrgentIconData());
-
+    toldNotice = makeWriteFailureNotice (mProcessorInterface, getGlobalSettingsFile(), systemError);
     toldFailure = failure;
     issues->addActionableIssue (toldNotice, true, true);
 }

@@ -58,6 +58,14 @@ public:
     void setDevFeatureValue (const juce::Identifier& feature, bool value) override;
     juce::File getGlobalSettingsFile() override;
 
+    /** Any thread. The notice a failed write of settingsFile raises, chosen by the system's error
+        number of the step that failed: a refused permission or a read-only disk (EACCES, EPERM,
+        EROFS) raises the notice a failed save raises, naming the folder; a full disk or a size limit
+        (ENOSPC, EDQUOT, EFBIG) "Unable to save settings" asking for free disk space; any other error
+        the same headline with the system's reason. */
+    static std::shared_ptr<QVXIssues::IssueBase> makeWriteFailureNotice (QVXProcessorInterface* processorInterface,
+                                                                         const juce::File& settingsFile, int systemError);
+
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;

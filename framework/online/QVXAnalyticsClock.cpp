@@ -13,6 +13,13 @@ public:
                                 std::chrono::system_clock::now().time_since_epoch()).count();
         return static_cast<juce::int64> ((micros / 1000000) * 1000 + (micros % 1000000) / 1000);
     }
+
+    // CLOCK_MONOTONIC on Linux, read through the vDSO: no lock, no allocation, no system call.
+    juce::int64 steadyMilliseconds() const noexcept override
+    {
+        return static_cast<juce::int64> (std::chrono::duration_cast<std::chrono::milliseconds> (
+                                             std::chrono::steady_clock::now().time_since_epoch()).count());
+    }
 };
 } // namespace
 

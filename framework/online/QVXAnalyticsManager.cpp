@@ -196,7 +196,7 @@ void QVXAnalyticsManager::_pushSessionEventNow (QVXEventType type)
     if (funnel == nullptr)
         return;
 
-    funnel->lastActivity = now();
+    funnel->lastActivity = steadyNow();
 
     switch (type)
     {
@@ -218,7 +218,7 @@ void QVXAnalyticsManager::_pushEditEventNow (QVXCreationEditType type)
     if (funnel == nullptr)
         return;
 
-    funnel->lastActivity = now();
+    funnel->lastActivity = steadyNow();
 
     switch (type)
     {
@@ -254,7 +254,7 @@ void QVXAnalyticsManager::pushActiveAudioGenerated (float seconds)
     if (! std::isfinite (seconds) || seconds < 0.0f)
         return;
 
-    lastAudioActivity.store (now(), std::memory_order_relaxed);
+    lastAudioActivity.store (steadyNow(), std::memory_order_relaxed);
 
     if (! editorOpen.load (std::memory_order_relaxed))
         addTo (pendingAudioUiClosed, seconds);
@@ -327,7 +327,8 @@ std::shared_ptr<QVXNewSessionFunnel> QVXAnalyticsManager::_getSessionFunnel()
 
     auto funnel = std::make_shared<QVXNewSessionFunnel> (services, *this, lifetime.watch());
     funnel->entryPoint = QVXFunnelBase::ENTRY_POINT_PRODUCT_OPENED;
-    funnel->startTime = now();
+    funnel->startTime = wallClockNow();
+    funnel->startSteadyTime = steadyNow();
     sessionFunnel = funnel;
     funnel->_funnelStarted();
     return funnel;
@@ -350,9 +351,9 @@ void QVXAnalyticsManager::_collectPendingActivity()
         return;
 
     funnel->lastActivity = std::max (funnel->lastActivity, stamped);
-    funnel->audioUiOpen += static_cast<float> (uiOpen);
-    funnel->audioUiClosed += static_cast<float> (uiClosed);
-    funnel->audioPreviewing += static_cast<float> (previewing);
+    funnel->audioUiOpen += uiOpen;
+    funnel->audioUiClosed += uiClosed;
+    funnel->audioPreviewing += previewing;
 }
 
 void QVXAnalyticsManager::timerCallback()

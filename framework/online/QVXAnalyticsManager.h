@@ -72,8 +72,12 @@ public:
         session is new) and stamps its activity; discards it when no funnel can open. */
     void _collectPendingActivity();
 
-    /** Any thread. The manager's clock, in milliseconds since the epoch. */
-    juce::int64 now() const noexcept { return clock.nowMilliseconds(); }
+    /** Any thread, real-time safe. The manager's wall clock, in milliseconds since the epoch: stamps
+        times, never measures a duration (it may be set back or forward meanwhile). */
+    juce::int64 wallClockNow() const noexcept { return clock.nowMilliseconds(); }
+    /** Any thread, real-time safe. The manager's steady clock, in milliseconds from an origin of its
+        own: every duration and idle time is a difference of two of its readings. */
+    juce::int64 steadyNow() const noexcept { return clock.steadyMilliseconds(); }
     /** Any thread. As last reported by the editor. */
     bool isEditorOpen() const noexcept { return editorOpen.load (std::memory_order_relaxed); }
 
@@ -116,6 +120,7 @@ private:
     std::atomic<double> pendingAudioUiOpen { 0.0 };
     std::atomic<double> pendingAudioUiClosed { 0.0 };
     std::atomic<double> pendingAudioPreviewing { 0.0 };
+    // On the steady clock.
     std::atomic<juce::int64> lastAudioActivity { 0 };
     std::atomic<bool> audioPending { false };
     // Gestures begun off the message thread, counted at the next poll.

@@ -29,8 +29,11 @@ public:
     /** "EngagementTimeout", "ProductExit", "Uninitialized"; "Unknown" for any other value. */
     static juce::String getCompletionName (QVXFunnelCompletion completion);
 
-    /** When the funnel opened, in milliseconds since the epoch. */
+    /** When the funnel opened, in milliseconds since the epoch (wall clock): a time stamp only. */
     juce::int64 startTime = 0;
+    /** When the funnel opened on the analytics steady clock, in milliseconds: its durations are
+        measured from here, so setting the wall clock changes none of them. */
+    juce::int64 startSteadyTime = 0;
     const juce::String funnelId;
     int entryPoint = ENTRY_POINT_UNINITIALIZED;
     QVXFunnelCompletion completion = QVXFunnelCompletion::Uninitialized;

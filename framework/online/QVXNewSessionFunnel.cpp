@@ -32,10 +32,10 @@ QVXNewSessionFunnel::~QVXNewSessionFunnel()
 //==================================================================================================
 void QVXNewSessionFunnel::_funnelStarted()
 {
-    lastActivity = manager.now();
+    lastActivity = manager.steadyNow();
     manager.sendEvent (SESSION_START_EVENT, _buildPayload());
 
-    lastTick = manager.now();
+    lastTick = manager.steadyNow();
     startTimer (std::max (1, tickIntervalMs));
 
     if (mProcessorInterface != nullptr)
@@ -55,19 +55,19 @@ void QVXNewSessionFunnel::timerCallback()
     // session alive.
     manager._collectPendingActivity();
 
-    const auto t = manager.now();
-    const auto elapsed = t - lastTick;
+    // The steady clock never runs backwards; the guard keeps a clock that does from subtracting time.
+    const auto t = manager.steadyNow();
+    const auto elapsed = std::max<juce::int64> (0, t - lastTick);
     lastTick = t;
 
-    // Whole milliseconds as seconds; the truncation runs in double, the division in float.
-    const auto seconds = static_cast<float> (std::trunc (static_cast<double> (elapsed) * 0.001 * 1000.0)) / 1000.0f;
+    const auto seconds = static_cast<double> (elapsed) / 1000.0;
 
     if (manager.isEditorOpen())
         uiOpenTime += seconds;
     else
         uiClosedTime += seconds;
 
-    const auto idle = manager.now() - lastActivity;
+    const auto idle = manager.steadyNow() - lastActivity;
     const auto limit = manager.isEditorOpen() ? idleLimitUiOpenMs : idleLimitUiClosedMs;
 
     if (idle > limit)
@@ -88,10 +88,10 @@ void QVXNewSessionFunnel::timerCallback()
 QVXNewSessionFunnel::Figures QVXNewSessionFunnel::_getFigures() const
 {
     Figures figures;
-    figures.uiOpenSeconds = uiOpenTime;
-    figures.audioUiOpen = audioUiOpen;
-    figures.audioUiClosed = audioUiClosed;
-    figures.audioPreviewing = audioPreviewing;
+    figures.uiOpenSeconds = static_cast<float> (uiOpenTime);
+    figures.audioUiOpen = static_cast<float> (audioUiOpen);
+    figures.audioUiClosed = static_cast<float> (audioUiClosed);
+    figures.audioPreviewing = static_cast<float> (audioPreviewing);
     figures.searches = searches;
     figures.presetsSaved = presetsSaved;
     figures.presetsLoaded = presetsLoaded;
@@ -160,9 +160,10 @@ QVXJsonWrap QVXNewSessionFunnel::_buildPayload() const
 {
     const auto scores = computeScores (_getFigures());
 
-    const auto elapsedSeconds = [this] { return static_cast<float> (static_cast<double> (manager.now() - startTime) * 0.001); };
-    const auto elapsed = elapsedSeconds();
-    const auto ratio = elapsed > 0.0f ? uiOpenTime / elapsedSeconds() : 0.0f;
+    // On the steady clock: setting the wall clock meanwhile neither shortens nor lengthens it.
+    const auto elapsed = static_cast<float> (static_cast<double> (std::max<juce::int64> (0, manager.steadyNow() - startSteadyTime)) * 0.001);
+    const auto uiOpen = static_cast<float> (uiOpenTime);
+    const auto ratio = elapsed > 0.0f ? uiOpen / elapsed : 0.0f;
 
     const auto cache = manager.getCache();
     const auto cached = [&cache] (const char* key)
@@ -193,10 +194,10 @@ QVXJsonWrap QVXNewSessionFunnel::_buildPayload() const
         { "session_type", scores.sessionType.toStdString() },
         { "ui_open_ratio", number (ratio) },
         { "elapsed_time_seconds", number (elapsed) },
-        { "ui_open_duration_sec", number (uiOpenTime) },
-        { "ui_closed_duration_sec", number (uiClosedTime) },
-        { "audio_generated_previewing", number (audioPreviewing) },
-        { "audio_generated_ui_open", number (audioUiOpen) },
-        { "audio_generated_ui_closed", number (audioUiClosed) },
+        { "ui_open_duration_sec", number (uiOpen) },
+        { "ui_closed_duration_sec", number (static_cast<float> (uiClosedTime)) },
+        { "audio_generated_previewing", number (static_cast<float> (audioPreviewing)) },
+        { "audio_generated_ui_open", number (static_cast<float> (audioUiOpen)) },
+        { "audio_generated_ui_closed", number (static_cast<float> (audioUiClosed)) },
     });
 }

@@ -88,16 +88,18 @@ public:
     int idleLimitUiOpenMs = 300000;
     int idleLimitUiClosedMs = 120000;
 
-    /** Milliseconds since the epoch. */
+    /** Milliseconds on the manager's steady clock. */
     juce::int64 lastActivity = 0;
-    /** Seconds of non-silent output with the editor open, closed, and while previewing. */
-    float audioUiOpen = 0.0f;
-    float audioUiClosed = 0.0f;
-    float audioPreviewing = 0.0f;
-    /** Seconds, summed by the tick. */
-    float uiOpenTime = 0.0f;
-    float uiClosedTime = 0.0f;
-    /** Milliseconds since the epoch. */
+    /** Seconds of non-silent output with the editor open, closed, and while previewing. Double: fed a
+        quarter of a second per poll, a float total stops growing after 2^22 s (48.5 days). The
+        payload sends them as single-precision figures, as ever. */
+    double audioUiOpen = 0.0;
+    double audioUiClosed = 0.0;
+    double audioPreviewing = 0.0;
+    /** Seconds, summed by the tick; double for the same reason. */
+    double uiOpenTime = 0.0;
+    double uiClosedTime = 0.0;
+    /** Milliseconds on the manager's steady clock. */
     juce::int64 lastTick = 0;
 
 private:

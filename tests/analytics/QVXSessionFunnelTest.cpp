@@ -278,6 +278,132 @@ TEST_F (QVXSessionFunnelTest, AudioKeepsAnIdleSessionAlive)
     EXPECT_EQ (funnel(), nullptr);
 }
 
+TEST_F (QVXSessionFunnelTest, SettingTheWallClockNeitherDelaysTheIdleEndNorMovesADuration)
+{
+    constexpr juce::int64 day = 86400000;
+    struct Case { const char* name; juce::int64 wallClockChange; bool editorOpen; juce::int64 limitMs; };
+
+    int occurrence = 0;
+
+    for (const auto& c : { Case { "set back one day, editor closed", -day, false, 120000 },
+                           Case { "set back one day, editor open", -day, true, 300000 },
+                           Case { "set forward one year, editor closed", 365 * day, false, 120000 },
+                           Case { "set forward one year, editor open", 365 * day, true, 300000 } })
+    {
+        ++occurrence;
+        SCOPED_TRACE (c.name);
+
+        onMessageThread ([this] { sessionInfo->tree.setProperty (QVXSessionInfoDefines::IsNewSession, true, nullptr); });
+        analytics->setEditorOpen (c.editorOpen);
+        onMessageThread ([this] { analytics->pushSessionEvent (QVXEventTypes::Click); });
+        ASSERT_NE (funnel(), nullptr);
+
+        // Nine seconds of use with audio, the wall clock set in the middle of them.
+        juce::int64 passedMs = 0;
+        for (int second = 0; second < 9; ++second)
+        {
+            if (second == 5)
+                clock.setWallClockBy (c.wallClockChange);
+
+            clock.advance (1000);
+            passedMs += 1000;
+            analytics->pushActiveAudioGenerated (0.25f);
+            tick();
+        }
+        EXPECT_NE (funnel(), nullptr) << "9 s of use is no idle session";
+
+        // The idle limit runs from the last audio, whatever the wall clock says.
+        clock.advance (c.limitMs);
+        passedMs += c.limitMs;
+        tick();
+        EXPECT_NE (funnel(), nullptr) << "exactly at the limit the session is still alive";
+
+        clock.advance (1);
+        passedMs += 1;
+        tick();
+        EXPECT_EQ (funnel(), nullptr) << "no idle end within the limit";
+
+        // A session the faulty clock kept alive still ends here, so that its figures can be read.
+        onMessageThread ([this] { analytics->completeSessionFunnel (QVXFunnelCompletion::EngagementTimeout); });
+
+        const auto payload = waitForEventNamed ("v3_session_end", occurrence)["event_json"];
+        ASSERT_TRUE (payload.is_object());
+        const auto passed = static_cast<double> (passedMs) / 1000.0;
+        const char* const spent = c.editorOpen ? "ui_open_duration_sec" : "ui_closed_duration_sec";
+        const char* const notSpent = c.editorOpen ? "ui_closed_duration_sec" : "ui_open_duration_sec";
+
+        for (const char* duration : { "elapsed_time_seconds", spent, notSpent })
+        {
+            const auto seconds = payload[duration].get<double>();
+            EXPECT_GE (seconds, 0.0) << duration;
+            EXPECT_LE (seconds, passed + 1.0e-3) << duration;
+        }
+
+        EXPECT_NEAR (payload["elapsed_time_seconds"].get<double>(), passed, 1.0e-3);
+        EXPECT_NEAR (payload[spent].get<double>(), passed, 1.0e-3);
+        EXPECT_EQ (payload[notSpent].get<double>(), 0.0);
+        EXPECT_NEAR (payload["ui_open_ratio"].get<double>(), c.editorOpen ? 1.0 : 0.0, 1.0e-6);
+    }
+}
+
+TEST_F (QVXSessionFunnelTest, AfterFiftyAndAHundredDaysOneMoreSecondStillAddsASecond)
+{
+    int occurrence = 0;
+
+    for (const int days : { 50, 100 })
+    {
+        ++occurrence;
+        SCOPED_TRACE (testing::Message() << days << " days");
+        const auto daySeconds = static_cast<float> (days * 86400);
+
+        onMessageThread ([this] { sessionInfo->tree.setProperty (QVXSessionInfoDefines::IsNewSession, true, nullptr); });
+        analytics->setEditorOpen (false);
+        onMessageThread ([this] { analytics->pushSessionEvent (QVXEventTypes::Click); });
+        ASSERT_NE (funnel(), nullptr);
+
+        // Audio with the editor open, and open while previewing. The editor is closed again before
+        // any time passes, so a tick of the funnel's own timer adds nothing while it is open.
+        const auto pushWithEditorOpen = [this] (float seconds)
+        {
+            analytics->setEditorOpen (true);
+            analytics->pushActiveAudioGenerated (seconds);
+            onMessageThread ([this] { analytics->setCacheValue ("audio_previewing", true); });
+            analytics->pushActiveAudioGenerated (seconds);
+            onMessageThread ([this] { analytics->setCacheValue ("audio_previewing", false); });
+            analytics->setEditorOpen (false);
+        };
+
+        // The days pass with the editor closed and audio at their end. On the message thread, so the
+        // funnel's own tick cannot come between them and find the session idle.
+        onMessageThread ([&]
+        {
+            clock.advance (static_cast<juce::int64> (days) * 86400000);
+            analytics->pushActiveAudioGenerated (daySeconds);
+        });
+        tick();
+        pushWithEditorOpen (daySeconds);
+
+        // Then one more second, a quarter per poll as the audio thread reports it.
+        for (int poll = 0; poll < 4; ++poll)
+        {
+            analytics->pushActiveAudioGenerated (0.25f);
+            pushWithEditorOpen (0.25f);
+            clock.advance (250);
+            tick();
+        }
+
+        ASSERT_NE (funnel(), nullptr);
+        onMessageThread ([this] { analytics->completeSessionFunnel (QVXFunnelCompletion::EngagementTimeout); });
+        const auto payload = waitForEventNamed ("v3_session_end", occurrence)["event_json"];
+        ASSERT_TRUE (payload.is_object());
+
+        // Exact: days and one more second are whole seconds below 2^24, which a float holds.
+        for (const char* total : { "audio_generated_ui_closed", "audio_generated_ui_open", "audio_generated_previewing",
+                                   "ui_closed_duration_sec", "elapsed_time_seconds" })
+            EXPECT_EQ (payload[total].get<double>() - static_cast<double> (daySeconds), 1.0) << total << " added";
+    }
+}
+
 //==================================================================================================
 TEST_F (QVXSessionFunnelTest, DestroyingTheInstanceSendsTheExitEventWithThePenalty)
 {

@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
@@ -584,6 +585,59 @@ TEST_F (QVXGlobalInfoTest, AChoiceThatCannotBeStoredIsToldOncePerCauseAndStoredB
     EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "1");
     EXPECT_EQ (issues.getNumIssues(), 2);
     EXPECT_EQ (popupsIn (bus.take()), 0);
+
+    qvxOnMessageThread ([this] { info.reset(); });
+}
+
+TEST_F (QVXGlobalInfoTest, EachErrorOfAFailedWriteRaisesTheNoticeOfItsCause)
+{
+    enum class Cause { permission, diskSpace, other };
+    struct Case { int error; Cause cause; };
+
+    const auto file = settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    for (const auto& c : { Case { EACCES, Cause::permission }, Case { EPERM, Cause::permission }, Case { EROFS, Cause::permission },
+                           Case { ENOSPC, Cause::diskSpace }, Case { EDQUOT, Cause::diskSpace }, Case { EFBIG, Cause::diskSpace },
+                           Case { EIO, Cause::other }, Case { ENOTDIR, Cause::other } })
+    {
+        const auto reason = juce::String (std::generic_category().message (c.error));
+        SCOPED_TRACE (reason);
+
+        const auto notice = QVXGlobalInfo::makeWriteFailureNotice (&processor, file, c.error);
+        ASSERT_NE (notice, nullptr);
+
+        // A refused permission or a read-only disk: the folder to open up, as a failed save says.
+        const auto* permissions = dynamic_cast<QVXIssues::DiskPermissionsFailed*> (notice.get());
+        EXPECT_EQ (permissions != nullptr, c.cause == Cause::permission) << notice->getMessageToUser();
+        if (permissions != nullptr)
+        {
+            EXPECT_EQ (permissions->getReportedPath(), file.getParentDirectory().getFullPathName());
+            continue;
+        }
+
+        const auto text = notice->getSubMessageToUser();
+        EXPECT_EQ (notice->getMessageToUser(), "Unable to save settings");
+        EXPECT_TRUE (text.contains (file.getFullPathName())) << text;
+        EXPECT_EQ (text.contains ("Please check the free disk space"), c.cause == Cause::diskSpace) << text;
+        EXPECT_EQ (text.contains (": " + reason + "."), c.cause == Cause::other) << text;
+    }
+
+    // A real failed write raises the notice its error stands for: past the process's file size limit.
+    QVXRecordingBus bus;
+    QVXActionableIssueManager issues (&processor);
+    processor.messageManager = &bus;
+    processor.actionableIssueManager = &issues;
+    create();
+    {
+        const QVXFileSizeLimit fullDisk (16);
+        qvxOnMessageThread ([this] { info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5); });
+    }
+    ASSERT_EQ (issues.getNumIssues(), 1);
+    const auto told = issues.getActiveIssue();
+    const auto expected = QVXGlobalInfo::makeWriteFailureNotice (&processor, file, EFBIG);
+    EXPECT_EQ (told->getMessageToUser(), expected->getMessageToUser());
+    EXPECT_EQ (told->getSubMessageToUser(), expected->getSubMessageToUser());
 
     qvxOnMessageThread ([this] { info.reset(); });
 }
