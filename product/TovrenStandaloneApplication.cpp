@@ -2,7 +2,8 @@
 // the product's own that keeps the plug-in's state however the program ends. JUCE's own application
 // writes the state into its settings file only when the window is closed or the system asks it to
 // quit; this one also writes it
-// - a little after each change (the settings file writes itself a few seconds after its last change),
+// - three to four seconds after each change (compared once a second; the settings file writes itself
+//   three seconds after its last change),
 // - at every quit, whatever asked for it: JUCE quits on SIGINT without asking the application,
 // - on SIGTERM (a logout, a session manager, kill), which asks the application to quit,
 // - when the X display goes away, just before Xlib ends the process.
@@ -118,6 +119,7 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+        options.millisecondsBeforeSaving = settingsWriteDelayMs;
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
@@ -194,8 +196,8 @@ public:
     }
 
 private:
-    /** Hands a changed state to the settings file, which writes itself a few seconds after its last
-        change: a knob turned for a while is written once, after it stops. A state the file holds
+    /** Hands a changed state to the settings file, which writes itself settingsWriteDelayMs after its
+        last change: a knob turned for a while is written once, after it stops. A state the file holds
         already costs one serialisation on the message thread and writes nothing. */
     void timerCallback() override
     {
@@ -222,7 +224,10 @@ private:
         appProperties.saveIfNeeded();
     }
 
+    // A change reaches the disk three to four seconds after it is made (one comparison period plus
+    // the settings file's own delay, JUCE's default).
     static constexpr int statePollMs = 1000;
+    static constexpr int settingsWriteDelayMs = 3000;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;

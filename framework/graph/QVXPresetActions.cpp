@@ -84,7 +84,8 @@ void QVXPresetActions::setCurrentPresetData (const juce::ValueTree& state, bool 
     const auto appState = state.getChildWithName (appStateType);
     if (! appState.isValid() || ! _namesAreSafe (appState, name))
     {
-        queueNotice (mProcessorInterface, makePresetErrorNotice (mProcessorInterface, displayNameOf (file, name), file));
+        queueNotice (mProcessorInterface, isHostState ? makeHostStateErrorNotice (mProcessorInterface)
+                                                      : makePresetErrorNotice (mProcessorInterface, displayNameOf (file, name), file));
         return;
     }
 
@@ -336,6 +337,16 @@ std::shared_ptr<QVXIssues::IssueBase> QVXPresetActions::makePresetErrorNotice (Q
                                                "Would you like to reveal the file?",
                                                [file] { QVXPlatform::revealInFileBrowser (file); },
                                                nullptr, "Yes", "No", QVXIssues::getUrgentIconData());
+}
+
+std::shared_ptr<QVXIssues::IssueBase> QVXPresetActions::makeHostStateErrorNotice (QVXProcessorInterface* processorInterface)
+{
+    // The host's saved state is no file of ours: there is nothing to show in the file manager.
+    return std::make_shared<QVXIssues::Notification> (processorInterface, "Unable to restore the saved state",
+                                                      "The state this project saved for " + QVXProductIdentity::getName()
+                                                          + " is either corrupted or in an unknown format.",
+                                                      "The current settings are kept.",
+                                                      QVXIssues::getUrgentIconData());
 }
 
 void QVXPresetActions::queueNotice (QVXProcessorInterface* processorInterface, std::shared_ptr<QVXIssues::IssueBase> notice)

@@ -37,7 +37,8 @@ public:
 
     /** Message thread. Applies a whole saved state: refuses a state of a newer major version (notice
         "Update required"), a state without "App_State" and a state naming a preset or sub-preset with
-        a path in it (notice "Error loading preset"); nothing changes then. Otherwise posts
+        a path in it (notice "Error loading preset" for a preset file, the host-state notice for the
+        host's saved state); nothing changes then. Otherwise posts
         "PRESET_LOAD_STARTED", fades out, applies the sections with graph rebuilding suspended,
         rebuilds and resets the graph, posts "PERFORM_PRESET_LOAD_STATE_VALIDATIONS" and
         "PRESET_LOAD_FINISHED" (value 1: isHostState) and fades in. isHostState is true for the host's
@@ -65,6 +66,10 @@ public:
     static std::shared_ptr<QVXIssues::IssueBase> makePresetErrorNotice (QVXProcessorInterface* processorInterface,
                                                                          const juce::String& displayName,
                                                                          const juce::File& file);
+
+    /** The notice for a host's saved state that cannot be used: "Unable to restore the saved state",
+        what is wrong with it and that the current settings are kept; it offers no file to show. */
+    static std::shared_ptr<QVXIssues::IssueBase> makeHostStateErrorNotice (QVXProcessorInterface* processorInterface);
 
     /** Queues the notice with (true, true); nothing when the issue queue does not exist. */
     static void queueNotice (QVXProcessorInterface* processorInterface, std::shared_ptr<QVXIssues::IssueBase> notice);

@@ -5,7 +5,9 @@
 // the start of the online services on the message thread.
 #include "framework/processor/QVXProcessorBase.h"
 
+#include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXLoggerStream.h"
+#include "framework/core/QVXMessageListener.h"
 #include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXProductIdentity.h"
@@ -65,6 +67,11 @@ QVXProcessorBase::QVXProcessorBase (const ProductHooks& product)
     graph->addGraphListener (this);
     getProcessorSettings()->onSettingsChanged = [this] { _applySettingsChange(); };
 
+    loadListener = std::make_unique<QVXMessageListener> (this);
+    loadListener->mCallback = [this] (const QVXMessage*) { _forgetRefusedState(); };
+    loadListener->listenToMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
+    loadListener->listenToMessage (QVXMessageIDs::SUB_PRESET_LOAD_FINISHED);
+
     // Learnt now when this is the message thread (it is in most hosts), so the first host automation
     // on the audio thread, before any timer of ours has run, is answered without asking JUCE, which
     // would take its lock there.
@@ -81,6 +88,7 @@ QVXProcessorBase::~QVXProcessorBase()
         messageThreadWork.stopTimer();
         messageThreadWork.cancelPendingUpdate();
         getProcessorSettings()->onSettingsChanged = nullptr;
+        loadListener.reset();
 
         _reportDroppedMidi();
         _reportOfflineLosses (true);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QVXFunctionalFadeOut;
+class QVXMessageListener;
 class QVXProcessorNodeBase;
 struct QVXProductIdentity;
 struct QVXProcessorOversampling;
@@ -71,11 +72,17 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
-    /** Any thread; the state is read on the message thread. */
+    /** Any thread; the state is read on the message thread. While a host state refused for coming
+        from a newer major version is kept (see setStateInformation), its bytes, exactly as the host
+        gave them; otherwise the instance's own state. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     /** Any thread; the restore runs on the message thread (see runOnMessageThreadAndWait). Under the
         LV2 wrapper, which reports to the host only the parameter changes it is told about, every
-        parameter's value is then announced to the host, from the message thread. */
+        parameter's value is then announced to the host, from the message thread. A state of a newer
+        major version is refused and kept: getStateInformation hands it back, so a project saved
+        right after still holds what the newer version wrote, until the user changes the instance
+        (anything its saved state holds, a preset or sub-preset load) or the host gives another
+        state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** Any thread, the audio thread included (JUCE's wrappers call it before every block): takes no
         lock and does nothing unless the mode changes; a change is passed to the graph. */
@@ -201,6 +208,12 @@ private:
 
     // Host state (QVXProcessorHostState.cpp).
     void _announceRestoredValuesToLV2Host();
+    /** Message thread: whether the root is the product's and names a newer major version. */
+    static bool _isFromANewerMajorVersion (const juce::XmlElement& root);
+    /** Message thread. Keeps the host's bytes, with the instance's own state text of the moment. */
+    void _keepRefusedState (const void* data, int sizeInBytes);
+    /** Any thread. */
+    void _forgetRefusedState();
 
     // Construction, controls and the start of the online services (QVXProcessorBase.cpp).
     void _startMessageThreadWork();
@@ -258,6 +271,16 @@ private:
     int transportState = 0;                        // audio thread: 1 playing, 0 stopped
 
     QVXBypassDelayLine bypassDelay;
+
+    // A host state refused for coming from a newer major version, as the host gave it, and the
+    // instance's own state text when it was refused: while the instance still saves that text, the
+    // user has changed nothing, and the host gets the kept bytes back. Host threads and the message
+    // thread meet here; the lock is held only to copy or swap, and never by the audio thread.
+    std::mutex refusedStateLock;
+    juce::MemoryBlock refusedState;
+    juce::String ownStateWhenRefused;
+    // Preset and sub-preset loads end the keeping even when they leave the state as it was.
+    std::unique_ptr<QVXMessageListener> loadListener;
 
     // The host's rate and block size of the last prepare, for nodes preparing on any thread.
     std::atomic<QVXHostBlockFormat> hostBlockFormat { QVXHostBlockFormat() };

@@ -34,6 +34,29 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
 
     return nullptr;
 }
+/** The state text without the parameters' mapped values. Each is derived from the parameter's
+    normalised value, which the text keeps, and is derived again, a rounding apart, whenever a
+    parameter is told its own value: no change of the instance. */
+juce::String withoutDerivedValues (const juce::String& text)
+{
+    static const juce::String attribute (" mapped_value=\"");
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (int from = 0;;)
+    {
+        const auto start = text.indexOf (from, attribute);
+        if (start < 0)
+            return result + text.substring (from);
+
+        const auto end = text.indexOfChar (start + attribute.length(), '"');
+        if (end < 0)
+            return result + text.substring (from);
+
+        result += text.substring (from, start);
+        from = end + 1;
+    }
+}
 } // namespace
 
 void QVXProcessorBase::getStateInformation (juce::MemoryBlock& destination)
@@ -41,11 +64,34 @@ void QVXProcessorBase::getStateInformation (juce::MemoryBlock& destination)
     // The trees are the message thread's; a host thread reading them would race its writes.
     juce::String text;
     runOnMessageThreadAndWait ([this, &text] { text = createStateText(); });
+
+    juce::MemoryBlock forgotten;
+    {
+        const std::lock_guard<std::mutex> lock (refusedStateLock);
+
+        if (! refusedState.isEmpty())
+        {
+            // The state the instance would save is still the one it had when it refused the newer
+            // one: the user changed nothing, and the project keeps what the newer version wrote.
+            if (withoutDerivedValues (text) == ownStateWhenRefused)
+            {
+                destination = refusedState;
+                return;
+            }
+
+            refusedState.swapWith (forgotten);
+            ownStateWhenRefused = {};
+        }
+    }
+
     QVXHostStateFrame::write (text, destination);
 }
 
 void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Whatever the host gives now is the project's state: a state kept from before is not.
+    _forgetRefusedState();
+
     const auto text = QVXHostStateFrame::read (data, sizeInBytes);
 
     if (! text.has_value())
@@ -58,14 +104,50 @@ void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 
     // On the message thread, whoever calls: the loader's listeners, the bus and the trees live there,
     // and bus messages are then delivered at once, in order, with the values they describe.
-    runOnMessageThreadAndWait ([this, &root]
+    runOnMessageThreadAndWait ([this, &root, data, sizeInBytes]
     {
         if (! restoreStateFromXml (*root))
+        {
+            if (_isFromANewerMajorVersion (*root))
+                _keepRefusedState (data, sizeInBytes);
             return;
+        }
 
         _applyGraphLatency();
         _announceRestoredValuesToLV2Host();
     });
+}
+
+bool QVXProcessorBase::_isFromANewerMajorVersion (const juce::XmlElement& root)
+{
+    if (! root.hasTagName (QVXProductIdentity::getName().removeCharacters (" ")))
+        return false;
+
+    const auto* meta = root.getChildByName (metaType);
+    const auto version = meta != nullptr ? meta->getStringAttribute (versionProperty, QVXVersionHelpers::NO_VERSION)
+                                         : QVXVersionHelpers::NO_VERSION;
+    return QVXVersionHelpers::_newVersionGreater (productVersion, version, true);
+}
+
+void QVXProcessorBase::_keepRefusedState (const void* data, int sizeInBytes)
+{
+    // The refusal changed nothing: the text now is the instance's own state from before it.
+    auto ownText = withoutDerivedValues (createStateText());
+    juce::MemoryBlock bytes (data, (size_t) sizeInBytes);
+
+    const std::lock_guard<std::mutex> lock (refusedStateLock);
+    refusedState.swapWith (bytes);
+    ownStateWhenRefused.swapWith (ownText);
+}
+
+void QVXProcessorBase::_forgetRefusedState()
+{
+    juce::MemoryBlock forgotten;
+    juce::String forgottenText;
+
+    const std::lock_guard<std::mutex> lock (refusedStateLock);
+    refusedState.swapWith (forgotten);
+    ownStateWhenRefused.swapWith (forgottenText);
 }
 
 void QVXProcessorBase::_announceRestoredValuesToLV2Host()

@@ -303,27 +303,34 @@ TEST_F (QVXPresetActionsTest, RefusesStatesWithoutAppStateOrWithANameThatLeavesI
           }, "Fine", "Fine" },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        onMessageThread ([&]
+    // A preset's notice names the file and offers to show it; the host's saved state is no file, and
+    // its notice says so and offers nothing to open.
+    for (const auto isHostState : { false, true })
+        for (const auto& c : cases)
         {
-            auto state = env->makeState();
-            c.damage (state);
-            env->node->getPropertyTree().setProperty ("PhaserMode", 6, nullptr);
-            env->log.clear();
+            SCOPED_TRACE (testing::Message() << c.what << (isHostState ? ", host state" : ", preset"));
+            onMessageThread ([&]
+            {
+                auto state = env->makeState();
+                c.damage (state);
+                env->node->getPropertyTree().setProperty ("PhaserMode", 6, nullptr);
+                env->log.clear();
 
-            env->actions().setCurrentPresetData (state, true, {}, c.name, "", "");
+                env->actions().setCurrentPresetData (state, isHostState, {}, c.name, "", "");
 
-            EXPECT_TRUE (env->presetEvents().empty());   // no message, no fade
-            EXPECT_EQ (static_cast<int> (env->node->getPropertyTree()["PhaserMode"]), 6);
-            EXPECT_FALSE (env->info().loaded);
-            const auto issues = env->issueTexts();
-            ASSERT_EQ (issues.size(), 1u);
-            EXPECT_EQ (issues[0], "Error loading preset | \"" + std::string (c.shownName) + "\" is either corrupted or unknown file format.");
-            env->issues->popActionableIssue (env->issues->getAllIssues().front());
-        });
-    }
+                EXPECT_TRUE (env->presetEvents().empty());   // no message, no fade
+                EXPECT_EQ (static_cast<int> (env->node->getPropertyTree()["PhaserMode"]), 6);
+                EXPECT_FALSE (env->info().loaded);
+                const auto issues = env->issueTexts();
+                ASSERT_EQ (issues.size(), 1u);
+                if (isHostState)
+                    EXPECT_EQ (issues[0], "Unable to restore the saved state | The state this project saved for Tovren is either"
+                                          " corrupted or in an unknown format.");
+                else
+                    EXPECT_EQ (issues[0], "Error loading preset | \"" + std::string (c.shownName) + "\" is either corrupted or unknown file format.");
+                env->issues->popActionableIssue (env->issues->getAllIssues().front());
+            });
+        }
 }
 
 TEST_F (QVXPresetActionsTest, LoadsAPresetFileAsAPresetWithItsNameAndUid)

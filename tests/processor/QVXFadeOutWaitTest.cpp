@@ -501,3 +501,70 @@ TEST_F (QVXFadeOutWaitTest, LoadsOnTheHostsThreadAndTheMessageThreadWhileBlocksC
 
     EXPECT_EQ (fades, 2 * loadsEach);
 }
+
+TEST_F (QVXFadeOutWaitTest, AWaitThatBeganWhileBlocksCameEndsWithinTheGapLimitOnceTheyStop)
+{
+    // The host plays blocks back to back until the wait has begun, then no more: its engine stopped
+    // mid-wait. No block plays the fade, so the wait must end once the last block is older than the
+    // gap limit, not run out its 200 ms. The host checks for the wait under the callback lock, which
+    // the wait holds while it requests the fade and looks at the blocks: every block it plays comes
+    // before that, none after, and the wait began while blocks came when the host saw it within the
+    // gap limit of its last block's start; a round where the host was kept off the processor longer
+    // proves nothing and is repeated.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) rate, blockSize }, false);
+    ASSERT_LT (gapLimitMs, 0.25 * fadeOutWaitMs);
+    processor->prepareToPlay (rate, blockSize);
+
+    bool conclusive = false;
+    for (int round = 0; round < 5 && ! conclusive; ++round)
+    {
+        std::atomic<int> played { 0 };
+        std::atomic<double> lastStartMs { 0.0 }, waitSeenMs { 0.0 };
+        std::thread host ([&]
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int index = 0;; ++index)
+            {
+                {
+                    // The first blocks end the fade-in of an earlier round.
+                    const juce::ScopedLock lock (processor->getCallbackLock());
+                    if (index >= 20 && processor->isOutputFadeActive())
+                    {
+                        waitSeenMs.store (nowMs());
+                        return;
+                    }
+                    lastStartMs.store (nowMs());
+                    block.clear();
+                    hostBlock (*processor, block);
+                    played.fetch_add (1);
+                }
+                // About a block's length between blocks, as a real-time host leaves them.
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+
+        const auto blocksCame = qvxWaitUntil ([&] { return played.load() >= 25 || waitSeenMs.load() > 0.0; }, 60000);
+        const auto startMs = nowMs();
+        processor->waitForFadeout();
+        const auto waitedMs = nowMs() - startMs;
+        host.join();
+        processor->fadeIn();
+        ASSERT_TRUE (blocksCame);
+
+        if (waitSeenMs.load() < startMs || waitSeenMs.load() - lastStartMs.load() > gapLimitMs)
+        {
+            std::printf ("round %d inconclusive: the wait was seen %.1f ms after the last block\n", round,
+                         waitSeenMs.load() - lastStartMs.load());
+            continue;
+        }
+
+        conclusive = true;
+        // Out of time, it takes 200 ms; within the gap limit, about 40 ms here.
+        EXPECT_LT (waitedMs, fadeOutWaitMs - 30.0) << "the wait went on after the blocks stopped (gap limit "
+                                                   << gapLimitMs << " ms)";
+    }
+
+    EXPECT_TRUE (conclusive) << "in every round the host was kept off the processor past the gap limit";
+}

@@ -11,8 +11,14 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/graph/QVXSubPresetActions.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "framework/platform/QVXPlatform.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/views/QVXTopBarSaveButton.h"
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -33,6 +39,12 @@ juce::MemoryBlock frame (const void* bytes, size_t size)
 juce::MemoryBlock frame (const juce::String& text)
 {
     return frame (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** The text of a saved state, without its frame. */
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
 /** The text as UTF-16 in either byte order, behind its byte-order mark; a character beyond U+FFFF
@@ -484,4 +496,190 @@ TEST_F (QVXHostStateTest, ARefusedOrFailedSubPresetSaveLeavesTheProjectNamingThe
     }
 
     QVXTestMessageThread::get().run ([&] { button.reset(); });
+}
+
+TEST_F (QVXHostStateTest, AStateOfANewerMajorVersionIsRefusedAndHandedBackUntilTheInstanceChanges)
+{
+    // The project of a newer version: Dry/Wet at 0.23. This instance is elsewhere.
+    setState (0.23f, 7, 2.0);
+    const auto newerText = textOf (save()).replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\"");
+    ASSERT_TRUE (newerText.contains ("VERSION=\"2.0.0\""));
+    const auto newer = frame (newerText);
+    setState (0.75f, 3, 0.5);
+
+    const auto expectRefusedAsNewer = [] (TovrenAudioProcessor& instance)
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            auto* issues = instance.getActionableIssueManager();
+            const auto notices = issues->getAllIssues();
+            ASSERT_EQ (notices.size(), 1u);
+            EXPECT_EQ (notices.front()->getMessageToUser() + " | " + notices.front()->getSubMessageToUser(),
+                       "Update required | This preset requires Tovren v2 or later to load.");
+            issues->popActionableIssue (notices.front());
+        });
+    };
+
+    restore (newer);
+    expectState (0.75f, 3, 0.5);
+    expectRefusedAsNewer (*processor);
+
+    // Neither blocks nor a host telling every parameter its own value (as VST3 hosts do after a
+    // restore) change the instance.
+    processor->prepareToPlay (48000.0, 256);
+    auto block = makeNoise (256);
+    for (int i = 0; i < 8; ++i)
+        hostBlock (*processor, block);
+    for (auto* parameter : processor->getParameters())
+        parameter->setValueNotifyingHost (parameter->getValue());
+
+    // The host saves the project: what the newer version wrote, byte for byte, however often.
+    const auto saved = save();
+    EXPECT_EQ (saved, newer);
+    EXPECT_EQ (save(), newer);
+
+    // Reopened in a new instance: refused the same way, and still the newer version's project.
+    auto reopened = makeProcessor();
+    const auto restoreInto = [] (TovrenAudioProcessor& instance, const juce::MemoryBlock& bytes)
+    {
+        QVXTestMessageThread::get().run ([&] { instance.setStateInformation (bytes.getData(), (int) bytes.getSize()); });
+    };
+    const auto saveFrom = [] (TovrenAudioProcessor& instance)
+    {
+        juce::MemoryBlock bytes;
+        QVXTestMessageThread::get().run ([&] { instance.getStateInformation (bytes); });
+        return bytes;
+    };
+    auto* dryWet = reopened->getParameters()[2];
+    const auto defaultDryWet = dryWet->getValue();
+    ASSERT_GT (std::abs (defaultDryWet - 0.23f), 0.01f);
+    restoreInto (*reopened, saved);
+    EXPECT_EQ (dryWet->getValue(), defaultDryWet);
+    expectRefusedAsNewer (*reopened);
+    const auto savedAgain = saveFrom (*reopened);
+    EXPECT_EQ (savedAgain, newer);
+
+    // What it carries is the project's: read as this version's, it holds Dry/Wet 0.23.
+    restoreInto (*reopened, frame (textOf (savedAgain).replace ("VERSION=\"2.0.0\"", "VERSION=\"1.3.0\"")));
+    EXPECT_NEAR (dryWet->getValue(), 0.23f, 1.0e-6f);
+    restoreInto (*reopened, savedAgain);
+    expectRefusedAsNewer (*reopened);
+
+    // Host automation on the host's own thread changes the instance: from then on its own state.
+    std::thread ([dryWet] { dryWet->setValueNotifyingHost (0.5f); }).join();
+    const auto own = textOf (saveFrom (*reopened));
+    EXPECT_TRUE (own.contains ("VERSION=\"1.3.0\"")) << own.substring (0, 200);
+    EXPECT_NE (saveFrom (*reopened), newer);
+    destroyOnMessageThread (reopened);
+}
+
+TEST_F (QVXHostStateTest, AKeptNewerStateGivesWayToEveryChangeOfTheInstanceAndToAnotherState)
+{
+    setState (0.23f, 7, 2.0);
+    const auto newer = frame (textOf (save()).replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\""));
+    setState (0.75f, 3, 0.5);
+    const auto own = save();
+
+    // A preset and a sub-preset loaded already, loaded again: the saved state stays as it was, yet
+    // the user chose them, and they are what the project must keep.
+    const auto presetFile = supportFolder->getRoot().getChildFile ("Same.xml");
+    ASSERT_TRUE (presetFile.replaceWithText (textOf (own)));
+    auto* presets = processor->getPresetManagerInterface();
+    auto* subPresets = presets->getSubPresetActions();
+    const auto subPresetFile = QVXFolderManager::getUserSubPresetsFolder ("Tovren").getChildFile ("Same.xml");
+    QVXTestMessageThread::get().run ([&]
+    {
+        ASSERT_TRUE (subPresetFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (subPresetFile.replaceWithText (QVXPresetFileWriter::makeSubPresetText (subPresets->getStandardSubPreset (3, "Same"))));
+    });
+
+    const auto loadPreset = [&] { QVXTestMessageThread::get().run ([&] { presets->getPresetActions()->loadDiskBasedPresetFile (presetFile, "User"); }); };
+    const auto loadSubPreset = [&]
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            subPresets->loadSubPreset (subPresetFile, subPresets->getStandardSubPresetLoadFunction (3), "Same", true);
+        });
+    };
+
+    struct Change { const char* name; std::function<void()> before, make; };
+    const auto nothing = [] {};
+    const Change changes[] = {
+        { "host automation on the host's thread", nothing,
+          [&] { std::thread ([&] { processor->getParameters()[2]->setValueNotifyingHost (0.5f); }).join(); } },
+        { "a node setting", nothing, [&] { QVXTestMessageThread::get().run ([&] { nodeTree().setProperty (notches, 9, nullptr); }); } },
+        { "the session's tempo scaling", nothing,
+          [&] { QVXTestMessageThread::get().run ([&] { processor->getSessionInfo()->tree.setProperty (bpmScalar, 4.0, nullptr); }); } },
+        { "a preset load", loadPreset, loadPreset },
+        { "a sub-preset load", loadSubPreset, loadSubPreset },
+        { "another state from the host", nothing, [&] { restore (own); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        change.before();
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        restore (newer);
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        ASSERT_EQ (save(), newer);
+
+        change.make();
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        const auto saved = save();
+        EXPECT_NE (saved, newer);
+        EXPECT_TRUE (textOf (saved).contains ("VERSION=\"1.3.0\""));
+
+        QVXTestMessageThread::get().run ([&]
+        {
+            auto* issues = processor->getActionableIssueManager();
+            for (const auto& notice : issues->getAllIssues())
+                issues->popActionableIssue (notice);
+        });
+        setState (0.75f, 3, 0.5);
+    }
+}
+
+TEST_F (QVXHostStateTest, AStateWithoutAppStateIsRefusedWithANoticeAboutTheProjectThatOpensNothing)
+{
+    juce::StringArray opened;
+    std::mutex openedLock;
+    QVXPlatform::setExternalOpener ([&] (const juce::StringArray& command)
+    {
+        const std::lock_guard<std::mutex> lock (openedLock);
+        opened.add (command.joinIntoString (" "));
+        return true;
+    });
+
+    setState (0.25f, 7, 2.0);
+    const auto damaged = frame (textOf (save()).replace ("App_State", "Other_State"));
+    setState (0.75f, 3, 0.5);
+    const auto own = save();
+
+    restore (damaged);
+    expectState (0.75f, 3, 0.5);
+    EXPECT_EQ (save(), own);   // unreadable by any version: not kept
+
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto* issues = processor->getActionableIssueManager();
+        const auto notices = issues->getAllIssues();
+        ASSERT_EQ (notices.size(), 1u);
+        const auto& notice = *notices.front();
+        const auto words = notice.getMessageToUser() + " " + notice.getSubMessageToUser() + " " + notice.getPromptToUser();
+        EXPECT_FALSE (words.containsIgnoreCase ("preset")) << words;
+        EXPECT_FALSE (words.containsIgnoreCase ("file")) << words;
+        EXPECT_TRUE (words.containsIgnoreCase ("project")) << words;
+        for (const auto& button : notice.getButtonDescriptions())
+        {
+            EXPECT_FALSE (button.label.containsIgnoreCase ("yes") || button.label.containsIgnoreCase ("reveal")) << button.label;
+            button.action();
+        }
+        issues->popActionableIssue (notices.front());
+    });
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    QVXPlatform::setExternalOpener ({});
+
+    const std::lock_guard<std::mutex> lock (openedLock);
+    EXPECT_TRUE (opened.isEmpty()) << opened.joinIntoString (" | ");
 }

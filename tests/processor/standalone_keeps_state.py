@@ -9,8 +9,11 @@ the Rate knob dragged up (a parameter). Then:
   terminated    SIGTERM: a clean quit, with the change in the settings file; restarted, the same
                 moves again and SIGINT (Ctrl-C): a clean quit one step further, which only a restart
                 that restored the first run's state gives;
-  running       with no end at all: the change is in the file within 20 s, and the file is written
-                neither before the change nor again after it while nothing changes; then SIGKILL;
+  at once       SIGTERM within half a second of a change, before the application compares the state
+                with the file's: the quit's own save keeps the change;
+  running       with no end at all: the change is in the file three to four seconds after it, and
+                the file is written neither before the change nor again after it while nothing
+                changes; then SIGKILL;
   display lost  the X server killed at once after the change: the change is in the file;
   at the edge   started where the settings file places the window past the display's bottom right
                 corner (a larger display's place): the whole window lies on the display.
@@ -40,6 +43,9 @@ RATE_KNOB_AREA = (10, 234, 88, 80)
 CLOSE_BUTTON = (730, -43)    # in JUCE's title bar, above the "Audio input is muted" notice
 SETTINGS = os.path.join(".config", "Tovren.settings")
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+INCONCLUSIVE = 3   # a run's exit status when the machine was too slow for what it shows
 
 
 class Failure(Exception):
@@ -123,6 +129,13 @@ class Screen:
         if top is None or (right - left + 1, bottom - top + 1) != EDITOR_SIZE:
             return None
         return left, top
+
+    def area_now(self, origin, area):
+        """The area as the display shows it now, grabbed alone (quicker than the whole screen)."""
+        x, y, w, h = area
+        crop = f"{w}x{h}+{origin[0] + x}+{origin[1] + y}"
+        return subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"], check=True,
+                              capture_output=True, timeout=30).stdout
 
     def area(self, pixels, origin, area):
         x, y, w, h = area
@@ -239,6 +252,20 @@ def on_display(scenario, executable, work):
             change_state(screen, origin, pixels)
             status = application.end(signal.SIGTERM)
             check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
+        elif scenario == "quick-term":
+            # The phaser mode's next arrow, and SIGTERM as soon as the new mode shows: well within the
+            # second between two of the application's comparisons, so only the quit's own save keeps it.
+            clicked = time.monotonic()
+            click(origin, MODE_NEXT_ARROW)
+            before = screen.area(pixels, origin, MODE_NAME_AREA)
+            while screen.area_now(origin, MODE_NAME_AREA) == before:
+                check(time.monotonic() - clicked < 20, "the mode did not change on screen within 20 s of the click")
+            quick = time.monotonic() - clicked
+            status = application.end(signal.SIGTERM)
+            check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
+            print(f"quick-term: SIGTERM {quick:.2f} s after the click")
+            if quick >= 0.5:
+                return INCONCLUSIVE
         elif scenario == "change-int":
             change_state(screen, origin, pixels)
             status = application.end(signal.SIGINT)
@@ -253,11 +280,18 @@ def on_display(scenario, executable, work):
             restored = saved_state(home), file_identity(path)
             time.sleep(5)
             check(file_identity(path) == restored[1], "the settings file was written before anything changed")
+            changing = time.monotonic()
             change_state(screen, origin, pixels)
             deadline = time.monotonic() + 20
             while saved_state(home) == restored[0] and time.monotonic() < deadline:
-                time.sleep(0.2)
+                time.sleep(0.05)
             check(saved_state(home) != restored[0], "the changed state was not saved within 20 s of the change")
+            # Three to four seconds after the change: at the next comparison (once a second), the
+            # settings file takes it, and writes itself three seconds later. The upper bound leaves a
+            # busy machine's delays room.
+            after = time.monotonic() - changing
+            print(f"keep-running: the change was written {after:.1f} s after the mouse began it")
+            check(2.9 <= after <= 10.0, f"the change was written {after:.1f} s after it began, not three to four seconds")
             written = file_identity(path)
             time.sleep(6)
             check(file_identity(path) == written, "the settings file was written again while nothing changed")
@@ -289,7 +323,8 @@ def run_on_display(scenario, executable, home, support):
         raise Failure(f"{scenario}: the run did not end within 240 s")
     if status == 125:
         raise Failure(f"{scenario}: no virtual display could be started")
-    check(status == 0, f"{scenario}: failed (above)")
+    check(status in (0, INCONCLUSIVE), f"{scenario}: failed (above)")
+    return status
 
 
 def fresh_home(work, name):
@@ -343,6 +378,19 @@ def main(executable):
                   f"restarted, changed again and ended by SIGINT: the state is {again}, not one step past {changed}:"
                   " the restart restored nothing, or SIGINT saved nothing")
 
+        def quit_at_once():
+            # A change, and SIGTERM within half a second: the quit itself must save it. A run where the
+            # change took longer to show proves nothing (a comparison may have saved it) and is repeated.
+            for attempt in range(3):
+                home = fresh_home(work, f"quick-term-{attempt}")
+                if run_on_display("quick-term", executable, home, os.path.join(home, "support")) == INCONCLUSIVE:
+                    continue
+                state = saved_state(home)
+                check(state is not None and state[1] != defaults[1],
+                      f"SIGTERM at once after a change: the phaser mode's change was not saved ({state})")
+                return
+            raise Failure("SIGTERM at once after a change: in every run the change took half a second or more to show")
+
         def running():
             # Started from a state restored and saved once, as the application writes it: its first
             # restore fills in what the state it restores leaves out.
@@ -370,7 +418,7 @@ def main(executable):
             run("edge", home)
 
         failures = 0
-        for case in (terminated, running, display_lost, at_the_edge):
+        for case in (terminated, quit_at_once, running, display_lost, at_the_edge):
             try:
                 case()
             except Failure as failure:
