@@ -18,6 +18,7 @@ packages=(
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
     xvfb xauth openbox imagemagick xdotool
+    xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
     locales   # the sources the tests compile a locale with a decimal comma from
     fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core
 )

@@ -2,6 +2,7 @@
 # Runs a program on a virtual X display of its own (Xvfb, 1920 x 1080, 24 bits) and exits with the
 # program's own exit status: 128 + n when signal n ended it, never a status of the clean-up.
 #   with-virtual-display.sh <program> [arguments...]
+# TOVREN_VIRTUAL_SCREEN=<width>x<height> gives the display another size (e.g. 2560x1440, 1280x720).
 # Exits 125, saying why, when no X server could be started: a harness failure, never a pass.
 #
 # Programs started side by side each get a display no other takes: the server picks the number itself
@@ -57,6 +58,12 @@ fail()
     exit 125
 }
 
+screen="${TOVREN_VIRTUAL_SCREEN:-1920x1080}"
+case "$screen" in
+    [1-9]*x[1-9]*) case "${screen%%x*}${screen#*x}" in *[!0-9]*) fail "TOVREN_VIRTUAL_SCREEN is not <width>x<height>: $screen" ;; esac ;;
+    *) fail "TOVREN_VIRTUAL_SCREEN is not <width>x<height>: $screen" ;;
+esac
+
 for tool in Xvfb xauth; do
     command -v "$tool" > /dev/null 2>&1 || fail "$tool is not installed (Debian packages xvfb and xauth)"
 done
@@ -71,7 +78,7 @@ xauth -q -f "$work/server.auth" add :0 . "$cookie" || fail "xauth could not writ
 # meanwhile is cut off (it fails to connect, waits for ever, or dies of SIGPIPE at its first write).
 # Under ctest -j the window tests' processes come and go on one display all the time.
 mkfifo "$work/display" || fail "could not make a pipe in $work"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp -auth "$work/server.auth" \
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -noreset -nolisten tcp -auth "$work/server.auth" \
     3> "$work/display" > "$work/server.log" 2>&1 < /dev/null &
 server=$!
 # The pipe reaches its end without a number when the server exits before it listens.

@@ -126,6 +126,8 @@ void printUsage()
         "  --editor <seconds>     open the plug-in's editor in a top-level window for that long, then\n"
         "                         print its size (\"editor: <width>x<height>\"); needs a display\n"
         "  --editor-png <file>    with --editor: write the window's pixels, as on screen, as a PNG\n"
+        "  --content-scale <F>    with --editor: give the editor a content scale of F (0.25 to 8), as a\n"
+        "                         HiDPI host does; the size printed is then in physical pixels\n"
         "  --editor-audio         with --editor: play the generated chord with noise through the plug-in,\n"
         "                         in real time on a thread of its own, while the editor shows\n"
         "  --editor-silence       with --editor: play silence through the plug-in the same way (a host\n"
@@ -146,7 +148,7 @@ struct Options
     juce::String format, plugin, inFile, outFile, saveState, loadState;
     bool info = false, mono = false, noAudio = false, editorAudio = false, editorSilence = false;
     juce::String editorPng;
-    double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0;
+    double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0, contentScale = 0.0;
     int block = 512, automateBlocks = 0;
     juce::StringArray sets, editorSets;
 };
@@ -175,6 +177,7 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--generate") options.generateSeconds = next().getDoubleValue();
         else if (arg == "--editor") options.editorSeconds = next().getDoubleValue();
         else if (arg == "--editor-png") options.editorPng = next();
+        else if (arg == "--content-scale") options.contentScale = next().getDoubleValue();
         else if (arg == "--editor-audio") options.editorAudio = true;
         else if (arg == "--editor-silence") options.editorSilence = true;
         else if (arg == "--set-param") options.editorSets.add (next());
@@ -184,8 +187,10 @@ std::optional<Options> parse (const juce::StringArray& args)
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
         || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0 || options.automateBlocks < 0
-        || ((options.editorPng.isNotEmpty() || options.editorAudio || options.editorSilence || ! options.editorSets.isEmpty())
+        || ((options.editorPng.isNotEmpty() || options.editorAudio || options.editorSilence || ! options.editorSets.isEmpty()
+             || options.contentScale != 0.0)
             && options.editorSeconds <= 0.0)
+        || (options.contentScale != 0.0 && ! (options.contentScale >= 0.25 && options.contentScale <= 8.0))
         || (options.editorAudio && options.editorSilence))
         return std::nullopt;
 
@@ -442,6 +447,11 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options, dou
         std::fprintf (stderr, "the plug-in has no editor\n");
         return 2;
     }
+
+    // As a HiDPI host does once it knows its window's scale: JUCE passes it on to the plug-in's view
+    // (IPlugViewContentScaleSupport, LV2's ui:scaleFactor option), and sizes this window in physical pixels.
+    if (options.contentScale > 0.0)
+        editor->setScaleFactor (static_cast<float> (options.contentScale));
 
     // The editor is the top-level window itself, at the size it chose: a frame around it would hand
     // it its own, still empty, content size first, and the plug-in would take that as a host resize.

@@ -205,6 +205,61 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAQueuedNoticeAtOnce)
     EXPECT_NE (image.getPixelAt (1, 1).getARGB(), EDITOR_BACKGROUND);       // the scrim darkens the rest
 }
 
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorAtAHostsContentScaleFitsTheDisplayAndKeepsTheStoredFactor)
+{
+    // A HiDPI host's content scale makes the editor that much larger on the screen: on a 2560 x 1440
+    // display of its own, 200 % stored at a content scale of 2 opens at the 150 % that fits and keeps
+    // 200 % stored; 100 % at a content scale of 1.5 fits as it is and opens at 1.5 times the base size.
+    for (const auto* tool : { "/usr/bin/openbox", "/usr/bin/Xvfb", "/usr/bin/xauth" })
+        if (! juce::File (tool).existsAsFile())
+            GTEST_SKIP() << tool << " is not installed";
+
+    struct Case { double stored; const char* contentScale; int width, height; };
+    const Case cases[] {
+        { 2.0, "2", 2 * 1119, 2 * 647 },           // 150 %: 2 x 1492 = 2984 would pass the right edge
+        { 1.0, "1.5", 1119, 647 },                 // 1.5 x 746 x 431
+    };
+    const auto display = juce::File (TOVREN_VIRTUAL_DISPLAY_SCRIPT);
+    const auto settings = supportFolder->getRoot().getChildFile ("Tovren/global.settings");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.stored << " stored at a content scale of " << c.contentScale);
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<GLOBAL EDITOR_SCALE_FACTOR=\"" + juce::String (c.stored, 1) + "\"/>"));
+
+        // openbox for the embedding's atoms, then the host in its place on the same display.
+        const auto png = work.getChildFile (juce::String ("vst3-editor-content-scale-") + c.contentScale + ".png");
+        juce::ChildProcess host;
+        ASSERT_TRUE (host.start (juce::StringArray {
+            "/usr/bin/env", "TOVREN_VIRTUAL_SCREEN=2560x1440", "bash", display.getFullPathName(),
+            "sh", "-c", "/usr/bin/openbox > /dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"",
+            hostExecutable().getFullPathName(), "--format", "VST3", "--plugin", vst3Bundle().getFullPathName(),
+            "--no-audio", "--editor", "2", "--content-scale", c.contentScale, "--editor-png", png.getFullPathName() }));
+        const auto output = host.readAllProcessOutput();
+        ASSERT_TRUE (host.waitForProcessToFinish (120000));
+        ASSERT_EQ (host.getExitCode(), 0u) << output;
+        keepScreenshot (png, png.getFileName());
+
+        // The printed size is the host's window in physical pixels; one row either way is the host's
+        // rounding of the half pixel in 431 x 1.5.
+        const auto size = output.fromFirstOccurrenceOf ("editor: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto width = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+        const auto height = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+        EXPECT_EQ (width, c.width) << output;
+        EXPECT_NEAR (height, c.height, 1) << output;
+        EXPECT_LE (width, 0.99 * 2560) << output;
+        EXPECT_LE (height, 0.95 * 1440) << output;
+
+        // Whole on the screen: the window's pixels are the editor's from corner to corner.
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid()) << output;
+        EXPECT_EQ (boundsOfColour (image, EDITOR_BACKGROUND), image.getBounds());
+
+        EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), c.stored);
+    }
+}
+
 TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
 {
     if (! juce::File ("/usr/bin/import").existsAsFile())

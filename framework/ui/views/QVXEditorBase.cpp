@@ -138,7 +138,8 @@ double QVXEditorBase::getScaleFactor() const
 
 double QVXEditorBase::_snapToDefinedScaleFactorForDisplay (double requestedFactor) const
 {
-    return snapScaleFactor (requestedFactor, getScreenBounds().getCentre(), getDisplays(), baseWidth, baseHeight);
+    return snapScaleFactor (requestedFactor, getScreenBounds().getCentre(), getDisplays(), baseWidth, baseHeight,
+                            _getContentScale());
 }
 
 void QVXEditorBase::setBaseSize (int width, int height)
@@ -161,25 +162,83 @@ void QVXEditorBase::_applyScaleFactorToSize()
 
 void QVXEditorBase::ensureAcceptableDimensionsForScreen()
 {
+    if (_exceedsDisplay (getWidth(), getHeight()))
+        _setFittedSize (_snapToDefinedScaleFactorForDisplay (getScaleFactor()));
+}
+
+double QVXEditorBase::_getContentScale() const
+{
+    // Inside a plug-in JUCE measures the displays in physical pixels and the host's content scale is the
+    // editor's transform; in the Standalone both are in the desktop's logical units and this is 1.
+    const auto scale = static_cast<double> (juce::Component::getApproximateScaleFactorForComponent (this));
+    return isUsableScaleFactor (scale) ? scale : 1.0;
+}
+
+bool QVXEditorBase::_exceedsDisplay (int width, int height) const
+{
     const auto displays = getDisplays();
     if (displays.empty())
-        return;
+        return false;
 
     const auto bounds = localAreaToGlobal (getLocalBounds());
     const juce::Point<int> centre (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2);
     const auto& user = displays[static_cast<std::size_t> (findDisplayIndex (centre, displays))].userArea;
+    const auto contentScale = _getContentScale();
 
-    if (getWidth() > 0.99 * user.getWidth() || getHeight() > 0.95 * user.getHeight())
+    return width * contentScale > 0.99 * user.getWidth() || height * contentScale > 0.95 * user.getHeight();
+}
+
+void QVXEditorBase::_setFittedSize (double factor)
+{
+    // The display's limit, not a choice: resized() leaves the stored factor alone for this one.
     {
-        const auto scale = _snapToDefinedScaleFactorForDisplay (getScaleFactor());
-
-        // The display's limit, not a choice: resized() leaves the stored factor alone for this one.
-        {
-            const juce::ScopedValueSetter<bool> fitting (fittingToDisplay, true);
-            setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
-        }
-        fittedToDisplay = true;
+        const juce::ScopedValueSetter<bool> fitting (fittingToDisplay, true);
+        setSize (roundHalfUp (baseWidth * factor), roundHalfUp (baseHeight * factor));
     }
+    fittedToDisplay = true;
+}
+
+void QVXEditorBase::_fitTheChoiceToTheDisplay()
+{
+    const auto stored = getScaleFactor();
+
+    // The window holds the choice (as opened, dragged or picked): it stays unless it no longer fits.
+    if (std::abs (getWidth() - baseWidth * stored) < 1.0)
+    {
+        ensureAcceptableDimensionsForScreen();
+        return;
+    }
+
+    // A size forced before, by a display or a larger content scale: the choice again where it fits now.
+    const auto width = roundHalfUp (baseWidth * stored), height = roundHalfUp (baseHeight * stored);
+    if (_exceedsDisplay (width, height))
+    {
+        _setFittedSize (_snapToDefinedScaleFactorForDisplay (stored));
+        return;
+    }
+
+    setSize (width, height);
+    fittedToDisplay = false;
+}
+
+void QVXEditorBase::setScaleFactor (float newScale)
+{
+    const auto before = getLocalBounds();
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    _fitTheChoiceToTheDisplay();
+
+    // JUCE's VST3 wrapper then gives the editor back its former size, on this thread and at once (it
+    // keeps the editor's own size through a change of scale); resized() fits that size again. The
+    // mark goes once this message is done, as the wrapper may not resize at all (when it creates the
+    // editor, or the fit left the size as it was).
+    sizeBeforeContentScale = before;
+    triggerAsyncUpdate();
+}
+
+void QVXEditorBase::handleAsyncUpdate()
+{
+    // Only the mark: a resize from here would reach a host's window from the plug-in's message thread.
+    sizeBeforeContentScale.reset();
 }
 
 //==============================================================================
@@ -206,7 +265,8 @@ int QVXEditorBase::findDisplayIndex (juce::Point<int> point, const std::vector<D
 }
 
 double QVXEditorBase::snapScaleFactor (double requestedFactor, juce::Point<int> centre,
-                                       const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight)
+                                       const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight,
+                                       double contentScale)
 {
     const auto& factors = QVXGlobalInfoDefines::EDITOR_SCALE_FACTORS;
     const auto index = findDisplayIndex (centre, displays);
@@ -217,8 +277,8 @@ double QVXEditorBase::snapScaleFactor (double requestedFactor, juce::Point<int> 
             return factor <= 2.0;
 
         const auto& user = displays[static_cast<std::size_t> (index)].userArea;
-        return factor <= user.getHeight() / static_cast<double> (baseHeight) * 0.95
-            && factor <= user.getWidth() / static_cast<double> (baseWidth) * 0.99;
+        return factor * contentScale <= user.getHeight() / static_cast<double> (baseHeight) * 0.95
+            && factor * contentScale <= user.getWidth() / static_cast<double> (baseWidth) * 0.99;
     };
 
     std::size_t bestIndex = 0;
@@ -336,6 +396,22 @@ void QVXEditorBase::resized()
     // A still empty editor (JUCE lays out its corner before the first size) has no factor to store,
     // and a size the display forced is no choice of the user's.
     if (getWidth() <= 0 || fittingToDisplay)
+        return;
+
+    // JUCE's VST3 wrapper handing back the size of before a new content scale: no choice, and fitted
+    // again here, so the wrapper hands the fitted size on to the host as it goes on.
+    if (sizeBeforeContentScale.has_value() && getLocalBounds() == *sizeBeforeContentScale)
+    {
+        sizeBeforeContentScale.reset();
+        _fitTheChoiceToTheDisplay();
+        return;
+    }
+
+    // The Standalone's window lays the editor out again after the fit (as it takes its border, its
+    // constrainer's say and the desktop's scale): without a mouse button held, no drag of its corner
+    // or border, the size is the window's and not the user's. It has no host to resize it.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+        && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return;
 
     fittedToDisplay = false;

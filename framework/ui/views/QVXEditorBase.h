@@ -10,6 +10,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /** Base of the plug-in's editor window: keeps the window's scale factor in the per-machine settings
@@ -21,7 +22,8 @@ class QVXEditorBase : public juce::AudioProcessorEditor,
                       public QVXProcessorAccess,
                       public QVXEditorScale,
                       public juce::DragAndDropContainer,
-                      public QVXMessageListener
+                      public QVXMessageListener,
+                      private juce::AsyncUpdater
 {
 public:
     /** One display as the scale rules see it: its whole area and the part windows may use. */
@@ -46,9 +48,15 @@ public:
         while "ENABLE_OPEN_GL" is on and detaches it while it is off. */
     void checkRenderEngine();
     /** Shrinks the window to the defined factor that fits when it is larger than 0.99 of its display's
-        user width or 0.95 of its user height. The stored factor stays as the user chose it: the display
+        user width or 0.95 of its user height, measured as the display shows it: times the content scale a
+        host gives the editor (setScaleFactor). The stored factor stays as the user chose it: the display
         forced this size, and the next opening on a larger display opens at the choice again. */
     void ensureAcceptableDimensionsForScreen();
+    /** A host's content scale (JUCE's VST3 and LV2 wrappers pass on the host's): the editor is drawn that
+        much larger, so the window takes the stored factor's size again where that now fits, else the
+        defined factor that fits (ensureAcceptableDimensionsForScreen); the stored factor stays. Message
+        thread, or a host's thread holding the message-manager lock. */
+    void setScaleFactor (float newScale) override;
 
     /** The defined factor nearest the request that fits the display the editor is on. */
     double _snapToDefinedScaleFactorForDisplay (double requestedFactor) const;
@@ -60,9 +68,11 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     /** Stores width / base width as the per-machine factor, unless the stored factor gives this width
-        (rounded down or to the nearest pixel) or the size is the one the display forced
-        (ensureAcceptableDimensionsForScreen): then it stays as it is, unwritten. Every other resize (the
-        corner, the host's frame, the menu's size) is the user's choice. */
+        (rounded down or to the nearest pixel) or the size is not the user's choice: the one the display
+        forced (ensureAcceptableDimensionsForScreen), the size JUCE's VST3 wrapper gives back after a new
+        content scale, and in the Standalone every resize that no mouse drag made (its window lays the
+        editor out again as it shows, gets its border and follows the desktop's scale). The corner, the
+        Standalone window's border, the host's frame and the menu's size are the user's choices. */
     void resized() override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -77,8 +87,10 @@ public:
     /** The entry of the defined factors nearest the request that fits the display holding the point
         (at most 0.95 x user height / base height and 0.99 x user width / base width); without displays
         every factor up to 2.0 fits. Equal distances keep the smaller factor; 0.5 when none fits. */
+    /** The content scale multiplies every factor before it is compared with the display. */
     static double snapScaleFactor (double requestedFactor, juce::Point<int> centre,
-                                   const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight);
+                                   const std::vector<DisplayArea>& displays, int baseWidth, int baseHeight,
+                                   double contentScale = 1.0);
     /** The displays the rules use: the desktop's, unless a source was set. */
     static std::vector<DisplayArea> getDisplays();
     /** Replaces where getDisplays() reads the displays (tests describe screens the machine lacks); an
@@ -112,11 +124,24 @@ protected:
 private:
     void _shareLookAndFeel();
     void _releaseLookAndFeel();
+    /** How much larger than its own size the display shows the editor: the host's content scale and any
+        transform of its parents; 1 in the Standalone, whose displays are measured in its own units. */
+    double _getContentScale() const;
+    /** True when a window of this size, at the content scale, is larger than the display allows. */
+    bool _exceedsDisplay (int width, int height) const;
+    /** Sets a size the display forced, which resized() does not store. */
+    void _setFittedSize (double factor);
+    /** The stored factor's size where it fits at the content scale, else the defined factor that fits. */
+    void _fitTheChoiceToTheDisplay();
+    void handleAsyncUpdate() override;
 
     int baseWidth = 746;
     int baseHeight = 431;
     bool fittingToDisplay = false;  // true only during the display fit's own resize
     bool fittedToDisplay = false;   // the window holds the size the display forced, not the stored one
+    // The size before the last content scale, until the message that set it is done: JUCE's VST3
+    // wrapper gives it back to the editor right after setScaleFactor, and that is no choice of the user's.
+    std::optional<juce::Rectangle<int>> sizeBeforeContentScale;
     juce::SharedResourcePointer<QVXLookAndFeel> lookAndFeel;
     QVXTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadow;
