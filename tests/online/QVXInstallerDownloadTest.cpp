@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -367,6 +369,58 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
     EXPECT_EQ (countMessages (Ids::INSTALLER_DOWNLOAD_FINISHED), 0);
     // A download stopped by its instance's close did not fail: no failure notice for a closing instance.
     EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+}
+
+TEST_F (QVXInstallerDownloadTest, ADownloadUnderWaySurvivesTheUpdateCheckOfAnotherInstance)
+{
+    // The download is held before its last byte until the other instance's check is over.
+    const std::string package (1024 * 1024, 'P');
+    auto held = Reply::text (200, package);
+    held.releaseLastByte = std::make_shared<std::atomic<bool>> (false);
+    offer ("1.4.0");
+    server.setReply (packagePath, held);
+
+    const auto folder = installer().getParentDirectory();
+    const auto temporaryFiles = [folder]
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".saving-*", juce::File::findFiles))
+            found.add (entry.getFile());
+        return found;
+    };
+
+    auto job = std::make_shared<QVXDownloadUpdateJob> (&processor);
+    onMessageThread ([&] { pools->processJob (job, {}, {}); });
+    ASSERT_TRUE (server.waitForRequests (packagePath, 1));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return temporaryFiles().size() == 1; }, 20000));
+
+    // A second instance of the same process starts and runs its update check on the same folder.
+    QVXTestProcessor other;
+    QVXTestServices otherServices { other };
+    QVXActionableIssueManager* otherIssues = nullptr;
+    onMessageThread ([&]
+    {
+        otherServices.addBus();
+        otherServices.addGlobalInfo();
+        otherIssues = &otherServices.addIssueManager();
+        otherServices.addLogger();
+        otherServices.addThreadPools();
+        otherServices.addRequestManager();
+    });
+    EXPECT_EQ (QVXCheckForUpdateJob (&other).runJob(), juce::ThreadPoolJob::jobHasFinished);
+    EXPECT_EQ (otherIssues->getAllIssues().size(), 1u);   // its offer to download: the check ran whole
+    EXPECT_EQ (temporaryFiles().size(), 1);
+
+    held.releaseLastByte->store (true);
+    ASSERT_TRUE (waitForJobs());
+    onMessageThread ([&] { otherServices.destroy(); });
+
+    EXPECT_EQ (installer().getSize(), (juce::int64) package.size());
+    EXPECT_TRUE (installer().loadFileAsString().toStdString() == package);
+    EXPECT_TRUE (QVXInstallerRecord::isWhole (installer()));
+    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+    EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
 TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
