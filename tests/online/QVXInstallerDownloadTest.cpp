@@ -372,6 +372,43 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
     EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
 }
 
+TEST_F (QVXInstallerDownloadTest, AJobStoppedInAnyStepIsLoggedAndQueuesNoNotice)
+{
+    // The stop ends the step under way as a failure: the question for the address, or the download.
+    struct Case { const char* name; std::string silentPath; };
+    const Case cases[] = { { "asking for the address", latestPath }, { "downloading", packagePath } };
+
+    setLogLevel (QVXLogLevel::INFO);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        offer ("1.4.0", "1.3.1");
+        server.setReply (packagePath, Reply::text (200, "package"));
+        server.setReply (c.silentPath, Reply::silent());
+        const auto asked = server.countRequests (c.silentPath);
+        const auto stoppedLines = countLogLines ("Installer download stopped: its instance is closing");
+
+        // A forced download, whose failure would replace its card with a failure notice.
+        auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
+        EXPECT_TRUE (press (notice, "Download"));
+        ASSERT_TRUE (server.waitForRequests (c.silentPath, asked + 1));
+
+        onMessageThread ([this] { pools->stopAllJobs(); });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+        EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+        EXPECT_EQ (countLogLines ("Installer download ended"), 0);
+        EXPECT_EQ (countLogLines ("Installer download stopped: its instance is closing"), stoppedLines + 1);
+
+        onMessageThread ([this]
+        {
+            for (const auto& queued : notices())
+                issueManager->popActionableIssue (queued);
+        });
+    }
+}
+
 TEST_F (QVXInstallerDownloadTest, ADownloadUnderWaySurvivesTheUpdateCheckOfAnotherInstance)
 {
     // The download is held before its last byte until the other instance's check is over.
