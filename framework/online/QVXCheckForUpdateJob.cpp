@@ -185,6 +185,11 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
             || file.getFullPathName().equalsIgnoreCase (installerRecord.getFullPathName()))
             continue;
 
+        // A writer's temporary file may be a download another instance is still writing: the
+        // start-up sweep removes it once its writer has ended and it has lain untouched.
+        if (QVXPlatform::isTemporaryFileName (file.getFileName()))
+            continue;
+
         if (! file.deleteFile() && file.exists())
         {
             if (issues != nullptr)

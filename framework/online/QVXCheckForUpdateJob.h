@@ -11,7 +11,9 @@
 /** The once-per-instance update check: asks the web API for the latest version, keeps what it
     learned in the per-machine settings and, when a newer version is offered, prepares
     Updates/<version>/ with its changelog and queues an install notice (for an installer recorded as
-    whole, QVXInstallerRecord) or a download notice.
+    whole, QVXInstallerRecord) or a download notice. Preparing the folder removes the files in it
+    (not below it) but the installer, its size record and the writers' temporary files, which may be
+    downloads of other instances under way (the start-up sweep removes those of ended writers).
 
     Everything the service sends is checked before it is used: the offered version must be a version
     (QVXVersionHelpers::isVersionText) with every part spelled out before it names a folder or file,

@@ -9,6 +9,7 @@
 #include "framework/online/QVXDownloadUpdateJob.h"
 #include "framework/online/QVXForcedVersionDownloadNotification.h"
 #include "framework/online/QVXWebApi.h"
+#include "framework/platform/QVXPlatform.h"
 
 namespace QVXIssues
 {
@@ -49,8 +50,11 @@ juce::String DownloadNewVersion::getMessageToUser() const
 
 juce::String DownloadNewVersion::getSubMessageToUser() const
 {
-    return forced ? juce::String ("Please download and install the new version.")
-                  : "Version " + version + " is ready to download.";
+    if (! forced)
+        return "Version " + version + " is ready to download.";
+
+    return QVXPlatform::canRunDownloadedInstaller() ? "Please download and install the new version."
+                                                    : "Please download the new version.";
 }
 
 IconData DownloadNewVersion::getPanelIconData() const

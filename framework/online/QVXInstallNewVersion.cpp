@@ -6,6 +6,7 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXForcedVersionDownloadNotification.h"
 #include "framework/online/QVXInstallNewVersionConfirm.h"
+#include "framework/platform/QVXPlatform.h"
 
 namespace QVXIssues
 {
@@ -29,7 +30,10 @@ std::vector<IssueBase::ButtonDescription> InstallNewVersion::getButtonDescriptio
     const auto offeredVersion = version;
     const bool isForcedUpdate = forced;
 
-    ButtonDescription install { "Install", [processorInterface, installerFile, offeredVersion, isForcedUpdate]
+    // Where nothing runs the package, the button only leads to showing it.
+    const auto label = QVXPlatform::canRunDownloadedInstaller() ? juce::String ("Install") : juce::String ("Show Package");
+
+    ButtonDescription install { label, [processorInterface, installerFile, offeredVersion, isForcedUpdate]
     {
         QVXVersionHelpers::resetLastIgnoredVersion (processorInterface);
 
@@ -59,6 +63,9 @@ juce::String InstallNewVersion::getMessageToUser() const
 
 juce::String InstallNewVersion::getSubMessageToUser() const
 {
+    if (! QVXPlatform::canRunDownloadedInstaller())
+        return "Version " + version + " has been downloaded.";
+
     return forced ? juce::String ("Please install the new version.") : "Version " + version + " is ready to install.";
 }
 

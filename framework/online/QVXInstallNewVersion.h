@@ -5,8 +5,10 @@
 namespace QVXIssues
 {
 /** Offers a newer version whose installer is in Updates/<version>/. "Install" asks for confirmation
-    first ("DAW Restart Required"); "Ignore" records the version as skipped. Forced: unskippable,
-    Install only, and its construction removes every queued "Download In Progress" card. */
+    first (InstallNewVersionConfirm); "Ignore" records the version as skipped. Forced: unskippable,
+    Install only, and its construction removes every queued "Download In Progress" card. Where the
+    system cannot run the package (QVXPlatform::canRunDownloadedInstaller), nothing speaks of
+    installing: the text says the version has been downloaded and the button is "Show Package". */
 class InstallNewVersion : public IssueBase
 {
 public:

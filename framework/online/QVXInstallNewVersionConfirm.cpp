@@ -7,6 +7,7 @@
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/online/QVXForcedVersionInstallerPopup.h"
 #include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXInstallerMissing.h"
 #include "framework/platform/QVXPlatform.h"
 
 namespace QVXIssues
@@ -25,14 +26,27 @@ std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDes
     const auto offeredVersion = version;
     const bool isForcedUpdate = forced;
 
-    ButtonDescription continueButton { "Continue", [processorInterface, installerFile, isForcedUpdate]
+    ButtonDescription continueButton { "Continue", [processorInterface, installerFile, offeredVersion, isForcedUpdate]
     {
-        if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addActionableIssue (std::make_shared<ForcedVersionInstallerPopup> (processorInterface, isForcedUpdate),
-                                        false, false);
+        auto* issues = processorInterface->getActionableIssueManager();
 
-        if (installerFile.existsAsFile())
-            openInstaller (installerFile);
+        // Removed since its download (or never one of ours): nothing to hand over, so the download
+        // is offered again.
+        if (! isDownloadedInstaller (installerFile))
+        {
+            if (issues != nullptr)
+                issues->addActionableIssue (std::make_shared<InstallerMissing> (processorInterface, offeredVersion,
+                                                                                isForcedUpdate),
+                                            false, false);
+            return true;
+        }
+
+        const bool handedOver = openInstaller (installerFile);
+
+        if (issues != nullptr)
+            issues->addActionableIssue (std::make_shared<ForcedVersionInstallerPopup> (processorInterface, isForcedUpdate,
+                                                                                       installerFile, handedOver),
+                                        false, false);
 
         return true;
     } };
@@ -56,10 +70,26 @@ std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDes
     return { cancel, continueButton };
 }
 
+bool InstallNewVersionConfirm::isDownloadedInstaller (const juce::File& installerFile)
+{
+    return installerFile.existsAsFile() && installerFile.isAChildOf (QVXFolderManager::getUpdatesFolder());
+}
+
+juce::String InstallNewVersionConfirm::getMessageToUser() const
+{
+    return QVXPlatform::canRunDownloadedInstaller() ? "DAW Restart Required" : "Show Downloaded Package";
+}
+
+juce::String InstallNewVersionConfirm::getSubMessageToUser() const
+{
+    return QVXPlatform::canRunDownloadedInstaller() ? "Please quit your DAW once installation begins."
+                                                    : "This system cannot run the package. Continue shows it in its folder.";
+}
+
 bool InstallNewVersionConfirm::openInstaller (const juce::File& installerFile)
 {
     // Only a package the installer download put into "Updates" is handed to the system.
-    if (! installerFile.existsAsFile() || ! installerFile.isAChildOf (QVXFolderManager::getUpdatesFolder()))
+    if (! isDownloadedInstaller (installerFile))
         return false;
 
    #if JUCE_MAC

@@ -4,10 +4,13 @@
 
 namespace QVXIssues
 {
-/** Warns that the host must be quit before installing. "Continue" leaves an "Update In Progress"
-    card and hands the installer to the system: on macOS the package is opened; elsewhere its folder
-    is shown in the file manager, so nothing downloaded is ever run by the plug-in itself. "Cancel"
-    brings back a skippable install notice. */
+/** Asks before the installer is handed to the system. Where the system runs the package
+    (QVXPlatform::canRunDownloadedInstaller, macOS) it warns that the host must be quit and
+    "Continue" opens the package; elsewhere it says the package cannot run here and "Continue" shows
+    it in its folder, so nothing downloaded is ever run by the plug-in itself. Either way "Continue"
+    leaves a ForcedVersionInstallerPopup saying what happened, or, when the installer is no longer
+    there, an InstallerMissing notice offering the download again. "Cancel" brings back a skippable
+    install notice. */
 class InstallNewVersionConfirm : public IssueBase
 {
 public:
@@ -15,12 +18,15 @@ public:
                               const juce::String& version, bool forced);
 
     std::vector<ButtonDescription> getButtonDescriptions() const override;
-    juce::String getMessageToUser() const override { return "DAW Restart Required"; }
-    juce::String getSubMessageToUser() const override { return "Please quit your DAW once installation begins."; }
+    juce::String getMessageToUser() const override;
+    juce::String getSubMessageToUser() const override;
 
     const juce::File& getInstallerFile() const noexcept { return installer; }
     const juce::String& getVersion() const noexcept { return version; }
     bool isForced() const noexcept { return forced; }
+
+    /** Any thread. Whether the file is there and inside "Updates": the only files handed over. */
+    static bool isDownloadedInstaller (const juce::File& installer);
 
     /** Message thread. Hands the installer to the system when it is a file inside "Updates"; false
         when it is not, or the system refused. */

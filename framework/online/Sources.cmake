@@ -17,6 +17,7 @@ target_sources(tovren_framework PRIVATE
     framework/online/QVXInstallNewVersionConfirm.cpp
     framework/online/QVXInstallerRecord.cpp
     framework/online/QVXInstallerDownloadFailed.cpp
+    framework/online/QVXInstallerMissing.cpp
     framework/online/QVXNewSessionFunnel.cpp
     framework/online/QVXPingTestRequest.cpp
     framework/online/QVXRequestBase.cpp

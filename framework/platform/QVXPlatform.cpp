@@ -184,6 +184,15 @@ bool revealInFileBrowser (const juce::File& file)
     return startExternal ({ "xdg-open", target.getFullPathName() });
 }
 
+bool canRunDownloadedInstaller() noexcept
+{
+   #if JUCE_MAC
+    return true;
+   #else
+    return false;
+   #endif
+}
+
 bool keepLibraryLoaded (const void* codeAddress)
 {
     Dl_info info {};

@@ -55,6 +55,11 @@ bool openUrlInBrowser (const juce::URL& url);
     nothing could start. */
 bool revealInFileBrowser (const juce::File& file);
 
+/** Whether this system runs the installer package the update download fetches (the web API offers
+    the macOS package only): true on macOS, false here, where the package can only be shown in its
+    folder. The update notices say what happens by this answer. */
+bool canRunDownloadedInstaller() noexcept;
+
 /** Keeps the shared library holding the given code address mapped until the process ends, even when
     its last user unloads it: a thread still running its code after that must find it in place. True
     when the library is held so; false when no loaded library holds the address. */

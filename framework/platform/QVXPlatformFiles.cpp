@@ -259,6 +259,12 @@ juce::Result replaceFileWithText (const juce::File& target, const juce::String& 
     return replaceFile (target, utf8, std::strlen (utf8), systemError);
 }
 
+bool isTemporaryFileName (const juce::String& name)
+{
+    const auto* utf8 = name.toRawUTF8();
+    return writerOfTemporaryName (std::string_view (utf8, std::strlen (utf8))).has_value();
+}
+
 int removeTemporaryFilesOfEndedWriters (const juce::File& folder, juce::RelativeTime minimumAge)
 {
     auto* directory = ::opendir (folder.getFullPathName().toRawUTF8());

@@ -31,6 +31,11 @@ juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& te
     Ok, or why not; on a failure the temporary file is removed and the target is as it was. */
 juce::Result renameOver (const juce::File& temporary, const juce::File& target);
 
+/** Whether the name (a file name, no folder) is one replaceFile and createTemporaryFileBeside give
+    their temporary files. A file of such a name may still be written by a running writer: only
+    removeTemporaryFilesOfEndedWriters decides when it may go. */
+bool isTemporaryFileName (const juce::String& name);
+
 /** Removes from the folder (not from the folders below it) the temporary files that replaceFile and
     createTemporaryFileBeside left behind when their writer ended before renaming or removing them. A
     file goes only when its name is exactly such a name, it is a regular file, nothing has written it

@@ -6,6 +6,7 @@
 #include "product/TovrenAudioProcessor.h"
 
 #include "framework/core/QVXAnalyticsManagerInterface.h"
+#include "framework/core/QVXLogger.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXEventRequest.h"
 #include "tests/support/QVXChildTestProcess.h"
@@ -99,6 +100,11 @@ TEST_P (QVXEventOutboxExitTest, AProgramEndsPromptlyWhileItsLastEventWaitsOnTheS
     // milliseconds, more in a sanitizer build. Waiting for the service would take 10 s (a server
     // that never answers) to minutes (the drip).
     EXPECT_LT (exitMs, 4000);
+
+    // Stopped at the exit, the event under way ended as failed and its request said so in the log
+    // before the program ended; a request left running would have been cut off by the exit unheard
+    // (after the outbox's wait for it, well inside the bound above).
+    EXPECT_TRUE (QVXLogger::getLogFile().loadFileAsString().contains ("event post failure: name=v3_session_end"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, QVXEventOutboxExitTest, testing::Values (

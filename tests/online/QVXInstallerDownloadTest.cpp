@@ -11,6 +11,7 @@
 #include "framework/online/QVXInstallNewVersion.h"
 #include "framework/online/QVXInstallNewVersionConfirm.h"
 #include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXInstallerMissing.h"
 #include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatform.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -369,6 +372,95 @@ TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSi
     EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
 }
 
+TEST_F (QVXInstallerDownloadTest, AJobStoppedInAnyStepIsLoggedAndQueuesNoNotice)
+{
+    // The stop ends the step under way as a failure: the question for the address, or the download.
+    struct Case { const char* name; std::string silentPath; };
+    const Case cases[] = { { "asking for the address", latestPath }, { "downloading", packagePath } };
+
+    setLogLevel (QVXLogLevel::INFO);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        offer ("1.4.0", "1.3.1");
+        server.setReply (packagePath, Reply::text (200, "package"));
+        server.setReply (c.silentPath, Reply::silent());
+        const auto asked = server.countRequests (c.silentPath);
+        const auto stoppedLines = countLogLines ("Installer download stopped: its instance is closing");
+
+        // A forced download, whose failure would replace its card with a failure notice.
+        auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", true));
+        EXPECT_TRUE (press (notice, "Download"));
+        ASSERT_TRUE (server.waitForRequests (c.silentPath, asked + 1));
+
+        onMessageThread ([this] { pools->stopAllJobs(); });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+        EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+        EXPECT_EQ (countLogLines ("Installer download ended"), 0);
+        EXPECT_EQ (countLogLines ("Installer download stopped: its instance is closing"), stoppedLines + 1);
+
+        onMessageThread ([this]
+        {
+            for (const auto& queued : notices())
+                issueManager->popActionableIssue (queued);
+        });
+    }
+}
+
+TEST_F (QVXInstallerDownloadTest, ADownloadUnderWaySurvivesTheUpdateCheckOfAnotherInstance)
+{
+    // The download is held before its last byte until the other instance's check is over.
+    const std::string package (1024 * 1024, 'P');
+    auto held = Reply::text (200, package);
+    held.releaseLastByte = std::make_shared<std::atomic<bool>> (false);
+    offer ("1.4.0");
+    server.setReply (packagePath, held);
+
+    const auto folder = installer().getParentDirectory();
+    const auto temporaryFiles = [folder]
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".saving-*", juce::File::findFiles))
+            found.add (entry.getFile());
+        return found;
+    };
+
+    auto job = std::make_shared<QVXDownloadUpdateJob> (&processor);
+    onMessageThread ([&] { pools->processJob (job, {}, {}); });
+    ASSERT_TRUE (server.waitForRequests (packagePath, 1));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return temporaryFiles().size() == 1; }, 20000));
+
+    // A second instance of the same process starts and runs its update check on the same folder.
+    QVXTestProcessor other;
+    QVXTestServices otherServices { other };
+    QVXActionableIssueManager* otherIssues = nullptr;
+    onMessageThread ([&]
+    {
+        otherServices.addBus();
+        otherServices.addGlobalInfo();
+        otherIssues = &otherServices.addIssueManager();
+        otherServices.addLogger();
+        otherServices.addThreadPools();
+        otherServices.addRequestManager();
+    });
+    EXPECT_EQ (QVXCheckForUpdateJob (&other).runJob(), juce::ThreadPoolJob::jobHasFinished);
+    EXPECT_EQ (otherIssues->getAllIssues().size(), 1u);   // its offer to download: the check ran whole
+    EXPECT_EQ (temporaryFiles().size(), 1);
+
+    held.releaseLastByte->store (true);
+    ASSERT_TRUE (waitForJobs());
+    onMessageThread ([&] { otherServices.destroy(); });
+
+    EXPECT_EQ (installer().getSize(), (juce::int64) package.size());
+    EXPECT_TRUE (installer().loadFileAsString().toStdString() == package);
+    EXPECT_TRUE (QVXInstallerRecord::isWhole (installer()));
+    EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    EXPECT_TRUE (noticesOf<QVXIssues::InstallerDownloadFailed>().empty());
+    EXPECT_TRUE (temporaryFiles().isEmpty());
+}
+
 TEST_F (QVXInstallerDownloadTest, RefusesUnsafeAddressesAndVersions)
 {
     struct Case { const char* name; std::string version; std::string url; std::string forced = "1.3.1"; };
@@ -453,21 +545,35 @@ TEST_F (QVXInstallerDownloadTest, UpdateNoticesShowTheTextsAndButtonsOfTheirKind
     const QVXIssues::InstallNewVersionConfirm confirm (&processor, file, "1.4.0", false);
     const QVXIssues::InstallNewVersionConfirm forcedConfirm (&processor, file, "1.4.0", true);
     const QVXIssues::ForcedVersionDownloadNotification card (&processor);
-    const QVXIssues::ForcedVersionInstallerPopup popup (&processor, false);
-    const QVXIssues::ForcedVersionInstallerPopup forcedPopup (&processor, true);
+    const QVXIssues::ForcedVersionInstallerPopup popup (&processor, false, file, true);
+    const QVXIssues::ForcedVersionInstallerPopup forcedPopup (&processor, true, file, true);
+    const QVXIssues::ForcedVersionInstallerPopup notShown (&processor, false, file, false);
+    const QVXIssues::InstallerMissing missing (&processor, "1.4.0", false);
+    const QVXIssues::InstallerMissing forcedMissing (&processor, "1.4.0", true);
+    const auto notShownText = "The downloaded package is in " + file.getParentDirectory().getFullPathName() + ".";
 
-    struct Row { const QVXIssues::IssueBase* notice; const char* message; const char* sub; juce::StringArray buttons;
+    // This system cannot run the downloaded package: no text speaks of installing it or quitting the host.
+    ASSERT_FALSE (QVXPlatform::canRunDownloadedInstaller());
+
+    struct Row { const QVXIssues::IssueBase* notice; const char* message; juce::String sub; juce::StringArray buttons;
                  bool unskippable; bool changelog; };
     const Row rows[] = {
         { &download, "New update available", "Version 1.4.0 is ready to download.", { "Ignore", "Download" }, false, true },
-        { &forcedDownload, "Version 1.3.0 is unsupported.", "Please download and install the new version.", { "Download" }, true, true },
-        { &install, "New update available", "Version 1.4.0 is ready to install.", { "Ignore", "Install" }, false, true },
-        { &forcedInstall, "Update required", "Please install the new version.", { "Install" }, true, true },
-        { &confirm, "DAW Restart Required", "Please quit your DAW once installation begins.", { "Cancel", "Continue" }, false, false },
-        { &forcedConfirm, "DAW Restart Required", "Please quit your DAW once installation begins.", { "Continue" }, false, false },
+        { &forcedDownload, "Version 1.3.0 is unsupported.", "Please download the new version.", { "Download" }, true, true },
+        { &install, "New update available", "Version 1.4.0 has been downloaded.", { "Ignore", "Show Package" }, false, true },
+        { &forcedInstall, "Update required", "Version 1.4.0 has been downloaded.", { "Show Package" }, true, true },
+        { &confirm, "Show Downloaded Package", "This system cannot run the package. Continue shows it in its folder.",
+          { "Cancel", "Continue" }, false, false },
+        { &forcedConfirm, "Show Downloaded Package", "This system cannot run the package. Continue shows it in its folder.",
+          { "Continue" }, false, false },
         { &card, "Download In Progress", "Please Wait", {}, true, false },
-        { &popup, "Update In Progress", "Continue with installation after quitting your DAW.", { "Dismiss" }, true, false },
-        { &forcedPopup, "Update In Progress", "Continue with installation after quitting your DAW.", {}, true, false },
+        { &popup, "Downloaded Package", "The downloaded package is shown in its folder.", { "Dismiss" }, true, false },
+        { &forcedPopup, "Downloaded Package", "The downloaded package is shown in its folder.", {}, true, false },
+        { &notShown, "Downloaded Package", notShownText, { "Dismiss" }, true, false },
+        { &missing, "Download missing", "The downloaded package of version 1.4.0 is no longer in its folder.",
+          { "Dismiss", "Download" }, false, false },
+        { &forcedMissing, "Download missing", "The downloaded package of version 1.4.0 is no longer in its folder.",
+          { "Download" }, true, false },
     };
 
     for (const auto& row : rows)
@@ -480,7 +586,8 @@ TEST_F (QVXInstallerDownloadTest, UpdateNoticesShowTheTextsAndButtonsOfTheirKind
         EXPECT_EQ (row.notice->hasChangelog(), row.changelog);
     }
 
-    EXPECT_EQ (popup.getPromptToUser(), "Please quit your DAW now.");
+    EXPECT_EQ (popup.getPromptToUser(), "");
+    EXPECT_EQ (missing.getPromptToUser(), "Download it again?");
     EXPECT_EQ (card.getPromptToUser(), "");
     EXPECT_EQ (download.getPromptToUser(), "What would you like to do?");
     EXPECT_EQ (forcedDownload.getPanelIconData(), QVXIssues::getUrgentSmallIconData());
@@ -509,7 +616,7 @@ TEST_F (QVXInstallerDownloadTest, InstallConfirmsThenCancelBringsBackASkippableN
     setSetting (QVXVersionHelpers::LAST_IGNORED_VERSION, "1.4.0");
     auto install = queue (std::make_shared<QVXIssues::InstallNewVersion> (&processor, installer(), "1.4.0", true));
 
-    EXPECT_TRUE (press (install, "Install"));
+    EXPECT_TRUE (press (install, "Show Package"));
     EXPECT_EQ (QVXVersionHelpers::getLastIgnoredVersion (&processor), "0.0.0");
     const auto confirms = noticesOf<QVXIssues::InstallNewVersionConfirm>();
     ASSERT_EQ (confirms.size(), 1u);
@@ -553,9 +660,103 @@ TEST_F (QVXInstallerDownloadTest, ContinueWithoutAnInstallerOpensNothing)
         EXPECT_TRUE (press (confirm, "Continue"));
     }
 
-    EXPECT_EQ (noticesOf<QVXIssues::ForcedVersionInstallerPopup>().size(), 1u);   // equal texts: queued once
+    EXPECT_TRUE (noticesOf<QVXIssues::ForcedVersionInstallerPopup>().empty());
+    EXPECT_EQ (noticesOf<QVXIssues::InstallerMissing>().size(), 1u);   // equal texts: queued once
     EXPECT_FALSE (QVXIssues::InstallNewVersionConfirm::openInstaller (outside));
     EXPECT_FALSE (fileManager.wasCalled());
+}
+
+TEST_F (QVXInstallerDownloadTest, FromTheOfferToContinueNoNoticePromisesAnInstallation)
+{
+    struct Case { const char* name; bool forced; bool present; bool folderShown; };
+    const Case cases[] = {
+        { "installer present", false, true, true },
+        { "forced, installer present", true, true, true },
+        { "installer present, folder not shown", false, true, false },
+        { "installer missing", false, false, true },
+        { "forced, installer missing", true, false, true },
+    };
+
+    // What the file manager is asked to open; whether it starts is the case's.
+    std::vector<juce::StringArray> opened;
+    bool folderShown = true;
+    QVXPlatform::setExternalOpener ([&] (const juce::StringArray& command)
+    {
+        opened.push_back (command);
+        return folderShown;
+    });
+    const struct RestoreOpener { ~RestoreOpener() { QVXPlatform::setExternalOpener ({}); } } restoreOpener;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        onMessageThread ([this]
+        {
+            for (const auto& notice : notices())
+                issueManager->popActionableIssue (notice);
+        });
+        QVXFolderManager::getUpdatesFolder().deleteRecursively();
+        opened.clear();
+        folderShown = c.folderShown;
+        setSetting (QVXVersionHelpers::LAST_FORCED_VERSION, "0.0.0");
+        offer ("1.4.0", c.forced ? std::optional<std::string> ("1.3.1") : std::nullopt);
+        server.setReply (packagePath, Reply::text (200, "package"));
+        placeInstaller ("1.4.0", "package");
+
+        // Every notice the user meets from the offer to Continue.
+        std::vector<std::shared_ptr<QVXIssues::IssueBase>> seen;
+        QVXCheckForUpdateJob (&processor).runJob();
+        const auto offers = noticesOf<QVXIssues::InstallNewVersion>();
+        ASSERT_EQ (offers.size(), 1u);
+        EXPECT_EQ (offers.front()->isForced(), c.forced);
+        seen.push_back (offers.front());
+
+        if (! c.present)
+        {
+            ASSERT_TRUE (installer().deleteFile());
+        }
+
+        ASSERT_EQ (labelsOf (*offers.front()).size(), c.forced ? 1 : 2);
+        EXPECT_TRUE (press (offers.front(), labelsOf (*offers.front()).strings.getLast()));
+        const auto confirms = noticesOf<QVXIssues::InstallNewVersionConfirm>();
+        ASSERT_EQ (confirms.size(), 1u);
+        seen.push_back (confirms.front());
+
+        EXPECT_TRUE (press (confirms.front(), "Continue"));
+        const auto left = notices();
+        ASSERT_EQ (left.size(), 1u);
+        seen.push_back (left.front());
+
+        for (const auto& notice : seen)
+        {
+            auto parts = labelsOf (*notice);
+            parts.addArray ({ notice->getMessageToUser(), notice->getSubMessageToUser(), notice->getPromptToUser() });
+            const auto texts = parts.joinIntoString (" | ");
+            for (const auto* promise : { "install", "quit", "DAW", "restart", "in progress" })
+                EXPECT_FALSE (texts.containsIgnoreCase (promise)) << texts;
+        }
+
+        if (c.present)
+        {
+            // The package is shown in its folder, and the notice says where it is when it could not be.
+            ASSERT_EQ (opened.size(), 1u);
+            EXPECT_EQ (opened.front(), juce::StringArray (juce::String ("xdg-open"), installer().getParentDirectory().getFullPathName()));
+            EXPECT_NE (std::dynamic_pointer_cast<QVXIssues::ForcedVersionInstallerPopup> (left.front()), nullptr);
+            EXPECT_EQ (left.front()->getSubMessageToUser().contains (installer().getParentDirectory().getFullPathName()),
+                       ! c.folderShown);
+            continue;
+        }
+
+        // Told as missing, nothing opened, and the download offered again brings the installer back.
+        EXPECT_TRUE (opened.empty());
+        const auto missing = std::dynamic_pointer_cast<QVXIssues::InstallerMissing> (left.front());
+        ASSERT_NE (missing, nullptr);
+        EXPECT_EQ (missing->isForced(), c.forced);
+        EXPECT_TRUE (press (missing, "Download"));
+        ASSERT_TRUE (waitForJobs());
+        EXPECT_EQ (installer().loadFileAsString(), "package");
+        EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
+    }
 }
 
 TEST_F (QVXInstallerDownloadTest, RevealsAFolderWhoseNameLooksLikeShellCode)

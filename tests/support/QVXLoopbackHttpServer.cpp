@@ -383,6 +383,18 @@ void QVXLoopbackHttpServer::serve (int socket)
                         if (! sendAll (socket, reply.body.data() + at, std::min (slice, bodySize - at)))
                             break;
                 }
+                else if (reply.releaseLastByte != nullptr && bodySize > 0)
+                {
+                    if (sendAll (socket, reply.body.data(), bodySize - 1))
+                    {
+                        while (! reply.releaseLastByte->load() && ! waitStopped (10))
+                        {
+                        }
+
+                        if (reply.releaseLastByte->load())
+                            sendAll (socket, reply.body.data() + bodySize - 1, 1);
+                    }
+                }
                 else
                 {
                     sendAll (socket, reply.body.data(), bodySize);

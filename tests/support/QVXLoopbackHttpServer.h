@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +61,10 @@ public:
         /** When above 0, send body (with its Content-Length) at about this many bytes a second, a
             slice every 100 ms, until it is sent, the client goes away or the server is destroyed. */
         int dripBytesPerSecond = 0;
+        /** When set, a body sent with its Content-Length stops before its last byte and sends it
+            only once this holds true (or ends when the server is destroyed): a transfer held open
+            in its middle for as long as the test needs, however the machine schedules it. */
+        std::shared_ptr<std::atomic<bool>> releaseLastByte;
 
         static Reply text (int status, std::string body);
         static Reply json (std::string body);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <string>
 
 namespace
@@ -411,6 +412,67 @@ TEST_F (QVXActionableIssueViewUpdateTest, TheDefaultCardSaysUpToDateOnlyAfterACh
         window.removeChildComponent (view.get());
     });
     qvxKeepScreenshot (shot, "notice-view-check-failed.png");
+}
+
+/** What a panel is asked to repaint, as JUCE hands it to a panel's cached image: each request notes
+    the status line the panel would paint then. Keeps no image; paints the panel as without it. */
+class StatusLineRepaints : public juce::CachedComponentImage
+{
+public:
+    explicit StatusLineRepaints (Panel& panelToWatch) : panel (panelToWatch) {}
+
+    void paint (juce::Graphics& g) override { panel.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return note(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return note(); }
+    void releaseResources() override {}
+
+    /** Any thread. Whether a repaint was asked for while the line was this one. */
+    bool sawLine (const juce::String& line)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return lines.contains (line);
+    }
+
+private:
+    bool note()
+    {
+        const auto line = panel.getDefaultSubMessage();
+        const std::lock_guard<std::mutex> lock (mutex);
+        lines.addIfNotAlreadyThere (line);
+        return true;
+    }
+
+    Panel& panel;
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+TEST_F (QVXActionableIssueViewUpdateTest, AnOpenDefaultCardRepaintsItsStatusLineAsTheCheckMovesOn)
+{
+    StatusLineRepaints* repaints = nullptr;
+    onMessageThread ([&]
+    {
+        auto& card = view->getDefaultPanel();
+        repaints = new StatusLineRepaints (card);
+        card.setCachedComponentImage (repaints);   // the card owns it
+        instance.bus.postMessage (QVXIssueMessageIDs::SHOW_ACTIONABLE_ISSUE_POPUP);
+    });
+    onMessageThread ([&] { ASSERT_EQ (view->getVisiblePanel(), &view->getDefaultPanel()); });
+
+    // The check's every step reaches the open card through the bus, from the check's own thread.
+    Reply silent;
+    silent.neverAnswer = true;
+    server.setReply (latestPath, silent);
+    startCheck();
+    ASSERT_TRUE (server.waitForRequests (latestPath, 1));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return repaints->sawLine ("Checking for updates..."); }, 10000));
+
+    onMessageThread ([this] { pools->stopAllJobs(); });
+    EXPECT_TRUE (qvxWaitUntil ([&] { return repaints->sawLine (checkFailed); }, 10000));
+
+    server.setReply (latestPath, offerReply ("1.3.0"));
+    ASSERT_TRUE (waitForJob (startCheck()));
+    EXPECT_TRUE (qvxWaitUntil ([&] { return repaints->sawLine ("You're up to date!"); }, 10000));
 }
 
 TEST_F (QVXActionableIssueViewUpdateTest, ADownloadTheUserStartedThatFailsShowsItsFailureCard)
