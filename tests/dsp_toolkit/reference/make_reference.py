@@ -10,7 +10,11 @@ interleaved). Seeds are fixed inside each module, so the files are reproducible.
     /usr/bin/python3 tests/dsp_toolkit/reference/make_reference.py --check  # compare with data/
 
 --check exits 1 when a file is missing, differs in its arrays, or a value differs by more than 1e-12
-relative (absolute below 1e-300).
+relative to the larger of its own magnitude and its array's largest (absolute below 1e-300). Rounding
+differs between processors and their math libraries in the last bits: an element far smaller than its
+array's largest (an exact zero among coefficients of order 1) carries the rounding of that scale. A
+module may also name how much its values' rounding grows where they are ill-conditioned, with
+conditioning(file_name, arrays) returning a factor per element of the arrays it names.
 """
 
 import importlib
@@ -75,6 +79,7 @@ def main():
     failures = 0
     for module_name in _modules():
         module = importlib.import_module(module_name)
+        conditioning = getattr(module, "conditioning", lambda file_name, arrays: {})
         for file_name, (call, arrays) in module.generate().items():
             text = _render(module_name, call, arrays)
             path = os.path.join(DATA, file_name)
@@ -89,6 +94,7 @@ def main():
             with open(path) as committed_file:
                 committed = _parse(committed_file.read())
             fresh = _parse(text)
+            growth = conditioning(file_name, arrays)
             if committed.keys() != fresh.keys():
                 print("arrays differ: %s" % file_name)
                 failures += 1
@@ -99,8 +105,9 @@ def main():
                     print("length differs: %s %s" % (file_name, name))
                     failures += 1
                     continue
-                scale = numpy.maximum(numpy.abs(a), numpy.abs(b))
-                bad = numpy.abs(a - b) > numpy.maximum(TOLERANCE * scale, 1e-300)
+                scale = numpy.maximum(numpy.maximum(numpy.abs(a), numpy.abs(b)), numpy.max(numpy.abs(b), initial=0.0))
+                allowed = TOLERANCE * scale * _flatten(growth.get(name, 1.0))
+                bad = numpy.abs(a - b) > numpy.maximum(allowed, 1e-300)
                 bad &= ~(numpy.isnan(a) & numpy.isnan(b))
                 if bad.any():
                     print("values differ: %s %s (%d entries)" % (file_name, name, int(bad.sum())))

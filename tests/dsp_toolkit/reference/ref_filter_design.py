@@ -136,6 +136,21 @@ def responses():
     return call, arrays
 
 
+def conditioning(file_name, arrays):
+    """The digital responses' magnitude, phase and group delay are evaluated from H, whose relative
+    rounding grows as the peak magnitude over |H|: towards the numerator zeros at 0.5 the butter8
+    stopband falls to 4e-15 of the peak, where the last bits of every operation show."""
+    if file_name != "filter_responses.txt":
+        return {}
+    growth = {}
+    for name in ("butter8", "cheby4"):
+        magnitude = numpy.abs(arrays["z_mag_" + name])
+        factor = numpy.max(magnitude) / numpy.maximum(magnitude, 1e-300)
+        for kind in ("z_mag_", "z_phase_", "z_delay_"):
+            growth[kind + name] = factor
+    return growth
+
+
 def generate():
     return {
         "filter_prototypes.txt": prototypes(),
