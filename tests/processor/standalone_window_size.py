@@ -21,7 +21,7 @@ factor is read.
 
 Usage: standalone_window_size.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application, or one of xdotool, ImageMagick's import,
-xsettingsd and xprop missing).
+xsettingsd, xprop and openbox missing).
 """
 import os
 import shutil
@@ -184,10 +184,11 @@ class WindowManager:
 
 
 class LateWindowManager:
-    """A window manager that answers late, as a busy one does: it takes over the display's windows and
-    carries out their requests (to move, resize, map, restack) in the order they came, one every
-    LATE_ANSWER_SECONDS. An application reading its window's size meanwhile gets a size it asked for
-    before. Runs as a process of its own (this script with --late-window-manager)."""
+    """A window manager that answers late, as a busy one may at a window's start: it takes over the
+    display's windows, maps them at once, and carries out the requests to move, resize and restack
+    that a window made before it was mapped in the order they came, one every LATE_ANSWER_SECONDS
+    (later ones once those are done). An application reading its window's size meanwhile gets a size
+    it asked for before. Runs as a process of its own (this script with --late-window-manager)."""
 
     def __init__(self, work):
         self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--late-window-manager"],
@@ -253,7 +254,7 @@ def run_late_window_manager():
 
     map_request, configure_request = 20, 23
     event = ctypes.create_string_buffer(192)    # an XEvent
-    waiting = []
+    waiting, mapped = [], set()
     next_answer = time.monotonic()
     while True:
         while xlib.XPending(display):
@@ -263,11 +264,18 @@ def run_late_window_manager():
                 request = ConfigureRequest.from_buffer_copy(event.raw[:ctypes.sizeof(ConfigureRequest)])
                 changes = WindowChanges(request.x, request.y, request.width, request.height,
                                         request.border_width, request.above, request.detail)
-                waiting.append(lambda w=request.window, m=request.value_mask, c=changes:
-                               xlib.XConfigureWindow(display, w, m & 0x7f, ctypes.byref(c)))
+                answer = (lambda w=request.window, m=request.value_mask, c=changes:
+                          xlib.XConfigureWindow(display, w, m & 0x7f, ctypes.byref(c)))
+                if request.window in mapped and not waiting:
+                    answer()
+                    xlib.XFlush(display)
+                else:
+                    waiting.append(answer)
             elif kind == map_request:
                 request = MapRequest.from_buffer_copy(event.raw[:ctypes.sizeof(MapRequest)])
-                waiting.append(lambda w=request.window: xlib.XMapWindow(display, w))
+                xlib.XMapWindow(display, request.window)
+                xlib.XFlush(display)
+                mapped.add(request.window)
         now = time.monotonic()
         if waiting and now >= next_answer:
             waiting.pop(0)()
@@ -373,9 +381,10 @@ def main(executable):
     if not os.access(executable, os.X_OK):
         print(f"no standalone application at {executable}: skipped")
         return 77
-    for tool in ("xdotool", "import", "xsettingsd", "xprop"):
+    for tool in ("xdotool", "import", "xsettingsd", "xprop", "openbox"):
         if shutil.which(tool) is None:
-            print(f"{tool} is not installed: skipped (Debian packages xdotool, imagemagick, xsettingsd, x11-utils)")
+            print(f"{tool} is not installed: skipped (Debian packages xdotool, imagemagick, xsettingsd, x11-utils,"
+                  " openbox)")
             return 77
 
     failures = 0
