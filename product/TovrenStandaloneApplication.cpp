@@ -37,6 +37,19 @@ void keepOnItsDisplay (juce::Component& window)
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
         window.setTopLeftPosition (bounds.constrainedWithin (display->userArea).getPosition());
 }
+
+/** JUCE's window is on the desktop from its construction, so the X server is asked for every size it
+    passes through as it is laid out: its content's, its place kept on its display, then its resizable
+    border's. A window manager carries such requests out when it gets to them, and JUCE takes the
+    window's size from the server at each configure event: read before the last request was carried
+    out, a size from before the border lays the editor out smaller, and window and editor keep it. The
+    native window is made anew once the window has its final bounds, before it shows: the server and
+    the window manager then never hold another size. */
+void remakeAtItsFinalBounds (juce::TopLevelWindow& window)
+{
+    window.removeFromDesktop();
+    window.addToDesktop();
+}
 } // namespace
 
 #if JUCE_LINUX
@@ -142,6 +155,7 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
         keepOnItsDisplay (*mainWindow);
+        remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
         startTimer (statePollMs);
 
