@@ -22,14 +22,7 @@ DownloadNewVersion::DownloadNewVersion (QVXProcessorInterface* processorInterfac
 std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescriptions() const
 {
     auto* processorInterface = mProcessorInterface;
-    const bool isForcedUpdate = forced;
-
-    ButtonDescription download { "Download", [processorInterface, isForcedUpdate]
-    {
-        QVXVersionHelpers::resetLastIgnoredVersion (processorInterface);
-        startInstallerDownload (processorInterface, isForcedUpdate);
-        return true;
-    } };
+    auto download = makeDownloadButton (processorInterface, forced);
 
     if (forced)
         return { download };
@@ -41,6 +34,16 @@ std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescripti
     } };
 
     return { ignore, download };
+}
+
+IssueBase::ButtonDescription DownloadNewVersion::makeDownloadButton (QVXProcessorInterface* processorInterface, bool forced)
+{
+    return { "Download", [processorInterface, forced]
+    {
+        QVXVersionHelpers::resetLastIgnoredVersion (processorInterface);
+        startInstallerDownload (processorInterface, forced);
+        return true;
+    } };
 }
 
 juce::String DownloadNewVersion::getMessageToUser() const

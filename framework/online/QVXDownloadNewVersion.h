@@ -33,6 +33,9 @@ public:
     /** Message thread. Starts a fresh installer download job (queuing the in-progress card first when
         forced). */
     static void startInstallerDownload (QVXProcessorInterface* processorInterface, bool forced);
+    /** The "Download" button of the notices that offer the installer: clears the ignored version and
+        starts the installer download. */
+    static ButtonDescription makeDownloadButton (QVXProcessorInterface* processorInterface, bool forced);
 
 private:
     const juce::String version;

@@ -1,6 +1,5 @@
 #include "framework/online/QVXInstallerMissing.h"
 
-#include "framework/core/QVXVersionHelpers.h"
 #include "framework/online/QVXDownloadNewVersion.h"
 
 namespace QVXIssues
@@ -13,15 +12,7 @@ InstallerMissing::InstallerMissing (QVXProcessorInterface* processorInterface, c
 
 std::vector<IssueBase::ButtonDescription> InstallerMissing::getButtonDescriptions() const
 {
-    auto* processorInterface = mProcessorInterface;
-    const bool isForcedUpdate = forced;
-
-    ButtonDescription download { "Download", [processorInterface, isForcedUpdate]
-    {
-        QVXVersionHelpers::resetLastIgnoredVersion (processorInterface);
-        DownloadNewVersion::startInstallerDownload (processorInterface, isForcedUpdate);
-        return true;
-    } };
+    auto download = DownloadNewVersion::makeDownloadButton (mProcessorInterface, forced);
 
     if (forced)
         return { download };
