@@ -33,8 +33,10 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+import standalone_display
+from standalone_display import Failure, check, xdotool
+
 EDITOR_SIZE = (746, 431)
-EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
 # Points and areas relative to the editor's top left corner.
 MODE_NEXT_ARROW = (722, 164)
 MODE_NAME_AREA = (655, 150, 90, 30)
@@ -46,15 +48,6 @@ JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
 
 INCONCLUSIVE = 3   # a run's exit status when the machine was too slow for what it shows
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # -------------------------------------------------------------------------------------------------
@@ -93,42 +86,13 @@ def file_identity(path):
 # -------------------------------------------------------------------------------------------------
 # On the display (run by with-virtual-display.sh)
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *[str(a) for a in arguments]], check=True, timeout=30)
-
-
-class Screen:
-    def __init__(self, work):
-        size = subprocess.run(["xdotool", "getdisplaygeometry"], check=True, capture_output=True,
-                              text=True, timeout=30).stdout.split()
-        self.width, self.height = int(size[0]), int(size[1])
-        self.path = os.path.join(work, "screen.rgb")
-
-    def grab(self):
-        subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + self.path], check=True, timeout=30)
-        with open(self.path, "rb") as f:
-            return f.read()
-
+class Screen(standalone_display.Screen):
     def editor_origin(self, pixels):
         """The top left corner of the editor's background, when it has the editor's size."""
-        stride = self.width * 3
-        left, top, right, bottom = self.width, None, -1, None
-        for y in range(self.height):
-            row = pixels[y * stride:(y + 1) * stride]
-            first = row.find(EDITOR_BACKGROUND)
-            while first >= 0 and first % 3:
-                first = row.find(EDITOR_BACKGROUND, first + 1)
-            if first < 0:
-                continue
-            last = row.rfind(EDITOR_BACKGROUND)
-            while last >= 0 and last % 3:
-                last = row.rfind(EDITOR_BACKGROUND, 0, last + 2)
-            left, right = min(left, first // 3), max(right, last // 3)
-            top = y if top is None else top
-            bottom = y
-        if top is None or (right - left + 1, bottom - top + 1) != EDITOR_SIZE:
+        bounds = self.editor_bounds(pixels)
+        if bounds is None or bounds[2:] != EDITOR_SIZE:
             return None
-        return left, top
+        return bounds[:2]
 
     def area_now(self, origin, area):
         """The area as the display shows it now, grabbed alone (quicker than the whole screen)."""

@@ -31,8 +31,10 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+import standalone_display
+from standalone_display import Failure, check, xdotool
+
 BASE_SIZE = (746, 431)
-EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
 CLOSE_BUTTON = (-16, -43)    # from the editor's top right corner, in JUCE's title bar (desktop units)
 GLOBAL_SETTINGS = os.path.join("support", "Tovren", "global.settings")
 SETTINGS = os.path.join(".config", "Tovren.settings")   # the application's own: where its window was
@@ -40,15 +42,6 @@ STEADY_SECONDS = 2.0         # the editor's size must hold this long before it c
 REOPENINGS = 10              # under openbox
 LATE_REOPENINGS = 3          # under the late window manager, where each opening meets the late answers
 LATE_ANSWER_SECONDS = 0.2    # how long the late window manager takes over each request
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def stored_factor(home):
@@ -87,40 +80,10 @@ def store_factor(home, factor):
 # -------------------------------------------------------------------------------------------------
 # On the display (run by with-virtual-display.sh)
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *[str(a) for a in arguments]], check=True, timeout=30)
-
-
-class Screen:
-    def __init__(self, work):
-        size = subprocess.run(["xdotool", "getdisplaygeometry"], check=True, capture_output=True,
-                              text=True, timeout=30).stdout.split()
-        self.width, self.height = int(size[0]), int(size[1])
-        self.path = os.path.join(work, "screen.rgb")
-
-    def editor_bounds(self):
-        """(left, top, width, height) of the editor's background on the screen; None when none shows."""
-        subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + self.path], check=True, timeout=30)
-        with open(self.path, "rb") as f:
-            pixels = f.read()
-        stride = self.width * 3
-        left, top, right, bottom = self.width, None, -1, None
-        for y in range(self.height):
-            row = pixels[y * stride:(y + 1) * stride]
-            first = row.find(EDITOR_BACKGROUND)
-            while first >= 0 and first % 3:
-                first = row.find(EDITOR_BACKGROUND, first + 1)
-            if first < 0:
-                continue
-            last = row.rfind(EDITOR_BACKGROUND)
-            while last >= 0 and last % 3:
-                last = row.rfind(EDITOR_BACKGROUND, 0, last + 2)
-            left, right = min(left, first // 3), max(right, last // 3)
-            top = y if top is None else top
-            bottom = y
-        if top is None:
-            return None
-        return left, top, right - left + 1, bottom - top + 1
+class Screen(standalone_display.Screen):
+    def editor_bounds_now(self):
+        """(left, top, width, height) of the editor on the screen now; None when none shows."""
+        return self.editor_bounds(self.grab())
 
 
 def publish_work_area(screen):
@@ -303,7 +266,7 @@ def on_display(executable, work, scale, expected_width, expected_height, window_
             now = time.monotonic()
             check(now < deadline, f"the editor did not show at one size for {STEADY_SECONDS} s within 60 s"
                                   f" (last seen: {bounds})")
-            seen = screen.editor_bounds()
+            seen = screen.editor_bounds_now()
             if seen is None or seen != bounds:
                 bounds, since = seen, now
             elif now - since >= STEADY_SECONDS:
