@@ -6,6 +6,7 @@
 #include "framework/processor/QVXProcessorBase.h"
 
 #include "framework/constants/QVXPresetSectionDefines.h"
+#include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/constants/QVXSessionMetaDefines.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/core/QVXProductIdentity.h"
@@ -34,12 +35,10 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
 
     return nullptr;
 }
-/** The state text without the parameters' mapped values. Each is derived from the parameter's
-    normalised value, which the text keeps, and is derived again, a rounding apart, whenever a
-    parameter is told its own value: no change of the instance. */
-juce::String withoutDerivedValues (const juce::String& text)
+
+/** The text without the attribute (named with its leading space and opening quote), wherever it stands. */
+juce::String withoutAttribute (const juce::String& text, const juce::String& attribute)
 {
-    static const juce::String attribute (" mapped_value=\"");
     juce::String result;
     result.preallocateBytes (text.getNumBytesAsUTF8());
 
@@ -56,6 +55,17 @@ juce::String withoutDerivedValues (const juce::String& text)
         result += text.substring (from, start);
         from = end + 1;
     }
+}
+
+/** The state text without what changes while the user changes nothing: the parameters' mapped values,
+    each derived from the parameter's normalised value (which the text keeps) and derived again, a
+    rounding apart, whenever a parameter is told its own value; and the session's "new" mark, which the
+    analytics session clears once audio plays. */
+juce::String withoutDerivedValues (const juce::String& text)
+{
+    static const juce::String mappedValue (" mapped_value=\"");
+    static const juce::String newSession (" " + QVXSessionInfoDefines::IsNewSession.toString() + "=\"");
+    return withoutAttribute (withoutAttribute (text, mappedValue), newSession);
 }
 } // namespace
 

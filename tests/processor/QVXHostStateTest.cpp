@@ -532,6 +532,9 @@ TEST_F (QVXHostStateTest, AStateOfANewerMajorVersionIsRefusedAndHandedBackUntilT
         hostBlock (*processor, block);
     for (auto* parameter : processor->getParameters())
         parameter->setValueNotifyingHost (parameter->getValue());
+    // Nor the analytics session that playing opens (at its next poll, whenever that comes), which
+    // marks the project's session as no longer new.
+    QVXTestMessageThread::get().run ([&] { processor->getSessionInfo()->clearNewSessionFlag(); });
 
     // The host saves the project: what the newer version wrote, byte for byte, however often.
     const auto saved = save();
