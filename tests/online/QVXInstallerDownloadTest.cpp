@@ -752,7 +752,10 @@ TEST_F (QVXInstallerDownloadTest, FromTheOfferToContinueNoNoticePromisesAnInstal
         const auto missing = std::dynamic_pointer_cast<QVXIssues::InstallerMissing> (left.front());
         ASSERT_NE (missing, nullptr);
         EXPECT_EQ (missing->isForced(), c.forced);
+        // The job may still wait in the pool's queue when the press returns: its end is waited for.
+        clearMessages();
         EXPECT_TRUE (press (missing, "Download"));
+        ASSERT_TRUE (waitForMessage (Ids::INSTALLER_DOWNLOAD_FINISHED));
         ASSERT_TRUE (waitForJobs());
         EXPECT_EQ (installer().loadFileAsString(), "package");
         EXPECT_EQ (noticesOf<QVXIssues::InstallNewVersion>().size(), 1u);
