@@ -259,6 +259,7 @@ void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
 
     BlockRecord record;
     record.startMicros = startMicros;
+    record.endMicros = _nowMicros();
     record.nodeLeftOut = graph.getBlocksLeavingNodesOut().total() != leftOutBefore;
     record.fadeActive = fadeBefore || processor.isOutputFadeActive();
     record.suspended = suspended;
@@ -593,7 +594,7 @@ std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunR
         load.faded = time.fadedOut;
 
         for (auto i = load.first + 1; i <= load.last; ++i)
-            load.longestGapMicros = juce::jmax (load.longestGapMicros, records[i].startMicros - records[i - 1].startMicros);
+            load.longestGapMicros = juce::jmax (load.longestGapMicros, records[i].endMicros - records[i - 1].startMicros);
 
         if (time.endMicros - time.startMicros >= waitMicros)
         {

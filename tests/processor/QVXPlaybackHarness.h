@@ -180,6 +180,7 @@ private:
         bool duringAction = false;
         bool nodeLeftOut = false;
         juce::int64 startMicros = 0;   // steady clock
+        juce::int64 endMicros = 0;     // steady clock, once the callback lock is let go
     };
 
     struct ActionTime
@@ -199,7 +200,9 @@ private:
     /** A load of a row with a designed fade: the records it covers (from the block in progress when
         it began to the first that started after it ended), whether its wait found the output faded
         out, the fewest blocks that started in any stretch of it as long as the wait (-1 when it was
-        shorter), and the longest time between two block starts in those records. */
+        shorter), and the longest time the processor may have gone without a block start in those
+        records: it notes a block's start inside the callback, somewhere between the record's start and
+        end, so from one record's start to the next one's end. */
     struct Load
     {
         size_t first = 0, last = 0;
