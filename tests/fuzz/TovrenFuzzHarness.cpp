@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -222,6 +223,29 @@ void TovrenFuzzHarness::checkSavedStateRestores()
 {
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
+
+    // The bytes of a refused newer version's state, kept for the project: no new instance may take
+    // them either. What the instance holds itself is what a save after the user's next change brings.
+    if (! lastHostState.empty() && saved.getSize() == lastHostState.size()
+        && std::memcmp (saved.getData(), lastHostState.data(), lastHostState.size()) == 0)
+    {
+        const auto keptText = QVXHostStateFrame::read (saved.getData(), static_cast<int> (saved.getSize()));
+        const auto keptRoot = keptText.has_value() ? QVXSafeText::parseXml (*keptText) : nullptr;
+        auto reopened = std::make_unique<TovrenAudioProcessor>();
+        const auto taken = keptRoot != nullptr && reopened->restoreStateFromXml (*keptRoot);
+        finishInput();
+        reopened.reset();
+
+        if (taken)
+        {
+            std::fprintf (stderr, "==== A host state the instance refused and hands back is taken by a new instance:\n%s\n",
+                          keptText->toRawUTF8());
+            std::abort();
+        }
+
+        saved.reset();
+        QVXHostStateFrame::write (processor->createStateText(), saved);
+    }
 
     // The same state saved by an instance of the same contents restores as it did before.
     const auto before = readContents (*processor);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 /** What every fuzz target runs against: one product instance, made on first use on the calling
     thread, which becomes its message thread (libFuzzer calls every input on one thread). Its support
@@ -39,8 +40,18 @@ public:
         millionth of its range), the graph's connections, the preset's record (name, pack, uid and
         file), the processor settings and the session's values.
         Ends the process with both sides printed (a finding) when they do not. A saved state already
-        checked against the same instance contents is not checked again. */
+        checked against the same instance contents is not checked again.
+        An instance that refused a newer version's host state hands that state back, byte for byte,
+        until the user changes it: then the handed-back bytes must be refused by a new instance too,
+        and the instance's own state is what is checked. */
     void checkSavedStateRestores();
+
+    /** The host state an input gives the instance (what it may hand back unread). */
+    void noteHostState (const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (data);
+        lastHostState.assign (bytes, bytes + size);
+    }
 
     /** Test seam: when set, changes the saved state after it is read back as XML and before the new
         instance restores it, as a fault in saving would. */
@@ -78,6 +89,8 @@ private:
 
     juce::File supportRoot;
     std::unique_ptr<TovrenAudioProcessor> processor;
+    // A plain vector: the harness outlives JUCE's leak check at exit.
+    std::vector<std::uint8_t> lastHostState;
     // What was checked: the saved state and the contents of the instance that saved it, hashed.
     std::set<juce::String> checkedStates;
 };

@@ -38,6 +38,7 @@ void TovrenFuzzHarness::testOneInput (const std::uint8_t* data, std::size_t size
 
     if ((data[0] & 1) == hostState)
     {
+        fuzz.noteHostState (data + 1, size - 1);
         instance.setStateInformation (data + 1, (int) (size - 1));
     }
     else if (auto* presets = instance.getPresetManagerInterface())
