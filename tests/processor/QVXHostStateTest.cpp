@@ -533,8 +533,16 @@ TEST_F (QVXHostStateTest, AStateOfANewerMajorVersionIsRefusedAndHandedBackUntilT
     for (auto* parameter : processor->getParameters())
         parameter->setValueNotifyingHost (parameter->getValue());
     // Nor the analytics session that playing opens (at its next poll, whenever that comes), which
-    // marks the project's session as no longer new.
-    QVXTestMessageThread::get().run ([&] { processor->getSessionInfo()->clearNewSessionFlag(); });
+    // marks the project's session as no longer new, nor the editor's controls asking the session
+    // whether their property or parameter is locked (for nodes with and without locks).
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto* session = processor->getSessionInfo();
+        session->clearNewSessionFlag();
+        for (const auto node : { 3, 0, -1 })
+            EXPECT_FALSE (session->isPropertyLocked (node, "PhaserMode"));
+        EXPECT_FALSE (session->isParameterLocked ("QVXTovrenNode_Main_DryWet"));
+    });
 
     // The host saves the project: what the newer version wrote, byte for byte, however often.
     const auto saved = save();

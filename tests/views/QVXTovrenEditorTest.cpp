@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
@@ -449,4 +450,88 @@ TEST_F (QVXTovrenEditorTest, ChoicesInTwoOpenWindowsEachStandAndTheMenusScaleIsS
     EXPECT_FALSE (static_cast<bool> (settings->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true)));
     EXPECT_EQ (storedScale(), "1.5");
     destroyOnMessageThread (reader);
+}
+
+namespace
+{
+/** Where two state texts first part, with a little of each around it. */
+std::string firstDifference (const juce::String& before, const juce::String& after)
+{
+    int at = 0;
+    while (at < before.length() && at < after.length() && before[at] == after[at])
+        ++at;
+    const auto around = [at] (const juce::String& text) { return text.substring (juce::jmax (0, at - 80), at + 80); };
+    return ("at " + juce::String (at) + ":\n before ..." + around (before) + "\n after  ..." + around (after)).toStdString();
+}
+} // namespace
+
+TEST_F (QVXTovrenEditorTest, AProjectOfANewerVersionIsHandedBackAfterItsWindowWasOpenedShownAndPainted)
+{
+    const auto save = [this]
+    {
+        juce::MemoryBlock block;
+        QVXTestMessageThread::get().run ([&] { processor->getStateInformation (block); });
+        return block;
+    };
+    const auto textOf = [] (const juce::MemoryBlock& block)
+    {
+        return QVXHostStateFrame::read (block.getData(), (int) block.getSize()).value_or (juce::String());
+    };
+    auto* dryWet = processor->getParameters()[QVXTovrenNodeInfo::DryWet];
+
+    // What a newer version saved: Dry/Wet at 0.23; this instance is elsewhere when it is restored.
+    QVXTestMessageThread::get().run ([&] { dryWet->setValueNotifyingHost (0.23f); });
+    juce::MemoryBlock newer;
+    QVXHostStateFrame::write (textOf (save()).replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\""), newer);
+    ASSERT_TRUE (textOf (newer).contains ("VERSION=\"2.0.0\""));
+    QVXTestMessageThread::get().run ([&] { dryWet->setValueNotifyingHost (0.75f); });
+    const auto own = save();
+    QVXTestMessageThread::get().run ([&] { processor->setStateInformation (newer.getData(), (int) newer.getSize()); });
+    ASSERT_NEAR (dryWet->getValue(), 0.75f, 1.0e-6f);
+    ASSERT_EQ (save(), newer);
+
+    // The user opens the window (to read why the project did not load), looks, and closes it: with the
+    // transport stopped, then while audio plays. The host saves while it shows and after it closed.
+    for (const auto playing : { false, true })
+    {
+        SCOPED_TRACE (playing ? "while audio plays" : "without audio");
+        if (playing)
+            startAudio();
+
+        juce::AudioProcessorEditor* editor = nullptr;
+        QVXTestMessageThread::get().run ([&]
+        {
+            editor = processor->createEditorIfNeeded();
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        });
+        ASSERT_NE (dynamic_cast<TovrenAudioProcessorEditor*> (editor), nullptr);
+
+        const auto before = blocks.load();
+        ASSERT_TRUE (! playing || qvxWaitUntil ([&] { return blocks.load() > before + 20; }));
+        QVXTestMessageThread::get().run ([&]
+        {
+            // Painted as the window shows it, through its peer, and each frame's own drawing.
+            editor->repaint();
+            if (auto* peer = editor->getPeer())
+                peer->performAnyPendingRepaintsNow();
+            frame (dynamic_cast<TovrenAudioProcessorEditor&> (*editor));
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+        const auto whileShown = save();
+        // On a failure, what changed in the instance's own state.
+        EXPECT_TRUE (whileShown == newer) << firstDifference (textOf (own), textOf (whileShown));
+
+        QVXTestMessageThread::get().run ([&]
+        {
+            processor->editorBeingDeleted (editor);
+            delete editor;
+        });
+        stopAudio();
+
+        const auto afterwards = save();
+        EXPECT_TRUE (afterwards == newer) << firstDifference (textOf (own), textOf (afterwards));
+    }
+    EXPECT_NEAR (dryWet->getValue(), 0.75f, 1.0e-6f);
 }
