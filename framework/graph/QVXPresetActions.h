@@ -36,7 +36,7 @@ public:
     ~QVXPresetActions();
 
     /** Message thread. Applies a whole saved state: refuses a state of a newer major version (notice
-        "Update required"), a state without "App_State" and a state naming a preset or sub-preset with
+        "Update required", naming a preset or, for the host's saved state, the project), a state without "App_State" and a state naming a preset or sub-preset with
         a path in it (notice "Error loading preset" for a preset file, the host-state notice for the
         host's saved state); nothing changes then. Otherwise posts
         "PRESET_LOAD_STARTED", fades out, applies the sections with graph rebuilding suspended,
@@ -75,7 +75,7 @@ public:
     static void queueNotice (QVXProcessorInterface* processorInterface, std::shared_ptr<QVXIssues::IssueBase> notice);
 
 private:
-    void _queueUpdateRequiredNotice (const juce::String& version);
+    void _queueUpdateRequiredNotice (const juce::String& version, bool isHostState);
     void _queueNoticeLater (std::function<std::shared_ptr<QVXIssues::IssueBase> (QVXProcessorInterface*)> makeNotice);
     void _keepFixedWiring();
     /** A processor setting of a stored "Global_Properties" section as a whole number: the default
