@@ -3,6 +3,9 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/online/QVXAnalyticsManager.h"
+#include "framework/online/QVXEventOutbox.h"
+#include "framework/online/QVXNewSessionFunnel.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
@@ -15,12 +18,16 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackWebApi.h"
+#include "tests/support/QVXManualAnalyticsClock.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
 
 #include <BinaryData.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -534,4 +541,87 @@ TEST_F (QVXTovrenEditorTest, AProjectOfANewerVersionIsHandedBackAfterItsWindowWa
         EXPECT_TRUE (afterwards == newer) << firstDifference (textOf (own), textOf (afterwards));
     }
     EXPECT_NEAR (dryWet->getValue(), 0.75f, 1.0e-6f);
+}
+
+TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWindowIsOpen)
+{
+    QVXLoopbackHttpServer server;
+    const std::string eventsPath = "/events/api/v2/events";
+    server.setReply (eventsPath, QVXLoopbackHttpServer::Reply::text (200, "ok"));
+    ASSERT_TRUE (qvxPointWebApiAt (server.getBaseUrl()));
+
+    // An instance whose session reads a clock the test moves: a quarter of a second passes on it with
+    // each quarter of a second of audio, whatever the machine's speed.
+    QVXManualAnalyticsClock clock;
+    QVXAnalyticsClock::setInstanceClock (&clock);
+    auto instance = makeProcessor();
+    QVXAnalyticsClock::setInstanceClock (nullptr);
+    auto* analytics = dynamic_cast<QVXAnalyticsManager*> (instance->getAnalyticsManagerInterface());
+    ASSERT_NE (analytics, nullptr);
+    QVXTestMessageThread::get().run ([&] { instance->prepareToPlay (48000.0, 256); });
+
+    const auto play = [&] (int quarterSeconds)
+    {
+        auto block = makeNoise (240);
+        for (int quarter = 0; quarter < quarterSeconds; ++quarter)
+        {
+            for (int i = 0; i < 50; ++i)   // 12000 samples
+            {
+                auto copy = block;
+                hostBlock (*instance, copy);
+            }
+
+            // The manager's poll and the session's tick, as their timers run them once the time passed.
+            QVXTestMessageThread::get().run ([&]
+            {
+                clock.advance (250);
+                analytics->_collectPendingActivity();
+                if (auto funnel = analytics->getSessionFunnel())
+                    funnel->timerCallback();
+            });
+        }
+    };
+
+    // The window open, as a host opens it, for three seconds of audio; then closed for two more.
+    // Halfway, a second editor of the instance comes and goes: the first one is still open.
+    juce::AudioProcessorEditor* editor = nullptr;
+    QVXTestMessageThread::get().run ([&]
+    {
+        editor = instance->createEditorIfNeeded();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    });
+    ASSERT_NE (editor, nullptr);
+    play (6);
+    QVXTestMessageThread::get().run ([&] { std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()).reset(); });
+    play (6);
+    QVXTestMessageThread::get().run ([&]
+    {
+        instance->editorBeingDeleted (editor);
+        delete editor;
+    });
+    play (8);
+
+    // The instance goes: its session ends and reports.
+    destroyOnMessageThread (instance);
+    ASSERT_TRUE (server.waitForRequests (eventsPath, 2));
+    EXPECT_TRUE (QVXEventOutbox::getInstance().waitUntilIdle (10000));
+    qvxRestoreLoopbackWebApi();
+
+    nlohmann::json end;
+    for (const auto& request : server.getRequests())
+    {
+        const auto event = nlohmann::json::parse (request.body, nullptr, false);
+        if (request.path == eventsPath && event.is_object() && event.value ("event_name", std::string()) == "v3_session_end")
+            end = event["event_json"];
+    }
+    ASSERT_TRUE (end.is_object()) << server.getRequests().size() << " requests, none the session's end";
+
+    // The first quarter may pass before the session opens at the manager's own poll.
+    EXPECT_GE (end["ui_open_duration_sec"].get<double>(), 2.75);
+    EXPECT_LE (end["ui_open_duration_sec"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ (end["audio_generated_ui_open"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ (end["ui_closed_duration_sec"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ (end["audio_generated_ui_closed"].get<double>(), 2.0);
+    EXPECT_NEAR (end["ui_open_ratio"].get<double>(), 0.59, 0.015);   // 2.75 of 4.75 s, or 3 of 5
 }
