@@ -17,15 +17,14 @@ Exit status: 0 passed, 1 failed, 77 skipped (no application, xdotool or ImageMag
 """
 import os
 import re
-import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from standalone_display import EDITOR_BACKGROUND, Failure, check, xdotool
+from standalone_display import (EDITOR_BACKGROUND, Failure, check, report_failure, run_on_display, script_main,
+                                skip_reason, xdotool)
 from standalone_keeps_state import (CLOSE_BUTTON, EDITOR_SIZE, JUCE_BASE64, MODE_NAME_AREA, MODE_NEXT_ARROW, RATE_KNOB,
                                     SETTINGS, Application, Screen, click, decode_juce_base64, fresh_home, wait_for_editor,
                                     window_geometry)
@@ -147,11 +146,7 @@ def on_display(scenario, executable, work):
             check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
         return 0
     except Failure as failure:
-        application.close()
-        print(f"{scenario}: {failure}", file=sys.stderr)
-        with open(application.log_path, "rb") as log:
-            lines = log.read().decode(errors="replace").splitlines()
-        print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)
+        report_failure(scenario, failure, application)
         return 1
     finally:
         application.close()
@@ -161,27 +156,14 @@ def on_display(scenario, executable, work):
 # The runs
 
 def run(scenario, executable, home):
-    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
-    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
-    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"))
-    command = ["bash", display, sys.executable, os.path.abspath(__file__), "--on-display", scenario, executable, home]
-    try:
-        status = subprocess.run(command, env=environment, timeout=240).returncode
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{scenario}: the run did not end within 240 s")
-    if status == 125:
-        raise Failure(f"{scenario}: no virtual display could be started")
-    check(status == 0, f"{scenario}: failed (above)")
+    check(run_on_display(__file__, scenario, executable, home) == 0, f"{scenario}: failed (above)")
 
 
 def main(executable):
-    if not os.access(executable, os.X_OK):
-        print(f"no standalone application at {executable}: skipped")
+    reason = skip_reason(executable)
+    if reason is not None:
+        print(reason)
         return 77
-    for tool in ("xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed: skipped")
-            return 77
 
     with tempfile.TemporaryDirectory() as work:
         try:
@@ -220,9 +202,4 @@ def main(executable):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
-        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(1)
-    sys.exit(main(sys.argv[1]))
+    script_main(__doc__, on_display, main)
