@@ -50,7 +50,28 @@ protected:
     void TearDown() override
     {
         stopAudio();
+        QVXTestMessageThread::get().run ([this] { closeWindow (*processor); });   // left open by a failed test
         QVXProcessorFixture::TearDown();
+    }
+
+    /** Message thread. The instance's window as a host opens it: its editor, made if needed, on the
+        desktop and shown. */
+    static juce::AudioProcessorEditor* openWindow (TovrenAudioProcessor& target)
+    {
+        auto* editor = target.createEditorIfNeeded();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor;
+    }
+
+    /** Message thread. Closes the instance's window as a host does; nothing when none is open. */
+    static void closeWindow (TovrenAudioProcessor& target)
+    {
+        if (auto* editor = target.getActiveEditor())
+        {
+            target.editorBeingDeleted (editor);
+            delete editor;
+        }
     }
 
     void startAudio()
@@ -506,12 +527,7 @@ TEST_F (QVXTovrenEditorTest, AProjectOfANewerVersionIsHandedBackAfterItsWindowWa
             startAudio();
 
         juce::AudioProcessorEditor* editor = nullptr;
-        QVXTestMessageThread::get().run ([&]
-        {
-            editor = processor->createEditorIfNeeded();
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-        });
+        QVXTestMessageThread::get().run ([&] { editor = openWindow (*processor); });
         ASSERT_NE (dynamic_cast<TovrenAudioProcessorEditor*> (editor), nullptr);
 
         const auto before = blocks.load();
@@ -530,11 +546,7 @@ TEST_F (QVXTovrenEditorTest, AProjectOfANewerVersionIsHandedBackAfterItsWindowWa
         // On a failure, what changed in the instance's own state.
         EXPECT_TRUE (whileShown == newer) << firstDifference (textOf (own), textOf (whileShown));
 
-        QVXTestMessageThread::get().run ([&]
-        {
-            processor->editorBeingDeleted (editor);
-            delete editor;
-        });
+        QVXTestMessageThread::get().run ([&] { closeWindow (*processor); });
         stopAudio();
 
         const auto afterwards = save();
@@ -556,6 +568,15 @@ TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWind
     QVXAnalyticsClock::setInstanceClock (&clock);
     auto instance = makeProcessor();
     QVXAnalyticsClock::setInstanceClock (nullptr);
+    // Whatever the outcome: the window and the instance go on the message thread, and the web API
+    // goes back to where nothing answers.
+    const juce::ScopeGuard cleanUp { [&]
+    {
+        if (instance != nullptr)
+            QVXTestMessageThread::get().run ([&] { closeWindow (*instance); });
+        destroyOnMessageThread (instance);
+        qvxRestoreLoopbackWebApi();
+    } };
     auto* analytics = dynamic_cast<QVXAnalyticsManager*> (instance->getAnalyticsManagerInterface());
     ASSERT_NE (analytics, nullptr);
     QVXTestMessageThread::get().run ([&] { instance->prepareToPlay (48000.0, 256); });
@@ -584,38 +605,28 @@ TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWind
 
     // The window open, as a host opens it, for three seconds of audio; then closed for two more.
     // Halfway, a second editor of the instance comes and goes: the first one is still open.
-    juce::AudioProcessorEditor* editor = nullptr;
-    QVXTestMessageThread::get().run ([&]
-    {
-        editor = instance->createEditorIfNeeded();
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-    });
-    ASSERT_NE (editor, nullptr);
+    QVXTestMessageThread::get().run ([&] { openWindow (*instance); });
     play (6);
     QVXTestMessageThread::get().run ([&] { std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()).reset(); });
     play (6);
-    QVXTestMessageThread::get().run ([&]
-    {
-        instance->editorBeingDeleted (editor);
-        delete editor;
-    });
+    QVXTestMessageThread::get().run ([&] { closeWindow (*instance); });
     play (8);
 
     // The instance goes: its session ends and reports.
     destroyOnMessageThread (instance);
-    ASSERT_TRUE (server.waitForRequests (eventsPath, 2));
-    EXPECT_TRUE (QVXEventOutbox::getInstance().waitUntilIdle (10000));
-    qvxRestoreLoopbackWebApi();
-
     nlohmann::json end;
-    for (const auto& request : server.getRequests())
+    const auto endArrived = [&]
     {
-        const auto event = nlohmann::json::parse (request.body, nullptr, false);
-        if (request.path == eventsPath && event.is_object() && event.value ("event_name", std::string()) == "v3_session_end")
-            end = event["event_json"];
-    }
-    ASSERT_TRUE (end.is_object()) << server.getRequests().size() << " requests, none the session's end";
+        for (const auto& request : server.getRequests())
+        {
+            const auto event = nlohmann::json::parse (request.body, nullptr, false);
+            if (request.path == eventsPath && event.is_object() && event.value ("event_name", std::string()) == "v3_session_end")
+                end = event["event_json"];
+        }
+        return end.is_object();
+    };
+    ASSERT_TRUE (qvxWaitUntil (endArrived)) << server.getRequests().size() << " requests, none the session's end";
+    EXPECT_TRUE (QVXEventOutbox::getInstance().waitUntilIdle (10000));
 
     // The first quarter may pass before the session opens at the manager's own poll.
     EXPECT_GE (end["ui_open_duration_sec"].get<double>(), 2.75);
