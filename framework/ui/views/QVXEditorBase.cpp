@@ -129,7 +129,7 @@ void QVXEditorBase::_reportInterfaceOpen() const
     if (analytics == nullptr)
         return;
 
-    // Open while any editor of the instance is: a host may build the next one before it deletes the last.
+    // Open while any editor of the instance is: closing one of two leaves the interface open.
     const auto& editors = openEditors();
     analytics->setEditorOpen (std::any_of (editors.begin(), editors.end(),
                                            [this] (const QVXEditorBase* editor) { return editor->mProcessorInterface == mProcessorInterface; }));

@@ -16,9 +16,9 @@
 /** Base of the plug-in's editor window: keeps the window's scale factor in the per-machine settings
     and snaps it to the defined sizes that fit the display, owns the tooltip window with its shadow,
     attaches an OpenGL context while the setting asks for it, announces drags on the bus, writes a
-    double-resolution screenshot on request and tells the instance's usage analytics that its interface
-    is open from the editor's construction to its destruction. Widgets find it among their ancestors to express positions
-    in editor coordinates. Message thread. */
+    double-resolution screenshot on request and tells the instance's usage analytics that its
+    interface is open from the editor's construction to its destruction. Widgets find it among their
+    ancestors to express positions in editor coordinates. Message thread. */
 class QVXEditorBase : public juce::AudioProcessorEditor,
                       public QVXProcessorAccess,
                       public QVXEditorScale,
