@@ -75,7 +75,7 @@ void QVXPresetActions::setCurrentPresetData (const juce::ValueTree& state, bool 
 
     if (QVXVersionHelpers::_newVersionGreater (QVXCurrentPresetInfo::getProductVersion(), version, true))
     {
-        _queueUpdateRequiredNotice (version);
+        _queueUpdateRequiredNotice (version, isHostState);
         return;
     }
 
@@ -355,10 +355,16 @@ void QVXPresetActions::queueNotice (QVXProcessorInterface* processorInterface, s
         issues->addActionableIssue (std::move (notice), true, true);
 }
 
-void QVXPresetActions::_queueUpdateRequiredNotice (const juce::String& version)
+void QVXPresetActions::_queueUpdateRequiredNotice (const juce::String& version, bool isHostState)
 {
-    const auto text = juce::String ("This preset requires ") + QVXProductIdentity::getName() + " v"
-                      + version.upToFirstOccurrenceOf (".", false, false) + " or later to load.";
+    const auto& product = QVXProductIdentity::getName();
+    const auto required = product + " v" + version.upToFirstOccurrenceOf (".", false, false) + " or later";
+
+    // The host's saved state is the project's, not a preset: the instance keeps it and hands it back
+    // to the host unchanged until the user changes something. (The prompt is one line; the text wraps.)
+    const auto text = isHostState ? "The state this project saved for " + product + " requires " + required
+                                        + " to load. The project keeps it until you change something here."
+                                  : "This preset requires " + required + " to load.";
 
     queueNotice (mProcessorInterface, std::make_shared<QVXIssues::Notification> (mProcessorInterface, "Update required", text,
                                                                                  "Please update and try again.",

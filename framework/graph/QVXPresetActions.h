@@ -36,9 +36,10 @@ public:
     ~QVXPresetActions();
 
     /** Message thread. Applies a whole saved state: refuses a state of a newer major version (notice
-        "Update required"), a state without "App_State" and a state naming a preset or sub-preset with
-        a path in it (notice "Error loading preset" for a preset file, the host-state notice for the
-        host's saved state); nothing changes then. Otherwise posts
+        "Update required", naming a preset or, for the host's saved state, the project), a state
+        without "App_State" and a state naming a preset or sub-preset with a path in it (notice
+        "Error loading preset" for a preset file, the host-state notice for the host's saved state);
+        nothing changes then. Otherwise posts
         "PRESET_LOAD_STARTED", fades out, applies the sections with graph rebuilding suspended,
         rebuilds and resets the graph, posts "PERFORM_PRESET_LOAD_STATE_VALIDATIONS" and
         "PRESET_LOAD_FINISHED" (value 1: isHostState) and fades in. isHostState is true for the host's
@@ -75,7 +76,7 @@ public:
     static void queueNotice (QVXProcessorInterface* processorInterface, std::shared_ptr<QVXIssues::IssueBase> notice);
 
 private:
-    void _queueUpdateRequiredNotice (const juce::String& version);
+    void _queueUpdateRequiredNotice (const juce::String& version, bool isHostState);
     void _queueNoticeLater (std::function<std::shared_ptr<QVXIssues::IssueBase> (QVXProcessorInterface*)> makeNotice);
     void _keepFixedWiring();
     /** A processor setting of a stored "Global_Properties" section as a whole number: the default

@@ -1,5 +1,6 @@
 #include "framework/online/QVXAnalyticsClock.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace
@@ -21,10 +22,23 @@ public:
                                              std::chrono::steady_clock::now().time_since_epoch()).count());
     }
 };
+
+std::atomic<const QVXAnalyticsClock*> instanceClock { nullptr };
 } // namespace
 
 const QVXAnalyticsClock& QVXAnalyticsClock::getSystemClock() noexcept
 {
     static const SystemClock clock;
     return clock;
+}
+
+const QVXAnalyticsClock& QVXAnalyticsClock::getInstanceClock() noexcept
+{
+    const auto* clock = instanceClock.load (std::memory_order_acquire);
+    return clock != nullptr ? *clock : getSystemClock();
+}
+
+void QVXAnalyticsClock::setInstanceClock (const QVXAnalyticsClock* clock) noexcept
+{
+    instanceClock.store (clock, std::memory_order_release);
 }

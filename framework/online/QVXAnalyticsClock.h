@@ -27,4 +27,11 @@ public:
 
     /** The system's wall clock and steady clock; lives as long as the process. */
     static const QVXAnalyticsClock& getSystemClock() noexcept;
+
+    /** Any thread. The clock the analytics of an instance made now reads: the system's, unless another
+        was set. */
+    static const QVXAnalyticsClock& getInstanceClock() noexcept;
+    /** Any thread. The clock the analytics of the instances made from now on read (tests age a real
+        instance's session without waiting); null gives them the system's again. It must outlive them. */
+    static void setInstanceClock (const QVXAnalyticsClock* clock) noexcept;
 };

@@ -103,9 +103,10 @@ void QVXSessionInfo::setPropertyLocked (int nodeId, const juce::Identifier& prop
         child.removeProperty (property, nullptr);
 }
 
-bool QVXSessionInfo::isPropertyLocked (int nodeId, const juce::Identifier& property)
+bool QVXSessionInfo::isPropertyLocked (int nodeId, const juce::Identifier& property) const
 {
-    return static_cast<bool> (_getOrCreateLockedPropertiesChild (nodeId).getProperty (property, false));
+    // An invalid tree (no child for the node) reads every property as the default.
+    return static_cast<bool> (tree.getChildWithName (getLockedPropertiesType (nodeId)).getProperty (property, false));
 }
 
 void QVXSessionInfo::clearNewSessionFlag()

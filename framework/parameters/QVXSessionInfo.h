@@ -40,9 +40,9 @@ public:
         "LOCKED_PROPS_" + nodeId, which is created when missing. */
     void setPropertyLocked (int nodeId, const juce::Identifier& property, bool locked);
 
-    /** Message thread. Whether a node property is locked. Creates the empty child "LOCKED_PROPS_" +
-        nodeId when missing, which is then saved with the session. */
-    bool isPropertyLocked (int nodeId, const juce::Identifier& property);
+    /** Message thread. Whether a node property is locked; false when the node has no child
+        "LOCKED_PROPS_" + nodeId. A query: it creates nothing, so the saved session stays as it was. */
+    bool isPropertyLocked (int nodeId, const juce::Identifier& property) const;
 
     /** Message thread. Sets "IS_NEW_SESSION" to false. */
     void clearNewSessionFlag();

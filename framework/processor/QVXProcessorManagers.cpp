@@ -16,6 +16,7 @@
 #include "framework/graph/QVXParameterManager.h"
 #include "framework/graph/QVXPresetManager.h"
 #include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/online/QVXAnalyticsClock.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXRequestManager.h"
@@ -68,7 +69,8 @@ QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
     // Its activity timer would start JUCE's timer thread inside the LV2 helper.
     if (! isRunningInsideLV2Helper())
     {
-        analyticsManager = std::make_unique<QVXAnalyticsManager> (this);   // listens to every parameter
+        // Listens to every parameter.
+        analyticsManager = std::make_unique<QVXAnalyticsManager> (this, QVXAnalyticsClock::getInstanceClock());
         analyticsManager->setAppliedStateVersionSource ([this]
         {
             auto* presets = getPresetManagerInterface();

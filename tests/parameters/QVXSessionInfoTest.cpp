@@ -125,10 +125,34 @@ TEST_F (QVXSessionInfoTest, NodePropertyLocksLiveInOneChildPerNode)
     EXPECT_FALSE (session.isPropertyLocked (3, "ModBypass"));
     EXPECT_EQ (child.getNumProperties(), 0);          // removed, and the empty child stays
     EXPECT_EQ (session.tree.getNumChildren(), 1);
+}
 
-    EXPECT_FALSE (session.isPropertyLocked (5, "X"));  // a query leaves an empty child behind
-    EXPECT_TRUE (session.tree.getChildWithName ("LOCKED_PROPS_5").isValid());
-    EXPECT_EQ (session.tree.getNumChildren(), 2);
+TEST_F (QVXSessionInfoTest, LockQueriesChangeNothing)
+{
+    // The saved session is what a host state carries: an editor painting its controls asks these
+    // all the time, and must leave the project as it was.
+    session.setPropertyLocked (3, "ModBypass", true);
+    const auto before = session.tree.createXml()->toString();
+
+    struct Changes : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++count; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++count; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
+        int count = 0;
+    } changes;
+    session.tree.addListener (&changes);
+
+    const auto& query = session;
+    EXPECT_TRUE (query.isPropertyLocked (3, "ModBypass"));
+    EXPECT_FALSE (query.isPropertyLocked (3, "PhaserMode"));
+    EXPECT_FALSE (query.isPropertyLocked (5, "X"));   // a node without locks
+    EXPECT_FALSE (query.isPropertyLocked (-1, "X"));
+    EXPECT_FALSE (query.isParameterLocked ("QVXTovrenNode_Main_DryWet"));
+
+    session.tree.removeListener (&changes);
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (session.tree.createXml()->toString(), before);
 }
 
 TEST_F (QVXSessionInfoTest, ParameterLocksReadTheirSessionProperty)

@@ -514,8 +514,11 @@ TEST_F (QVXHostStateTest, AStateOfANewerMajorVersionIsRefusedAndHandedBackUntilT
             auto* issues = instance.getActionableIssueManager();
             const auto notices = issues->getAllIssues();
             ASSERT_EQ (notices.size(), 1u);
-            EXPECT_EQ (notices.front()->getMessageToUser() + " | " + notices.front()->getSubMessageToUser(),
-                       "Update required | This preset requires Tovren v2 or later to load.");
+            // The project's saved state, not a preset, and kept.
+            EXPECT_EQ (notices.front()->getMessageToUser() + " | " + notices.front()->getSubMessageToUser() + " | "
+                           + notices.front()->getPromptToUser(),
+                       "Update required | The state this project saved for Tovren requires Tovren v2 or later to load."
+                       " The project keeps it until you change something here. | Please update and try again.");
             issues->popActionableIssue (notices.front());
         });
     };
@@ -533,8 +536,16 @@ TEST_F (QVXHostStateTest, AStateOfANewerMajorVersionIsRefusedAndHandedBackUntilT
     for (auto* parameter : processor->getParameters())
         parameter->setValueNotifyingHost (parameter->getValue());
     // Nor the analytics session that playing opens (at its next poll, whenever that comes), which
-    // marks the project's session as no longer new.
-    QVXTestMessageThread::get().run ([&] { processor->getSessionInfo()->clearNewSessionFlag(); });
+    // marks the project's session as no longer new, nor the editor's controls asking the session
+    // whether their property or parameter is locked (for nodes with and without locks).
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto* session = processor->getSessionInfo();
+        session->clearNewSessionFlag();
+        for (const auto node : { 3, 0, -1 })
+            EXPECT_FALSE (session->isPropertyLocked (node, "PhaserMode"));
+        EXPECT_FALSE (session->isParameterLocked ("QVXTovrenNode_Main_DryWet"));
+    });
 
     // The host saves the project: what the newer version wrote, byte for byte, however often.
     const auto saved = save();
@@ -605,7 +616,11 @@ TEST_F (QVXHostStateTest, AKeptNewerStateGivesWayToEveryChangeOfTheInstanceAndTo
         });
     };
 
-    struct Change { const char* name; std::function<void()> before, make; };
+    // Another state the host gives, refused too (it has no App_State): the instance then saves its
+    // own state, as it was before the kept one came.
+    const auto withoutAppState = frame (textOf (own).replace ("App_State", "Other_State"));
+
+    struct Change { const char* name; std::function<void()> before, make; bool savesOwnState = false; };
     const auto nothing = [] {};
     const Change changes[] = {
         { "host automation on the host's thread", nothing,
@@ -616,6 +631,7 @@ TEST_F (QVXHostStateTest, AKeptNewerStateGivesWayToEveryChangeOfTheInstanceAndTo
         { "a preset load", loadPreset, loadPreset },
         { "a sub-preset load", loadSubPreset, loadSubPreset },
         { "another state from the host", nothing, [&] { restore (own); } },
+        { "another state from the host, refused too", nothing, [&] { restore (withoutAppState); }, true },
     };
 
     for (const auto& change : changes)
@@ -623,6 +639,7 @@ TEST_F (QVXHostStateTest, AKeptNewerStateGivesWayToEveryChangeOfTheInstanceAndTo
         SCOPED_TRACE (change.name);
         change.before();
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        const auto ownBefore = save();
         restore (newer);
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
         ASSERT_EQ (save(), newer);
@@ -632,6 +649,10 @@ TEST_F (QVXHostStateTest, AKeptNewerStateGivesWayToEveryChangeOfTheInstanceAndTo
         const auto saved = save();
         EXPECT_NE (saved, newer);
         EXPECT_TRUE (textOf (saved).contains ("VERSION=\"1.3.0\""));
+        if (change.savesOwnState)
+        {
+            EXPECT_EQ (textOf (saved), textOf (ownBefore));
+        }
 
         QVXTestMessageThread::get().run ([&]
         {

@@ -1,7 +1,9 @@
 """What the Standalone's window tests share on their virtual displays: failures, xdotool, and the
 screen, grabbed through ImageMagick's import, with the editor found by its background colour."""
 import os
+import shutil
 import subprocess
+import sys
 
 EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
 
@@ -52,3 +54,52 @@ class Screen:
         if top is None:
             return None
         return left, top, right - left + 1, bottom - top + 1
+
+
+# -------------------------------------------------------------------------------------------------
+# What the scripts share around their runs
+
+def skip_reason(executable):
+    """Why the window tests cannot run here; None when they can."""
+    if not os.access(executable, os.X_OK):
+        return f"no standalone application at {executable}: skipped"
+    for tool in ("xdotool", "import"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed: skipped"
+    return None
+
+
+def run_on_display(script, scenario, executable, home, timeout=240):
+    """Runs `script --on-display <scenario> <executable> <home>` on a virtual display of its own, with
+    that HOME and the support folder below it; returns its exit status. A display that does not start
+    and a run that does not end are failures."""
+    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
+    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
+    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"))
+    command = ["bash", display, sys.executable, os.path.abspath(script), "--on-display", scenario, executable, home]
+    try:
+        status = subprocess.run(command, env=environment, timeout=timeout).returncode
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{scenario}: the run did not end within {timeout} s")
+    if status == 125:
+        raise Failure(f"{scenario}: no virtual display could be started")
+    return status
+
+
+def report_failure(scenario, failure, application):
+    """Prints the failure and the application's last output, once the application has ended."""
+    application.close()
+    print(f"{scenario}: {failure}", file=sys.stderr)
+    with open(application.log_path, "rb") as log:
+        lines = log.read().decode(errors="replace").splitlines()
+    print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)
+
+
+def script_main(usage, on_display, main):
+    """A script's entry: `<script> <executable>` runs main, `--on-display` the scenario's part on its display."""
+    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
+        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
+    if len(sys.argv) != 2:
+        print(usage, file=sys.stderr)
+        sys.exit(1)
+    sys.exit(main(sys.argv[1]))

@@ -3,6 +3,10 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/online/QVXAnalyticsManager.h"
+#include "framework/online/QVXEventOutbox.h"
+#include "framework/online/QVXNewSessionFunnel.h"
+#include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
@@ -14,12 +18,16 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXLoopbackHttpServer.h"
+#include "tests/support/QVXLoopbackWebApi.h"
+#include "tests/support/QVXManualAnalyticsClock.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
 
 #include <BinaryData.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -42,7 +50,28 @@ protected:
     void TearDown() override
     {
         stopAudio();
+        QVXTestMessageThread::get().run ([this] { closeWindow (*processor); });   // left open by a failed test
         QVXProcessorFixture::TearDown();
+    }
+
+    /** Message thread. The instance's window as a host opens it: its editor, made if needed, on the
+        desktop and shown. */
+    static juce::AudioProcessorEditor* openWindow (TovrenAudioProcessor& target)
+    {
+        auto* editor = target.createEditorIfNeeded();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor;
+    }
+
+    /** Message thread. Closes the instance's window as a host does; nothing when none is open. */
+    static void closeWindow (TovrenAudioProcessor& target)
+    {
+        if (auto* editor = target.getActiveEditor())
+        {
+            target.editorBeingDeleted (editor);
+            delete editor;
+        }
     }
 
     void startAudio()
@@ -449,4 +478,161 @@ TEST_F (QVXTovrenEditorTest, ChoicesInTwoOpenWindowsEachStandAndTheMenusScaleIsS
     EXPECT_FALSE (static_cast<bool> (settings->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true)));
     EXPECT_EQ (storedScale(), "1.5");
     destroyOnMessageThread (reader);
+}
+
+namespace
+{
+/** Where two state texts first part, with a little of each around it. */
+std::string firstDifference (const juce::String& before, const juce::String& after)
+{
+    int at = 0;
+    while (at < before.length() && at < after.length() && before[at] == after[at])
+        ++at;
+    const auto around = [at] (const juce::String& text) { return text.substring (juce::jmax (0, at - 80), at + 80); };
+    return ("at " + juce::String (at) + ":\n before ..." + around (before) + "\n after  ..." + around (after)).toStdString();
+}
+} // namespace
+
+TEST_F (QVXTovrenEditorTest, AProjectOfANewerVersionIsHandedBackAfterItsWindowWasOpenedShownAndPainted)
+{
+    const auto save = [this]
+    {
+        juce::MemoryBlock block;
+        QVXTestMessageThread::get().run ([&] { processor->getStateInformation (block); });
+        return block;
+    };
+    const auto textOf = [] (const juce::MemoryBlock& block)
+    {
+        return QVXHostStateFrame::read (block.getData(), (int) block.getSize()).value_or (juce::String());
+    };
+    auto* dryWet = processor->getParameters()[QVXTovrenNodeInfo::DryWet];
+
+    // What a newer version saved: Dry/Wet at 0.23; this instance is elsewhere when it is restored.
+    QVXTestMessageThread::get().run ([&] { dryWet->setValueNotifyingHost (0.23f); });
+    juce::MemoryBlock newer;
+    QVXHostStateFrame::write (textOf (save()).replace ("VERSION=\"1.3.0\"", "VERSION=\"2.0.0\""), newer);
+    ASSERT_TRUE (textOf (newer).contains ("VERSION=\"2.0.0\""));
+    QVXTestMessageThread::get().run ([&] { dryWet->setValueNotifyingHost (0.75f); });
+    const auto own = save();
+    QVXTestMessageThread::get().run ([&] { processor->setStateInformation (newer.getData(), (int) newer.getSize()); });
+    ASSERT_NEAR (dryWet->getValue(), 0.75f, 1.0e-6f);
+    ASSERT_EQ (save(), newer);
+
+    // The user opens the window (to read why the project did not load), looks, and closes it: with the
+    // transport stopped, then while audio plays. The host saves while it shows and after it closed.
+    for (const auto playing : { false, true })
+    {
+        SCOPED_TRACE (playing ? "while audio plays" : "without audio");
+        if (playing)
+            startAudio();
+
+        juce::AudioProcessorEditor* editor = nullptr;
+        QVXTestMessageThread::get().run ([&] { editor = openWindow (*processor); });
+        ASSERT_NE (dynamic_cast<TovrenAudioProcessorEditor*> (editor), nullptr);
+
+        const auto before = blocks.load();
+        ASSERT_TRUE (! playing || qvxWaitUntil ([&] { return blocks.load() > before + 20; }));
+        QVXTestMessageThread::get().run ([&]
+        {
+            // Painted as the window shows it, through its peer, and each frame's own drawing.
+            editor->repaint();
+            if (auto* peer = editor->getPeer())
+                peer->performAnyPendingRepaintsNow();
+            frame (dynamic_cast<TovrenAudioProcessorEditor&> (*editor));
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+
+        const auto whileShown = save();
+        // On a failure, what changed in the instance's own state.
+        EXPECT_TRUE (whileShown == newer) << firstDifference (textOf (own), textOf (whileShown));
+
+        QVXTestMessageThread::get().run ([&] { closeWindow (*processor); });
+        stopAudio();
+
+        const auto afterwards = save();
+        EXPECT_TRUE (afterwards == newer) << firstDifference (textOf (own), textOf (afterwards));
+    }
+    EXPECT_NEAR (dryWet->getValue(), 0.75f, 1.0e-6f);
+}
+
+TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWindowIsOpen)
+{
+    QVXLoopbackHttpServer server;
+    const std::string eventsPath = "/events/api/v2/events";
+    server.setReply (eventsPath, QVXLoopbackHttpServer::Reply::text (200, "ok"));
+    ASSERT_TRUE (qvxPointWebApiAt (server.getBaseUrl()));
+
+    // An instance whose session reads a clock the test moves: a quarter of a second passes on it with
+    // each quarter of a second of audio, whatever the machine's speed.
+    QVXManualAnalyticsClock clock;
+    QVXAnalyticsClock::setInstanceClock (&clock);
+    auto instance = makeProcessor();
+    QVXAnalyticsClock::setInstanceClock (nullptr);
+    // Whatever the outcome: the window and the instance go on the message thread, and the web API
+    // goes back to where nothing answers.
+    const juce::ScopeGuard cleanUp { [&]
+    {
+        if (instance != nullptr)
+            QVXTestMessageThread::get().run ([&] { closeWindow (*instance); });
+        destroyOnMessageThread (instance);
+        qvxRestoreLoopbackWebApi();
+    } };
+    auto* analytics = dynamic_cast<QVXAnalyticsManager*> (instance->getAnalyticsManagerInterface());
+    ASSERT_NE (analytics, nullptr);
+    QVXTestMessageThread::get().run ([&] { instance->prepareToPlay (48000.0, 256); });
+
+    const auto play = [&] (int quarterSeconds)
+    {
+        auto block = makeNoise (240);
+        for (int quarter = 0; quarter < quarterSeconds; ++quarter)
+        {
+            for (int i = 0; i < 50; ++i)   // 12000 samples
+            {
+                auto copy = block;
+                hostBlock (*instance, copy);
+            }
+
+            // The manager's poll and the session's tick, as their timers run them once the time passed.
+            QVXTestMessageThread::get().run ([&]
+            {
+                clock.advance (250);
+                analytics->_collectPendingActivity();
+                if (auto funnel = analytics->getSessionFunnel())
+                    funnel->timerCallback();
+            });
+        }
+    };
+
+    // The window open, as a host opens it, for three seconds of audio; then closed for two more.
+    // Halfway, a second editor of the instance comes and goes: the first one is still open.
+    QVXTestMessageThread::get().run ([&] { openWindow (*instance); });
+    play (6);
+    QVXTestMessageThread::get().run ([&] { std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditor()).reset(); });
+    play (6);
+    QVXTestMessageThread::get().run ([&] { closeWindow (*instance); });
+    play (8);
+
+    // The instance goes: its session ends and reports.
+    destroyOnMessageThread (instance);
+    nlohmann::json end;
+    const auto endArrived = [&]
+    {
+        for (const auto& request : server.getRequests())
+        {
+            const auto event = nlohmann::json::parse (request.body, nullptr, false);
+            if (request.path == eventsPath && event.is_object() && event.value ("event_name", std::string()) == "v3_session_end")
+                end = event["event_json"];
+        }
+        return end.is_object();
+    };
+    ASSERT_TRUE (qvxWaitUntil (endArrived)) << server.getRequests().size() << " requests, none the session's end";
+    EXPECT_TRUE (QVXEventOutbox::getInstance().waitUntilIdle (10000));
+
+    // The first quarter may pass before the session opens at the manager's own poll.
+    EXPECT_GE (end["ui_open_duration_sec"].get<double>(), 2.75);
+    EXPECT_LE (end["ui_open_duration_sec"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ (end["audio_generated_ui_open"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ (end["ui_closed_duration_sec"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ (end["audio_generated_ui_closed"].get<double>(), 2.0);
+    EXPECT_NEAR (end["ui_open_ratio"].get<double>(), 0.59, 0.015);   // 2.75 of 4.75 s, or 3 of 5
 }

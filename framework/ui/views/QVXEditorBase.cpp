@@ -4,6 +4,7 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXAnalyticsManagerInterface.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXLoggerStream.h"
@@ -13,6 +14,7 @@
 #include "framework/platform/QVXPlatform.h"
 #include "framework/platform/QVXPlatformFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +104,7 @@ void QVXEditorBase::_shareLookAndFeel()
     openEditors().add (this);
     lookAndFeel->setProcessorInterface (mProcessorInterface);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+    _reportInterfaceOpen();
 }
 
 void QVXEditorBase::_releaseLookAndFeel()
@@ -110,6 +113,7 @@ void QVXEditorBase::_releaseLookAndFeel()
     // instance of the newest editor still open, so it never keeps one whose processor may be gone.
     auto& editors = openEditors();
     editors.removeFirstMatchingValue (this);
+    _reportInterfaceOpen();
 
     if (lookAndFeel->getProcessorInterface() == mProcessorInterface)
         lookAndFeel->setProcessorInterface (editors.isEmpty() ? nullptr : editors.getLast()->mProcessorInterface);
@@ -117,6 +121,18 @@ void QVXEditorBase::_releaseLookAndFeel()
     // The last holder: the look goes with this editor, so JUCE must stop handing it out as the default.
     if (lookAndFeel.getReferenceCount() == 1 && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel.get())
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void QVXEditorBase::_reportInterfaceOpen() const
+{
+    auto* analytics = mProcessorInterface != nullptr ? mProcessorInterface->getAnalyticsManagerInterface() : nullptr;
+    if (analytics == nullptr)
+        return;
+
+    // Open while any editor of the instance is: closing one of two leaves the interface open.
+    const auto& editors = openEditors();
+    analytics->setEditorOpen (std::any_of (editors.begin(), editors.end(),
+                                           [this] (const QVXEditorBase* editor) { return editor->mProcessorInterface == mProcessorInterface; }));
 }
 
 //==============================================================================

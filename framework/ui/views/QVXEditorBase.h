@@ -15,9 +15,10 @@
 
 /** Base of the plug-in's editor window: keeps the window's scale factor in the per-machine settings
     and snaps it to the defined sizes that fit the display, owns the tooltip window with its shadow,
-    attaches an OpenGL context while the setting asks for it, announces drags on the bus and writes a
-    double-resolution screenshot on request. Widgets find it among their ancestors to express positions
-    in editor coordinates. Message thread. */
+    attaches an OpenGL context while the setting asks for it, announces drags on the bus, writes a
+    double-resolution screenshot on request and tells the instance's usage analytics that its
+    interface is open from the editor's construction to its destruction. Widgets find it among their
+    ancestors to express positions in editor coordinates. Message thread. */
 class QVXEditorBase : public juce::AudioProcessorEditor,
                       public QVXProcessorAccess,
                       public QVXEditorScale,
@@ -124,6 +125,9 @@ protected:
 private:
     void _shareLookAndFeel();
     void _releaseLookAndFeel();
+    /** Tells the instance's usage analytics whether an editor of the instance is open, after one came
+        or went: the interface is open from an editor's construction to its destruction. */
+    void _reportInterfaceOpen() const;
     /** How much larger than its own size the display shows the editor: the host's content scale and any
         transform of its parents; 1 in the Standalone, whose displays are measured in its own units. */
     double _getContentScale() const;
