@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,13 @@ bool addOwnerWriteAccess (const juce::String& path)
 
     ::close (fd);
     return repaired;
+}
+
+/** The path with every symbolic link in it resolved; the path itself when that fails. */
+juce::String withLinksResolved (const juce::String& path)
+{
+    const std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (path.toRawUTF8(), nullptr), &std::free);
+    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : path;
 }
 
 juce::Array<juce::File> listSubFolders (const juce::File& folder)
@@ -210,7 +219,10 @@ bool QVXFolderManager::verifyReadWriteAccess (const juce::File& file)
     {
         _logReadWriteError (parent, ReadWriteErrorReason::MISSING_WRITE_ACCESS, true);
 
-        if (! addOwnerWriteAccess (parentPath))
+        // A folder that is a link (a preset folder kept on another disk) is repaired where it leads,
+        // as the folder it stands for. The repair itself still follows no link: one swapped in after
+        // the resolution is refused.
+        if (! addOwnerWriteAccess (withLinksResolved (parentPath)))
         {
             _logReadWriteError (parent, ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS, true);
             return false;
