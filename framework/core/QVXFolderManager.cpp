@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,10 +38,24 @@ juce::String parentPathOf (const juce::String& path)
     return path.substring (0, lastSeparator);
 }
 
-bool isExistingDirectory (const juce::String& path)
+/** 0 when the path is an existing folder, else the system's reason: ENOTDIR for something else,
+    what stat said when nothing is reached there. */
+int notADirectoryError (const juce::String& path)
 {
     struct stat info {};
-    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+
+    if (path.isEmpty())
+        return ENOENT;
+
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return errno;
+
+    return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
+}
+
+bool isExistingDirectory (const juce::String& path)
+{
+    return notADirectoryError (path) == 0;
 }
 
 /** Adds write permission for the owner of a regular file or folder that this process owns, dropping
@@ -65,6 +82,13 @@ bool addOwnerWriteAccess (const juce::String& path)
 
     ::close (fd);
     return repaired;
+}
+
+/** The path with every symbolic link in it resolved; the path itself when that fails. */
+juce::String withLinksResolved (const juce::String& path)
+{
+    const std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (path.toRawUTF8(), nullptr), &std::free);
+    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : path;
 }
 
 juce::Array<juce::File> listSubFolders (const juce::File& folder)
@@ -187,33 +211,47 @@ juce::Array<juce::File> QVXFolderManager::getPresetsForFolder (juce::File folder
     return presets;
 }
 
-bool QVXFolderManager::verifyReadWriteAccess (const juce::File& file)
+bool QVXFolderManager::verifyReadWriteAccess (const juce::File& file, int* systemError)
 {
     const auto path = file.getFullPathName();
     const auto parentPath = parentPathOf (path);
     const juce::File parent (parentPath.isNotEmpty() && juce::File::isAbsolutePath (parentPath) ? juce::File (parentPath)
                                                                                                   : juce::File());
 
-    if (! isExistingDirectory (parentPath))
+    // The reason of the check that failed is taken before anything is logged, which may change errno.
+    const auto fail = [systemError] (int error)
+    {
+        if (systemError != nullptr)
+            *systemError = error;
+
+        return false;
+    };
+
+    if (const auto error = notADirectoryError (parentPath); error != 0)
     {
         _logReadWriteError (parent, ReadWriteErrorReason::DOES_NOT_EXIST_OR_NOT_DIRECTORY, true);
-        return false;
+        return fail (error);
     }
 
     if (::access (parentPath.toRawUTF8(), R_OK) != 0)
     {
+        const auto error = errno;
         _logReadWriteError (parent, ReadWriteErrorReason::MISSING_READ_ACCESS, true);
-        return false;
+        return fail (error);
     }
 
     if (::access (parentPath.toRawUTF8(), W_OK) != 0)
     {
+        const auto error = errno;
         _logReadWriteError (parent, ReadWriteErrorReason::MISSING_WRITE_ACCESS, true);
 
-        if (! addOwnerWriteAccess (parentPath))
+        // A folder that is a link (a preset folder kept on another disk) is repaired where it leads,
+        // as the folder it stands for. The repair itself still follows no link: one swapped in after
+        // the resolution is refused.
+        if (! addOwnerWriteAccess (withLinksResolved (parentPath)))
         {
             _logReadWriteError (parent, ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS, true);
-            return false;
+            return fail (error);
         }
     }
 
@@ -222,19 +260,21 @@ bool QVXFolderManager::verifyReadWriteAccess (const juce::File& file)
 
     if (::access (path.toRawUTF8(), R_OK) != 0)
     {
+        const auto error = errno;
         _logReadWriteError (file, ReadWriteErrorReason::MISSING_READ_ACCESS, false);
-        return false;
+        return fail (error);
     }
 
     if (::access (path.toRawUTF8(), W_OK) == 0)
         return true;
 
+    const auto error = errno;
     _logReadWriteError (file, ReadWriteErrorReason::MISSING_WRITE_ACCESS, false);
 
     if (! addOwnerWriteAccess (path))
     {
         _logReadWriteError (file, ReadWriteErrorReason::FAILED_TO_ADD_WRITE_ACCESS, false);
-        return false;
+        return fail (error);
     }
 
     return true;

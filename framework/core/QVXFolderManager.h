@@ -64,9 +64,11 @@ public:
     /** True when the file (existing or about to be created) can be read and written. A missing write
         permission on the file or its folder is logged at WARN and repaired when the process owns the
         entry: the repair adds write permission for the owner only (never for group or others), drops
-        set-user-id and set-group-id, and does not follow symbolic links. Each failure is logged by the
-        static writer. Never throws. */
-    static bool verifyReadWriteAccess (const juce::File& file);
+        set-user-id and set-group-id, and does not follow a link that is the file itself (a folder that
+        is a link is repaired where it leads). Each failure is logged by the static writer. When
+        systemError is given, a failure stores there the system's error number of the check that failed
+        (EACCES, EROFS for a read-only disk, ENOENT or ENOTDIR for a missing folder, ...). Never throws. */
+    static bool verifyReadWriteAccess (const juce::File& file, int* systemError = nullptr);
 
     /** Any thread. The characters of name that file names may not hold on some platform, each once, in
         the order < > : " / \ | ? * (so "My:Preset?" gives ":?"); empty when there are none. */

@@ -282,8 +282,10 @@ QVXGlobalInfo::WriteFailure QVXGlobalInfo::_failureOf (int systemError)
 {
     switch (systemError)
     {
-        case EACCES: case EPERM: case EROFS:
+        case EACCES: case EPERM:
             return WriteFailure::permission;
+        case EROFS:
+            return WriteFailure::readOnlyDisk;
         case ENOSPC: case EDQUOT: case EFBIG:   // EFBIG: a file size limit, a full disk as far as this process goes
             return WriteFailure::diskSpace;
         default:
@@ -296,9 +298,10 @@ std::shared_ptr<QVXIssues::IssueBase> QVXGlobalInfo::makeWriteFailureNotice (QVX
 {
     const auto failure = _failureOf (systemError);
 
-    // As a save that fails tells it: the folder to open up, or the disk to free, or the system's reason.
-    if (failure == WriteFailure::permission)
-        return std::make_shared<QVXIssues::DiskPermissionsFailed> (processorInterface, settingsFile.getParentDirectory());
+    // As a save that fails tells it: the folder to open up, its disk that is read-only, the disk to
+    // free, or the system's reason.
+    if (failure == WriteFailure::permission || failure == WriteFailure::readOnlyDisk)
+        return std::make_shared<QVXIssues::DiskPermissionsFailed> (processorInterface, settingsFile.getParentDirectory(), systemError);
 
     const auto where = "The settings could not be written to " + settingsFile.getFullPathName();
 

@@ -59,10 +59,11 @@ public:
     juce::File getGlobalSettingsFile() override;
 
     /** Any thread. The notice a failed write of settingsFile raises, chosen by the system's error
-        number of the step that failed: a refused permission or a read-only disk (EACCES, EPERM,
-        EROFS) raises the notice a failed save raises, naming the folder; a full disk or a size limit
-        (ENOSPC, EDQUOT, EFBIG) "Unable to save settings" asking for free disk space; any other error
-        the same headline with the system's reason. */
+        number of the step that failed: a refused permission (EACCES, EPERM) raises the notice a failed
+        save raises, naming the folder; a read-only disk (EROFS) the same notice saying the folder's
+        disk is read-only; a full disk or a size limit (ENOSPC, EDQUOT, EFBIG) "Unable to save
+        settings" asking for free disk space; any other error the same headline with the system's
+        reason. */
     static std::shared_ptr<QVXIssues::IssueBase> makeWriteFailureNotice (QVXProcessorInterface* processorInterface,
                                                                          const juce::File& settingsFile, int systemError);
 
@@ -97,7 +98,7 @@ private:
     /** Tree thread. Queues a notice of the failed write (systemError: the system's error number), once
         per cause: nothing while the notice of an earlier failure of the same cause is still queued. */
     void _tellWriteFailure (int systemError);
-    enum class WriteFailure { none, permission, diskSpace, other };
+    enum class WriteFailure { none, permission, readOnlyDisk, diskSpace, other };
     /** The cause a system error number stands for. */
     static WriteFailure _failureOf (int systemError);
     /** The file's tree with this instance's changed keys (and developer features) set or removed. */

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace
 {
 QVXIssues::IconData iconOf (const char* svg, int numBytes)
@@ -117,9 +119,10 @@ std::vector<IssueBase::ButtonDescription> YesNo::getButtonDescriptions() const
 }
 
 //==================================================================================================
-DiskPermissionsFailed::DiskPermissionsFailed (QVXProcessorInterface* processorInterface, const juce::File& file)
+DiskPermissionsFailed::DiskPermissionsFailed (QVXProcessorInterface* processorInterface, const juce::File& file, int systemError)
     : IssueBase (processorInterface),
-      mPath (file.getFullPathName())
+      mPath (file.getFullPathName()),
+      mReadOnlyDisk (systemError == EROFS)
 {
     if (! pathExists (mPath))
         mPath = parentPathOf (mPath);
@@ -129,8 +132,16 @@ DiskPermissionsFailed::DiskPermissionsFailed (QVXProcessorInterface* processorIn
     mKindWord = isFolder ? "folder" : "file";
 }
 
+juce::String DiskPermissionsFailed::getMessageToUser() const
+{
+    return mReadOnlyDisk ? juce::String ("Read-only disk") : "Incorrect " + mKindWord + " permissions";
+}
+
 juce::String DiskPermissionsFailed::getSubMessageToUser() const
 {
+    if (mReadOnlyDisk)
+        return "Nothing can be saved here: the disk holding this " + mKindWord + " is mounted read-only.\n" + mPath;
+
     return "Please create or add write access permissions to:\n" + mPath;
 }
 
@@ -159,11 +170,13 @@ bool DiskPermissionsFailed::checkAccess (QVXProcessorInterface* processorInterfa
     if (processorInterface == nullptr)
         return false;
 
-    if (QVXFolderManager::verifyReadWriteAccess (file))
+    int error = 0;
+
+    if (QVXFolderManager::verifyReadWriteAccess (file, &error))
         return true;
 
     if (auto* issues = processorInterface->getActionableIssueManager())
-        issues->addActionableIssue (std::make_shared<DiskPermissionsFailed> (processorInterface, file), true, true);
+        issues->addActionableIssue (std::make_shared<DiskPermissionsFailed> (processorInterface, file, error), true, true);
 
     return false;
 }

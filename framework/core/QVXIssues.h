@@ -138,19 +138,20 @@ private:
 };
 
 /** A file or folder that cannot be read or written. Reports the nearest existing level: a missing
-    path is replaced by its parent once. */
+    path is replaced by its parent once. With the system's error number EROFS the cause is a disk
+    mounted read-only, which no permission mends: the notice says so instead of asking for access. */
 class DiskPermissionsFailed : public IssueBase
 {
 public:
-    DiskPermissionsFailed (QVXProcessorInterface* processorInterface, const juce::File& file);
+    DiskPermissionsFailed (QVXProcessorInterface* processorInterface, const juce::File& file, int systemError = 0);
 
     std::vector<ButtonDescription> getButtonDescriptions() const override;
-    juce::String getMessageToUser() const override { return "Incorrect " + mKindWord + " permissions"; }
+    juce::String getMessageToUser() const override;
     juce::String getSubMessageToUser() const override;
 
     /** True when the file can be read and written (after the access check's repair); otherwise queues
-        a DiskPermissionsFailed with (true, true) and returns false. A null interface returns false and
-        queues nothing. Any thread. */
+        a DiskPermissionsFailed for the check's error with (true, true) and returns false. A null
+        interface returns false and queues nothing. Any thread. */
     static bool checkAccess (QVXProcessorInterface* processorInterface, const juce::File& file);
 
     /** The path the notice reports, and "folder" or "file". */
@@ -162,6 +163,7 @@ public:
 private:
     juce::String mPath;
     juce::String mKindWord;
+    bool mReadOnlyDisk = false;
 };
 
 /** The support folder is missing. Cannot be dismissed: its only button opens the account page and

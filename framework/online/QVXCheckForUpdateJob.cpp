@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+
 const juce::StringArray QVXCheckForUpdateJob::NO_AUTO_UPDATE { "Varnel", "Ostrin", "Kelmora", "Drusk" };
 
 namespace
@@ -190,11 +192,14 @@ void QVXCheckForUpdateJob::handleResponse (const QVXRequestResponse& response)
         if (QVXPlatform::isTemporaryFileName (file.getFileName()))
             continue;
 
-        if (! file.deleteFile() && file.exists())
+        const auto deleted = file.deleteFile();
+        const auto error = errno;   // of the removal that failed; a read-only disk is told as such
+
+        if (! deleted && file.exists())
         {
             if (issues != nullptr)
                 issues->addActionableIssue (std::make_shared<QVXIssues::DiskPermissionsFailed> (processorInterface,
-                                                                                                *versionFolder),
+                                                                                                *versionFolder, error),
                                             true, true);
             return;
         }

@@ -14,6 +14,8 @@
 #include "framework/online/QVXInstallerRecord.h"
 #include "framework/online/QVXWebApi.h"
 
+#include <system_error>
+
 QVXDownloadUpdateJob::QVXDownloadUpdateJob (QVXProcessorInterface* processorInterface)
     : QVXThreadPoolJobBase ("Update Job", 0),
       QVXProcessorAccess (processorInterface)
@@ -80,8 +82,8 @@ juce::ThreadPoolJob::JobStatus QVXDownloadUpdateJob::runJob()
     if (auto* bus = mProcessorInterface->getMessageManagerInterface())
         bus->postMessage (QVXOnlineMessageIDs::INSTALLER_DOWNLOAD_STARTED);
 
-    if (! download.processBlocking().hasCode200())
-        _fail ("the installer download failed");
+    if (const auto downloaded = download.processBlocking(); ! downloaded.hasCode200())
+        _fail ("the installer download failed", downloaded.systemError, installer);
 
     return jobHasFinished;
 }
@@ -97,7 +99,7 @@ void QVXDownloadUpdateJob::_complete (const juce::File& installer, const juce::S
                                     true, true);
 }
 
-void QVXDownloadUpdateJob::_fail (const juce::String& reason)
+void QVXDownloadUpdateJob::_fail (const juce::String& reason, int systemError, const juce::File& installer)
 {
     // Stopped because its instance is closing: nobody is left to read a notice, and nothing failed.
     if (shouldExit())
@@ -106,6 +108,8 @@ void QVXDownloadUpdateJob::_fail (const juce::String& reason)
         return;
     }
 
-    mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Installer download ended: " << reason;
-    QVXIssues::InstallerDownloadFailed::replaceDownloadCards (mProcessorInterface);
+    mProcessorInterface->getLogStream() << QVXLogLevel::WARN << "Installer download ended: " << reason
+                                        << (systemError != 0 ? ": " + juce::String (std::generic_category().message (systemError))
+                                                             : juce::String());
+    QVXIssues::InstallerDownloadFailed::replaceDownloadCards (mProcessorInterface, systemError, installer);
 }

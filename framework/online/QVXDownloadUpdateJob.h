@@ -27,8 +27,10 @@ public:
 private:
     /** The pool thread: announces the installer and queues the install notice. */
     void _complete (const juce::File& installer, const juce::String& version, bool forced);
-    /** The pool thread: logs why the job ends early and replaces a forced download card. */
-    void _fail (const juce::String& reason);
+    /** The pool thread: logs why the job ends early and replaces a forced download card with the
+        failure notice, which names the disk's cause when systemError is one the user can act on (the
+        installer's path then says where). */
+    void _fail (const juce::String& reason, int systemError = 0, const juce::File& installer = {});
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXDownloadUpdateJob)
 };

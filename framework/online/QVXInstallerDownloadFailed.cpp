@@ -5,10 +5,33 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXForcedVersionDownloadNotification.h"
 
+#include <cerrno>
+
+namespace
+{
+juce::String describeFailure (int systemError, const juce::File& installer)
+{
+    const juce::String failed ("The new version could not be downloaded");
+
+    switch (systemError)
+    {
+        case ENOSPC: case EDQUOT: case EFBIG:   // EFBIG: a file size limit, a full disk as far as this process goes
+            return failed + ". Please check the free disk space and try again.";
+        case EROFS:
+            return failed + ": the disk holding " + installer.getParentDirectory().getFullPathName() + " is mounted read-only.";
+        case ENAMETOOLONG:
+            return failed + ": the path " + installer.getFullPathName() + " is longer than the system allows.";
+        default:
+            return failed + ".";
+    }
+}
+} // namespace
+
 namespace QVXIssues
 {
-InstallerDownloadFailed::InstallerDownloadFailed (QVXProcessorInterface* processorInterface, bool isForcedUpdate)
-    : IssueBase (processorInterface), forced (isForcedUpdate)
+InstallerDownloadFailed::InstallerDownloadFailed (QVXProcessorInterface* processorInterface, bool isForcedUpdate,
+                                                  int systemError, const juce::File& installer)
+    : IssueBase (processorInterface), forced (isForcedUpdate), subMessage (describeFailure (systemError, installer))
 {
 }
 
@@ -25,7 +48,8 @@ std::vector<IssueBase::ButtonDescription> InstallerDownloadFailed::getButtonDesc
                } } };
 }
 
-void InstallerDownloadFailed::replaceDownloadCards (QVXProcessorInterface* processorInterface)
+void InstallerDownloadFailed::replaceDownloadCards (QVXProcessorInterface* processorInterface, int systemError,
+                                                    const juce::File& installer)
 {
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
     if (issues == nullptr)
@@ -41,6 +65,7 @@ void InstallerDownloadFailed::replaceDownloadCards (QVXProcessorInterface* proce
         }
     }
 
-    issues->addActionableIssue (std::make_shared<InstallerDownloadFailed> (processorInterface, forced), true, true);
+    issues->addActionableIssue (std::make_shared<InstallerDownloadFailed> (processorInterface, forced, systemError, installer),
+                                true, true);
 }
 } // namespace QVXIssues

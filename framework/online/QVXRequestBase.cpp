@@ -11,6 +11,7 @@
 #include "framework/online/QVXRequestTimer.h"
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatformFiles.h"
+#include "framework/platform/QVXStreamedFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +80,13 @@ bool isSensitiveKey (const juce::String& key)
     return false;
 }
 
+/** A download that failed on the disk, with the system's reason when one is known. */
+QVXRequestResponse diskFailure (QVXRequestCompletionStatus status, int systemError)
+{
+    QVXRequestResponse failure (status);
+    failure.systemError = systemError;
+    return failure;
+}
 } // namespace
 
 //==================================================================================================
@@ -286,12 +294,16 @@ QVXRequestResponse QVXRequestBase::processDownloadRequest()
     if (_stopRequested())
         return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
-    const auto folder = targetFile.getParentDirectory();
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    int error = 0;
 
-    if (! QVXFolderManager::verifyReadWriteAccess (targetFile))
-        return QVXRequestResponse (QVXRequestCompletionStatus::PermissionsFailure);
+    if (const auto made = QVXPlatform::createFolder (targetFile.getParentDirectory(), &error); made.failed())
+    {
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not started: " + made.getErrorMessage());
+        return diskFailure (QVXRequestCompletionStatus::PermissionsFailure, error);
+    }
+
+    if (! QVXFolderManager::verifyReadWriteAccess (targetFile, &error))
+        return diskFailure (QVXRequestCompletionStatus::PermissionsFailure, error);
 
     if (targetFile.existsAsFile())
         targetFile.deleteFile();
@@ -315,39 +327,22 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
 {
     // A name of this attempt's own, created exclusively: another program downloading the same file
     // streams into a file of its own. Renamed into place in one step, else removed when the attempt ends.
-    juce::File temporaryFile;
+    QVXStreamedFile output (targetFile);
 
-    if (const auto created = QVXPlatform::createTemporaryFileBeside (targetFile, temporaryFile); created.failed())
+    if (output.getResult().failed())
     {
-        _log (QVXLogLevel::WARN, _getPreamble() + "download not started: " + created.getErrorMessage());
-        return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not started: " + output.getResult().getErrorMessage());
+        return diskFailure (QVXRequestCompletionStatus::FileFailure, output.getSystemError());
     }
 
-    struct TemporaryRemover
+    // The request's header lines are not sent: the address is the file's, not the API's.
+    auto request = _makeTransferRequest (downloadTimeoutMs, maximumDownloadBytes);
+    request.bodyOnlyFor200 = true;   // the body of a refusal is of no use
+
+    const auto result = _transfer (request, [&output] (const void* data, size_t numBytes)
     {
-        juce::File file;
-        ~TemporaryRemover() { (void) file.deleteFile(); }
-    } remover { temporaryFile };
-
-    QVXHttpTransfer::Result result;
-    bool written = false;
-    {
-        juce::FileOutputStream output (temporaryFile, 0x8000);
-        if (! output.openedOk() || ! output.setPosition (0) || ! output.truncate().wasOk())
-            return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
-
-        // The request's header lines are not sent: the address is the file's, not the API's.
-        auto request = _makeTransferRequest (downloadTimeoutMs, maximumDownloadBytes);
-        request.bodyOnlyFor200 = true;   // the body of a refusal is of no use
-
-        result = _transfer (request, [&output] (const void* data, size_t numBytes)
-        {
-            return output.write (data, numBytes);
-        });
-
-        output.flush();
-        written = output.getStatus().wasOk();
-    }
+        return output.write (data, numBytes);
+    });
 
     using Ending = QVXHttpTransfer::Ending;
 
@@ -357,7 +352,8 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
             return QVXRequestResponse (QVXRequestCompletionStatus::EarlyTermination);
 
         case Ending::receiverFailed:
-            return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+            _log (QVXLogLevel::WARN, _getPreamble() + "download not kept: " + output.getResult().getErrorMessage());
+            return diskFailure (QVXRequestCompletionStatus::FileFailure, output.getSystemError());
 
         case Ending::brokenOff:
             return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
@@ -386,15 +382,10 @@ QVXRequestResponse QVXRequestBase::_runDownloadAttempt()
         return QVXRequestResponse (QVXRequestCompletionStatus::NetworkFailure);
     }
 
-    if (! written)
-        return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
-
-    remover.file = juce::File();   // renamed or removed below: never deleted later under its old name
-
-    if (const auto renamed = QVXPlatform::renameOver (temporaryFile, targetFile); renamed.failed())
+    if (const auto placed = output.putInPlace(); placed.failed())
     {
-        _log (QVXLogLevel::WARN, _getPreamble() + "download not kept: " + renamed.getErrorMessage());
-        return QVXRequestResponse (QVXRequestCompletionStatus::FileFailure);
+        _log (QVXLogLevel::WARN, _getPreamble() + "download not kept: " + placed.getErrorMessage());
+        return diskFailure (QVXRequestCompletionStatus::FileFailure, output.getSystemError());
     }
 
     return QVXRequestResponse (QVXRequestCompletionStatus::Success, 200);

@@ -32,4 +32,8 @@ public:
     QVXRequestCompletionStatus status = QVXRequestCompletionStatus::Unknown;
     std::optional<int> httpCode;
     std::optional<juce::String> text;
+    /** For a download that failed with PermissionsFailure or FileFailure: the system's error number of
+        the step on the disk that failed (ENOSPC, EROFS, ENAMETOOLONG, ...), so the user can be told
+        the cause; 0 when none is known. */
+    int systemError = 0;
 };

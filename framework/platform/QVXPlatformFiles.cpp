@@ -35,30 +35,6 @@ int createExclusively (const juce::String& path)
     return fd;
 }
 
-bool writeAll (int fd, const char* data, size_t numBytes)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, data, numBytes);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-        {
-            if (written == 0)
-                errno = ENOSPC;   // the system wrote nothing and gave no reason: the disk is full
-
-            return false;
-        }
-
-        data += written;
-        numBytes -= static_cast<size_t> (written);
-    }
-
-    return true;
-}
-
 /** A name no other writer picks: this process's id and a count of its own. A name left by a process
     that ended midway and had the same id is skipped by the exclusive creation. */
 juce::String nextTemporaryName()
@@ -195,7 +171,7 @@ juce::Result replaceFileNoting (const juce::File& target, const void* data, size
         return created;
 
     // errno is taken at once: the texts built for the message allocate, which may change it.
-    if (! writeAll (fd, static_cast<const char*> (data), numBytes))
+    if (! QVXPlatform::writeAll (fd, data, numBytes))
     {
         error = errno;
         (void) ::close (fd);
@@ -233,24 +209,87 @@ juce::Result replaceFile (const juce::File& target, const void* data, size_t num
     return result;
 }
 
-juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary)
+juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary, int* systemError)
 {
     juce::String temporaryPath;
     int fd = -1;
     int error = 0;
 
     if (const auto created = createTemporary (target, temporaryPath, fd, error); created.failed())
+    {
+        if (systemError != nullptr)
+            *systemError = error;
+
         return created;
+    }
 
     (void) ::close (fd);
     temporary = juce::File (temporaryPath);
     return juce::Result::ok();
 }
 
-juce::Result renameOver (const juce::File& temporary, const juce::File& target)
+juce::Result renameOver (const juce::File& temporary, const juce::File& target, int* systemError)
 {
     int error = 0;
-    return renameOverNoting (temporary.getFullPathName(), target, error);
+    auto result = renameOverNoting (temporary.getFullPathName(), target, error);
+
+    if (systemError != nullptr && result.failed())
+        *systemError = error;
+
+    return result;
+}
+
+bool writeAll (int fd, const void* data, size_t numBytes) noexcept
+{
+    const auto* next = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, next, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            if (written == 0)
+                errno = ENOSPC;   // the system wrote nothing and gave no reason: the disk is full
+
+            return false;
+        }
+
+        next += written;
+        numBytes -= static_cast<size_t> (written);
+    }
+
+    return true;
+}
+
+juce::Result createFolder (const juce::File& folder, int* systemError)
+{
+    const auto path = folder.getFullPathName();
+    struct stat info {};
+
+    if (::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+        return juce::Result::ok();
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (auto made = createFolder (parent, systemError); made.failed())
+            return made;
+
+    if (::mkdir (path.toRawUTF8(), 0777) == 0)
+        return juce::Result::ok();
+
+    // Another writer may have made it meanwhile.
+    const auto error = errno;
+
+    if (error == EEXIST && ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+        return juce::Result::ok();
+
+    if (systemError != nullptr)
+        *systemError = error;
+
+    return juce::Result::fail ("could not create the folder " + path + ": " + describeError (error));
 }
 
 juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError)

@@ -22,14 +22,25 @@ juce::Result replaceFile (const juce::File& target, const void* data, size_t num
 /** replaceFile with the text's UTF-8 bytes, no byte-order mark, line ends unchanged. */
 juce::Result replaceFileWithText (const juce::File& target, const juce::String& text, int* systemError = nullptr);
 
-/** For a writer that streams into its temporary file (a download): creates an empty temporary file
-    beside the target exclusively, named as replaceFile names its own. Ok with the file set, or why
-    not. The writer then calls renameOver, or deletes the file when it gives up. */
-juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary);
+/** For a writer that streams into its temporary file (a download, QVXStreamedFile): creates an empty
+    temporary file beside the target exclusively, named as replaceFile names its own. Ok with the file
+    set, or why not (systemError as replaceFile's). The writer then calls renameOver, or deletes the
+    file when it gives up. */
+juce::Result createTemporaryFileBeside (const juce::File& target, juce::File& temporary, int* systemError = nullptr);
 
 /** Renames the temporary file over the target in one step: readers meet the old file or the new one.
-    Ok, or why not; on a failure the temporary file is removed and the target is as it was. */
-juce::Result renameOver (const juce::File& temporary, const juce::File& target);
+    Ok, or why not (systemError as replaceFile's); on a failure the temporary file is removed and the
+    target is as it was. */
+juce::Result renameOver (const juce::File& temporary, const juce::File& target, int* systemError = nullptr);
+
+/** Writes all numBytes to the open descriptor, however many calls the system takes for them. False
+    with errno set when it could not: the system's reason, ENOSPC when it wrote nothing and gave none. */
+bool writeAll (int fd, const void* data, size_t numBytes) noexcept;
+
+/** Creates the folder and any missing folder above it. Ok when it exists as a folder, or why not
+    (systemError as replaceFile's: EROFS for a read-only disk, ENAMETOOLONG for a path longer than the
+    system allows, ...). */
+juce::Result createFolder (const juce::File& folder, int* systemError = nullptr);
 
 /** Whether the name (a file name, no folder) is one replaceFile and createTemporaryFileBeside give
     their temporary files. A file of such a name may still be written by a running writer: only

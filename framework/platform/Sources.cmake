@@ -5,5 +5,6 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXPlatformFiles.cpp
+    framework/platform/QVXStreamedFile.cpp
     framework/platform/QVXVectorOps.cpp
 )

@@ -2,6 +2,8 @@
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "tests/controls/QVXControlsFixture.h"
 #include "tests/controls/QVXKnobTestSupport.h"
+#include "tests/support/QVXGestureOrder.h"
+#include "tests/support/QVXPeerClicks.h"
 
 using namespace QVXKnobTestSupport;
 
@@ -132,22 +134,34 @@ TEST_F (QVXKnobContainerTest, RightAndCtrlClicksOpenTheParameterMenuExceptOnTheD
     }
 }
 
-TEST_F (QVXKnobContainerTest, ADoubleClickOnTheKnobResetsUnlessAModifierIsHeld)
+TEST_F (QVXKnobContainerTest, ADoubleClickOrAltClickOnTheKnobResetsInsideOneGesture)
 {
-    struct Case { int flags; bool onKnob; bool resets; };
-    for (auto c : { Case { leftButton, true, true }, Case { leftButton | juce::ModifierKeys::altModifier, true, false },
-                    Case { leftButton | juce::ModifierKeys::shiftModifier, true, false }, Case { leftButton, false, false } })
+    // The rate's synced mapping has whole steps: a value a fraction of a step from its default shows
+    // as the default on the knob, which then has nothing to move, yet the reset must still put the
+    // parameter on the default.
+    struct Case { const char* name; int parameterIndex; float mappedOffset; int keys; int clicks; };
+    constexpr int rate = 4;
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    for (auto c : { Case { "double-click", inputGain, -20.0f, 0, 2 },
+                    Case { "Alt-click", inputGain, -20.0f, juce::ModifierKeys::altModifier, 1 },
+                    Case { "double-click between two steps", rate, 0.3f, 0, 2 },
+                    Case { "Alt-click between two steps", rate, 0.3f, juce::ModifierKeys::altModifier, 1 } })
     {
-        SCOPED_TRACE (c.flags * 2 + (int) c.onKnob);
-        onMessageThread ([this, c]
+        SCOPED_TRACE (c.name);
+        onMessageThread ([this, c, &time]
         {
-            makeContainer (inputGain);
-            parameter (inputGain).setValueIgnoringListener (0.1f, nullptr);
-            juce::Component& origin = c.onKnob ? static_cast<juce::Component&> (container->getKnob())
-                                               : static_cast<juce::Component&> (container->getNameLabel());
-            container->mouseDoubleClick (pointerEvent (origin, { 2.0f, 2.0f }, c.flags, { 2.0f, 2.0f }, 2, &origin));
-            const auto defaultValue = (float) parameter (inputGain).getCurrentMapping().range.convertTo0to1 (0.0);   // 0 dB
-            EXPECT_NEAR (parameter (inputGain).getValue(), c.resets ? defaultValue : 0.1f, 1.0e-5f);
+            makeContainer (c.parameterIndex, RotaryGear, true);
+            auto& bound = parameter (c.parameterIndex);
+            const auto& mapping = bound.getCurrentMapping();
+            const auto defaultValue = (float) mapping.range.convertTo0to1 (mapping.defaultValue);
+            bound.setValueNotifyingHost ((float) mapping.range.convertTo0to1 (mapping.defaultValue + c.mappedOffset));
+            ASSERT_NE (bound.getValue(), defaultValue);
+
+            GestureCounter host (bound);
+            qvxClickThroughPeer (container->getKnob(), juce::ModifierKeys (c.keys), c.clicks, time);
+            EXPECT_TRUE (qvxEveryValueInOneGesture (host.order)) << "heard " << host.order;
+            EXPECT_EQ (bound.getValue(), defaultValue);
         });
     }
 }

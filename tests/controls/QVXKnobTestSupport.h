@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+#include <vector>
+
 /** Small helpers of the knob tests: synthetic pointer events, a host-side gesture counter, renders. */
 namespace QVXKnobTestSupport
 {
@@ -23,12 +26,21 @@ struct GestureCounter : public juce::AudioProcessorParameter::Listener
     explicit GestureCounter (QVXParameter& p) : parameter (p) { parameter.juce::AudioProcessorParameter::addListener (this); }
     ~GestureCounter() override { parameter.juce::AudioProcessorParameter::removeListener (this); }
 
-    void parameterValueChanged (int, float value) override { heard.push_back (value); }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+    void parameterValueChanged (int, float value) override
+    {
+        heard.push_back (value);
+        order += "v";
+    }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        ++(starting ? begins : ends);
+        order += starting ? "(" : ")";
+    }
 
     QVXParameter& parameter;
     int begins = 0, ends = 0;
     std::vector<float> heard;
+    std::string order;   // as qvxEveryValueInOneGesture reads it
 };
 
 /** The component (and its children) painted into an image at the scale. */

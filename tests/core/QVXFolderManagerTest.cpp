@@ -228,6 +228,16 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXFolderAccessRepair, testing::Values (
     AccessCase { "ReadOnlyOwnFolderGainsOwnerWrite",
                  [] (const juce::File& s) { return makeEntry (s, "ro", 0555, true, true).getChildFile ("new.txt"); },
                  true, { "[WARN ] PARENT MISSING WRITE ACCESS: {parent}" }, "ro", 0755 },
+    AccessCase { "ReadOnlyOwnFolderBehindALinkGainsOwnerWrite",
+                 [] (const juce::File& s)
+                 {
+                     const auto target = makeEntry (s, "kept-elsewhere", 0555, true, true);
+                     const auto link = s.getChildFile ("linked");
+                     EXPECT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+                     chownTo (link, QVXUnprivilegedAccount::nobody());
+                     return link.getChildFile ("new.txt");
+                 },
+                 true, { "[WARN ] PARENT MISSING WRITE ACCESS: {parent}" }, "kept-elsewhere", 0755 },
     AccessCase { "FolderOfAnotherOwnerIsNeverWidened",
                  [] (const juce::File& s) { return makeEntry (s, "shared", 0755, false, true).getChildFile ("new.txt"); },
                  false, { "[WARN ] PARENT MISSING WRITE ACCESS: {parent}", "[ERROR] PARENT FAILED TO ADD WRITE ACCESS: {parent}" }, "shared", 0755 },

@@ -591,13 +591,14 @@ TEST_F (QVXGlobalInfoTest, AChoiceThatCannotBeStoredIsToldOncePerCauseAndStoredB
 
 TEST_F (QVXGlobalInfoTest, EachErrorOfAFailedWriteRaisesTheNoticeOfItsCause)
 {
-    enum class Cause { permission, diskSpace, other };
+    enum class Cause { permission, readOnlyDisk, diskSpace, other };
     struct Case { int error; Cause cause; };
 
     const auto file = settingsFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto folder = file.getParentDirectory().getFullPathName();
 
-    for (const auto& c : { Case { EACCES, Cause::permission }, Case { EPERM, Cause::permission }, Case { EROFS, Cause::permission },
+    for (const auto& c : { Case { EACCES, Cause::permission }, Case { EPERM, Cause::permission }, Case { EROFS, Cause::readOnlyDisk },
                            Case { ENOSPC, Cause::diskSpace }, Case { EDQUOT, Cause::diskSpace }, Case { EFBIG, Cause::diskSpace },
                            Case { EIO, Cause::other }, Case { ENOTDIR, Cause::other } })
     {
@@ -607,12 +608,24 @@ TEST_F (QVXGlobalInfoTest, EachErrorOfAFailedWriteRaisesTheNoticeOfItsCause)
         const auto notice = QVXGlobalInfo::makeWriteFailureNotice (&processor, file, c.error);
         ASSERT_NE (notice, nullptr);
 
-        // A refused permission or a read-only disk: the folder to open up, as a failed save says.
-        const auto* permissions = dynamic_cast<QVXIssues::DiskPermissionsFailed*> (notice.get());
-        EXPECT_EQ (permissions != nullptr, c.cause == Cause::permission) << notice->getMessageToUser();
-        if (permissions != nullptr)
+        // A refused permission: the folder to open up, as a failed save says. A read-only disk: the
+        // same notice about the folder, saying what no permission can mend.
+        const auto* folderNotice = dynamic_cast<QVXIssues::DiskPermissionsFailed*> (notice.get());
+        EXPECT_EQ (folderNotice != nullptr, c.cause == Cause::permission || c.cause == Cause::readOnlyDisk) << notice->getMessageToUser();
+        if (folderNotice != nullptr)
         {
-            EXPECT_EQ (permissions->getReportedPath(), file.getParentDirectory().getFullPathName());
+            EXPECT_EQ (folderNotice->getReportedPath(), folder);
+            if (c.cause == Cause::permission)
+            {
+                EXPECT_EQ (notice->getMessageToUser(), "Incorrect folder permissions");
+                EXPECT_EQ (notice->getSubMessageToUser(), "Please create or add write access permissions to:\n" + folder);
+            }
+            else
+            {
+                EXPECT_EQ (notice->getMessageToUser(), "Read-only disk");
+                EXPECT_EQ (notice->getSubMessageToUser(),
+                           "Nothing can be saved here: the disk holding this folder is mounted read-only.\n" + folder);
+            }
             continue;
         }
 

@@ -5,6 +5,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/platform/QVXPlatform.h"
 #include "tests/core/QVXCoreServicesTestHelpers.h"
+#include "tests/support/QVXReadOnlyDisk.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXTestProcessor.h"
 
@@ -203,4 +204,41 @@ TEST_F (QVXIssuesTest, CheckAccessQueuesANoticeOnlyWhenTheCheckFails)
     ASSERT_EQ (queue.getNumIssues(), 1);
     EXPECT_NE (dynamic_cast<QVXIssues::DiskPermissionsFailed*> (queue.getActiveIssue().get()), nullptr);
     processor.actionableIssueManager = nullptr;
+}
+
+TEST_F (QVXIssuesTest, OnAReadOnlyDiskTheCheckSaysSoInsteadOfAskingForPermissions)
+{
+    ASSERT_TRUE (QVXLogger::getLogFile().create().wasOk());
+    const auto folder = QVXFolderManager::getAppFolder().getChildFile ("On a read-only disk");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("Preset.xml");
+
+    // Exit codes: each check of the body that fails names itself.
+    enum { passed, notEROFS, accessGranted, noNotice, wrongNotice };
+    const auto run = qvxRunOnReadOnlyDisk (folder, [this, &file, &folder]
+    {
+        int error = 0;
+        if (QVXFolderManager::verifyReadWriteAccess (file, &error) || error != EROFS)
+            return (int) notEROFS;
+
+        QVXActionableIssueManager queue (&processor);
+        processor.actionableIssueManager = &queue;
+        if (QVXIssues::DiskPermissionsFailed::checkAccess (&processor, file))
+            return (int) accessGranted;
+
+        const auto notice = queue.getActiveIssue();
+        if (notice == nullptr)
+            return (int) noNotice;
+
+        return notice->getMessageToUser() == "Read-only disk"
+                       && notice->getSubMessageToUser() == "Nothing can be saved here: the disk holding this folder is mounted read-only.\n"
+                                                               + folder.getFullPathName()
+                   ? (int) passed
+                   : (int) wrongNotice;
+    });
+
+    if (run.unavailable.isNotEmpty())
+        GTEST_SKIP() << "this system lets the test make no read-only disk (" << run.unavailable << ")";
+
+    EXPECT_EQ (run.exitCode, (int) passed) << "1: the check did not fail with EROFS, 2: it passed, 3: no notice, 4: another notice";
 }

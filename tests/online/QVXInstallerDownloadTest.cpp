@@ -16,12 +16,14 @@
 #include "framework/online/QVXWebApi.h"
 #include "framework/platform/QVXPlatform.h"
 #include "tests/online/QVXOnlineFixture.h"
+#include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXTestMessageThread.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -348,6 +350,44 @@ INSTANTIATE_TEST_SUITE_P (Table, QVXFailedDownloadTest, testing::Values (
     FailedDownload { "forced_server_error", true, 500 },
     FailedDownload { "not_forced_not_found", false, 404 }),
     [] (const testing::TestParamInfo<FailedDownload>& row) { return std::string (row.param.name); });
+
+TEST_F (QVXInstallerDownloadTest, ADownloadThatFailsOnTheDiskNamesACauseTheUserCanActOn)
+{
+    // The installer's disk fills up part way (a file size limit of 64 KiB, a full disk as far as this
+    // process can tell, a quarter into a 256 KiB installer): the notice says so, not only the log.
+    offer ("1.4.0");
+    server.setReply (packagePath, Reply::text (200, std::string (256 * 1024, 'P')));
+    auto notice = queue (std::make_shared<QVXIssues::DownloadNewVersion> (&processor, "1.4.0", false));
+    {
+        const QVXFileSizeLimit fullDisk (64 * 1024);
+        EXPECT_TRUE (press (notice, "Download"));
+        ASSERT_TRUE (qvxWaitUntil ([this] { return ! noticesOf<QVXIssues::InstallerDownloadFailed>().empty(); }, 20000));
+        ASSERT_TRUE (waitForJobs());
+    }
+
+    const auto failed = noticesOf<QVXIssues::InstallerDownloadFailed>().front();
+    EXPECT_EQ (failed->getSubMessageToUser(), "The new version could not be downloaded. Please check the free disk space and try again.");
+    EXPECT_EQ (labelsOf (*failed), juce::StringArray ({ "Dismiss", "Retry" }));
+    EXPECT_EQ (countLogLines ("Installer download ended: the installer download failed: File too large"), 1) << logText();
+    EXPECT_TRUE (allFilesIn (installer().getParentDirectory()).isEmpty());   // neither the installer nor a part of it
+
+    // Each cause the user can act on is named; any other failure says only that it failed.
+    const auto file = installer();
+    const auto folder = file.getParentDirectory().getFullPathName();
+    const auto noSpace = juce::String ("The new version could not be downloaded. Please check the free disk space and try again.");
+    const std::pair<int, juce::String> causes[] {
+        { ENOSPC, noSpace }, { EDQUOT, noSpace }, { EFBIG, noSpace },
+        { EROFS, "The new version could not be downloaded: the disk holding " + folder + " is mounted read-only." },
+        { ENAMETOOLONG, "The new version could not be downloaded: the path " + file.getFullPathName() + " is longer than the system allows." },
+        { EACCES, "The new version could not be downloaded." }, { EIO, "The new version could not be downloaded." },
+        { 0, "The new version could not be downloaded." },
+    };
+    for (const auto& [error, text] : causes)
+    {
+        SCOPED_TRACE (error);
+        EXPECT_EQ (QVXIssues::InstallerDownloadFailed (&processor, false, error, file).getSubMessageToUser(), text);
+    }
+}
 
 TEST_F (QVXInstallerDownloadTest, AnInstanceShutsDownWhileTheInstallerServerIsSilent)
 {

@@ -1,6 +1,8 @@
 #include "framework/platform/QVXPlatformFiles.h"
+#include "framework/platform/QVXStreamedFile.h"
 
 #include "tests/support/QVXFileSizeLimit.h"
+#include "tests/support/QVXReadOnlyDisk.h"
 #include "tests/support/QVXTemporarySupportFolder.h"
 #include "tests/support/QVXUnprivilegedChild.h"
 
@@ -149,4 +151,61 @@ TEST_F (QVXPlatformFilesTest, AFolderTheUserMayNotWriteIsRefusedWithTheSystemsRe
     EXPECT_EQ (code, 0) << "1: written, 2: the step not named, 3: the system's reason not given, 4: not given as EACCES";
     EXPECT_EQ (target.loadFileAsString(), "old");
     EXPECT_EQ (namesIn (folder), "Keep.xml");
+}
+
+TEST_F (QVXPlatformFilesTest, AStreamedFileReplacesTheTargetOnlyWholeAndKeepsTheReasonItStopped)
+{
+    {
+        QVXStreamedFile streamed (target);
+        ASSERT_TRUE (streamed.getResult().wasOk()) << streamed.getResult().getErrorMessage();
+        EXPECT_TRUE (streamed.write ("new ", 4));
+        EXPECT_TRUE (streamed.write ("text", 4));
+        EXPECT_EQ (target.loadFileAsString(), "old");   // readers meet the old file until the new one is whole
+        EXPECT_TRUE (streamed.putInPlace().wasOk());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "new text");
+    EXPECT_EQ (namesIn (folder), "Keep.xml");
+
+    // The disk fills up part way through a write: the system's reason is kept, the target stays.
+    {
+        QVXStreamedFile streamed (target);
+        const std::string chunk (32, 'x');
+        {
+            const QVXFileSizeLimit fullDisk (48);
+            EXPECT_TRUE (streamed.write (chunk.data(), chunk.size()));
+            EXPECT_FALSE (streamed.write (chunk.data(), chunk.size()));   // 16 bytes fit, the rest does not
+        }
+        EXPECT_EQ (streamed.getSystemError(), EFBIG) << std::generic_category().message (streamed.getSystemError());
+        EXPECT_TRUE (streamed.getResult().getErrorMessage().contains ("could not write")) << streamed.getResult().getErrorMessage();
+        EXPECT_FALSE (streamed.write ("more", 4));
+        EXPECT_TRUE (streamed.putInPlace().failed());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "new text");
+    EXPECT_EQ (namesIn (folder), "Keep.xml") << "no temporary file is left";
+}
+
+TEST_F (QVXPlatformFilesTest, OnAReadOnlyDiskTheStepsThatWriteSayTheDiskIsReadOnly)
+{
+    const auto disk = folder.getChildFile ("Read-only disk");
+    ASSERT_TRUE (disk.createDirectory().wasOk());
+
+    // Exit codes: each step that did not fail with EROFS names itself.
+    const auto run = qvxRunOnReadOnlyDisk (disk, [&disk]
+    {
+        int error = 0;
+        if (QVXPlatform::createFolder (disk.getChildFile ("Updates/1.4.0"), &error).wasOk() || error != EROFS)
+            return 1;
+
+        const QVXStreamedFile streamed (disk.getChildFile ("Installer.pkg"));
+        if (streamed.getResult().wasOk() || streamed.getSystemError() != EROFS)
+            return 2;
+
+        error = 0;
+        return QVXPlatform::replaceFileWithText (disk.getChildFile ("Settings.xml"), "<new/>", &error).failed() && error == EROFS ? 0 : 3;
+    });
+
+    if (run.unavailable.isNotEmpty())
+        GTEST_SKIP() << "this system lets the test make no read-only disk (" << run.unavailable << ")";
+
+    EXPECT_EQ (run.exitCode, 0) << "1: creating a folder, 2: a streamed file, 3: a replaced file";
 }

@@ -341,26 +341,45 @@ TEST_F (QVXTopBarSaveButtonTest, AsksBeforeReplacingAFileTheDialogDidNotWarnAbou
     EXPECT_EQ (postedEvents(), savedEvents());
 }
 
-TEST_F (QVXTopBarSaveButtonTest, RefusesFoldersThatLinkOutOfTheSubPresetsAndFollowsLinksIntoThem)
+TEST_F (QVXTopBarSaveButtonTest, AGroupsFolderLinkedElsewhereTakesTheSaveAndAPathLinkedIntoOneIsThatFolder)
 {
-    const auto outside = makeFolder (env->supportFolder.getRoot().getChildFile ("Outside"));
-    makeFolder (root.getChildFile ("Linked"));
-    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Linked/User").getFullPathName().toRawUTF8()), 0);
+    // The user's folder kept on another disk: a link to a folder outside the support folder.
+    const auto support = env->supportFolder.getRoot();
+    const auto elsewhere = makeFolder (support.getSiblingFile (support.getFileName() + " elsewhere"));
+    struct Remover
+    {
+        juce::File folder;
+        ~Remover() { folder.deleteRecursively(); }
+    } remover { elsewhere };
+    makeFolder (root.getChildFile ("Tovren"));
+    const auto user = root.getChildFile ("Tovren/User");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), user.getFullPathName().toRawUTF8()), 0);
 
-    pressAndChoose (root.getChildFile ("Linked/User/Escape.xml"));
+    pressAndChoose (user.getChildFile ("Kept Elsewhere.xml"));
+    EXPECT_TRUE (issueTexts().empty());
+    EXPECT_TRUE (elsewhere.getChildFile ("Kept Elsewhere.xml").existsAsFile());
+    EXPECT_EQ (postedEvents(), savedEvents());
+    juce::Array<juce::File> listed;
+    onMessageThread ([&] { listed = env->subPresets()._getMasterFileList ("Tovren"); });
+    EXPECT_TRUE (listed.contains (user.getChildFile ("Kept Elsewhere.xml")));
+
+    // Through the link the place is still judged by the path: a folder below the linked one is two
+    // folders below the group's, as without a link.
+    makeFolder (elsewhere.getChildFile ("Deeper"));
+    onMessageThread ([this] { env->log.clear(); });
+    pressAndChoose (user.getChildFile ("Deeper/Too Deep.xml"));
     EXPECT_EQ (issueTexts(), std::vector<std::string> { locationNotice });
-    EXPECT_FALSE (outside.getChildFile ("Escape.xml").exists());
-    EXPECT_TRUE (postedEvents().empty());
+    EXPECT_FALSE (elsewhere.getChildFile ("Deeper/Too Deep.xml").exists());
 
-    // A path outside that resolves to a group's sub-folder is that sub-folder.
-    const auto user = makeFolder (root.getChildFile ("Tovren/User"));
-    const auto alias = env->supportFolder.getRoot().getChildFile ("Alias");
-    ASSERT_EQ (::symlink (user.getFullPathName().toRawUTF8(), alias.getFullPathName().toRawUTF8()), 0);
+    // A path from outside that leads into a group's folder through a link is that folder.
+    const auto factory = makeFolder (root.getChildFile ("Tovren/Factory"));
+    const auto alias = support.getChildFile ("Alias");
+    ASSERT_EQ (::symlink (factory.getFullPathName().toRawUTF8(), alias.getFullPathName().toRawUTF8()), 0);
     onMessageThread ([this] { env->issues->popActionableIssue (env->issues->getActiveIssue()); env->log.clear(); });
 
     pressAndChoose (alias.getChildFile ("Through Link.xml"));
     EXPECT_TRUE (issueTexts().empty());
-    EXPECT_TRUE (user.getChildFile ("Through Link.xml").existsAsFile());
+    EXPECT_TRUE (factory.getChildFile ("Through Link.xml").existsAsFile());
     EXPECT_EQ (postedEvents(), savedEvents());
 }
 

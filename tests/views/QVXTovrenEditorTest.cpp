@@ -9,6 +9,7 @@
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
+#include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
@@ -18,10 +19,12 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXGestureOrder.h"
 #include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXManualAnalyticsClock.h"
 #include "tests/support/QVXOverlap.h"
+#include "tests/support/QVXPeerClicks.h"
 #include "tests/support/QVXProcessorFixture.h"
 #include "tests/support/QVXProjectAssertions.h"
 #include "tests/support/QVXStderrCapture.h"
@@ -32,7 +35,9 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -286,20 +291,60 @@ namespace
 class RecordingHost : public juce::AudioProcessorListener
 {
 public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes[index];
+        heard += "v";
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.push_back (index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.push_back (index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        begins.push_back (index);
+        heard += "(";
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ends.push_back (index);
+        heard += ")";
+    }
 
     void clear()
     {
         begins.clear();
         ends.clear();
         changes.clear();
+        heard.clear();
     }
 
     std::vector<int> begins, ends;
     std::map<int, int> changes;
+    /** What the host heard in order, as qvxEveryValueInOneGesture reads it. */
+    std::string heard;
+};
+
+/** Every knob of the panel, by name. */
+struct PanelKnob
+{
+    QVXKnobContainer& (*of) (QVXTovrenView&);
+    const char* name;
+    bool resetsToZero = false;   // a double-click or Alt-click sets the mapped value 0, not the default
+};
+
+const PanelKnob panelKnobs[] {
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getInputGain(); }, "input gain" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getOutputGain(); }, "output gain" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getDryWet(); }, "dry/wet" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getCenter(); }, "Center" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getBend(); }, "Bend" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getSpread(); }, "Spread" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getStereo(); }, "Stereo" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getModBalance(); }, "Mod Balance" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getFeedback(); }, "Feedback" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getLfoPanel().getDepth(); }, "LFO depth" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getLfoPanel().getRate(); }, "LFO rate" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getLfoPanel().getShape(); }, "LFO shape" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getLfoPanel().getRandomize(); }, "LFO randomize" },
+    { [] (QVXTovrenView& v) -> QVXKnobContainer& { return v.getLfoPanel().getStereoOffset(); }, "LFO stereo offset", true },
 };
 
 /** A left-button drag on the knob as a pointer makes it: press at the centre, two moves, release.
@@ -326,24 +371,6 @@ void dragKnob (QVXParameterKnob& knob)
 
 TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesTheParameterAndTheOutput)
 {
-    using Panel = QVXTovrenView;
-    const std::pair<QVXKnobContainer& (*) (Panel&), const char*> knobs[] {
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getInputGain(); }, "input gain" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getOutputGain(); }, "output gain" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getDryWet(); }, "dry/wet" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getCenter(); }, "Center" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getBend(); }, "Bend" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getSpread(); }, "Spread" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getStereo(); }, "Stereo" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getModBalance(); }, "Mod Balance" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getFeedback(); }, "Feedback" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getDepth(); }, "LFO depth" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getRate(); }, "LFO rate" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getShape(); }, "LFO shape" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getRandomize(); }, "LFO randomize" },
-        { [] (Panel& v) -> QVXKnobContainer& { return v.getLfoPanel().getStereoOffset(); }, "LFO stereo offset" },
-    };
-
     // The edited processor runs in lockstep with an untouched one on the same input: at equal
     // settings their outputs are equal sample for sample, so a difference after the drag is the edit's.
     const auto input = makeNoise (256 * 8, 0.5f);
@@ -355,10 +382,10 @@ TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesThePara
         return true;
     };
 
-    for (const auto& row : knobs)
+    for (const auto& row : panelKnobs)
     {
-        const auto& knobOf = row.first;   // a named reference: lambdas cannot capture a structured binding
-        SCOPED_TRACE (row.second);
+        const auto& knobOf = row.of;   // a named reference: lambdas cannot capture a structured binding
+        SCOPED_TRACE (row.name);
         auto edited = makeProcessor();
         auto untouched = makeProcessor();
         QVXTestMessageThread::get().run ([&]
@@ -404,6 +431,66 @@ TEST_F (QVXTovrenEditorTest, ADragOnEachKnobOpensOneHostGestureAndChangesThePara
         destroyOnMessageThread (edited);
         destroyOnMessageThread (untouched);
     }
+}
+
+TEST_F (QVXTovrenEditorTest, EveryResetOfAKnobReachesTheHostInsideOneGesture)
+{
+    // The editor in a window of its own; the pointer's presses go through its peer as the display's
+    // would, so the knob and its container see a double-click in the order and number JUCE makes them.
+    enum class Reset { doubleClick, altClick, menu };
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    RecordingHost host;
+    QVXTestMessageThread::get().run ([&]
+    {
+        editor.reset (processor->createEditor());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    });
+    ASSERT_NE (editor->getPeer(), nullptr);
+    processor->addListener (&host);
+
+    auto time = juce::Time::currentTimeMillis();
+    int resets = 0;
+    for (const auto& row : panelKnobs)
+    {
+        SCOPED_TRACE (row.name);
+        for (const auto reset : { Reset::doubleClick, Reset::altClick, Reset::menu })
+        {
+            SCOPED_TRACE ((int) reset);
+            float expected = 0.0f, value = 0.0f;
+            QVXTestMessageThread::get().run ([&]
+            {
+                auto& container = row.of (dynamic_cast<TovrenAudioProcessorEditor&> (*editor).getView());
+                auto& knob = container.getKnob();
+                auto* parameter = container.getParameter();
+                ASSERT_NE (parameter, nullptr);
+                const auto& mapping = parameter->getCurrentMapping();
+                expected = reset == Reset::menu ? parameter->getDefaultValue()
+                                                : (float) mapping.range.convertTo0to1 (row.resetsToZero ? 0.0f : mapping.defaultValue);
+
+                // Away from the value the reset sets, as the host's automation left it.
+                parameter->setValueNotifyingHost (expected < 0.5f ? expected + 0.3f : expected - 0.3f);
+                if (! knob.isEnabled())
+                    return;
+                host.clear();
+
+                if (reset == Reset::menu)
+                    QVXParameterOptionsPopupMenu (&container, true).handleChoice (QVXParameterOptionsPopupMenu::resetId);
+                else
+                    qvxClickThroughPeer (knob, reset == Reset::altClick ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys(),
+                                         reset == Reset::doubleClick ? 2 : 1, time);
+
+                value = parameter->getValue();
+                ++resets;
+            });
+
+            EXPECT_TRUE (qvxEveryValueInOneGesture (host.heard)) << "heard " << host.heard;
+            EXPECT_NEAR (value, expected, 1.0e-5f);
+        }
+    }
+    processor->removeListener (&host);
+    EXPECT_EQ (resets, 3 * (int) std::size (panelKnobs));
+    QVXTestMessageThread::get().run ([&] { editor.reset(); });
 }
 
 TEST_F (QVXTovrenEditorTest, ChoicesInTwoOpenWindowsEachStandAndTheMenusScaleIsStoredAsChosen)

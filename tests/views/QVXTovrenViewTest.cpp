@@ -267,8 +267,8 @@ TEST_F (QVXTovrenViewTest, DoubleClickOnTheStereoOffsetSetsZeroNotTheDefault)
         auto& knob = container.getKnob();
         const auto now = juce::Time::getCurrentTime();
         const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 1.0f,
-                                            0.0f, 0.0f, 0.0f, 0.0f, &container, &knob, now, {}, now, 2, false);
-        container.mouseDoubleClick (doubleClick);
+                                            0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 2, false);
+        knob.mouseDoubleClick (doubleClick);
         EXPECT_NEAR (parameter.mappedValue.load(), 0.0f, 1.0e-6f);
     });
 }

@@ -28,11 +28,6 @@ namespace
         label->setBufferedToImage (true);
         return label;
     }
-
-    bool anyModifier (const juce::ModifierKeys& mods)
-    {
-        return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown() || mods.isRightButtonDown();
-    }
 } // namespace
 
 QVXKnobContainer::QVXKnobContainer (QVXProcessorInterface* processorInterfaceToUse)
@@ -447,17 +442,6 @@ void QVXKnobContainer::setSelectedMacro()
     juce::Path outline;
     outline.addEllipse (_getKnobBoundsInEditor (true));
     manager->getMatrixState().setSelectedModulator (macroModulatorIndex, getBoundsRelativeToEditor(), outline);
-}
-
-void QVXKnobContainer::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    auto* bound = isConnected() ? getParameter() : nullptr;
-    if (bound == nullptr || e.originalComponent != &knob || anyModifier (e.mods))
-        return;
-    // A panel may give the knob its own double-click value in place of the parameter's default.
-    const auto value = knob.isDoubleClickReturnEnabled() ? (float) knob.getDoubleClickReturnValue()
-                                                         : bound->getCurrentMapping().defaultValue;
-    bound->setMappedValueIgnoringListenerNotifyingHost (value, nullptr);
 }
 
 void QVXKnobContainer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -12,9 +12,9 @@
 
 /** The composite control a panel places for one automatable parameter: the knob in the look of its
     style, the name label (name at rest, value under the pointer), a hidden property label and the two
-    modulation controls. Right click (or Ctrl+click) opens the parameter menu, a double-click on the
-    knob resets the parameter, and once per frame the knob's animated layers follow the live value.
-    Message thread. */
+    modulation controls. Right click (or Ctrl+click) opens the parameter menu, the knob itself resets
+    the parameter on a double-click (inside one change gesture), and once per frame the knob's
+    animated layers follow the live value. Message thread. */
 class QVXKnobContainer : public QVXComponent,
                          public QVXParameterControlBase,
                          public juce::DragAndDropTarget,
@@ -32,7 +32,6 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void enablementChanged() override;
     void paint (juce::Graphics&) override {}

@@ -83,6 +83,18 @@ void QVXParameterKnob::repaintAnimatedComponents()
         layerGroup->repaintAnimatedLayers();
 }
 
+void QVXParameterKnob::mouseDown (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<int> click (clickInProgress, ++clicksHandled);
+    juce::Slider::mouseDown (e);
+}
+
+void QVXParameterKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<int> click (clickInProgress, ++clicksHandled);
+    juce::Slider::mouseDoubleClick (e);
+}
+
 void QVXParameterKnob::enablementChanged()
 {
     setAlpha (isEnabled() ? 1.0f : 0.75f);
@@ -150,25 +162,45 @@ void QVXParameterKnob::sliderValueChanged (juce::Slider*)
     {
         // The slider's range is a copy of the mapping's, so its conversion (custom curve, skew,
         // symmetric skew) is the mapping's own.
-        const auto p = (float) juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()));
-        bound->setValue (p);
-        bound->sendValueChangedMessageToListeners (p);
+        _write (*bound, (float) juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue())));
     }
     if (layerGroup != nullptr)
         layerGroup->repaintAllLayers();
 }
 
+void QVXParameterKnob::_write (QVXParameter& bound, float normalisedValue)
+{
+    bound.setValue (normalisedValue);
+    bound.sendValueChangedMessageToListeners (normalisedValue);
+}
+
 void QVXParameterKnob::sliderDragStarted (juce::Slider*)
 {
+    clickOfGesture = clickInProgress;
     if (auto* bound = getParameter(); isConnected() && bound != nullptr)
         bound->beginChangeGesture();
 }
 
 void QVXParameterKnob::sliderDragEnded (juce::Slider*)
 {
+    const auto endsInTheClickItBeganIn = clickOfGesture != 0 && clickOfGesture == clickInProgress;
+    clickOfGesture = 0;
+
     auto* bound = getParameter();
     if (! isConnected() || bound == nullptr)
         return;
+
+    // A gesture that opens and closes inside one press or double-click is the slider's return to its
+    // double-click value (a drag ends on a later release). The slider sets nothing when it already
+    // shows that value, yet the parameter may lie between two of its steps: the parameter is put on
+    // the value inside the same gesture, so a host recording the gesture records the reset.
+    if (endsInTheClickItBeganIn && isDoubleClickReturnEnabled())
+    {
+        const auto target = (float) juce::jlimit (0.0, 1.0, valueToProportionOfLength (getDoubleClickReturnValue()));
+        if (bound->getValue() != target)
+            _write (*bound, target);
+    }
+
     bound->endChangeGesture();
     updateFromParameter (bound->getValue(), bound->mappedValue.load());
 }

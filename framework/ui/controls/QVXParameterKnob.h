@@ -40,6 +40,8 @@ public:
     void repaintAnimatedComponents();
     const QVXPaintableState& getPaintableState() const noexcept { return paintableState; }
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void enablementChanged() override;
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -60,10 +62,14 @@ public:
 
 private:
     bool _isHeldByPointer() const;
+    void _write (QVXParameter& bound, float normalisedValue);
 
     QVXPaintableState paintableState;
     std::unique_ptr<QVXKnobLayerGroupBase> layerGroup;
     QVXParameterKnobStyle knobStyle = RotaryGear;
+    int clicksHandled = 0;      // counts the pointer presses and double-clicks the knob has handled
+    int clickInProgress = 0;    // the press or double-click being handled, 0 between them
+    int clickOfGesture = 0;     // the one the open gesture began in, 0 for none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXParameterKnob)
 };

@@ -120,11 +120,10 @@ void QVXParameterOptionsPopupMenu::_toggleLock()
 
 void QVXParameterOptionsPopupMenu::_resetToDefault()
 {
-    if (! control->isConnected())
-        return;
-
+    // Inside a gesture of its own: a host recording automation in touch mode keeps only what arrives
+    // inside one.
     if (auto* parameter = control->getParameter())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        control->writeNormalisedInGesture (parameter->getDefaultValue());
 }
 
 void QVXParameterOptionsPopupMenu::_viewInModMatrix()

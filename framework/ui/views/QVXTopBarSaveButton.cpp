@@ -260,11 +260,20 @@ void QVXTopBarSaveButton::_checkAndSave (const juce::File& file)
 
 bool QVXTopBarSaveButton::_isOneFolderBelowAGroupFolder (const juce::File& file) const
 {
-    // Links resolved on both sides: a linked folder must not carry a save outside the sub-presets.
-    const auto folder = withLinksResolved (file.getParentDirectory());
-    const auto root = withLinksResolved (QVXFolderManager::getSubPresetsRootFolder());
+    // Links followed on both sides or on neither. As written: a group's folder may be a link to a
+    // folder elsewhere (another disk), which the group lists and loads from, so a save through it is
+    // listed too. Resolved: a path from outside that leads into a group's folder is that folder. A
+    // path that is inside neither way (up out of the root, a folder below a group's folder) is
+    // refused, and the comparison is the system's, which tells names apart by case.
+    const auto isOneFolderBelowAGroup = [] (const juce::File& folder, const juce::File& root)
+    {
+        return folder.getParentDirectory().getParentDirectory() == root;
+    };
 
-    return folder.getParentDirectory().getParentDirectory().getFullPathName().equalsIgnoreCase (root.getFullPathName());
+    const auto folder = file.getParentDirectory();
+    const auto root = QVXFolderManager::getSubPresetsRootFolder();
+
+    return isOneFolderBelowAGroup (folder, root) || isOneFolderBelowAGroup (withLinksResolved (folder), withLinksResolved (root));
 }
 
 void QVXTopBarSaveButton::_queueNotice (const juce::String& message, const juce::String& subMessage)
