@@ -66,8 +66,8 @@ public:
     /** Audio thread. The per-sample loop over both channels, in place. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    /** Audio thread. Zeroes every signal state (stages, feedback, band filters); used after
-        non-finite samples went through, so the next finite input gives finite output again. */
+    /** Audio thread. Zeroes every signal state (stages, feedback, band filters); used after a
+        sample no audio holds went through, so the next good input gives good output again. */
     void clearSignalState() noexcept;
 
     /** Audio thread. The LFO values of the last block, -0.5 .. 0.5 scaled by the depth (0 while

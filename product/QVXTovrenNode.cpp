@@ -4,6 +4,7 @@
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXSafeNumber.h"
+#include "framework/dsp/QVXSampleGuard.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
@@ -13,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -25,48 +25,11 @@ namespace
         return buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (channel, 0, numSamples);
     }
 
-    // Bits of the largest magnitude in a channel. Without the sign bit a float's bits order as its
-    // magnitude does (as non-negative integers), and only infinities and NaNs reach the all-ones
-    // exponent, so one integer pass in vectors gives both the level and the finiteness test. Sixteen
-    // running maxima keep four independent vector chains, not one chain of dependent compares.
-    constexpr std::int32_t nonFiniteBits = 0x7f800000;
-
-    std::int32_t highestMagnitudeBits (const float* samples, int numSamples) noexcept
-    {
-        constexpr int width = 16;
-        std::array<std::int32_t, width> highest {};
-        int i = 0;
-
-        for (; i + width <= numSamples; i += width)
-            for (int j = 0; j < width; ++j)
-            {
-                std::int32_t bits;
-                std::memcpy (&bits, samples + i + j, sizeof (bits));
-                highest[(size_t) j] = std::max (highest[(size_t) j], bits & 0x7fffffff);
-            }
-
-        for (; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            highest[0] = std::max (highest[0], bits & 0x7fffffff);
-        }
-
-        return *std::max_element (highest.begin(), highest.end());
-    }
-
-    float magnitudeFromBits (std::int32_t bits) noexcept
-    {
-        float magnitude;
-        std::memcpy (&magnitude, &bits, sizeof (magnitude));
-        return magnitude;
-    }
-
-    // The level meters' value: the peak magnitude, or what getMagnitude makes of non-finite samples.
+    // The level meters' value: the peak magnitude, or what getMagnitude makes of bad samples.
     float channelLevel (const juce::AudioBuffer<float>& buffer, int channel, std::int32_t highestBits, int numSamples) noexcept
     {
-        return highestBits < nonFiniteBits && ! buffer.hasBeenCleared() ? magnitudeFromBits (highestBits)
-                                                                         : channelLevel (buffer, channel, numSamples);
+        return ! QVXSampleGuard::isBad (highestBits) && ! buffer.hasBeenCleared() ? QVXSampleGuard::magnitudeFromBits (highestBits)
+                                                                                   : channelLevel (buffer, channel, numSamples);
     }
 }
 
@@ -133,7 +96,7 @@ void QVXTovrenNode::_tellProcessorTheLimiter()
     // Read from the tree as the live cache reads it (a missing property is the default, off); the
     // cache's own listener may not have run yet.
     const auto mode = (int) getPropertyTree().getProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 0);
-    mProcessorInterface->setIsLimiterOn (mode == QVXSoftClipLimiter::brickWall || mode == QVXSoftClipLimiter::gentle);
+    mProcessorInterface->setIsLimiterOn (QVXSoftClipLimiter::isLimitingMode (mode));
 }
 
 void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -271,8 +234,8 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
         inputGain.processBlock (buffer, n);
     }
 
-    setNodeValue (INPUT_AMP_LEFT, channelLevel (buffer, 0, highestMagnitudeBits (left, n), n));
-    setNodeValue (INPUT_AMP_RIGHT, channelLevel (buffer, 1, highestMagnitudeBits (right, n), n));
+    setNodeValue (INPUT_AMP_LEFT, channelLevel (buffer, 0, QVXSampleGuard::highestMagnitudeBits (left, n), n));
+    setNodeValue (INPUT_AMP_RIGHT, channelLevel (buffer, 1, QVXSampleGuard::highestMagnitudeBits (right, n), n));
 
     QVXTovren::BlockSettings settings;
     settings.mapped = mappedValues;
@@ -296,16 +259,22 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
     outputGain.setGainDecibels (mappedValues[Slot::OutputGain]);
     outputGain.processBlock (buffer, n);
 
-    limiter.setMode (liveProperties.outputLimiterMode.get());
-    limiter.processBlock (buffer, n);
-
-    std::int32_t highestLeft = highestMagnitudeBits (left, n);
-    std::int32_t highestRight = highestMagnitudeBits (right, n);
-    if (highestLeft >= nonFiniteBits || highestRight >= nonFiniteBits)
+    // Checked ahead of the limiter, which would hold a burst under its ceiling and so hide it.
+    std::int32_t highestLeft = QVXSampleGuard::highestMagnitudeBits (left, n);
+    std::int32_t highestRight = QVXSampleGuard::highestMagnitudeBits (right, n);
+    if (QVXSampleGuard::isBad (highestLeft) || QVXSampleGuard::isBad (highestRight))
     {
-        _recoverFromNonFiniteOutput (buffer, n);
-        highestLeft = highestMagnitudeBits (left, n);
-        highestRight = highestMagnitudeBits (right, n);
+        _recoverFromBadOutput (buffer, n);
+        highestLeft = QVXSampleGuard::highestMagnitudeBits (left, n);
+        highestRight = QVXSampleGuard::highestMagnitudeBits (right, n);
+    }
+
+    limiter.setMode (liveProperties.outputLimiterMode.get());
+    if (QVXSoftClipLimiter::isLimitingMode (limiter.getMode()))
+    {
+        limiter.processBlock (buffer, n);
+        highestLeft = QVXSampleGuard::highestMagnitudeBits (left, n);
+        highestRight = QVXSampleGuard::highestMagnitudeBits (right, n);
     }
 
     if (! analyzers->feedFlag)
@@ -327,20 +296,25 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
     lastDryWet.store (mappedValues[Slot::DryWet], std::memory_order_relaxed);
 }
 
-void QVXTovrenNode::_recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void QVXTovrenNode::_recoverFromBadOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // A non-finite sample got in (or grew out of range): zero what cannot be played and clear every
-    // state it may have reached, so the next finite block comes out finite again.
+    // A sample no audio holds came out: a bad one got in, or the state grew out of range. Everything
+    // after the first such sample grew from the same state, so the rest of the piece is silenced, and
+    // every state it may have reached is cleared, so the next block starts clean. The limiter comes
+    // after the check and never saw it.
+    int firstBad = numSamples;
     for (int c = 0; c < 2; ++c)
     {
-        float* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < firstBad; ++i)
+            if (QVXSampleGuard::isBad (QVXSampleGuard::magnitudeBitsOf (samples[i])))
+                firstBad = i;
     }
 
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::clear (buffer.getWritePointer (c) + firstBad, numSamples - firstBad);
+
     phaser.clearSignalState();
-    limiter.prepareToPlay ((float) nodeSampleRate, (float) preparedBlockSize);
 }
 
 //==============================================================================

@@ -42,7 +42,9 @@ public:
     /** The whole effect, in place, on channels 0 and 1 of the buffer. Longer blocks than prepared are
         processed in prepared-size pieces; a buffer with fewer than two channels passes unchanged. An
         unprepared node passes the buffer unchanged and marks the graph, whose message-thread rebuild
-        prepares it. */
+        prepares it. A NaN, an infinity or a magnitude beyond QVXSampleGuard::absurdMagnitude in the
+        output ahead of the limiter (the processor keeps such samples out of the input; the state may
+        still grow out of range) silences the rest of the piece and clears the phaser's signal state. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using QVXProcessorNodeBase::processBlock;
 
@@ -102,7 +104,8 @@ private:
     double _getHostPosition() noexcept;
     double _getModulationRateHz (float mappedRate) noexcept;
     float _mappedValueFor (int slot, QVXParameter* parameter, bool initialising, bool voiced, int numSamples) noexcept;
-    void _recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Silences the piece from its first bad sample on and clears the phaser's signal state. */
+    void _recoverFromBadOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Prepare and release: lets go of analysers the node no longer uses, handing them to the message
         thread when called elsewhere. */
     static void _retireAnalyzers (QVXNodeFrequencyAnalyzer::Analyzers retired);

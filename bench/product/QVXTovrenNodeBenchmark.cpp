@@ -1,4 +1,5 @@
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/dsp/QVXSampleGuard.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
 #include "product/QVXTovren.h"
@@ -205,6 +206,28 @@ static void BM_TovrenStageBank (benchmark::State& state)
     reportRate (state);
 }
 BENCHMARK (BM_TovrenStageBank)->ArgNames ({ "stages", "path", "ramping" })->ArgsProduct ({ { 6, 24 }, { 0, 1, 2 }, { 0, 1 } });
+
+// The checks for samples no audio holds, on one block of both channels with none in it (the common
+// case), to set against BM_TovrenNode's time per block: the processor's guard of its input and the
+// node's scan of its output ahead of the limiter. At 1x both run on as many samples as the node.
+static void BM_TovrenSampleScans (benchmark::State& state)
+{
+    QVXSampleGuard guard;
+    guard.prepare (sampleRate);
+    auto buffer = makeNoise (2, blockSize, 1234);
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            guard.process (buffer.getWritePointer (c), c, blockSize);
+        for (int c = 0; c < 2; ++c)
+            benchmark::DoNotOptimize (QVXSampleGuard::highestMagnitudeBits (buffer.getReadPointer (c), blockSize));
+        benchmark::ClobberMemory();
+    }
+
+    reportRate (state);
+}
+BENCHMARK (BM_TovrenSampleScans);
 
 // Reference line: JUCE's own phaser, 6 stages, on the same input.
 static void BM_JucePhaserReference (benchmark::State& state)

@@ -73,7 +73,7 @@ void QVXSoftClipLimiter::_boost (float* samples, int numSamples) noexcept
 
 void QVXSoftClipLimiter::processBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (mode != brickWall && mode != gentle)
+    if (! isLimitingMode (mode))
         return;
 
     numSamples = std::min (numSamples, buffer.getNumSamples());

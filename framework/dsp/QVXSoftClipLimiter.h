@@ -24,12 +24,14 @@ public:
     /** Before every block, from the node's "OutputLimiterMode". */
     void setMode (int newMode) noexcept { mode = newMode; }
     int getMode() const noexcept { return mode; }
+    /** Whether a mode changes the signal (1 and 2); every other mode leaves it as it is. */
+    static bool isLimitingMode (int modeToTest) noexcept { return modeToTest == brickWall || modeToTest == gentle; }
 
     /** Limits channels 0 and 1 of buffer in place for numSamples samples; nothing in modes other
         than 1 and 2. Every finite input, the largest float included, gives a finite output within
         the bound and leaves the state finite. A NaN or infinite input is not hidden: it comes out
-        non-finite and leaves the state so until the next prepareToPlay, which the owner calls when
-        it finds a non-finite output. */
+        non-finite and leaves the state so until the next prepareToPlay; the owner keeps such samples
+        from it (see QVXSampleGuard). */
     void processBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     /** Odd, slope 1 at 0, exactly +-1 from |x| = 3 on, never beyond +-1. Not-a-number passes. */

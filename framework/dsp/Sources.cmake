@@ -9,6 +9,7 @@ target_sources(tovren_framework PRIVATE
     framework/dsp/QVXDryWet.cpp
     framework/dsp/QVXDynamicsLegacy.cpp
     framework/dsp/QVXSoftClipLimiter.cpp
+    framework/dsp/QVXSampleGuard.cpp
     framework/dsp/QVXFFTCore.cpp
     framework/dsp/QVXFFTCoreAVX2.cpp
     framework/dsp/QVXFFT.cpp

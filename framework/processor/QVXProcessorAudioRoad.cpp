@@ -144,6 +144,11 @@ void QVXProcessorBase::_readInput (juce::AudioBuffer<float>& buffer, int n) noex
         // In the standalone wrapper a developer's test file may replace the host's input.
         juce::AudioBuffer<float> workView (channelHandler->workBuffer.getArrayOfWritePointers(), 2, n);
         testAudio->_generateSimpleSample (workView);
+
+        // A sample no audio holds stops here, ahead of the oversampler, whose filters would spread
+        // it over dozens of samples before anything behind them could tell it from the signal.
+        for (int channel = 0; channel < 2; ++channel)
+            inputGuard.process (workView.getWritePointer (channel), channel, n);
     }
 }
 

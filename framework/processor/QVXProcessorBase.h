@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/dsp/QVXSampleGuard.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/processor/QVXBypassDelayLine.h"
 #include "framework/processor/QVXProcessorManagers.h"
@@ -25,8 +26,9 @@ class QVXProcessorTestAudio;
 
 /** The plug-in processor's machinery on top of the service container: builds the product graph
     (1 audio in, 2 MIDI in, 3 the phaser node, 4 audio out, 5 MIDI out), runs the audio road around it
-    (channel mapping, oversampling, one graph call per block, output clamp, fades), delays the dry
-    signal by the latency while the host bypasses the plug-in, and saves and restores the host state.
+    (channel mapping, input samples no audio holds replaced, oversampling, one graph call per block,
+    output clamp, fades), delays the dry signal by the latency while the host bypasses the plug-in, and
+    saves and restores the host state.
 
     Threads: the host's audio thread calls processBlock / processBlockBypassed under the callback
     lock; inside them nothing allocates, takes a lock that can wait, posts a message or waits for the
@@ -271,6 +273,7 @@ private:
     int transportState = 0;                        // audio thread: 1 playing, 0 stopped
 
     QVXBypassDelayLine bypassDelay;
+    QVXSampleGuard inputGuard;   // audio thread; prepared with the audio thread kept out
 
     // A host state refused for coming from a newer major version, as the host gave it, and the
     // instance's own state text when it was refused: while the instance still saves that text, the

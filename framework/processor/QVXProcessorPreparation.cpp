@@ -157,6 +157,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
     channelHandler->updateMapping (*this);
     channelHandler->workBuffer.setSize (2, maximumBlockSize, false, false, true);
     channelHandler->workBuffer.clear();
+    inputGuard.prepare (sampleRate);
 
     bypassDelay.allocate (2, latency);
 

@@ -9,6 +9,7 @@
 #include "framework/parameters/QVXParameterManagerInterface.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -238,4 +239,131 @@ TEST_F (QVXLimiterCeilingTest, RestoredStateSwitchesTheCeilingAsItsLimiterModeSa
 
         destroyOnMessageThread (target);
     }
+}
+
+//==============================================================================
+class QVXBadInputSampleTest : public QVXProcessorFixture
+{
+protected:
+    static constexpr int millisecond = (int) sampleRate / 1000;
+    // The bad sample lands early in a host block, and so early in the graph's first piece of it,
+    // where a silenced rest of the piece would be longest; 70 ms follow it.
+    static constexpr int badAt = 3 * hostBlockSize + 10;
+    static constexpr int length = 10 * hostBlockSize;
+
+    /** A listener's test tone: a 220 Hz sine at -6 dBFS. */
+    static juce::AudioBuffer<float> sine()
+    {
+        juce::AudioBuffer<float> audio (2, length);
+        for (int i = 0; i < length; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                audio.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate));
+        return audio;
+    }
+
+    /** A fresh instance at the oversampling given, at the defaults or at Feedback 0.99 with 24 notches. */
+    std::unique_ptr<TovrenAudioProcessor> makeInstance (int stages, bool highFeedback)
+    {
+        auto made = makeProcessor();
+        if (highFeedback)
+        {
+            setMapped (*made, Slot::Feedback, 0.99f);
+            setNodeProperty (*made, QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, 24);
+        }
+        prepareWithOversampling (*made, stages);
+        return made;
+    }
+
+    juce::AudioBuffer<float> play (int stages, bool highFeedback, const juce::AudioBuffer<float>& input)
+    {
+        auto instance = makeInstance (stages, highFeedback);
+        auto output = render (*instance, input, { hostBlockSize });
+        destroyOnMessageThread (instance);
+        return output;
+    }
+
+    /** The longest run of samples, in any channel, below -60 dBFS within [from, length). */
+    static int longestSilence (const juce::AudioBuffer<float>& audio, int from)
+    {
+        int longest = 0;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int run = 0;
+            for (int i = from; i < length; ++i)
+            {
+                run = std::abs (audio.getSample (channel, i)) < 0.001f ? run + 1 : 0;
+                longest = juce::jmax (longest, run);
+            }
+        }
+        return longest;
+    }
+
+    /** The largest difference between neighbouring samples, in any channel, within [from, length). */
+    static float largestStep (const juce::AudioBuffer<float>& audio, int from)
+    {
+        float largest = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = from + 1; i < length; ++i)
+                largest = juce::jmax (largest, std::abs (audio.getSample (channel, i) - audio.getSample (channel, i - 1)));
+        return largest;
+    }
+
+    static float peak (const juce::AudioBuffer<float>& audio, int from)
+    {
+        return juce::jmax (audio.getMagnitude (0, from, length - from), audio.getMagnitude (1, from, length - from));
+    }
+
+    static bool allFinite (const juce::AudioBuffer<float>& audio)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (! std::isfinite (audio.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+};
+
+TEST_F (QVXBadInputSampleTest, OneBadSampleCostsAboutThatSampleAndABadBlockAboutThatBlockAtEveryFactor)
+{
+    const auto input = sine();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+
+    // One sample in the left channel; a whole host block of NaN in both.
+    struct Case { const char* name; float value; int count; };
+    const Case cases[] = { { "NaN", std::numeric_limits<float>::quiet_NaN(), 1 }, { "+Inf", infinity, 1 },
+                           { "-Inf", -infinity, 1 }, { "1e30", 1.0e30f, 1 }, { "-1e30", -1.0e30f, 1 },
+                           { "a block of NaN", std::numeric_limits<float>::quiet_NaN(), hostBlockSize } };
+
+    for (const auto stages : { 0, 1, 2 })
+        for (const auto highFeedback : { false, true })
+        {
+            const auto undisturbed = play (stages, highFeedback, input);
+
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", " << (1 << stages) << "x, "
+                                                 << (highFeedback ? "Feedback 0.99 with 24 notches" : "the defaults"));
+                auto disturbed = input;
+                const int first = c.count == 1 ? badAt : badAt - 10;
+                for (int i = first; i < first + c.count; ++i)
+                    for (int channel = 0; channel < (c.count == 1 ? 1 : 2); ++channel)
+                        disturbed.setSample (channel, i, c.value);
+
+                const auto output = play (stages, highFeedback, disturbed);
+                ASSERT_TRUE (allFinite (output));
+
+                // A single sample: nothing after it may tell, nor can a burst last 50 ms. A block:
+                // sound again 20 ms after it.
+                const int from = c.count == 1 ? first : first + c.count + 20 * millisecond;
+                const int peakFrom = c.count == 1 ? from + 50 * millisecond : from;
+                ASSERT_LE (longestSilence (undisturbed, from), millisecond);   // the reference itself never pauses
+                EXPECT_LE (longestSilence (output, from), millisecond);
+                EXPECT_LE (peak (output, peakFrom), 2.0f * peak (undisturbed, peakFrom));
+                if (c.count == 1)
+                {
+                    EXPECT_LE (largestStep (output, from), 3.0f * largestStep (undisturbed, from))
+                        << "steady step " << largestStep (undisturbed, from);
+                }
+            }
+        }
 }

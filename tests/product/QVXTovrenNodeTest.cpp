@@ -298,6 +298,46 @@ TEST_F (QVXTovrenNodeTest, RecoversWithinOneBlockAfterNonFiniteInput)
     }
 }
 
+TEST_F (QVXTovrenNodeTest, AnAbsurdSampleNeverBecomesABurstInAnyLimiterMode)
+{
+    // 220 Hz at -6 dBFS, the absurd sample 50 ms in. A limiter holds a burst under its ceiling, where
+    // the peak alone cannot see it: 1 s on, the output must be the undisturbed one again.
+    constexpr int second = (int) sampleRate, at = second / 20 + 10, length = at + second + second / 20;
+    juce::AudioBuffer<float> sine (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c)
+            sine.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate));
+
+    struct Setting { const char* name; float feedback; int notches; };
+    const Setting settings[] = { { "the defaults", 0.4995f, 6 }, { "Feedback 0.99 with 24 notches", 0.99f, 24 } };
+
+    for (const auto& setting : settings)
+        for (const int limiter : { 0, 1, 2 })
+        {
+            const auto play = [&] (float absurd)
+            {
+                auto& rig = makeRig();
+                rig.set (Slot::Feedback, setting.feedback);
+                rig.setProperty (QVXTovrenNodeInfo::NumberOfNotchesPropertyIdentifier, setting.notches);
+                rig.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, limiter);
+                auto audio = sine;
+                audio.setSample (0, at, absurd);
+                render (*rig.node, audio);
+                return audio;
+            };
+            const auto undisturbed = play (sine.getSample (0, at));
+
+            for (const float absurd : { 1.0e30f, -1.0e30f })
+            {
+                SCOPED_TRACE (testing::Message() << absurd << " at " << setting.name << ", limiter mode " << limiter);
+                const auto output = play (absurd);
+                const int burstFrom = at + second / 20;
+                EXPECT_LE (output.getMagnitude (burstFrom, length - burstFrom), 2.0f * undisturbed.getMagnitude (burstFrom, length - burstFrom));
+                EXPECT_LE (maxDifference (output, undisturbed, at + second), 0.1f);
+            }
+        }
+}
+
 TEST_F (QVXTovrenNodeTest, ModelledResponseMatchesASineThroughTheNode)
 {
     struct Case { int mode, notches; float centre, spread, dryWet; };
