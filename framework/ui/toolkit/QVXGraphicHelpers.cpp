@@ -217,6 +217,33 @@ juce::Font fitFontToWidth (const juce::Font& font, float width, const std::funct
     return shrunk;
 }
 
+juce::Rectangle<float> getInkBounds (const juce::AttributedString& text, juce::Rectangle<float> area)
+{
+    juce::TextLayout layout;
+    layout.createLayout (text, area.getWidth());
+    const auto origin = text.getJustification().appliedToRectangle (juce::Rectangle<float> (layout.getWidth(), layout.getHeight()), area).getPosition();
+
+    juce::Rectangle<float> ink;
+    for (const auto& line : layout)
+        for (const auto* run : line.runs)
+        {
+            const auto height = run->font.getHeight();
+            for (const auto& glyph : run->glyphs)
+            {
+                juce::Path outline;
+                if (! run->font.getTypefacePtr()->getOutlineForGlyph (glyph.glyphCode, outline) || outline.isEmpty())
+                    continue;
+
+                const auto at = origin + line.lineOrigin + glyph.anchor;
+                const auto bounds = outline.getBoundsTransformed (juce::AffineTransform::scale (height * run->font.getHorizontalScale(), height)
+                                                                      .translated (at.x, at.y));
+                ink = ink.isEmpty() ? bounds : ink.getUnion (bounds);
+            }
+        }
+
+    return ink;
+}
+
 juce::String ellipsise (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf)
 {
     if (widthOf (text) <= width)

@@ -56,6 +56,10 @@ namespace QVXGraphicHelpers
         wide (the caller then ends a free name with an ellipsis, see ellipsise). */
     juce::Font fitFontToWidth (const juce::Font& font, float width, const std::function<float (const juce::Font&)>& widthIn);
 
+    /** The bounds of the ink the text draws (its glyphs' outlines) when laid out and drawn in the area
+        as AttributedString::draw does; empty when it draws nothing. */
+    juce::Rectangle<float> getInkBounds (const juce::AttributedString& text, juce::Rectangle<float> area);
+
     /** The longest start of the text that, followed by an ellipsis, is no wider than the width as
         widthOf measures it (the text itself when it fits; the ellipsis alone when nothing more
         does). Whole characters only, with the blanks before the ellipsis left out. */
