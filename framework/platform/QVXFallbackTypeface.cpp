@@ -83,6 +83,11 @@ QVXFallbackTypeface::QVXFallbackTypeface (Face primary, std::vector<Face> carrie
       useInstalledFaces (useInstalled)
 {
     sources.push_back ({ std::move (primary), 1.0f });
+    primaryPlane.assign (0x10000 / 64, 0);
+    if (const auto& characters = sources.front().face.characters)
+        for (const auto c : *characters)
+            if (c >= 0 && c < 0x10000)
+                primaryPlane[static_cast<size_t> (c) / 64] |= std::uint64_t (1) << (c % 64);
     for (auto& face : carried)
         _findOrAddSource (face);
 
@@ -110,9 +115,16 @@ int QVXFallbackTypeface::_findOrAddSource (const Face& face)
     return static_cast<int> (sources.size() - 1);
 }
 
+bool QVXFallbackTypeface::_primaryHas (juce::juce_wchar character) const noexcept
+{
+    if (character >= 0 && character < 0x10000)
+        return (primaryPlane[static_cast<size_t> (character) / 64] >> (character % 64) & 1) != 0;
+    return sources.front().face.has (character);
+}
+
 int QVXFallbackTypeface::_sourceOf (juce::juce_wchar character)
 {
-    if (isControl (character) || sources.front().face.has (character))
+    if (isControl (character) || _primaryHas (character))
         return 0;
 
     if (const auto known = sourceByCharacter.find (character); known != sourceByCharacter.end())

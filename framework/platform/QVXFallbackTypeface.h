@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -78,7 +79,12 @@ private:
     static constexpr int characterBits = 21;   // Unicode ends at U+10FFFF
     static constexpr int replacementSource = (1 << (31 - characterBits)) - 1;
 
+    /** Whether the primary face has the character: a bit per character of the Basic Multilingual
+        Plane (8 KiB), its map beyond, so that a text the face has whole costs one look per character. */
+    bool _primaryHas (juce::juce_wchar character) const noexcept;
+
     std::vector<Source> sources;   // the primary first, then the carried faces, then installed ones
+    std::vector<std::uint64_t> primaryPlane;
     int replacementFace = -1;      // the source whose face draws U+FFFD; -1 when none does
     bool useInstalledFaces = true;
     std::unordered_map<juce::juce_wchar, int> sourceByCharacter;   // characters the primary lacks
