@@ -98,9 +98,9 @@ namespace Fonts
     juce::Typeface::Ptr createTypefaceOrDefault (const void* data, size_t numBytes, const juce::String& faceName);
 
     /** Message thread. Whether the typeface, made from embedded font bytes, maps the character to a glyph
-        of its own (the face itself, whatever faces the typeface falls back on); false for a character
-        the face alone would draw as its empty box. Typefaces not made from embedded bytes are not
-        known here: true for every character. */
+        of its own face (not of a face it falls back on); false for a character that face alone would
+        draw as its empty box. Typefaces not made from embedded bytes are not known here: true for
+        every character. */
     bool hasGlyph (const juce::Typeface::Ptr& typeface, juce::juce_wchar character);
 
     /** Message thread. An installed typeface (one JUCE found by name) with the carried faces and the

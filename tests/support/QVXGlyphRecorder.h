@@ -76,5 +76,15 @@ public:
         return result;
     }
 
+    /** The glyphs that draw ink whose centre lies in the area, in the order drawn. */
+    static std::vector<Glyph> inkedWithin (const std::vector<Glyph>& drawn, juce::Rectangle<float> area)
+    {
+        std::vector<Glyph> within;
+        for (const auto& glyph : drawn)
+            if (! glyph.ink.isEmpty() && area.contains (glyph.ink.getCentre()))
+                within.push_back (glyph);
+        return within;
+    }
+
     std::vector<Glyph> glyphs;
 };

@@ -283,10 +283,8 @@ TEST_F (QVXActionableIssueViewTest, ASubMessageTooLongForOneLineWrapsRatherThanN
 
         juce::String drawn;
         std::set<int> baselines;
-        for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (card, 1.0f))
+        for (const auto& glyph : QVXGlyphRecorder::inkedWithin (QVXGlyphRecorder::paintWithoutCaches (card, 1.0f), place))
         {
-            if (glyph.ink.isEmpty() || ! place.contains (glyph.ink.getCentre()))
-                continue;
             drawn += static_cast<juce::juce_wchar> (glyph.code);
             baselines.insert (juce::roundToInt (glyph.ink.getBottom()));
             EXPECT_GE (glyph.font.getHorizontalScale(), QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f);

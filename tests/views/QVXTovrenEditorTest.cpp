@@ -278,11 +278,8 @@ TEST_F (QVXTovrenEditorTest, EveryModeNameIsDrawnWholeBetweenTheArrowsAtEachWind
 
                 juce::String drawn;
                 juce::Rectangle<float> ink;
-                for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (product, 1.0f))
+                for (const auto& glyph : QVXGlyphRecorder::inkedWithin (QVXGlyphRecorder::paintWithoutCaches (product, 1.0f), dropdown))
                 {
-                    if (glyph.ink.isEmpty() || ! dropdown.contains (glyph.ink.getCentre()))
-                        continue;
-
                     drawn += static_cast<juce::juce_wchar> (glyph.code);
                     ink = ink.isEmpty() ? glyph.ink : ink.getUnion (glyph.ink);
                     EXPECT_TRUE (glyph.clip.toFloat().contains (glyph.ink)) << glyph.ink.toString() << " clipped to " << glyph.clip.toString();
