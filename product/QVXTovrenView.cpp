@@ -78,6 +78,7 @@ QVXTovrenView::QVXTovrenView (QVXProcessorInterface* processorInterface, QVXEffe
     modeStyle->showDividers = false;
     modeStyle->font = QVXInterfaceDefines::Fonts::INTERTEXT_SM;
     mode->setStyle (std::move (modeStyle));
+    mode->updateFromDropdownStyle();
     auto& box = mode->getComboBox();
     box.dimLabelOnHover = true;
     const auto& names = getModeNames();

@@ -1,3 +1,5 @@
+#include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/platform/QVXFallbackTypeface.h"
 #include "framework/ui/toolkit/QVXNewShadows.h"
 #include "framework/ui/toolkit/QVXStackBlur.h"
 
@@ -117,5 +119,36 @@ static void BM_DrawImageAtEditorSized (benchmark::State& state)
     setPixelRate (state);
 }
 BENCHMARK (BM_DrawImageAtEditorSized)->Unit (benchmark::kMicrosecond);
+
+// Goal: a label's text the interface face has whole is laid out through the interface typeface,
+// which falls back on other faces, within 2x of the face alone (each character is decoded once more
+// and looked up in a bit map of the face's characters), and a name with a kanji (two runs, two
+// faces) within 5x. Labels draw from cached images: a frame lays out a few texts at most.
+static void BM_LayOutLabelText (benchmark::State& state)
+{
+    const auto interface = QVXInterfaceDefines::Fonts::INTER_SEMIBOLD.get();
+    const auto* fallback = dynamic_cast<const QVXFallbackTypeface*> (interface.get());
+    if (fallback == nullptr)
+    {
+        state.SkipWithError ("the interface typeface has no fallback");
+        return;
+    }
+
+    const auto typeface = state.range (0) == 0 ? fallback->getPrimary().typeface : interface;
+    const auto text = state.range (1) == 0 ? juce::String ("Mod Balance") : juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e J\xc3\xb6rg \xe9\x9f\xb3"));
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+
+    for (auto _ : state)
+    {
+        glyphs.clearQuick();
+        offsets.clearQuick();
+        typeface->getGlyphPositions (text, glyphs, offsets);
+        benchmark::DoNotOptimize (offsets.getLast());
+    }
+    state.SetItemsProcessed (state.iterations() * text.length());
+}
+// Arguments: face alone (0) or the interface typeface (1); the label "Mod Balance" (0) or a name with a kanji (1).
+BENCHMARK (BM_LayOutLabelText)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
 
 BENCHMARK_MAIN();

@@ -1,12 +1,14 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 
+#include "framework/platform/QVXFallbackTypeface.h"
+#include "framework/platform/QVXFontFaces.h"
+
 #include <BinaryData.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,60 +56,9 @@ juce::Colour getLighterShade (juce::Colour colour)
 
 namespace Fonts
 {
-namespace
-{
-/** Opens the face in the bytes with FreeType and hands it to use; false, without calling use, when
-    FreeType cannot read a face there. */
-template <typename Use>
-bool withFreeTypeFace (const void* data, size_t numBytes, Use&& use)
-{
-    if (data == nullptr || numBytes == 0)
-        return false;
-
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType (&library) != 0)
-        return false;
-
-    FT_Face face = nullptr;
-    const auto readable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (numBytes), 0, &face) == 0;
-
-    if (readable)
-        use (face);
-
-    if (face != nullptr)
-        FT_Done_Face (face);
-
-    FT_Done_FreeType (library);
-    return readable;
-}
-
-/** Whether FreeType reads a face from the bytes. JUCE's in-memory typeface must not be given bytes it
-    cannot read: its FreeType wrapper then dereferences a null face. */
-bool holdsReadableFace (const void* data, size_t numBytes)
-{
-    return withFreeTypeFace (data, numBytes, [] (FT_Face) {});
-}
-
-/** The characters the face in the bytes maps to a glyph (its character map), ascending; empty when
-    FreeType cannot read a face there. */
-std::vector<juce::juce_wchar> readCharacterMap (const void* data, size_t numBytes)
-{
-    std::vector<juce::juce_wchar> characters;
-    withFreeTypeFace (data, numBytes, [&characters] (FT_Face face)
-    {
-        FT_UInt glyphIndex = 0;
-        for (auto c = FT_Get_First_Char (face, &glyphIndex); glyphIndex != 0; c = FT_Get_Next_Char (face, c, &glyphIndex))
-            characters.push_back (static_cast<juce::juce_wchar> (c));
-    });
-
-    std::sort (characters.begin(), characters.end());
-    return characters;
-}
-} // namespace
-
 juce::Typeface::Ptr createTypefaceOrDefault (const void* data, size_t numBytes, const juce::String& faceName)
 {
-    if (holdsReadableFace (data, numBytes))
+    if (QVXFontFaces::holdsReadableFace (data, numBytes))
         if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, numBytes); typeface != nullptr && typeface->getName().isNotEmpty())
             return typeface;
 
@@ -125,6 +76,16 @@ juce::Font makeFont (const juce::Typeface::Ptr& typeface, float pointHeight, flo
 
 namespace
 {
+/** A face read from embedded bytes, the characters it maps (none known for the default sans that
+    stands in for unreadable bytes), and the typeface the interface draws with: the face with the
+    carried faces and the installed ones behind it. */
+struct EmbeddedFace
+{
+    juce::Typeface::Ptr face;
+    std::shared_ptr<const std::vector<juce::juce_wchar>> characters;
+    juce::Typeface::Ptr shown;
+};
+
 /** The typefaces and fonts, made on first use and released when JUCE shuts down (its glyph caches
     must not outlive its leak checks); read again after that, they are made anew. */
 class EmbeddedFaces : private juce::DeletedAtShutdown
@@ -133,10 +94,12 @@ public:
     EmbeddedFaces() = default;
     ~EmbeddedFaces() override { clearSingletonInstance(); }
 
-    juce::Typeface::Ptr interSemiBold, shapiroSuperExtd, mPlusRounded, dejaVuSans, a2rgMono;
-    /** The character map of every typeface made from readable embedded bytes; the default sans that
-        stands in for an unreadable face has none. */
-    std::map<const juce::Typeface*, std::vector<juce::juce_wchar>> characterMaps;
+    EmbeddedFace interSemiBold, shapiroSuperExtd, mPlusRounded, dejaVuSans, a2rgMono;
+    /** The character map of every typeface made from readable embedded bytes, under the face and
+        under the typeface shown. */
+    std::map<const juce::Typeface*, std::shared_ptr<const std::vector<juce::juce_wchar>>> characterMaps;
+    /** Installed faces JUCE found by name, with the carried faces behind them, by family and style. */
+    std::map<juce::String, juce::Typeface::Ptr> installedWithFallback;
     std::optional<juce::Font> intertextXsm, intertextSm, intertextBase, intertextLg, intertextJumbo,
         displaytextSm, displaytextBase, a2rgMono12pt;
 
@@ -145,16 +108,49 @@ public:
 
 JUCE_IMPLEMENT_SINGLETON (EmbeddedFaces)
 
-const juce::Typeface::Ptr& typeface (juce::Typeface::Ptr EmbeddedFaces::*slot, const char* data, int numBytes, const char* faceName)
+const EmbeddedFace& embedded (EmbeddedFace EmbeddedFaces::*slot, const char* data, int numBytes, const char* faceName)
 {
     auto& held = EmbeddedFaces::getInstance()->*slot;
-    if (held == nullptr)
+    if (held.face == nullptr)
     {
-        held = createTypefaceOrDefault (data, static_cast<size_t> (numBytes), faceName);
-        if (auto characters = readCharacterMap (data, static_cast<size_t> (numBytes)); ! characters.empty())
-            EmbeddedFaces::getInstance()->characterMaps[held.get()] = std::move (characters);
+        held.face = createTypefaceOrDefault (data, static_cast<size_t> (numBytes), faceName);
+        if (auto characters = QVXFontFaces::readCharacterMap (data, static_cast<size_t> (numBytes)); ! characters.empty())
+        {
+            held.characters = std::make_shared<const std::vector<juce::juce_wchar>> (std::move (characters));
+            EmbeddedFaces::getInstance()->characterMaps[held.face.get()] = held.characters;
+        }
     }
     return held;
+}
+
+const EmbeddedFace& dejaVuFace()  { return embedded (&EmbeddedFaces::dejaVuSans, BinaryData::DejaVuSans_ttf, BinaryData::DejaVuSans_ttfSize, "DejaVu Sans"); }
+const EmbeddedFace& roundedFace() { return embedded (&EmbeddedFaces::mPlusRounded, BinaryData::MTLmr3m_ttf, BinaryData::MTLmr3m_ttfSize, "Motoya L Maruberi"); }
+
+/** The carried faces other faces fall back on, in order: DejaVu Sans for symbols and most alphabets
+    (and the replacement character), then the rounded face for kana and kanji. */
+std::vector<QVXFallbackTypeface::Face> carriedFacesBesides (const juce::Typeface* face)
+{
+    std::vector<QVXFallbackTypeface::Face> carried;
+    for (const auto* fallback : { &dejaVuFace(), &roundedFace() })
+        if (fallback->face.get() != face && fallback->characters != nullptr)
+            carried.push_back ({ fallback->face, fallback->characters });
+    return carried;
+}
+
+const juce::Typeface::Ptr& typeface (EmbeddedFace EmbeddedFaces::*slot, const char* data, int numBytes, const char* faceName)
+{
+    const auto& face = embedded (slot, data, numBytes, faceName);
+    auto& held = EmbeddedFaces::getInstance()->*slot;
+    if (held.shown == nullptr)
+    {
+        // Without a character map nothing tells which characters the face lacks: it draws them all.
+        held.shown = face.characters == nullptr
+                       ? face.face
+                       : juce::Typeface::Ptr (new QVXFallbackTypeface ({ face.face, face.characters }, carriedFacesBesides (face.face.get()), true));
+        if (face.characters != nullptr)
+            EmbeddedFaces::getInstance()->characterMaps[held.shown.get()] = face.characters;
+    }
+    return held.shown;
 }
 
 const juce::Font& font (std::optional<juce::Font> EmbeddedFaces::*slot, const juce::Typeface::Ptr& face, float pointHeight, float kerningFactor)
@@ -170,7 +166,27 @@ bool hasGlyph (const juce::Typeface::Ptr& typeface, juce::juce_wchar character)
 {
     const auto& maps = EmbeddedFaces::getInstance()->characterMaps;
     const auto found = maps.find (typeface.get());
-    return found == maps.end() || std::binary_search (found->second.begin(), found->second.end(), character);
+    return found == maps.end() || std::binary_search (found->second->begin(), found->second->end(), character);
+}
+
+juce::Typeface::Ptr withFallback (const juce::Typeface::Ptr& installed)
+{
+    if (installed == nullptr || dynamic_cast<const QVXFallbackTypeface*> (installed.get()) != nullptr)
+        return installed;
+
+    auto& known = EmbeddedFaces::getInstance()->installedWithFallback;
+    const auto key = installed->getName() + "\n" + installed->getStyle();
+    if (const auto found = known.find (key); found != known.end())
+        return found->second;
+
+    juce::Typeface::Ptr shown = installed;
+    if (const auto location = QVXFontFaces::findFace (installed->getName(), installed->getStyle()))
+        if (auto characters = QVXFontFaces::readCharacterMap (*location); ! characters.empty())
+            shown = new QVXFallbackTypeface ({ installed, std::make_shared<const std::vector<juce::juce_wchar>> (std::move (characters)) },
+                                             carriedFacesBesides (nullptr), true);
+
+    known[key] = shown;
+    return shown;
 }
 
 namespace Makers

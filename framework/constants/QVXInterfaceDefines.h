@@ -98,9 +98,16 @@ namespace Fonts
     juce::Typeface::Ptr createTypefaceOrDefault (const void* data, size_t numBytes, const juce::String& faceName);
 
     /** Message thread. Whether the typeface, made from embedded font bytes, maps the character to a glyph
-        of its own; false for a character it would draw as its empty box. Typefaces not made from
-        embedded bytes are not known here: true for every character. */
+        of its own face (not of a face it falls back on); false for a character that face alone would
+        draw as its empty box. Typefaces not made from embedded bytes are not known here: true for
+        every character. */
     bool hasGlyph (const juce::Typeface::Ptr& typeface, juce::juce_wchar character);
+
+    /** Message thread. An installed typeface (one JUCE found by name) with the carried faces and the
+        installed ones behind it for the characters it lacks, made once per family and style; the
+        typeface itself when fontconfig does not know its face, and the embedded typefaces, which
+        have theirs already, as they are. */
+    juce::Typeface::Ptr withFallback (const juce::Typeface::Ptr& installed);
 
     /** Message thread. The font of the typeface at the point height, with the extra kerning factor. */
     juce::Font makeFont (const juce::Typeface::Ptr& typeface, float pointHeight, float kerningFactor);
@@ -119,6 +126,10 @@ namespace Fonts
         const juce::Font& displaytextSm();
         const juce::Font& displaytextBase();
     } // namespace Makers
+
+    // Each embedded typeface draws the characters its face lacks from DejaVu Sans, then from the
+    // rounded face, then from the installed face fontconfig names, else as U+FFFD
+    // (QVXFallbackTypeface); its name and style are its face's.
 
     /** Inter SemiBold. */
     inline constexpr EmbeddedTypeface INTER_SEMIBOLD { &Makers::interSemiBold };

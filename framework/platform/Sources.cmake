@@ -1,6 +1,8 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
+    framework/platform/QVXFallbackTypeface.cpp
     framework/platform/QVXFileLock.cpp
+    framework/platform/QVXFontFaces.cpp
     framework/platform/QVXLineAppend.cpp
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp

@@ -1,7 +1,10 @@
+#include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/ui/controls/QVXModulationContainer.h"
 #include "framework/ui/controls/QVXValueReadoutSlider.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/toolkit/QVXLabel.h"
 #include "tests/controls/QVXModulationTestFixture.h"
+#include "tests/support/QVXGlyphRecorder.h"
 
 #include <cmath>
 #include <limits>
@@ -209,6 +212,39 @@ TEST_F (QVXValueReadoutSliderTest, PropertyMenuOffersResetWhenResettableAndTheLo
 
         readout->handlePropertyMenuChoice (QVXValueReadoutSlider::lockItem);
         EXPECT_FALSE (session->isPropertyLocked (nodeId, notches));
+    });
+}
+
+TEST_F (QVXValueReadoutSliderTest, AReadoutWiderThanItsPlaceIsNarrowedWholeInsideIt)
+{
+    onMessageThread ([this]
+    {
+        int hookCalls = 0;
+        parameters->getNodeValueTree (nodeId).setProperty (notches, 24, nullptr);
+        auto readout = makeNotchesReadout (&services, hookCalls);
+        const juce::Font& jumbo = QVXInterfaceDefines::Fonts::INTERTEXT_JUMBO;
+        readout->getLook().font = jumbo;
+        readout->setBounds (0, 0, 81, 42);   // the phaser's notch count
+
+        // Locked, the two digits in brackets are wider than the readout at 40 points.
+        struct Case { bool locked; juce::String shown; bool narrowed; };
+        for (const auto& c : { Case { false, "24", false }, Case { true, "[24]", true } })
+        {
+            SCOPED_TRACE (c.shown);
+            if (session->isPropertyLocked (nodeId, notches) != c.locked)
+                readout->handlePropertyMenuChoice (QVXValueReadoutSlider::lockItem);
+
+            juce::String drawn;
+            for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (*readout, 1.0f))
+            {
+                drawn += static_cast<juce::juce_wchar> (glyph.code);
+                EXPECT_TRUE (readout->getLocalBounds().toFloat().contains (glyph.ink)) << glyph.ink.toString() << " " << (int) glyph.code;
+                EXPECT_EQ (glyph.font.getHorizontalScale() < 1.0f, c.narrowed);
+                EXPECT_GE (glyph.font.getHorizontalScale(), QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f);
+                EXPECT_FLOAT_EQ (glyph.font.getHeight(), jumbo.getHeight());
+            }
+            EXPECT_EQ (drawn, c.shown);
+        }
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/support/QVXLoopbackWebApi.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,5 +21,12 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    // The interface asks fontconfig for faces; fontconfig keeps what it loaded behind pointers it
+    // encodes, which LeakSanitizer cannot follow (it reports 288 bytes of an FcInit alone as lost).
+    // The process is the tests' own, so fontconfig is shut down here, after JUCE, and what it held
+    // is freed; a pattern the tests' code failed to free is still reported.
+    FcFini();
+    return result;
 }

@@ -1,7 +1,9 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/ui/controls/QVXDropdownBase.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/toolkit/QVXLabel.h"
+#include "tests/support/QVXGlyphRecorder.h"
 #include "tests/support/QVXTestSessionServices.h"
 #include "tests/support/QVXToolkitFixture.h"
 
@@ -96,6 +98,53 @@ TEST_F (QVXLabelTest, DarkensUnderTheMouseOnlyWhenItAndItsParentsAreEnabled)
             label.setEnabled (c.labelEnabled);
             parent.setEnabled (c.parentEnabled);
             EXPECT_EQ (label.getDisplayColour (c.hover), c.expected);
+        }
+    });
+}
+
+TEST_F (QVXLabelTest, AOneLineTextWiderThanTheLabelIsFittedWithinTheReadableLimitsElseEndedWithAnEllipsis)
+{
+    onMessageThread ([this]
+    {
+        const juce::Font& font = QVXInterfaceDefines::Fonts::INTERTEXT_SM;   // 10 points
+        const juce::String text ("Band Pass");
+        ASSERT_NEAR (font.getStringWidthFloat (text), 54.2f, 0.5f);
+
+        enum class Fit { asIs, narrowed, smaller, ellipsis };
+        struct Case { int width; Fit fit; };
+        for (const auto c : { Case { 60, Fit::asIs }, Case { 52, Fit::narrowed }, Case { 41, Fit::smaller }, Case { 30, Fit::ellipsis } })
+        {
+            SCOPED_TRACE (c.width);
+            QVXLabel label (&services);
+            label.setFont (font);
+            label.setText (text, juce::dontSendNotification);
+            label.setBounds (0, 0, c.width, 23);
+
+            juce::String drawn;
+            for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (label, 1.0f))
+            {
+                drawn += static_cast<juce::juce_wchar> (glyph.code);
+                EXPECT_TRUE (label.getLocalBounds().toFloat().contains (glyph.ink)) << glyph.ink.toString();
+
+                const auto points = glyph.font.getHeightInPoints(), narrowing = glyph.font.getHorizontalScale();
+                EXPECT_EQ (points == font.getHeightInPoints(), c.fit == Fit::asIs || c.fit == Fit::narrowed) << points;
+                EXPECT_EQ (narrowing == 1.0f, c.fit == Fit::asIs) << narrowing;
+                EXPECT_GE (points, QVXGraphicHelpers::minimumFittedPointHeight - 1.0e-3f);
+                EXPECT_GE (narrowing, QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f);
+                EXPECT_TRUE (c.fit != Fit::ellipsis || std::abs (points - QVXGraphicHelpers::minimumFittedPointHeight) < 1.0e-3f) << points;
+            }
+
+            // Whole, or a start of it followed by an ellipsis: no letter is cut.
+            const auto ellipsis = juce::String::charToString (0x2026);
+            if (c.fit == Fit::ellipsis)
+            {
+                EXPECT_TRUE (drawn.endsWith (ellipsis) && drawn.length() > 1) << drawn;
+                EXPECT_TRUE (juce::String ("BandPass").startsWith (drawn.dropLastCharacters (1))) << drawn;
+            }
+            else
+            {
+                EXPECT_EQ (drawn, "BandPass");
+            }
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/ui/toolkit/QVXLookAndFeel.h"
+#include "tests/support/QVXDrawnGlyph.h"
 #include "tests/support/QVXToolkitFixture.h"
 
 namespace Colors = QVXInterfaceDefines::Colors;
@@ -22,6 +23,36 @@ TEST_F (QVXLookAndFeelTest, InterStylesMapToTheEmbeddedSemiBoldOthersResolveThro
             SCOPED_TRACE (testing::Message() << c.family << " " << c.style);
             const juce::Font font (c.family, c.style, 12.0f);
             EXPECT_EQ (lookAndFeel.getTypefaceForFont (font) == embedded, c.mapped);
+        }
+    });
+}
+
+TEST_F (QVXLookAndFeelTest, InstalledFacesFoundByNameDrawWhatTheyLackFromAFaceThatHasIt)
+{
+    onMessageThread ([]
+    {
+        QVXLookAndFeel lookAndFeel;
+        const auto kanji = juce::String::charToString (0x97F3);
+
+        // JUCE's own widgets ask for installed faces by name, the default sans among them.
+        for (const auto& font : { juce::Font ("DejaVu Sans", "Book", 12.0f), juce::Font ("Inter", "Bold", 12.0f), juce::Font (12.0f) })
+        {
+            SCOPED_TRACE (font.getTypefaceName().toStdString());
+            const auto typeface = lookAndFeel.getTypefaceForFont (font);
+            ASSERT_NE (typeface, nullptr);
+            EXPECT_EQ (lookAndFeel.getTypefaceForFont (font), typeface);   // made once
+
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions ("A" + kanji, glyphs, offsets);
+            ASSERT_EQ (glyphs.size(), 2);
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto drawn = QVXDrawnGlyph::of (typeface, glyphs[i]);
+                EXPECT_FALSE (drawn.isMissingBox()) << i;
+                EXPECT_FALSE (drawn.replaced) << i;
+                EXPECT_EQ (drawn.face->getName() == typeface->getName(), i == 0) << i;
+            }
         }
     });
 }

@@ -2,6 +2,7 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXSpecialCharacters.h"
 #include "framework/ui/toolkit/QVXLookAndFeel.h"
+#include "tests/support/QVXDrawnGlyph.h"
 #include "tests/support/QVXToolkitFixture.h"
 #include "tests/support/QVXTooltipTables.h"
 
@@ -14,7 +15,7 @@ namespace
 {
     constexpr float tooltipWidth = 350.0f;   // the look-and-feel's wrapping width
 
-    /** What a laid-out text draws. Glyph codes of the embedded faces are the characters themselves. */
+    /** What a laid-out text draws, by the face each glyph comes from. */
     struct DrawnGlyphs
     {
         std::map<juce::String, int> visibleGlyphsPerTypeface;
@@ -51,11 +52,12 @@ namespace
 
                 for (const auto& glyph : run->glyphs)
                 {
-                    const auto c = static_cast<juce::juce_wchar> (glyph.glyphCode);
+                    const auto source = QVXDrawnGlyph::of (typeface, glyph.glyphCode);
+                    const auto c = source.character;
                     juce::Path outline;
                     typeface->getOutlineForGlyph (glyph.glyphCode, outline);
 
-                    // Spaces and line breaks draw nothing; anything else must be the typeface's own glyph.
+                    // Spaces and line breaks draw nothing; anything else must be its face's own glyph.
                     if (juce::CharacterFunctions::isWhitespace (c))
                     {
                         if (! outline.isEmpty())
@@ -63,8 +65,8 @@ namespace
                         continue;
                     }
 
-                    ++drawn.visibleGlyphsPerTypeface[typeface->getName()];
-                    if (! Fonts::hasGlyph (typeface, c) || (c >= 0xE000 && c <= 0xF8FF))
+                    ++drawn.visibleGlyphsPerTypeface[source.face->getName()];
+                    if (source.isMissingBox() || source.replaced || (source.drawn >= 0xE000 && source.drawn <= 0xF8FF))
                         drawn.lacking += c;
                 }
             }
@@ -112,9 +114,12 @@ TEST_F (QVXTooltipGlyphsTest, TheBoxDetectorSeesWhatInterAloneWouldDraw)
         ASSERT_TRUE (Fonts::hasGlyph (Fonts::INTER_SEMIBOLD.get(), 'A'));
         ASSERT_TRUE (Fonts::hasGlyph (Fonts::SYMBOL_FALLBACK.get(), 0x266F));
 
-        // Plain JUCE layout in Inter draws the sharp sign from Inter, which lacks it: the empty box.
+        // Plain JUCE layout in Inter's face alone draws the sharp sign from Inter, which lacks it: the
+        // empty box.
+        const auto* interface = dynamic_cast<const QVXFallbackTypeface*> (Fonts::INTER_SEMIBOLD.get().get());
+        ASSERT_NE (interface, nullptr);
         juce::AttributedString plain;
-        plain.append ("C" + sharpSign + " major", Fonts::INTERTEXT_SM);
+        plain.append ("C" + sharpSign + " major", juce::Font (interface->getPrimary().typeface).withPointHeight (10.0f));
         juce::TextLayout layout;
         layout.createLayout (plain, tooltipWidth);
         EXPECT_EQ (inspect (layout).lacking, sharpSign);
@@ -151,12 +156,19 @@ TEST_F (QVXTooltipGlyphsTest, CharactersInterLacksAreDrawnFromTheFallbackFace)
             EXPECT_EQ (drawn.visibleGlyphsIn (fallback), c.fallbackGlyphs);
         }
 
-        // The fallback run keeps the text's point height, so its glyph is as tall as the text's.
+        // The fallback face's glyph keeps the text's point height: as tall as in a font of that face
+        // at the text's point height.
         const auto layout = lookAndFeel.layoutTooltipText ("C" + sharpSign);
         ASSERT_EQ (layout.getNumLines(), 1);
-        ASSERT_EQ (layout.getLine (0).runs.size(), 2);
-        EXPECT_NEAR (layout.getLine (0).runs[1]->font.getHeightInPoints(), Fonts::INTERTEXT_SM->getHeightInPoints(), 1.0e-3f);
-        EXPECT_EQ (layout.getLine (0).runs[1]->colour, layout.getLine (0).runs[0]->colour);
+        ASSERT_EQ (layout.getLine (0).runs.size(), 1);
+        const auto& run = *layout.getLine (0).runs[0];
+        ASSERT_EQ (run.glyphs.size(), 2);
+        juce::Path drawnSharp, ownSharp;
+        ASSERT_TRUE (run.font.getTypefacePtr()->getOutlineForGlyph (run.glyphs.getReference (1).glyphCode, drawnSharp));
+        const auto fallbackFont = juce::Font (QVXDrawnGlyph::of (run.font.getTypefacePtr(), run.glyphs.getReference (1).glyphCode).face)
+                                      .withPointHeight (Fonts::INTERTEXT_SM->getHeightInPoints());
+        ASSERT_TRUE (fallbackFont.getTypefacePtr()->getOutlineForGlyph (0x266F, ownSharp));
+        EXPECT_NEAR (drawnSharp.getBounds().getHeight() * run.font.getHeight(), ownSharp.getBounds().getHeight() * fallbackFont.getHeight(), 1.0e-3f);
     });
 }
 

@@ -8,7 +8,9 @@
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXDownloadUpdateJob.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
+#include "tests/support/QVXGlyphRecorder.h"
 #include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXScreenshotFile.h"
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace
@@ -264,6 +267,32 @@ TEST_F (QVXActionableIssueViewTest, LongSubMessagesTakeSmallerFonts)
         EXPECT_EQ (Panel::chooseFont (text, baseWidth).getHeight(), base.getHeight());
         EXPECT_EQ (Panel::chooseFont (text, baseWidth - 1).getHeight(), small.getHeight());
         EXPECT_EQ (Panel::chooseFont (text, smallWidth - 1).getHeight(), smallest.getHeight());
+    });
+}
+
+TEST_F (QVXActionableIssueViewTest, ASubMessageTooLongForOneLineWrapsRatherThanNarrowingPastTheReadableLimit)
+{
+    onMessageThread ([this]
+    {
+        // At the smallest font this one would fit on one line only narrowed to 0.8 of its width.
+        const juce::String subMessage ("The state this project saved for Tovren is either corrupted or in an unknown format.");
+        Panel card (&instance.services, std::make_shared<QVXIssues::Notification> (&instance.services, "Unable to restore the saved state", subMessage,
+                                                                                   "The current settings are kept.", QVXIssues::getUrgentIconData()));
+        card.setBounds (0, 0, 332, 340);
+        const juce::Rectangle<float> place (24.0f, 172.0f, 332.0f - 48.0f, 48.0f);
+
+        juce::String drawn;
+        std::set<int> baselines;
+        for (const auto& glyph : QVXGlyphRecorder::inkedWithin (QVXGlyphRecorder::paintWithoutCaches (card, 1.0f), place))
+        {
+            drawn += static_cast<juce::juce_wchar> (glyph.code);
+            baselines.insert (juce::roundToInt (glyph.ink.getBottom()));
+            EXPECT_GE (glyph.font.getHorizontalScale(), QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f);
+            EXPECT_TRUE (place.contains (glyph.ink)) << glyph.ink.toString();
+        }
+
+        EXPECT_EQ (drawn, subMessage.removeCharacters (" "));
+        EXPECT_GE (baselines.size(), 2u);
     });
 }
 

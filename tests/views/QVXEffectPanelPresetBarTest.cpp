@@ -12,6 +12,8 @@
 #include "framework/ui/views/QVXTopBarSaveButton.h"
 #include "framework/ui/views/QVXTopBarSettingsButton.h"
 #include "framework/ui/views/QVXTopBarTooltipButton.h"
+#include "tests/support/QVXDrawnGlyph.h"
+#include "tests/support/QVXGlyphRecorder.h"
 #include "tests/views/QVXPresetBarFixture.h"
 
 namespace
@@ -369,6 +371,44 @@ TEST_F (QVXEffectPanelPresetBarTest, NameFollowsOnlyTheThreeLoadAndSaveMessages)
             }
 
             EXPECT_EQ (presetBar.getNameButton().getButtonText(), c.refreshes ? "Night Drive " + juce::String (n) : before);
+        }
+    });
+}
+
+TEST_F (QVXEffectPanelPresetBarTest, ANameInAnyScriptIsDrawnWithAGlyphOfItsOwnForEveryCharacter)
+{
+    onMessageThread ([&]
+    {
+        auto& presetBar = makeBar();
+        const juce::String unassigned = juce::String::charToString (0x0378);   // no face has it
+
+        struct Case { juce::String name; juce::String replaced; };
+        const Case cases[] = {
+            { juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e J\xc3\xb6rg \xe9\x9f\xb3"), {} },   // Grüße Jörg 音
+            { "Pad " + unassigned, unassigned },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name.toStdString());
+            setLoadedName (c.name);
+            ASSERT_EQ (presetBar.getNameButton().getButtonText(), c.name);
+
+            juce::String drawn, replaced;
+            for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (presetBar.getNameButton(), 1.0f))
+            {
+                const auto source = QVXDrawnGlyph::of (glyph.font.getTypefacePtr(), glyph.code);
+                drawn += source.character;
+                if (source.replaced)
+                    replaced += source.character;
+
+                // Every glyph is its face's own, and a missing character's stand-in shows.
+                EXPECT_FALSE (source.isMissingBox()) << juce::String::toHexString ((int) source.character);
+                EXPECT_FALSE (glyph.ink.isEmpty()) << juce::String::toHexString ((int) source.character);
+            }
+
+            EXPECT_EQ (drawn, c.name.removeCharacters (" "));
+            EXPECT_EQ (replaced, c.replaced);
         }
     });
 }

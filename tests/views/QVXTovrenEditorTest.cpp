@@ -1,16 +1,19 @@
 #include "product/TovrenAudioProcessorEditor.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXNewSessionFunnel.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/ui/controls/QVXDropdown.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
+#include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "framework/ui/views/QVXEffectPanelPresetBar.h"
@@ -20,6 +23,7 @@
 #include "product/QVXTovrenView.h"
 #include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/support/QVXGestureOrder.h"
+#include "tests/support/QVXGlyphRecorder.h"
 #include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXLoopbackWebApi.h"
 #include "tests/support/QVXManualAnalyticsClock.h"
@@ -282,6 +286,55 @@ TEST_F (QVXTovrenEditorTest, AParameterSetByTheHostShowsOnItsKnobAndTheLargerSca
         editor.reset();
     });
     stopAudio();
+}
+
+TEST_F (QVXTovrenEditorTest, EveryModeNameIsDrawnWholeBetweenTheArrowsAtEachWindowScale)
+{
+    QVXTestMessageThread::get().run ([&]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        auto& product = dynamic_cast<TovrenAudioProcessorEditor&> (*editor);
+        auto& mode = product.getView().getMode();
+        const juce::Font& styleFont = QVXInterfaceDefines::Fonts::INTERTEXT_SM;
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            // The window's size as a drag or the size menu sets it; the view is scaled inside.
+            product.setSize (juce::roundToInt (746.0f * scale), juce::roundToInt (431.0f * scale));
+            const auto inWindow = [&] (juce::Component& c) { return product.getLocalArea (&c, c.getLocalBounds()).toFloat(); };
+            const auto left = inWindow (mode.getPreviousArrow()).getRight(), right = inWindow (mode.getNextArrow()).getX();
+            const auto dropdown = inWindow (mode);
+
+            for (const auto& name : QVXTovrenView::getModeNames())
+            {
+                SCOPED_TRACE (testing::Message() << name << " at " << scale);
+                mode.getComboBox().setSelectedId (QVXTovrenView::getModeNames().indexOf (name) + 1, juce::dontSendNotification);
+
+                juce::String drawn;
+                juce::Rectangle<float> ink;
+                for (const auto& glyph : QVXGlyphRecorder::inkedWithin (QVXGlyphRecorder::paintWithoutCaches (product, 1.0f), dropdown))
+                {
+                    drawn += static_cast<juce::juce_wchar> (glyph.code);
+                    ink = ink.isEmpty() ? glyph.ink : ink.getUnion (glyph.ink);
+                    EXPECT_TRUE (glyph.clip.toFloat().contains (glyph.ink)) << glyph.ink.toString() << " clipped to " << glyph.clip.toString();
+
+                    // The style's font where the name fits; else narrowed and smaller, within limits.
+                    const auto fits = name == "Classic" || name == "Clean";
+                    EXPECT_EQ (glyph.font.getHeight() == styleFont.getHeight() && glyph.font.getHorizontalScale() == 1.0f, fits);
+                    EXPECT_GE (glyph.font.getHeightInPoints(), QVXGraphicHelpers::minimumFittedPointHeight - 1.0e-3f);
+                    EXPECT_GE (glyph.font.getHorizontalScale(), QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f);
+                }
+
+                EXPECT_EQ (drawn, name.removeCharacters (" "));
+                EXPECT_GE (ink.getX(), left);
+                EXPECT_LE (ink.getRight(), right);
+                // Centred between the arrows, as the mode selector's style sets it.
+                EXPECT_NEAR (ink.getX() - left, right - ink.getRight(), 2.0f * scale);
+            }
+        }
+
+        editor.reset();
+    });
 }
 
 namespace

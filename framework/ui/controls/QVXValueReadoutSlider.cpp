@@ -48,21 +48,50 @@ void QVXValueReadoutSlider::QVXLookAndFeel::drawRotarySlider (juce::Graphics& g,
     const auto texts = getTexts (static_cast<float> (rotary.getValue()));
     const auto suffixColourToUse = suffixColour == baseTextColour ? textColour : suffixColour;
 
-    juce::AttributedString text;
-    if (texts.suffix.isEmpty())
+    const auto textIn = [&] (const juce::Font& textFont)
     {
-        text.append (QVXGraphicHelpers::escapeMusicalNotes (texts.value, font, textColour));
-    }
-    else
+        juce::AttributedString text;
+        if (texts.suffix.isEmpty())
+        {
+            text.append (QVXGraphicHelpers::escapeMusicalNotes (texts.value, textFont, textColour));
+        }
+        else
+        {
+            const auto valuePart = QVXGraphicHelpers::escapeMusicalNotes (texts.value, textFont, textColour);
+            const auto suffixPart = QVXGraphicHelpers::escapeMusicalNotes (texts.suffix, textFont, suffixColourToUse);
+            text.append (valueFirst ? valuePart : suffixPart);
+            text.append (separator);
+            text.append (valueFirst ? suffixPart : valuePart);
+        }
+        text.setJustification (justification);
+        return text;
+    };
+    const auto lineWidthIn = [&textIn] (const juce::Font& textFont)
     {
-        const auto valuePart = QVXGraphicHelpers::escapeMusicalNotes (texts.value, font, textColour);
-        const auto suffixPart = QVXGraphicHelpers::escapeMusicalNotes (texts.suffix, font, suffixColourToUse);
-        text.append (valueFirst ? valuePart : suffixPart);
-        text.append (separator);
-        text.append (valueFirst ? suffixPart : valuePart);
+        auto line = textIn (textFont);
+        line.setWordWrap (juce::AttributedString::none);
+        juce::TextLayout layout;
+        layout.createLayout (line, 1.0e6f);
+        return layout.getWidth();
+    };
+
+    // A readout wider than its place (a locked two-digit value in brackets) is narrowed and made
+    // smaller to fit on its line, and moved up or down as far as the ink of its brackets, which
+    // reach further from the baseline than the digits, needs: never cut off at the edges.
+    const auto bounds = rotary.getLocalBounds().toFloat();
+    auto area = bounds;
+    auto text = textIn (font);
+    if (lineWidthIn (font) > area.getWidth())
+    {
+        area = area.reduced (juce::jmin (QVXLabel::textMargin, area.getWidth() / 2.0f), 0.0f);
+        text = textIn (QVXGraphicHelpers::fitFontToWidth (font, area.getWidth(), lineWidthIn));
+        text.setWordWrap (juce::AttributedString::none);
+
+        const auto ink = QVXGraphicHelpers::getInkBounds (text, area);
+        if (! ink.isEmpty() && ink.getHeight() <= bounds.getHeight())
+            area = area.translated (0.0f, juce::jmax (0.0f, bounds.getY() - ink.getY()) - juce::jmax (0.0f, ink.getBottom() - bounds.getBottom()));
     }
-    text.setJustification (justification);
-    text.draw (g, rotary.getLocalBounds().toFloat());
+    text.draw (g, area);
 }
 
 //==============================================================================

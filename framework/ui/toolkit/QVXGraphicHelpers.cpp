@@ -188,6 +188,83 @@ juce::AttributedString escapeMusicalNotes (const juce::String& text, const juce:
     return result;
 }
 
+juce::Font fitFontToWidth (const juce::Font& font, float width, const std::function<float (const juce::Font&)>& widthIn)
+{
+    const auto natural = widthIn (font);
+    if (natural <= width || natural <= 0.0f)
+        return font;
+
+    // A hair under the proportion: the width measured in the fitted font then never rounds above.
+    auto fitted = font;
+    const auto needed = width / natural * 0.9999f;
+    if (needed >= minimumFittedHorizontalScale)
+    {
+        fitted.setHorizontalScale (font.getHorizontalScale() * needed);
+        return fitted;
+    }
+
+    // Narrowed to the limit, then smaller: a size step shrinks the letters' width and height alike.
+    fitted.setHorizontalScale (font.getHorizontalScale() * minimumFittedHorizontalScale);
+    const auto points = font.getHeightInPoints();
+    const auto smallest = juce::jmin (points, minimumFittedPointHeight);
+    auto shrunk = fitted.withPointHeight (juce::jmax (smallest, points * needed / minimumFittedHorizontalScale));
+
+    // Parts the narrowing leaves alone (the sharp and flat signs' own font) shrink less than the
+    // rest: a few more steps take what they leave over.
+    for (int step = 0; step < 8 && widthIn (shrunk) > width && shrunk.getHeightInPoints() > smallest; ++step)
+        shrunk = shrunk.withPointHeight (juce::jmax (smallest, shrunk.getHeightInPoints() * width / widthIn (shrunk)));
+
+    return shrunk;
+}
+
+juce::Rectangle<float> getInkBounds (const juce::AttributedString& text, juce::Rectangle<float> area)
+{
+    juce::TextLayout layout;
+    layout.createLayout (text, area.getWidth());
+    const auto origin = text.getJustification().appliedToRectangle (juce::Rectangle<float> (layout.getWidth(), layout.getHeight()), area).getPosition();
+
+    juce::Rectangle<float> ink;
+    for (const auto& line : layout)
+        for (const auto* run : line.runs)
+        {
+            const auto height = run->font.getHeight();
+            for (const auto& glyph : run->glyphs)
+            {
+                juce::Path outline;
+                if (! run->font.getTypefacePtr()->getOutlineForGlyph (glyph.glyphCode, outline) || outline.isEmpty())
+                    continue;
+
+                const auto at = origin + line.lineOrigin + glyph.anchor;
+                const auto bounds = outline.getBoundsTransformed (juce::AffineTransform::scale (height * run->font.getHorizontalScale(), height)
+                                                                      .translated (at.x, at.y));
+                ink = ink.isEmpty() ? bounds : ink.getUnion (bounds);
+            }
+        }
+
+    return ink;
+}
+
+juce::String ellipsise (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf)
+{
+    if (widthOf (text) <= width)
+        return text;
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+    // The longest start that fits, found by halving: widths grow with every character added.
+    int low = 0, high = text.length();
+    while (low < high)
+    {
+        const auto middle = (low + high + 1) / 2;
+        if (widthOf (text.substring (0, middle).trimEnd() + ellipsis) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+
+    return text.substring (0, low).trimEnd() + ellipsis;
+}
+
 juce::String getEscapedMusicNoteString (const juce::String& text)
 {
     return text.replace (QVXSpecialCharacters::FlatSymbol, "b")

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** Drawing and text helpers shared by the looks, labels and views. Message thread; no state. */
 namespace QVXGraphicHelpers
 {
@@ -41,6 +43,27 @@ namespace QVXGraphicHelpers
     /** The text as one-character runs in the colour: sharps and flats in the rounded typeface at two
         thirds of the font's point height (the interface font has no such signs), the rest in font. */
     juce::AttributedString escapeMusicalNotes (const juce::String& text, const juce::Font& font, juce::Colour colour);
+
+    /** The readable limits of fitting a text to its place: down to 0.85 of the font's width, and no
+        smaller than 8 points (the smallest text style). */
+    inline constexpr float minimumFittedHorizontalScale = 0.85f;
+    inline constexpr float minimumFittedPointHeight = 8.0f;
+
+    /** The font a one-line text is drawn in to fit the width: the font itself when the text fits in
+        it; else the font narrowed, then, narrowed to the limit, made smaller, as far as the readable
+        limits allow (a font already below them stays its size). widthIn measures the text in a font;
+        the width it gives for the result may still exceed the width, when even the limits are too
+        wide (the caller then ends a free name with an ellipsis, see ellipsise). */
+    juce::Font fitFontToWidth (const juce::Font& font, float width, const std::function<float (const juce::Font&)>& widthIn);
+
+    /** The bounds of the ink the text draws (its glyphs' outlines) when laid out and drawn in the area
+        as AttributedString::draw does; empty when it draws nothing. */
+    juce::Rectangle<float> getInkBounds (const juce::AttributedString& text, juce::Rectangle<float> area);
+
+    /** The longest start of the text that, followed by an ellipsis, is no wider than the width as
+        widthOf measures it (the text itself when it fits; the ellipsis alone when nothing more
+        does). Whole characters only, with the blanks before the ellipsis left out. */
+    juce::String ellipsise (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf);
 
     /** The text with the accidental signs spelled in ASCII (sharp "#", flat "b", double sharp "##",
         double flat "bb"), the form in which the user edits it. */

@@ -100,23 +100,45 @@ void QVXLabel::paint (juce::Graphics& g)
         return;
 
     const auto labelFont = getFont();
-    auto string = QVXGraphicHelpers::escapeMusicalNotes (text, labelFont, colour);
 
     if (prefixText.isNotEmpty())
     {
-        auto combined = QVXGraphicHelpers::escapeMusicalNotes (prefixText, labelFont, prefixColour);
-        combined.append ("  ");
-        combined.append (string);
-        string = combined;
+        auto string = QVXGraphicHelpers::escapeMusicalNotes (prefixText, labelFont, prefixColour);
+        string.append ("  ");
+        string.append (QVXGraphicHelpers::escapeMusicalNotes (text, labelFont, colour));
         string.setWordWrap (juce::AttributedString::byWord);
+        string.setJustification (getJustificationType());
+        string.draw (g, getLocalBounds().toFloat());
+        return;
     }
-    else
+
+    // One line, fitted to the label within the readable limits, and ended with an ellipsis only
+    // where even those are too wide: never cut off inside a letter at the label's edge.
+    const auto lineIn = [&colour] (const juce::String& line, const juce::Font& lineFont)
     {
+        auto string = QVXGraphicHelpers::escapeMusicalNotes (line, lineFont, colour);
         string.setWordWrap (juce::AttributedString::none);
+        return string;
+    };
+    const auto widthOf = [&lineIn] (const juce::String& line, const juce::Font& lineFont)
+    {
+        juce::TextLayout layout;
+        layout.createLayout (lineIn (line, lineFont), 1.0e6f);
+        return layout.getNumLines() > 0 ? layout.getLine (0).getLineBoundsX().getLength() : 0.0f;
+    };
+
+    auto area = getLocalBounds().toFloat();
+    auto string = lineIn (text, labelFont);
+
+    if (widthOf (text, labelFont) > area.getWidth())
+    {
+        area = area.reduced (juce::jmin (textMargin, area.getWidth() / 2.0f), 0.0f);
+        const auto fitted = QVXGraphicHelpers::fitFontToWidth (labelFont, area.getWidth(), [&] (const juce::Font& f) { return widthOf (text, f); });
+        string = lineIn (QVXGraphicHelpers::ellipsise (text, area.getWidth(), [&] (const juce::String& line) { return widthOf (line, fitted); }), fitted);
     }
 
     string.setJustification (getJustificationType());
-    string.draw (g, getLocalBounds().toFloat());
+    string.draw (g, area);
 }
 
 void QVXLabel::resized()

@@ -7,8 +7,11 @@
 
 /** The framework's text label: draws its text with musical sharp and flat signs, an optional coloured
     prefix, listed strings removed, optional upper case and darkening under the mouse, and a locked
-    dropdown value in square brackets. Its inline editor gets a dark pill with an inner shadow.
-    The owning control sets the public fields. Message thread. */
+    dropdown value in square brackets. A text without a prefix stays on one line: when it is wider
+    than the label it is narrowed and made smaller, within the readable limits, to the label less a
+    margin of textMargin on each side (QVXGraphicHelpers::fitFontToWidth), and ended with an
+    ellipsis only when it is too wide even so. Its inline editor gets a dark pill with an inner shadow. The owning control
+    sets the public fields. Message thread. */
 class QVXLabel : public juce::Label,
                  public QVXProcessorAccess
 {
@@ -51,6 +54,8 @@ public:
     juce::StringArray stripStrings;
     bool upperCase = false;
     bool darkenOnHover = false;
+    /** Left clear on each side of a fitted text, so that no letter touches the label's edge. */
+    static constexpr float textMargin = 1.0f;
 
     QVXLabelLookAndFeel& getLabelLookAndFeel() noexcept { return *labelLookAndFeel; }
 

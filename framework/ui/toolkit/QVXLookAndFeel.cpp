@@ -30,39 +30,6 @@ namespace
     // the standard warning sign. The texts themselves keep the private-use code point.
     constexpr juce::juce_wchar privateWarningSign = 0xE131;
     constexpr juce::juce_wchar warningSign = 0x26A0;
-
-    /** Appends the text in the font, except the characters the font's typeface lacks and the symbol
-        fallback face has: those go in runs of the fallback face at the same point height. Line breaks
-        and other control characters always stay in the font. */
-    void appendWithSymbolFallback (juce::AttributedString& string, const juce::String& text, const juce::Font& font, juce::Colour colour)
-    {
-        const auto fallbackFace = Fonts::SYMBOL_FALLBACK.get();
-        const auto fallback = juce::Font (fallbackFace).withPointHeight (font.getHeightInPoints());
-        const auto mainFace = font.getTypefacePtr();
-
-        juce::String run;
-        auto runUsesFallback = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            auto c = p.getAndAdvance();
-            if (c == privateWarningSign)
-                c = warningSign;
-
-            const auto usesFallback = c >= 0x20 && ! Fonts::hasGlyph (mainFace, c) && Fonts::hasGlyph (fallbackFace, c);
-            if (usesFallback != runUsesFallback && run.isNotEmpty())
-            {
-                string.append (run, runUsesFallback ? fallback : font, colour);
-                run.clear();
-            }
-
-            runUsesFallback = usesFallback;
-            run += c;
-        }
-
-        if (run.isNotEmpty())
-            string.append (run, runUsesFallback ? fallback : font, colour);
-    }
 } // namespace
 
 QVXLookAndFeel::QVXLookAndFeel()
@@ -106,7 +73,9 @@ juce::Typeface::Ptr QVXLookAndFeel::getTypefaceForFont (const juce::Font& font)
             return Fonts::INTER_SEMIBOLD.get();
     }
 
-    return juce::LookAndFeel::getTypefaceForFont (font);
+    // JUCE's own widgets (the Standalone's window and dialogs, which show device names) draw with
+    // installed faces: they fall back as the embedded ones do.
+    return Fonts::withFallback (juce::LookAndFeel::getTypefaceForFont (font));
 }
 
 juce::Path QVXLookAndFeel::getTickShape (float height)
@@ -302,7 +271,7 @@ juce::TextLayout QVXLookAndFeel::layoutTooltipText (const juce::String& text) co
     string.setJustification (juce::Justification::left);
     string.setWordWrap (juce::AttributedString::byWord);
     string.setLineSpacing (3.0f);
-    appendWithSymbolFallback (string, text, Fonts::INTERTEXT_SM, Colors::MONO_100);
+    string.append (text.replaceCharacter (privateWarningSign, warningSign), Fonts::INTERTEXT_SM, Colors::MONO_100);
 
     juce::TextLayout layout;
     layout.createLayout (string, 350.0f);

@@ -49,8 +49,9 @@ public:
     void drawCornerResizer (juce::Graphics&, int, int, bool, bool) override {}
 
     /** The tooltip text in INTERTEXT_SM and MONO_100, line spacing 3, wrapped by word at most 350 wide.
-        Characters Inter lacks are drawn from the symbol fallback face (DejaVu Sans), and the private-use
-        warning sign U+E131 as U+26A0; the text itself is not changed. Message thread. */
+        Characters Inter lacks are drawn from the faces it falls back on (the symbols from DejaVu Sans),
+        and the private-use warning sign U+E131 as U+26A0; the text itself is not changed. Message
+        thread. */
     juce::TextLayout layoutTooltipText (const juce::String& text) const;
 
     /** Where a popup-menu item draws its parts within an item area: the area reduced on every side, the

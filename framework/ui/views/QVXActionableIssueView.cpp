@@ -322,8 +322,10 @@ void QVXActionableIssueView::Panel::_paintTexts (juce::Graphics& g, const juce::
     g.setFont (Fonts::INTERTEXT_LG);
     g.drawText (message, juce::Rectangle<int> (12, 146, w - 24, 22), juce::Justification::centred, true);
 
+    // Wrapped rather than squeezed below the readable limit (JUCE squeezes a line down to 0.7 first).
     g.setFont (chooseFont (subMessage, w - 48));
-    g.drawFittedText (subMessage, juce::Rectangle<int> (24, 172, w - 48, 48), juce::Justification::centred, SUB_MESSAGE_MAX_LINES);
+    g.drawFittedText (subMessage, juce::Rectangle<int> (24, 172, w - 48, 48), juce::Justification::centred, SUB_MESSAGE_MAX_LINES,
+                      QVXGraphicHelpers::minimumFittedHorizontalScale);
 
     if (prompt.isNotEmpty())
     {
