@@ -182,13 +182,12 @@ AudioDeviceStopped::AudioDeviceStopped (QVXProcessorInterface* processorInterfac
 
 juce::String AudioDeviceStopped::getSubMessageToUser() const
 {
-    return "The " + mDeviceTypeName + " device \"" + mDeviceName + "\" stopped delivering audio. "
-           "It restarts by itself when it returns.";
+    return "The " + mDeviceTypeName + " device \"" + mDeviceName + "\" stopped delivering audio.";
 }
 
 juce::String AudioDeviceStopped::getPromptToUser() const
 {
-    return "Choose it in the audio settings to restart it now.";
+    return "It restarts when it returns, or now from the audio settings.";
 }
 
 std::vector<IssueBase::ButtonDescription> AudioDeviceStopped::getButtonDescriptions() const

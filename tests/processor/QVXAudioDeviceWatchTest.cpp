@@ -164,7 +164,7 @@ TEST_F (QVXAudioDeviceWatchTest, TellsAndLogsADeviceThatStopsDeliveringAndCloses
     const auto notice = queuedNotice();
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getSubMessageToUser(),
-               "The Mock device \"Mock Out\" stopped delivering audio. It restarts by itself when it returns.");
+               "The Mock device \"Mock Out\" stopped delivering audio.");
     const auto warnings = logLines ("[WARN ] Audio stopped: the Mock device \"Mock Out\" delivered nothing");
     EXPECT_EQ (warnings.size(), 1) << QVXLogger::getLogFile().loadFileAsString();
 
