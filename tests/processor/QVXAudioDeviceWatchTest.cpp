@@ -197,7 +197,7 @@ TEST_F (QVXAudioDeviceWatchTest, OpensTheLostDeviceAgainByItselfOnceItAnswersLea
     checkAfter (timing.retryMs);
     ASSERT_NE (device(), nullptr);
     EXPECT_FALSE (watch->isDeviceLost());
-    EXPECT_EQ (queuedNotice(), nullptr) << "the notice stayed after the device came back";
+    EXPECT_TRUE (queuedNotice() == nullptr) << "the notice stayed after the device came back";
     EXPECT_EQ (logLines ("[INFO ] Audio restarted: the Mock device \"Mock Out\" is open again.").size(), 1);
 
     std::unique_ptr<juce::XmlElement> choice;
@@ -248,7 +248,7 @@ TEST_F (QVXAudioDeviceWatchTest, AChoiceInTheAudioSettingsRestartsTheDeviceOrEnd
         }
 
         EXPECT_FALSE (watch->isDeviceLost());
-        EXPECT_EQ (queuedNotice(), nullptr);
+        EXPECT_TRUE (queuedNotice() == nullptr);
         EXPECT_EQ (controls->opens.load(), opensAfterChoice) << "the watch opened a device after the user's choice";
         EXPECT_EQ (device() != nullptr, c.playsAfterwards);
     }

@@ -8,10 +8,10 @@ device to that server through ALSA's jack plugin (never the machine's own ALSA c
 temporary support folder. Once the application plays (its ports show in the server), the server is
 killed (SIGKILL):
   killed        five runs in a row: the application says in its log which device stopped, shows a
-                notice (the notices bell in its window lights up), still runs 5 s after the kill,
-                takes a change of the phaser mode (a click on its next arrow), and SIGTERM ends it
-                within 10 s with exit status 0, the changed state and the window's place (which only
-                the quit writes) in its settings file;
+                notice (its card covers the editor until its Dismiss button is clicked), still runs
+                5 s after the kill, takes a change of the phaser mode (a click on its next arrow),
+                and SIGTERM ends it within 10 s with exit status 0, the changed state and the
+                window's place (which only the quit writes) in its settings file;
   server back   the server started again: the application opens its device again by itself (it
                 says so in its log and its ports show in the new server), and SIGTERM ends it cleanly.
 
@@ -38,10 +38,7 @@ SKIPPED = 77
 STILL_RUNNING_AFTER_SECONDS = 5.0
 TERM_WITHIN_SECONDS = 10.0
 LOG = os.path.join("support", "Tovren", "Logs", "Tovren.log")
-# The notices bell in the editor's top bar, from the editor's top left corner: a red dot lights on it
-# while a notice is queued.
-BELL_DOT_AREA = (240, 0, 20, 14)
-DISMISS_BUTTON = (455, 364)   # on the notice's card, which shows in the middle of the editor
+DISMISS_BUTTON = (455, 364)   # from the editor's top left corner: on the notice's card, in the editor's middle
 
 ASOUNDRC = """# Written by the test: ALSA's default device is this run's JACK server, through ALSA's jack plugin.
 pcm.!default {
@@ -126,9 +123,11 @@ def tidy_up_after_killed_servers(work):
             pass
 
 
-def wait_for(condition, timeout, what):
+def wait_for(condition, timeout, what, alive=lambda: None):
+    """Polls the condition; alive() raises a Failure of its own when waiting on makes no sense."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        alive()
         if condition():
             return
         time.sleep(0.1)
@@ -147,23 +146,15 @@ def log_lines(home, containing):
         return [line for line in log.read().decode(errors="replace").splitlines() if containing in line]
 
 
-def bell_lit(screen, origin):
-    x, y, w, h = BELL_DOT_AREA
-    pixels = screen.area_now(origin, BELL_DOT_AREA)
-    return any(r > 120 and r > g + 60 and r > b + 60 for r, g, b in zip(pixels[0::3], pixels[1::3], pixels[2::3]))
-
-
-def dismiss_and_change_mode(screen, origin, pixels):
+def dismiss_and_change_mode(screen, origin, before, alive):
     """The notice's card dismissed, as a user does (it covers the editor and takes its clicks until
     then), and the phaser mode's next arrow clicked: returns once the next mode shows."""
-    before = screen.area(pixels, origin, keeps.MODE_NAME_AREA)
-    check(screen.area_now(origin, keeps.MODE_NAME_AREA) != before, "no notice card covers the editor")
     keeps.click(origin, DISMISS_BUTTON)
     wait_for(lambda: screen.area_now(origin, keeps.MODE_NAME_AREA) == before, 20,
-             "the notice card did not go when its Dismiss button was clicked")
+             "the notice card did not go when its Dismiss button was clicked", alive)
     keeps.click(origin, keeps.MODE_NEXT_ARROW)
     wait_for(lambda: screen.area_now(origin, keeps.MODE_NAME_AREA) != before, 20,
-             "the phaser mode did not change on screen after a click on its arrow")
+             "the phaser mode did not change on screen after a click on its arrow", alive)
 
 
 def on_display(scenario, executable, work):
@@ -181,24 +172,33 @@ def on_display(scenario, executable, work):
         application = keeps.Application(executable, work)
         origin, pixels = keeps.wait_for_editor(screen, application)
         wait_for(lambda: application_ports(server), 30, "the application's ports did not show in the JACK server")
-        check(not bell_lit(screen, origin), "a notice was queued before the server went away")
+        # The phaser mode's name: still while the application plays, dimmed while a notice's card
+        # covers the editor (the editor was found whole, so none did at first).
+        mode_shown = screen.area(pixels, origin, keeps.MODE_NAME_AREA)
 
         server.kill()
         killed = time.monotonic()
+
+        def running_since_the_kill():
+            check(application.running(), f"the application ended {time.monotonic() - killed:.1f} s after the server was killed")
+
         wait_for(lambda: log_lines(home, 'Audio stopped: the ALSA device "default"'), 20,
-                 "the log did not say which device stopped")
-        wait_for(lambda: bell_lit(screen, origin), 20, "no notice showed in the window")
-        time.sleep(max(0.0, killed + STILL_RUNNING_AFTER_SECONDS - time.monotonic()))
-        check(application.running(), f"the application ended within {STILL_RUNNING_AFTER_SECONDS:.0f} s of the kill")
+                 "the log did not say which device stopped", running_since_the_kill)
+        wait_for(lambda: screen.area_now(origin, keeps.MODE_NAME_AREA) != mode_shown, 20,
+                 "no notice showed in the window", running_since_the_kill)
+        wait_for(lambda: time.monotonic() >= killed + STILL_RUNNING_AFTER_SECONDS, STILL_RUNNING_AFTER_SECONDS + 1,
+                 "the clock did not move", running_since_the_kill)
+        running_since_the_kill()
 
         if scenario == "killed":
-            dismiss_and_change_mode(screen, origin, pixels)
+            dismiss_and_change_mode(screen, origin, mode_shown, running_since_the_kill)
         else:
             server = JackServer(work, "again")
             check(server.wait_until_ready(), "the JACK server did not start again")
             wait_for(lambda: log_lines(home, 'Audio restarted: the ALSA device "default" is open again.'), 30,
-                     "the application did not say it opened its device again")
-            wait_for(lambda: application_ports(server), 30, "the application's ports did not show in the new server")
+                     "the application did not say it opened its device again", running_since_the_kill)
+            wait_for(lambda: application_ports(server), 30, "the application's ports did not show in the new server",
+                     running_since_the_kill)
 
         sent = time.monotonic()
         status = application.end(signal.SIGTERM, timeout=60)

@@ -67,8 +67,11 @@ public:
         activeInputs = inputs.getHighestBit() + 1;
         activeOutputs = outputs.getHighestBit() + 1;
         shared->exitRequested = false;
+        shared->ended = false;
         const bool stalledFromTheStart = controls.threadNeverDelivers;
-        thread = std::thread (run, shared, stalledFromTheStart);
+        // Detached, as JUCE's threads are: a parked device's thread is never joined.
+        std::thread (run, shared, stalledFromTheStart).detach();
+        threadRunning = true;
 
         if (stalledFromTheStart)
             return "device didn't start";   // JUCE 7.0.5's ALSA device's words for it
@@ -81,28 +84,18 @@ public:
     {
         stop();
 
-        if (thread.joinable())
+        if (threadRunning)
         {
+            threadRunning = false;
             auto& controls = *shared->controls;
-            bool underStalledThread = false;
-
-            {
-                const std::lock_guard<std::mutex> guard (controls.lock);
-                shared->exitRequested = true;
-                underStalledThread = shared->inStalledIo;
-            }
-
+            std::unique_lock<std::mutex> guard (controls.lock);
+            shared->exitRequested = true;
             controls.changed.notify_all();
 
-            if (underStalledThread)
-            {
-                ++controls.closesUnderStalledThread;
-                thread.detach();
-            }
+            if (shared->inStalledIo)
+                ++controls.closesUnderStalledThread;   // JUCE's device would free itself under the thread here
             else
-            {
-                thread.join();
-            }
+                controls.changed.wait (guard, [&] { return shared->ended; });
         }
 
         if (isOpenNow)
@@ -153,7 +146,7 @@ private:
         std::shared_ptr<QVXMockAudioControls> controls;
         std::mutex callbackLock;
         juce::AudioIODeviceCallback* callback = nullptr;   // under callbackLock
-        bool exitRequested = false, inStalledIo = false;   // under controls->lock
+        bool exitRequested = false, inStalledIo = false, ended = false;   // under controls->lock
     };
 
     static juce::BigInteger firstChannels (int count)
@@ -220,11 +213,17 @@ private:
             deliver (*shared, false);
         }
 
+        {
+            const std::lock_guard<std::mutex> guard (controls.lock);
+            shared->ended = true;
+        }
+
         ++controls.threadsEnded;
+        controls.changed.notify_all();
     }
 
     std::shared_ptr<Shared> shared;
-    std::thread thread;
+    bool threadRunning = false;
     bool isOpenNow = false;
     double rate = 0.0;
     // Counts, not BigIntegers: a parked device is never freed, and JUCE's leak check lists those.
