@@ -29,6 +29,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+import standalone_display
 import standalone_keeps_state as keeps
 from standalone_display import Failure, check
 
@@ -286,9 +287,4 @@ def main(executable):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
-        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(1)
-    sys.exit(main(sys.argv[1]))
+    standalone_display.run_script(__doc__, on_display, main)

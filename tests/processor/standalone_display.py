@@ -1,7 +1,9 @@
 """What the Standalone's window tests share on their virtual displays: failures, xdotool, and the
-screen, grabbed through ImageMagick's import, with the editor found by its background colour."""
+screen, grabbed through ImageMagick's import, with the editor found by its background colour; and
+their entry point."""
 import os
 import subprocess
+import sys
 
 EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
 
@@ -52,3 +54,15 @@ class Screen:
         if top is None:
             return None
         return left, top, right - left + 1, bottom - top + 1
+
+
+def run_script(doc, on_display, main):
+    """A window test's entry point: `<script> --on-display <scenario> <executable> <home>` runs one
+    scenario on the virtual display the script started (its on_display), `<script> <executable>` the
+    whole test (its main); anything else prints the usage (doc) and fails."""
+    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
+        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
+    if len(sys.argv) != 2:
+        print(doc, file=sys.stderr)
+        sys.exit(1)
+    sys.exit(main(sys.argv[1]))
