@@ -14,6 +14,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "framework/processor/QVXAudioDeviceWatch.h"
+#include "product/TovrenStandaloneDeviceLoss.h"
+
 #if JUCE_LINUX
  #include "product/TovrenStandaloneDisplayLoss.h"
 
@@ -154,6 +157,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
+        audioDeviceWatch = TovrenStandaloneDeviceLoss::watch (*mainWindow->getPluginHolder());
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
@@ -171,6 +175,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        audioDeviceWatch = nullptr;
 
        #if JUCE_LINUX
         TovrenStandaloneDisplayLoss::uninstall();
@@ -245,6 +250,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<QVXAudioDeviceWatch> audioDeviceWatch;
    #if JUCE_LINUX
     std::unique_ptr<TerminationRequests> terminationRequests;
    #endif

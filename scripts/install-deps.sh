@@ -19,6 +19,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox imagemagick xdotool
     xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
+    jackd2 libasound2-plugins   # a JACK server (dummy driver) behind ALSA's jack plugin: the Standalone's lost device
     locales   # the sources the tests compile a locale with a decimal comma from
     fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core
 )

@@ -182,6 +182,37 @@ bool DiskPermissionsFailed::checkAccess (QVXProcessorInterface* processorInterfa
 }
 
 //==================================================================================================
+AudioDeviceStopped::AudioDeviceStopped (QVXProcessorInterface* processorInterface,
+                                        juce::String deviceName,
+                                        juce::String deviceTypeName,
+                                        std::function<void()> openAudioSettings)
+    : IssueBase (processorInterface),
+      mDeviceName (std::move (deviceName)),
+      mDeviceTypeName (std::move (deviceTypeName)),
+      mOpenAudioSettings (std::move (openAudioSettings))
+{
+}
+
+juce::String AudioDeviceStopped::getSubMessageToUser() const
+{
+    return "The " + mDeviceTypeName + " device \"" + mDeviceName + "\" stopped delivering audio.";
+}
+
+juce::String AudioDeviceStopped::getPromptToUser() const
+{
+    return "It restarts when it returns, or now from the audio settings.";
+}
+
+std::vector<IssueBase::ButtonDescription> AudioDeviceStopped::getButtonDescriptions() const
+{
+    if (mOpenAudioSettings == nullptr)
+        return dismissOnly();
+
+    return { { "Audio Settings", [open = mOpenAudioSettings] { open(); return true; } },
+             { "Dismiss", [] { return true; } } };
+}
+
+//==================================================================================================
 std::vector<IssueBase::ButtonDescription> NoDiskAccess::getButtonDescriptions() const
 {
     return { { "Download installer",

@@ -166,6 +166,28 @@ private:
     bool mReadOnlyDisk = false;
 };
 
+/** The audio device stopped delivering audio while it should play (the Standalone's own device). Its
+    buttons open the audio settings, where choosing the device again restarts it, and dismiss. */
+class AudioDeviceStopped : public IssueBase
+{
+public:
+    /** openAudioSettings runs on the message thread when the user asks for the settings; it may be
+        empty (the notice then offers only to dismiss). */
+    AudioDeviceStopped (QVXProcessorInterface* processorInterface,
+                        juce::String deviceName,
+                        juce::String deviceTypeName,
+                        std::function<void()> openAudioSettings);
+
+    std::vector<ButtonDescription> getButtonDescriptions() const override;
+    juce::String getMessageToUser() const override { return "Audio device stopped"; }
+    juce::String getSubMessageToUser() const override;
+    juce::String getPromptToUser() const override;
+
+private:
+    const juce::String mDeviceName, mDeviceTypeName;
+    const std::function<void()> mOpenAudioSettings;
+};
+
 /** The support folder is missing. Cannot be dismissed: its only button opens the account page and
     keeps the notice. Only one is ever queued. */
 class NoDiskAccess : public IssueBase

@@ -9,7 +9,9 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -202,6 +204,18 @@ bool keepLibraryLoaded (const void* codeAddress)
     // RTLD_NOLOAD only finds the library already loaded; RTLD_NODELETE then makes every later
     // dlclose leave it mapped. The handle's own reference is never given back.
     return dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+int getCurrentThreadSystemId() noexcept
+{
+    return static_cast<int> (::gettid());
+}
+
+bool isThreadOfThisProcessRunning (int threadSystemId) noexcept
+{
+    // Signal 0 only checks that the thread exists; tgkill also checks that it belongs to this process.
+    // A thread that ended is gone at once: the threads of a process are never left as zombies.
+    return threadSystemId > 0 && ::syscall (SYS_tgkill, ::getpid(), threadSystemId, 0) == 0;
 }
 
 void setExternalOpener (ExternalOpener opener)

@@ -65,6 +65,14 @@ bool canRunDownloadedInstaller() noexcept;
     when the library is held so; false when no loaded library holds the address. */
 bool keepLibraryLoaded (const void* codeAddress);
 
+/** The operating system's id of the calling thread (Linux's thread id, as /proc/self/task lists it).
+    One system call, no lock and no allocation: the audio thread may ask. */
+int getCurrentThreadSystemId() noexcept;
+
+/** True while a thread of this process with this system id exists (whatever it is doing); false once it
+    has ended, and for ids that are not positive. */
+bool isThreadOfThisProcessRunning (int threadSystemId) noexcept;
+
 /** Starts an outside program from its argument list; true when it started. */
 using ExternalOpener = std::function<bool (const juce::StringArray& command)>;
 

@@ -7,6 +7,8 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXPlatformFiles.cpp
+    framework/platform/QVXStallSafeAudioDevice.cpp
+    framework/platform/QVXStallSafeAudioDeviceType.cpp
     framework/platform/QVXStreamedFile.cpp
     framework/platform/QVXVectorOps.cpp
 )

@@ -1,5 +1,6 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
+    framework/processor/QVXAudioDeviceWatch.cpp
     framework/processor/QVXBypassDelayLine.cpp
     framework/processor/QVXFunctionalFadeOut.cpp
     framework/processor/QVXGlobalFormatManager.cpp

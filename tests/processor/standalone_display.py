@@ -1,5 +1,6 @@
 """What the Standalone's window tests share on their virtual displays: failures, xdotool, and the
-screen, grabbed through ImageMagick's import, with the editor found by its background colour."""
+screen, grabbed through ImageMagick's import, with the editor found by its background colour; and
+their entry point."""
 import os
 import shutil
 import subprocess

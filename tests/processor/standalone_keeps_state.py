@@ -396,9 +396,4 @@ def main(executable):
     return 0
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "--on-display":
-        sys.exit(on_display(sys.argv[2], sys.argv[3], sys.argv[4]))
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(1)
-    sys.exit(main(sys.argv[1]))
+    standalone_display.script_main(__doc__, on_display, main)

@@ -2,6 +2,7 @@
 target_sources(tovren_test_support PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXLoopbackHttpServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLoopbackWebApi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXMockAudioDevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXOverlap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXProcessorFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTemporarySupportFolder.cpp

@@ -1,0 +1,340 @@
+#include "framework/platform/QVXStallSafeAudioDevice.h"
+
+#include "framework/platform/QVXPlatform.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+/** Stands between the inner device's thread and the client. Its lock is held by the message thread
+    only to swap the client pointer; the inner thread holds it for one block. */
+class QVXStallSafeAudioDevice::Relay : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
+    {
+        if (threadId.load (std::memory_order_relaxed) == 0)
+            threadId.store (QVXPlatform::getCurrentThreadSystemId(), std::memory_order_relaxed);
+
+        blocks.fetch_add (1, std::memory_order_relaxed);
+
+        const juce::ScopedLock sl (clientLock);
+
+        if (client != nullptr)
+        {
+            client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                      numOutputChannels, numSamples, context);
+            return;
+        }
+
+        for (int channel = 0; channel < numOutputChannels; ++channel)
+            if (outputChannelData[channel] != nullptr)
+                juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+    }
+
+    // The client hears of starts and stops from the outer device, with the outer device.
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    void audioDeviceError (const juce::String& errorMessage) override
+    {
+        const juce::ScopedLock sl (clientLock);
+
+        if (client != nullptr)
+            client->audioDeviceError (errorMessage);
+    }
+
+    /** Message thread. Returns the client it replaced, which gets no block after this returns. */
+    juce::AudioIODeviceCallback* setClient (juce::AudioIODeviceCallback* newClient)
+    {
+        const juce::ScopedLock sl (clientLock);
+        return std::exchange (client, newClient);
+    }
+
+    std::atomic<std::uint64_t> blocks { 0 };
+    // The system id of the thread that delivered the first block since the last reset; 0 before.
+    std::atomic<int> threadId { 0 };
+
+private:
+    juce::CriticalSection clientLock;
+    juce::AudioIODeviceCallback* client = nullptr;
+};
+
+namespace
+{
+/** A stalled device, with the relay its thread may still call, kept until the process ends. */
+struct ParkedDevice
+{
+    std::unique_ptr<juce::AudioIODevice> device;
+    std::unique_ptr<juce::AudioIODeviceCallback> relay;
+};
+
+struct ParkingLot
+{
+    std::mutex lock;
+    std::vector<ParkedDevice> devices;
+};
+
+ParkingLot& parkingLot()
+{
+    // Never destroyed: freeing the devices at exit would close them under their threads.
+    static auto* lot = new ParkingLot();
+    return *lot;
+}
+
+// What JUCE 7.0.5's ALSA device reports when its thread delivered no block within five seconds of
+// the open: the thread was started and may be sitting in libasound.
+const juce::String innerThreadDidNotStartError { "device didn't start" };
+
+constexpr int closeGracePollMs = 2;
+} // namespace
+
+QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> innerDevice,
+                                                  juce::AudioIODeviceType& typeOfInner,
+                                                  const juce::String& outputName,
+                                                  const juce::String& inputName,
+                                                  int graceMs)
+    : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
+      innerType (typeOfInner),
+      outputDeviceName (outputName),
+      inputDeviceName (inputName),
+      closeGraceMs (graceMs),
+      inner (std::move (innerDevice)),
+      relay (std::make_unique<Relay>())
+{
+}
+
+QVXStallSafeAudioDevice::~QVXStallSafeAudioDevice()
+{
+    close();
+}
+
+juce::StringArray QVXStallSafeAudioDevice::getOutputChannelNames()
+{
+    return inner != nullptr ? inner->getOutputChannelNames() : juce::StringArray();
+}
+
+juce::StringArray QVXStallSafeAudioDevice::getInputChannelNames()
+{
+    return inner != nullptr ? inner->getInputChannelNames() : juce::StringArray();
+}
+
+juce::Array<double> QVXStallSafeAudioDevice::getAvailableSampleRates()
+{
+    return inner != nullptr ? inner->getAvailableSampleRates() : juce::Array<double>();
+}
+
+juce::Array<int> QVXStallSafeAudioDevice::getAvailableBufferSizes()
+{
+    return inner != nullptr ? inner->getAvailableBufferSizes() : juce::Array<int>();
+}
+
+int QVXStallSafeAudioDevice::getDefaultBufferSize()
+{
+    return inner != nullptr ? inner->getDefaultBufferSize() : 512;
+}
+
+juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannels,
+                                            const juce::BigInteger& outputChannels,
+                                            double sampleRate, int bufferSizeSamples)
+{
+    close();
+    lastError.clear();
+
+    if (inner == nullptr)
+        inner.reset (innerType.createDevice (outputDeviceName, inputDeviceName));
+
+    if (inner == nullptr)
+        return lastError = "The device \"" + getName() + "\" is not available.";
+
+    auto error = inner->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+
+    if (error.isNotEmpty())
+    {
+        if (error == innerThreadDidNotStartError)
+            _park();
+
+        return lastError = error;
+    }
+
+    relay->threadId.store (0, std::memory_order_relaxed);
+    inner->start (relay.get());
+    innerRunning = true;
+    return {};
+}
+
+void QVXStallSafeAudioDevice::close()
+{
+    stop();
+    _closeOrPark();
+}
+
+bool QVXStallSafeAudioDevice::isOpen()
+{
+    return innerRunning;
+}
+
+void QVXStallSafeAudioDevice::start (juce::AudioIODeviceCallback* callback)
+{
+    if (! innerRunning || callback == nullptr)
+        return;
+
+    callback->audioDeviceAboutToStart (this);
+    relay->setClient (callback);
+    started = true;
+}
+
+void QVXStallSafeAudioDevice::stop()
+{
+    started = false;
+
+    if (auto* previous = relay->setClient (nullptr))
+        previous->audioDeviceStopped();
+}
+
+bool QVXStallSafeAudioDevice::isPlaying()
+{
+    return started && inner != nullptr && inner->isPlaying();
+}
+
+juce::String QVXStallSafeAudioDevice::getLastError()
+{
+    if (lastError.isNotEmpty() || inner == nullptr)
+        return lastError;
+
+    return inner->getLastError();
+}
+
+int QVXStallSafeAudioDevice::getCurrentBufferSizeSamples()
+{
+    return inner != nullptr ? inner->getCurrentBufferSizeSamples() : 0;
+}
+
+double QVXStallSafeAudioDevice::getCurrentSampleRate()
+{
+    return inner != nullptr ? inner->getCurrentSampleRate() : 0.0;
+}
+
+int QVXStallSafeAudioDevice::getCurrentBitDepth()
+{
+    return inner != nullptr ? inner->getCurrentBitDepth() : 0;
+}
+
+juce::BigInteger QVXStallSafeAudioDevice::getActiveOutputChannels() const
+{
+    return inner != nullptr ? inner->getActiveOutputChannels() : juce::BigInteger();
+}
+
+juce::BigInteger QVXStallSafeAudioDevice::getActiveInputChannels() const
+{
+    return inner != nullptr ? inner->getActiveInputChannels() : juce::BigInteger();
+}
+
+int QVXStallSafeAudioDevice::getOutputLatencyInSamples()
+{
+    return inner != nullptr ? inner->getOutputLatencyInSamples() : 0;
+}
+
+int QVXStallSafeAudioDevice::getInputLatencyInSamples()
+{
+    return inner != nullptr ? inner->getInputLatencyInSamples() : 0;
+}
+
+bool QVXStallSafeAudioDevice::hasControlPanel() const
+{
+    return inner != nullptr && inner->hasControlPanel();
+}
+
+bool QVXStallSafeAudioDevice::showControlPanel()
+{
+    return inner != nullptr && inner->showControlPanel();
+}
+
+bool QVXStallSafeAudioDevice::setAudioPreprocessingEnabled (bool shouldBeEnabled)
+{
+    return inner != nullptr && inner->setAudioPreprocessingEnabled (shouldBeEnabled);
+}
+
+int QVXStallSafeAudioDevice::getXRunCount() const noexcept
+{
+    return inner != nullptr ? inner->getXRunCount() : -1;
+}
+
+std::uint64_t QVXStallSafeAudioDevice::getNumBlocksDelivered() const noexcept
+{
+    return blocksOfEarlierRelays + relay->blocks.load (std::memory_order_relaxed);
+}
+
+int QVXStallSafeAudioDevice::getNumParkedDevices()
+{
+    auto& lot = parkingLot();
+    const std::lock_guard<std::mutex> lock (lot.lock);
+    return static_cast<int> (lot.devices.size());
+}
+
+void QVXStallSafeAudioDevice::_closeOrPark()
+{
+    if (! innerRunning)
+    {
+        if (inner != nullptr)
+            inner->close();   // a failed open may have left handles, never a thread
+
+        return;
+    }
+
+    innerRunning = false;
+
+    if (_isSafeToClose())
+        inner->close();
+    else
+        _park();
+}
+
+bool QVXStallSafeAudioDevice::_isSafeToClose() const
+{
+    // A healthy device delivers a block every few milliseconds; the grace leaves a busy machine room.
+    const auto seen = relay->blocks.load (std::memory_order_relaxed);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (closeGraceMs);
+
+    for (;;)
+    {
+        if (relay->blocks.load (std::memory_order_relaxed) != seen)
+            return true;
+
+        // Its thread gone (an I/O error ends JUCE's ALSA thread), nothing runs under the close.
+        const auto thread = relay->threadId.load (std::memory_order_relaxed);
+
+        if (thread != 0 && ! QVXPlatform::isThreadOfThisProcessRunning (thread))
+            return true;
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));
+    }
+}
+
+void QVXStallSafeAudioDevice::_park()
+{
+    // JUCE's ALSA stop only takes the lock around its callback, which a thread stuck in I/O does not
+    // hold: the slot is cleared, and the thread, should it ever wake, finds no callback to call.
+    inner->stop();
+
+    blocksOfEarlierRelays += relay->blocks.load (std::memory_order_relaxed);
+
+    {
+        auto& lot = parkingLot();
+        const std::lock_guard<std::mutex> lock (lot.lock);
+        lot.devices.push_back ({ std::move (inner), std::move (relay) });
+    }
+
+    relay = std::make_unique<Relay>();
+    innerRunning = false;
+
+    DBG ("Parked the stalled audio device \"" << getName() << "\": it stays, with its thread, until the process ends, "
+         "so the leak check at exit lists its objects");
+}

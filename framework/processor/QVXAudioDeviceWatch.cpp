@@ -1,0 +1,205 @@
+#include "framework/processor/QVXAudioDeviceWatch.h"
+
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLogger.h"
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/platform/QVXStallSafeAudioDevice.h"
+
+#include <chrono>
+#include <utility>
+
+namespace
+{
+std::int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+juce::String describe (const juce::String& deviceTypeName, const juce::String& deviceName)
+{
+    return "the " + deviceTypeName + " device \"" + deviceName + "\"";
+}
+} // namespace
+
+QVXAudioDeviceWatch::QVXAudioDeviceWatch (juce::AudioDeviceManager& managerToWatch,
+                                          std::function<QVXProcessorInterface*()> processorLookup,
+                                          std::function<void()> settingsOpener,
+                                          Timing timingToUse,
+                                          Clock clockToUse)
+    : manager (managerToWatch),
+      processor (std::move (processorLookup)),
+      openAudioSettings (std::move (settingsOpener)),
+      timing (timingToUse),
+      clock (clockToUse != nullptr ? std::move (clockToUse) : Clock (steadyMilliseconds))
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    manager.addChangeListener (this);
+    startTimer (timing.checkMs);
+}
+
+QVXAudioDeviceWatch::~QVXAudioDeviceWatch()
+{
+    stopTimer();
+    manager.removeChangeListener (this);
+}
+
+void QVXAudioDeviceWatch::check()
+{
+    const auto now = clock();
+
+    if (lost)
+        _tryToRestart (now);
+
+    if (! lost)
+        _watch (now);
+}
+
+void QVXAudioDeviceWatch::timerCallback()
+{
+    check();
+}
+
+void QVXAudioDeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Another device, or the same one opened again: its blocks count from now.
+    watched = nullptr;
+}
+
+void QVXAudioDeviceWatch::_watch (std::int64_t now)
+{
+    auto* device = dynamic_cast<QVXStallSafeAudioDevice*> (manager.getCurrentAudioDevice());
+
+    if (device == nullptr || ! device->isOpen())
+    {
+        watched = nullptr;
+        return;
+    }
+
+    const auto blocks = device->getNumBlocksDelivered();
+
+    if (device != watched || blocks != blocksSeen)
+    {
+        watched = device;
+        blocksSeen = blocks;
+        lastProgressMs = now;
+        return;
+    }
+
+    if (now - lastProgressMs >= timing.stallMs)
+        _deviceStalled (*device, now);
+}
+
+void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now)
+{
+    lost = true;
+    lostDeviceName = device.getName();
+    lostDeviceTypeName = device.getTypeName();
+    lostSetup = manager.getAudioDeviceSetup();
+    choiceAtLoss = manager.createStateXml();
+    nextAttemptMs = now + timing.retryMs;
+    watched = nullptr;
+
+    _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " delivered nothing for "
+              + juce::String (timing.stallMs / 1000.0, 1) + " s. It is closed, and opened again every "
+              + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
+          true);
+
+    if (auto* instance = processor != nullptr ? processor() : nullptr)
+    {
+        if (auto* issues = instance->getActionableIssueManager())
+        {
+            notice = std::make_shared<QVXIssues::AudioDeviceStopped> (instance, lostDeviceName, lostDeviceTypeName,
+                                                                      openAudioSettings);
+            issues->addActionableIssue (notice, true, true);
+        }
+    }
+
+    // The device parks its inner device when that one stalled: nothing is closed under its thread.
+    manager.closeAudioDevice();
+}
+
+void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
+{
+    if (manager.getCurrentAudioDevice() != nullptr)
+    {
+        _audioFlowsAgain();
+        return;
+    }
+
+    if (_userChoseAnotherSetup())
+    {
+        _stopTrying();
+        return;
+    }
+
+    if (now < nextAttemptMs)
+        return;
+
+    nextAttemptMs = now + timing.retryMs;
+
+    // Not as the user's choice: the setup the settings file keeps stays the one the user made.
+    const auto error = manager.setAudioDeviceSetup (lostSetup, false);
+
+    if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
+        _audioFlowsAgain();
+}
+
+void QVXAudioDeviceWatch::_audioFlowsAgain()
+{
+    auto* device = manager.getCurrentAudioDevice();
+    _log ("Audio restarted: " + describe (device->getTypeName(), device->getName()) + " is open again.", false);
+    _withdrawNotice();
+    lost = false;
+    watched = nullptr;
+}
+
+void QVXAudioDeviceWatch::_stopTrying()
+{
+    _log ("The audio settings changed while " + describe (lostDeviceTypeName, lostDeviceName)
+              + " was lost: it is no longer opened again.",
+          false);
+    _withdrawNotice();
+    lost = false;
+    watched = nullptr;
+}
+
+void QVXAudioDeviceWatch::_withdrawNotice()
+{
+    if (notice == nullptr)
+        return;
+
+    if (auto* instance = processor != nullptr ? processor() : nullptr)
+        if (auto* issues = instance->getActionableIssueManager())
+            issues->popActionableIssue (notice);
+
+    notice.reset();
+}
+
+bool QVXAudioDeviceWatch::_userChoseAnotherSetup() const
+{
+    // The manager keeps the user's choices (made in the settings) apart from what it opened itself.
+    const auto choice = manager.createStateXml();
+
+    if (choice == nullptr || choiceAtLoss == nullptr)
+        return (choice == nullptr) != (choiceAtLoss == nullptr);
+
+    return ! choice->isEquivalentTo (choiceAtLoss.get(), false);
+}
+
+void QVXAudioDeviceWatch::_log (const juce::String& text, bool isWarning) const
+{
+    const auto level = isWarning ? QVXLogLevel::WARN : QVXLogLevel::INFO;
+
+    if (auto* instance = processor != nullptr ? processor() : nullptr)
+    {
+        if (auto* logger = instance->getLogger())
+        {
+            logger->writeToLog (text, level);
+            return;
+        }
+    }
+
+    QVXLogger::writeToLogStatic (text, level);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QVXProcessorInterface;
+class QVXStallSafeAudioDevice;
+namespace QVXIssues
+{
+class IssueBase;
+}
+
+/** Watches the audio device of a standalone application (one whose device types were made stall-safe,
+    see QVXStallSafeAudioDeviceType): when the open device stops delivering blocks, it says so in the
+    log and with a notice naming the device, closes the device (a stalled one is parked, never closed
+    under its thread) and opens it again with the same setup every few seconds until it answers. The
+    audio settings restart it too: choosing the device again opens a fresh one. Once audio flows again
+    the notice is withdrawn; once the user chooses another setup in the settings the attempts end.
+
+    Message thread only: made, checked (by its timer) and destroyed there. */
+class QVXAudioDeviceWatch : private juce::Timer,
+                            private juce::ChangeListener
+{
+public:
+    struct Timing
+    {
+        /** An open device that delivers no block for this long has stalled. A healthy one delivers
+            every few milliseconds; JUCE's ALSA thread waits up to two seconds for a device before it
+            tries to recover it, so less would catch a device that is only recovering. */
+        int stallMs = 3000;
+        /** Between two attempts to open the lost device again. */
+        int retryMs = 2000;
+        /** Between two checks. */
+        int checkMs = 250;
+    };
+
+    /** Milliseconds on a steady clock. */
+    using Clock = std::function<std::int64_t()>;
+
+    /** processor: the instance that shows the notice and writes the log, asked each time (the
+        application may replace its plug-in instance); may return null. openAudioSettings: what the
+        notice's settings button does; may be empty. clock: a steady clock by default. */
+    QVXAudioDeviceWatch (juce::AudioDeviceManager& manager,
+                         std::function<QVXProcessorInterface*()> processor,
+                         std::function<void()> openAudioSettings,
+                         Timing timing,
+                         Clock clock = {});
+    ~QVXAudioDeviceWatch() override;
+
+    /** One check, as the timer makes every Timing::checkMs. */
+    void check();
+
+    /** True from a stall until audio flows again or the user chooses another setup. */
+    bool isDeviceLost() const noexcept { return lost; }
+
+private:
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void _watch (std::int64_t now);
+    void _tryToRestart (std::int64_t now);
+    void _deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now);
+    void _audioFlowsAgain();
+    void _stopTrying();
+    void _withdrawNotice();
+    bool _userChoseAnotherSetup() const;
+    void _log (const juce::String& text, bool isWarning) const;
+
+    juce::AudioDeviceManager& manager;
+    const std::function<QVXProcessorInterface*()> processor;
+    const std::function<void()> openAudioSettings;
+    const Timing timing;
+    const Clock clock;
+
+    // Watching: the device whose blocks were counted last, the count, and when it last grew. The
+    // device is only compared, never dereferenced: a change of the manager's setup re-arms the watch.
+    const QVXStallSafeAudioDevice* watched = nullptr;
+    std::uint64_t blocksSeen = 0;
+    std::int64_t lastProgressMs = 0;
+
+    // Lost: what was open, as the manager had it, and the setup the user had chosen then.
+    bool lost = false;
+    juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
+    juce::String lostDeviceName, lostDeviceTypeName;
+    std::unique_ptr<juce::XmlElement> choiceAtLoss;
+    std::int64_t nextAttemptMs = 0;
+    std::shared_ptr<QVXIssues::IssueBase> notice;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXAudioDeviceWatch)
+};

@@ -1,0 +1,231 @@
+#include "framework/platform/QVXStallSafeAudioDevice.h"
+
+#include "framework/platform/QVXStallSafeAudioDeviceType.h"
+#include "tests/support/QVXMockAudioDevice.h"
+#include "tests/support/QVXTestMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// A stalled device is stalled for good: how long a close waits for its block does not change the
+// verdict, so those tests wait briefly. Where the device is healthy, or its thread has ended, the
+// close must see so itself: the grace is long enough that waiting it out fails the test's time-out.
+constexpr int briefGraceMs = 20;
+constexpr int longGraceMs = 60000;
+
+juce::BigInteger stereo()
+{
+    juce::BigInteger channels;
+    channels.setRange (0, 2, true);
+    return channels;
+}
+
+class QVXStallSafeAudioDeviceTest : public testing::Test
+{
+protected:
+    ~QVXStallSafeAudioDeviceTest() override
+    {
+        // Threads a test left stalled (parked, or abandoned under a faulty close) go on and end.
+        controls->wake();
+        controls->endThreads();
+    }
+
+    std::unique_ptr<QVXStallSafeAudioDeviceType> makeType (int graceMs, const juce::String& name = "Mock")
+    {
+        return std::make_unique<QVXStallSafeAudioDeviceType> (std::make_unique<QVXMockAudioDeviceType> (name, controls), graceMs);
+    }
+
+    std::shared_ptr<QVXMockAudioControls> controls = std::make_shared<QVXMockAudioControls>();
+};
+} // namespace
+
+TEST_F (QVXStallSafeAudioDeviceTest, RelaysBlocksToItsClientUntilStoppedAndClosesAHealthyDeviceItself)
+{
+    auto type = makeType (longGraceMs);
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Mock Out", "Mock In"));
+    auto* stallSafe = dynamic_cast<QVXStallSafeAudioDevice*> (device.get());
+    ASSERT_NE (stallSafe, nullptr);
+    EXPECT_EQ (type->getIndexOfDevice (device.get(), false), 0);
+    EXPECT_EQ (type->getIndexOfDevice (device.get(), true), 0);
+
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    QVXRecordingAudioCallback client;
+    device->start (&client);
+    EXPECT_EQ (client.startedWith.load(), device.get());
+    ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks >= 20; }));
+    EXPECT_GE (stallSafe->getNumBlocksDelivered(), 20u);
+
+    device->stop();
+    const auto heard = client.blocks.load();
+    const auto delivered = stallSafe->getNumBlocksDelivered();
+    ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getNumBlocksDelivered() >= delivered + 20; }))
+        << "the inner device's blocks are counted whether or not a client is started";
+    EXPECT_EQ (client.blocks.load(), heard) << "a block reached the client after stop() returned";
+    EXPECT_EQ (client.stops.load(), 1);
+
+    const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+    device.reset();
+    EXPECT_EQ (controls->closes.load(), 1);
+    EXPECT_EQ (controls->threadsEnded.load(), 1);
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked);
+}
+
+// Every way the Standalone's device manager lets go of its device: the device must never be closed
+// under its stalled thread, and the thread, should it wake, must find no one to call.
+TEST_F (QVXStallSafeAudioDeviceTest, NeverClosesAStalledDeviceUnderItsThreadWhateverLetsItGo)
+{
+    using Manager = std::unique_ptr<juce::AudioDeviceManager>;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Manager&)> letGo;
+        bool reopensTheSameDevice;
+    };
+
+    const auto chooseSetup = [] (juce::AudioDeviceManager& manager, auto change)
+    {
+        auto setup = manager.getAudioDeviceSetup();
+        change (setup);
+        EXPECT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());
+    };
+
+    const Case cases[] = {
+        { "the application quits", [] (Manager& manager) { manager.reset(); }, false },
+        { "the device is closed", [] (Manager& manager) { manager->closeAudioDevice(); }, false },
+        { "another device is chosen",
+          [&] (Manager& manager) { chooseSetup (*manager, [] (auto& setup) { setup.outputDeviceName = "Mock Out 2"; }); },
+          false },
+        { "the sample rate changes",
+          [&] (Manager& manager) { chooseSetup (*manager, [] (auto& setup) { setup.sampleRate = setup.sampleRate == 44100.0 ? 48000.0 : 44100.0; }); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+        QVXRecordingAudioCallback client;
+
+        ASSERT_TRUE (qvxOnMessageThread ([&]
+        {
+            auto manager = std::make_unique<juce::AudioDeviceManager>();
+            manager->addAudioDeviceType (makeType (briefGraceMs));
+            ASSERT_EQ (manager->initialise (2, 2, nullptr, true), juce::String());
+            ASSERT_EQ (manager->getAudioDeviceSetup().outputDeviceName, "Mock Out");
+            manager->addAudioCallback (&client);
+            ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks > 0; }));
+
+            controls->stall();
+            ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+            const auto heardBeforeLettingGo = client.blocks.load();
+
+            c.letGo (manager);
+            EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+            EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
+
+            if (c.reopensTheSameDevice)
+            {
+                EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heardBeforeLettingGo; }))
+                    << "a fresh inner device delivers again";
+            }
+
+            if (manager != nullptr)
+                manager->removeAudioCallback (&client);
+        }));
+
+        EXPECT_EQ (controls->closesUnderStalledThread.load(), 0) << "the manager's end closed it";
+        const auto heard = client.blocks.load();
+        controls->wake();
+        ASSERT_TRUE (qvxWaitUntil ([&]
+        {
+            const std::lock_guard<std::mutex> guard (controls->lock);
+            return controls->threadsStalled == 0 && controls->threadsEnded == controls->threadsStarted;
+        }));
+        EXPECT_EQ (controls->blocksAfterWaking.load(), 0) << "the woken thread called its old callback";
+        EXPECT_EQ (client.blocks.load(), heard);
+    }
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, ClosesADeviceWhoseThreadHasEndedWithoutWaitingForABlock)
+{
+    auto type = makeType (longGraceMs);
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Mock Out", "Mock In"));
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    QVXRecordingAudioCallback client;
+    device->start (&client);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks > 0; }));
+
+    controls->endThreads();   // as after an I/O error: an interface unplugged
+    ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsEnded == 1; }));
+
+    const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+    device.reset();
+    EXPECT_EQ (controls->closes.load(), 1) << "its handles stay open for good, and a card that returns gets another name";
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked);
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, ParksAnInnerDeviceWhoseThreadNeverDelivered)
+{
+    controls->threadNeverDelivers = true;
+    auto type = makeType (briefGraceMs);
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Mock Out", "Mock In"));
+    const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+
+    EXPECT_EQ (device->open (stereo(), stereo(), 48000.0, 16), "device didn't start");
+    EXPECT_FALSE (device->isOpen());
+    ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+    device.reset();
+
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, MakesOneTypeOfTheManagerStallSafeInItsPlaceAndReopensTheDeviceThroughIt)
+{
+    const auto otherControls = std::make_shared<QVXMockAudioControls>();
+    QVXRecordingAudioCallback client;
+    QVXMockAudioDeviceManager manager ([&] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+    {
+        types.add (new QVXMockAudioDeviceType ("First", controls));
+        types.add (new QVXMockAudioDeviceType ("Second", otherControls));
+        types.add (new QVXMockAudioDeviceType ("Third", otherControls));
+    });
+
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, true), juce::String());
+        auto setup = manager.getAudioDeviceSetup();
+        setup.sampleRate = 48000.0;
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());   // the user's choice
+        manager.addAudioCallback (&client);
+        const auto choice = manager.createStateXml();
+        ASSERT_NE (choice, nullptr);
+
+        const auto* firstBefore = manager.getAvailableDeviceTypes().getFirst();
+        EXPECT_FALSE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "Fourth"));
+        EXPECT_EQ (manager.getAvailableDeviceTypes().getFirst(), firstBefore) << "an unknown name changed the types";
+
+        ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "First"));
+        juce::StringArray names;
+        for (auto* type : manager.getAvailableDeviceTypes())
+            names.add (type->getTypeName() + (dynamic_cast<QVXStallSafeAudioDeviceType*> (type) != nullptr ? " (safe)" : ""));
+        EXPECT_EQ (names.joinIntoString (", "), "First (safe), Second, Third");
+
+        auto* device = dynamic_cast<QVXStallSafeAudioDevice*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr) << "the open device was not opened again through the stall-safe type";
+        EXPECT_EQ (device->getName(), "Mock Out");
+        EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+        const auto heard = client.blocks.load();
+        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard; }));
+        EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the user's choice changed";
+
+        manager.removeAudioCallback (&client);
+        manager.closeAudioDevice();
+    }));
+}

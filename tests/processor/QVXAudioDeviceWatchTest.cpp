@@ -1,0 +1,255 @@
+#include "framework/processor/QVXAudioDeviceWatch.h"
+
+#include "framework/core/QVXActionableIssueManager.h"
+#include "framework/core/QVXIssues.h"
+#include "framework/core/QVXLogger.h"
+#include "framework/platform/QVXStallSafeAudioDevice.h"
+#include "framework/platform/QVXStallSafeAudioDeviceType.h"
+#include "tests/support/QVXMockAudioDevice.h"
+#include "tests/support/QVXTemporarySupportFolder.h"
+#include "tests/support/QVXTestMessageThread.h"
+#include "tests/support/QVXTestProcessor.h"
+#include "tests/support/QVXTestServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace
+{
+/** The Standalone's arrangement: a manager whose mock type was made stall-safe, with the device open,
+    and a watch on it whose clock the test moves. Everything runs on the test process's message thread. */
+class QVXAudioDeviceWatchTest : public testing::Test
+{
+protected:
+    static constexpr QVXAudioDeviceWatch::Timing timing { 3000, 2000, 3600000 };   // the timer never fires here
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (qvxOnMessageThread ([this]
+        {
+            services.addBus();
+            services.addInMemoryGlobalInfo();
+            issues = &services.addIssueManager();
+            services.addLogger();
+
+            manager = std::make_unique<QVXMockAudioDeviceManager> ([this] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+            {
+                types.add (new QVXMockAudioDeviceType ("Mock", controls));
+            });
+            ASSERT_EQ (manager->initialise (2, 2, nullptr, true), juce::String());
+            ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (*manager, "Mock"));
+            manager->addAudioCallback (&client);
+            choiceAtStart = manager->createStateXml();
+
+            watch = std::make_unique<QVXAudioDeviceWatch> (*manager, [this] { return &processor; },
+                                                           [this] { ++settingsOpened; }, timing, [this] { return nowMs; });
+        }));
+        ASSERT_NE (device(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        controls->wake();
+        controls->endThreads();
+
+        qvxOnMessageThread ([this]
+        {
+            watch.reset();
+            manager->removeAudioCallback (&client);
+            manager.reset();
+            services.destroy();
+        });
+    }
+
+    QVXStallSafeAudioDevice* device() const
+    {
+        return dynamic_cast<QVXStallSafeAudioDevice*> (manager->getCurrentAudioDevice());
+    }
+
+    /** Moves the clock, then lets the watch check once. */
+    void checkAfter (std::int64_t ms)
+    {
+        nowMs += ms;
+        ASSERT_TRUE (qvxOnMessageThread ([this] { watch->check(); }));
+    }
+
+    /** A healthy device delivers between two checks, however far apart they are on the clock. */
+    void checkAfterNewBlocks (std::int64_t ms)
+    {
+        auto* open = device();
+        ASSERT_NE (open, nullptr);
+        const auto delivered = open->getNumBlocksDelivered();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return open->getNumBlocksDelivered() > delivered; }));
+        checkAfter (ms);
+    }
+
+    void loseTheDevice()
+    {
+        checkAfterNewBlocks (0);
+        controls->stall();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+        checkAfter (0);                      // the blocks counted up to the stall
+        checkAfter (timing.stallMs);
+        ASSERT_TRUE (watch->isDeviceLost());
+    }
+
+    std::shared_ptr<QVXIssues::AudioDeviceStopped> queuedNotice() const
+    {
+        std::shared_ptr<QVXIssues::AudioDeviceStopped> found;
+        EXPECT_TRUE (qvxOnMessageThread ([&]
+        {
+            for (const auto& issue : issues->getAllIssues())
+                if (auto notice = std::dynamic_pointer_cast<QVXIssues::AudioDeviceStopped> (issue))
+                    found = notice;
+        }));
+        return found;
+    }
+
+    int numQueued() const
+    {
+        int count = 0;
+        EXPECT_TRUE (qvxOnMessageThread ([&] { count = issues->getNumIssues(); }));
+        return count;
+    }
+
+    static juce::StringArray logLines (const juce::String& containing)
+    {
+        juce::StringArray lines;
+        lines.addLines (QVXLogger::getLogFile().loadFileAsString());
+        juce::StringArray found;
+        for (const auto& line : lines)
+            if (line.contains (containing))
+                found.add (line);
+        return found;
+    }
+
+    QVXTemporarySupportFolder supportFolder;
+    QVXTestProcessor processor;
+    QVXTestServices services { processor };
+    QVXActionableIssueManager* issues = nullptr;
+    std::shared_ptr<QVXMockAudioControls> controls = std::make_shared<QVXMockAudioControls>();
+    QVXRecordingAudioCallback client;
+    std::unique_ptr<QVXMockAudioDeviceManager> manager;
+    std::unique_ptr<juce::XmlElement> choiceAtStart;
+    std::unique_ptr<QVXAudioDeviceWatch> watch;
+    std::int64_t nowMs = 1000000;
+    int settingsOpened = 0;
+};
+} // namespace
+
+TEST_F (QVXAudioDeviceWatchTest, TellsAndLogsADeviceThatStopsDeliveringAndClosesIt)
+{
+    for (int i = 0; i < 3; ++i)
+        checkAfterNewBlocks (timing.stallMs + 1000);   // slow checks of a device that delivers
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_EQ (numQueued(), 0);
+
+    controls->opensFail = true;   // gone for good: every attempt to open it again fails
+    checkAfterNewBlocks (0);
+    controls->stall();
+    ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+    checkAfter (0);
+    checkAfter (timing.stallMs - 1);
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_EQ (numQueued(), 0);
+
+    checkAfter (1);
+    EXPECT_TRUE (watch->isDeviceLost());
+    EXPECT_EQ (manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+
+    const auto notice = queuedNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getSubMessageToUser(),
+               "The Mock device \"Mock Out\" stopped delivering audio.");
+    const auto warnings = logLines ("[WARN ] Audio stopped: the Mock device \"Mock Out\" delivered nothing");
+    EXPECT_EQ (warnings.size(), 1) << QVXLogger::getLogFile().loadFileAsString();
+
+    for (int i = 0; i < 5; ++i)
+        checkAfter (timing.retryMs);
+    EXPECT_EQ (numQueued(), 1) << "told more than once";
+    EXPECT_EQ (logLines ("Audio stopped").size(), 1);
+
+    const auto buttons = notice->getButtonDescriptions();
+    ASSERT_EQ (buttons.size(), 2u);
+    EXPECT_EQ (buttons[0].label, "Audio Settings");
+    ASSERT_TRUE (qvxOnMessageThread ([&] { EXPECT_TRUE (buttons[0].action()); }));
+    EXPECT_EQ (settingsOpened, 1);
+}
+
+TEST_F (QVXAudioDeviceWatchTest, OpensTheLostDeviceAgainByItselfOnceItAnswersLeavingTheUsersChoiceAlone)
+{
+    controls->opensFail = true;
+    loseTheDevice();
+    const auto opensAtLoss = controls->opens.load();
+
+    checkAfter (timing.retryMs - 1);
+    EXPECT_EQ (controls->opens.load(), opensAtLoss) << "tried again too soon";
+    checkAfter (1);
+    EXPECT_EQ (controls->opens.load(), opensAtLoss + 1);
+    EXPECT_TRUE (watch->isDeviceLost());
+    EXPECT_NE (queuedNotice(), nullptr);
+
+    controls->opensFail = false;   // the sound server is back
+    checkAfter (timing.retryMs);
+    ASSERT_NE (device(), nullptr);
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_TRUE (queuedNotice() == nullptr) << "the notice stayed after the device came back";
+    EXPECT_EQ (logLines ("[INFO ] Audio restarted: the Mock device \"Mock Out\" is open again.").size(), 1);
+
+    std::unique_ptr<juce::XmlElement> choice;
+    ASSERT_TRUE (qvxOnMessageThread ([&] { choice = manager->createStateXml(); }));
+    EXPECT_TRUE ((choice == nullptr && choiceAtStart == nullptr)
+                 || (choice != nullptr && choiceAtStart != nullptr && choice->isEquivalentTo (choiceAtStart.get(), false)))
+        << "an attempt of the watch's was stored as the user's choice";
+
+    // Watched again: a second stall is told again.
+    loseTheDevice();
+    EXPECT_NE (queuedNotice(), nullptr);
+}
+
+TEST_F (QVXAudioDeviceWatchTest, AChoiceInTheAudioSettingsRestartsTheDeviceOrEndsTheAttempts)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String outputName;   // what the user picks; empty for none
+        bool playsAfterwards;
+    };
+
+    for (const auto& c : { Case { "the device chosen again", "Mock Out", true },
+                           Case { "no device chosen", {}, false } })
+    {
+        SCOPED_TRACE (c.name);
+        controls->opensFail = true;
+        loseTheDevice();
+
+        controls->opensFail = false;
+        ASSERT_TRUE (qvxOnMessageThread ([&]
+        {
+            // As the settings panel does it.
+            auto setup = manager->getAudioDeviceSetup();
+            setup.outputDeviceName = c.outputName;
+            setup.inputDeviceName = c.outputName.isEmpty() ? juce::String() : juce::String ("Mock In");
+            EXPECT_EQ (manager->setAudioDeviceSetup (setup, true), juce::String());
+        }));
+        const auto opensAfterChoice = controls->opens.load();
+
+        checkAfter (0);
+        for (int i = 0; i < 3; ++i)
+        {
+            if (device() != nullptr)
+                checkAfterNewBlocks (timing.retryMs);
+            else
+                checkAfter (timing.retryMs);
+        }
+
+        EXPECT_FALSE (watch->isDeviceLost());
+        EXPECT_TRUE (queuedNotice() == nullptr);
+        EXPECT_EQ (controls->opens.load(), opensAfterChoice) << "the watch opened a device after the user's choice";
+        EXPECT_EQ (device() != nullptr, c.playsAfterwards);
+    }
+}

@@ -1,0 +1,260 @@
+#include "tests/support/QVXMockAudioDevice.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+void QVXMockAudioControls::stall()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    stallBelow = threadsStarted;
+    woken = false;
+}
+
+void QVXMockAudioControls::wake()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        woken = true;
+    }
+    changed.notify_all();
+}
+
+void QVXMockAudioControls::endThreads()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ending = true;
+    }
+    changed.notify_all();
+}
+
+namespace
+{
+const juce::StringArray outputNames { "Mock Out", "Mock Out 2" };
+const juce::String inputName { "Mock In" };
+constexpr int blockSize = 16;
+
+class MockAudioDevice : public juce::AudioIODevice
+{
+public:
+    MockAudioDevice (const juce::String& deviceName, const juce::String& deviceTypeName,
+                     std::shared_ptr<QVXMockAudioControls> controlsToUse)
+        : juce::AudioIODevice (deviceName, deviceTypeName),
+          shared (std::make_shared<Shared>())
+    {
+        shared->controls = std::move (controlsToUse);
+    }
+
+    ~MockAudioDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
+    juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate, int) override
+    {
+        close();
+        auto& controls = *shared->controls;
+        ++controls.opens;
+
+        if (controls.opensFail)
+            return "The device \"" + getName() + "\" is not available.";
+
+        rate = sampleRate;
+        activeInputs = inputs.getHighestBit() + 1;
+        activeOutputs = outputs.getHighestBit() + 1;
+        shared->exitRequested = false;
+        shared->ended = false;
+        const bool stalledFromTheStart = controls.threadNeverDelivers;
+        // Detached, as JUCE's threads are: a parked device's thread is never joined.
+        std::thread (run, shared, stalledFromTheStart).detach();
+        threadRunning = true;
+
+        if (stalledFromTheStart)
+            return "device didn't start";   // JUCE 7.0.5's ALSA device's words for it
+
+        isOpenNow = true;
+        return {};
+    }
+
+    void close() override
+    {
+        stop();
+
+        if (threadRunning)
+        {
+            threadRunning = false;
+            auto& controls = *shared->controls;
+            std::unique_lock<std::mutex> guard (controls.lock);
+            shared->exitRequested = true;
+            controls.changed.notify_all();
+
+            if (shared->inStalledIo)
+                ++controls.closesUnderStalledThread;   // JUCE's device would free itself under the thread here
+            else
+                controls.changed.wait (guard, [&] { return shared->ended; });
+        }
+
+        if (isOpenNow)
+            ++shared->controls->closes;
+
+        isOpenNow = false;
+    }
+
+    bool isOpen() override { return isOpenNow; }
+
+    void start (juce::AudioIODeviceCallback* callback) override
+    {
+        if (! isOpenNow || callback == nullptr)
+            return;
+
+        callback->audioDeviceAboutToStart (this);
+        const std::lock_guard<std::mutex> guard (shared->callbackLock);
+        shared->callback = callback;
+    }
+
+    void stop() override
+    {
+        juce::AudioIODeviceCallback* previous = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> guard (shared->callbackLock);
+            previous = std::exchange (shared->callback, nullptr);
+        }
+
+        if (previous != nullptr)
+            previous->audioDeviceStopped();
+    }
+
+    bool isPlaying() override { return isOpenNow; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return firstChannels (activeOutputs); }
+    juce::BigInteger getActiveInputChannels() const override { return firstChannels (activeInputs); }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    /** What the thread uses: it may outlive the device when a close leaves it stalled. */
+    struct Shared
+    {
+        std::shared_ptr<QVXMockAudioControls> controls;
+        std::mutex callbackLock;
+        juce::AudioIODeviceCallback* callback = nullptr;   // under callbackLock
+        bool exitRequested = false, inStalledIo = false, ended = false;   // under controls->lock
+    };
+
+    static juce::BigInteger firstChannels (int count)
+    {
+        juce::BigInteger channels;
+        channels.setRange (0, count, true);
+        return channels;
+    }
+
+    static void deliver (Shared& shared, bool afterWaking)
+    {
+        std::array<float, blockSize> left {}, right {};
+        std::array<float*, 2> outputs { left.data(), right.data() };
+        const std::lock_guard<std::mutex> guard (shared.callbackLock);
+
+        if (shared.callback == nullptr)
+            return;
+
+        shared.callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.data(), 2, blockSize, {});
+
+        if (afterWaking)
+            ++shared.controls->blocksAfterWaking;
+    }
+
+    static void run (std::shared_ptr<Shared> shared, bool stalledFromTheStart)
+    {
+        auto& controls = *shared->controls;
+        const auto number = [&]
+        {
+            const std::lock_guard<std::mutex> guard (controls.lock);
+            return controls.threadsStarted++;
+        }();
+
+        for (;;)
+        {
+            std::unique_lock<std::mutex> io (controls.lock);
+
+            if (shared->exitRequested || controls.ending)
+                break;
+
+            if ((number < controls.stallBelow && ! controls.woken) || stalledFromTheStart)
+            {
+                shared->inStalledIo = true;
+                ++controls.threadsStalled;
+                controls.changed.wait (io, [&] { return controls.woken; });
+                --controls.threadsStalled;
+                shared->inStalledIo = false;
+                const bool closedMeanwhile = shared->exitRequested;
+                io.unlock();
+
+                if (! closedMeanwhile)
+                    deliver (*shared, true);
+
+                break;
+            }
+
+            controls.changed.wait_for (io, std::chrono::milliseconds (1),
+                                       [&] { return shared->exitRequested || controls.ending; });
+
+            if (shared->exitRequested || controls.ending)
+                break;
+
+            io.unlock();
+            deliver (*shared, false);
+        }
+
+        {
+            const std::lock_guard<std::mutex> guard (controls.lock);
+            shared->ended = true;
+        }
+
+        ++controls.threadsEnded;
+        controls.changed.notify_all();
+    }
+
+    std::shared_ptr<Shared> shared;
+    bool threadRunning = false;
+    bool isOpenNow = false;
+    double rate = 0.0;
+    // Counts, not BigIntegers: a parked device is never freed, and JUCE's leak check lists those.
+    int activeInputs = 0, activeOutputs = 0;
+};
+} // namespace
+
+QVXMockAudioDeviceType::QVXMockAudioDeviceType (const juce::String& name, std::shared_ptr<QVXMockAudioControls> controlsToUse)
+    : juce::AudioIODeviceType (name),
+      controls (std::move (controlsToUse))
+{
+}
+
+juce::StringArray QVXMockAudioDeviceType::getDeviceNames (bool wantInputNames) const
+{
+    return wantInputNames ? juce::StringArray (inputName) : outputNames;
+}
+
+int QVXMockAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+{
+    if (dynamic_cast<MockAudioDevice*> (device) == nullptr || device->getTypeName() != getTypeName())
+        return -1;
+
+    return getDeviceNames (asInput).indexOf (device->getName());
+}
+
+juce::AudioIODevice* QVXMockAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName)
+{
+    if (! outputNames.contains (outputDeviceName) && inputDeviceName != inputName)
+        return nullptr;
+
+    return new MockAudioDevice (outputNames.contains (outputDeviceName) ? outputDeviceName : inputDeviceName,
+                                getTypeName(), controls);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+/** What every device of one QVXMockAudioDeviceType shares with the test: switches that act on the
+    devices' threads, and counts of what happened to them. Any thread. */
+struct QVXMockAudioControls
+{
+    /** The threads running now sit in their next "I/O" until wake(), ignoring any request to end, as
+        JUCE's ALSA thread sits in libasound once the sound server is gone. Threads started later run. */
+    void stall();
+    /** Stalled threads go on: each delivers at most one more block, to the callback its device then
+        has, and ends. */
+    void wake();
+    /** The threads end at their next "I/O", as JUCE's ALSA thread does after an I/O error. */
+    void endThreads();
+
+    /** Opens fail at once, as for a device that is not there. */
+    std::atomic<bool> opensFail { false };
+    /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */
+    std::atomic<bool> threadNeverDelivers { false };
+
+    std::atomic<int> opens { 0 }, closes { 0 };
+    /** Closes that came while the device's thread sat stalled: JUCE's ALSA device then frees the
+        device under the thread, which crashes when it wakes. */
+    std::atomic<int> closesUnderStalledThread { 0 };
+    /** Threads now inside a stalled "I/O", and threads that have ended. */
+    std::atomic<int> threadsStalled { 0 }, threadsEnded { 0 };
+    /** Blocks the woken threads delivered to a callback. */
+    std::atomic<int> blocksAfterWaking { 0 };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    // Under lock. Threads are numbered as they start; those numbered below stallBelow stall.
+    int threadsStarted = 0, stallBelow = 0;
+    bool woken = false, ending = false;
+};
+
+/** A device type like JUCE's ALSA type for the stall-safe wrapper to wrap: named as given, with two
+    outputs ("Mock Out", "Mock Out 2") and one input ("Mock In"). Each device runs a thread of its own from open to
+    close that delivers a block every millisecond to the started callback, under the device's
+    callback lock, as JUCE's ALSA thread does. Message thread, as for any device type. */
+class QVXMockAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    QVXMockAudioDeviceType (const juce::String& name, std::shared_ptr<QVXMockAudioControls> controls);
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override;
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
+
+private:
+    std::shared_ptr<QVXMockAudioControls> controls;
+};
+
+/** An audio device manager whose device types are the ones a factory makes, as JUCE's makes the
+    platform's: what QVXStallSafeAudioDeviceType::makeStallSafe remakes. */
+class QVXMockAudioDeviceManager : public juce::AudioDeviceManager
+{
+public:
+    using Factory = std::function<void (juce::OwnedArray<juce::AudioIODeviceType>&)>;
+    explicit QVXMockAudioDeviceManager (Factory factory) : makeTypes (std::move (factory)) {}
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override { makeTypes (types); }
+
+private:
+    Factory makeTypes;
+};
+
+/** Counts what a device's client hears. The block count may be read on any thread. */
+class QVXRecordingAudioCallback : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override { ++blocks; }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { startedWith = device; ++starts; }
+    void audioDeviceStopped() override { ++stops; }
+
+    std::atomic<int> blocks { 0 }, starts { 0 }, stops { 0 };
+    std::atomic<juce::AudioIODevice*> startedWith { nullptr };
+};
