@@ -145,7 +145,7 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndStoresNoFactorT
     EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
-    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot())));
+    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot()))) << "stored " << storedScaleFactor (supportFolder->getRoot());
 }
 
 TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAParameterTheHostSetsWhileItIsOpen)
@@ -291,5 +291,5 @@ TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSizeAndStores
 
     EXPECT_EQ (editorArea.getWidth(), 746);
     EXPECT_EQ (editorArea.getHeight(), 431);
-    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot())));
+    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot()))) << "stored " << storedScaleFactor (supportFolder->getRoot());
 }
