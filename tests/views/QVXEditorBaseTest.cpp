@@ -166,11 +166,11 @@ TEST_F (QVXEditorBaseTest, OpensAtTheStoredFactorOrTheDefaultFitsTheDisplayAndSt
 
     // The next opening on a large display after one on a small display: at the default again.
     instance.globalInfo.tree.removeProperty (Keys::EDITOR_SCALE_FACTOR, nullptr);
-    for (const auto& [display, width] : { std::pair { displayWithUserArea (700, 400), 597 }, { displayWithUserArea (1920, 1080), 746 } })
+    for (const auto& opening : { std::pair { displayWithUserArea (700, 400), 597 }, { displayWithUserArea (1920, 1080), 746 } })
     {
-        SCOPED_TRACE (display.userArea.toString());
-        const ScopedDisplays scopedDisplays ({ display });
-        onMessageThread ([&] { EXPECT_EQ (TestEditor (instance).getWidth(), width); });
+        SCOPED_TRACE (opening.first.userArea.toString());
+        const ScopedDisplays scopedDisplays ({ opening.first });
+        onMessageThread ([&] { EXPECT_EQ (TestEditor (instance).getWidth(), opening.second); });
     }
 }
 
