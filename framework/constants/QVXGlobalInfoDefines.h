@@ -37,6 +37,8 @@ inline constexpr std::array<const char*, 3> FRAME_RATE_STRINGS { "Low", "Medium"
     outside them is damaged. */
 inline constexpr double MIN_EDITOR_SCALE_FACTOR = 0.5;
 inline constexpr double MAX_EDITOR_SCALE_FACTOR = 4.0;
+/** The window scale while none is stored: the design size. Read, never written, where none is chosen. */
+inline constexpr double DEFAULT_EDITOR_SCALE_FACTOR = 1.0;
 /** The window scales offered and snapped to, smallest first. */
 inline constexpr std::array<double, 11> EDITOR_SCALE_FACTORS { 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0 };
 } // namespace QVXGlobalInfoDefines

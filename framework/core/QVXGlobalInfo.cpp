@@ -115,10 +115,12 @@ void QVXGlobalInfo::loadFromDisk()
     {
         if (stored.state == StoredState::readable)
         {
-            settings = stored.tree;
-            // What the file holds now is what this instance has: nothing of its own is left to write.
-            changedSettings.clear();
-            changedDevFeatures.clear();
+            // The file as the other instances left it, with this instance's changes that no write has
+            // stored yet (a full disk, a read-only folder) on top, as its next write will set them: they
+            // stay in use and stay to be written. Reading is no reason to lose a choice.
+            auto loaded = stored.tree;
+            _applyChanges (loaded);
+            settings = loaded;
         }
         else
         {

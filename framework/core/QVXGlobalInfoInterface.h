@@ -16,7 +16,8 @@ public:
     virtual ~QVXGlobalInfoInterface() = default;
 
     /** Reads the file; an unreadable file is logged and kept, and the settings in memory stay as they
-        were (empty at first). Never saves. */
+        were (empty at first). The settings this instance changed and has not written yet (a failed
+        write) stay in use over the file's and are written by the next save. Never saves. */
     virtual void loadFromDisk() = 0;
     /** Writes the settings this instance changed into the file (the whole settings when there is no
         file yet); a failed write is logged and the changes wait for the next one. */

@@ -589,6 +589,60 @@ TEST_F (QVXGlobalInfoTest, AChoiceThatCannotBeStoredIsToldOncePerCauseAndStoredB
     qvxOnMessageThread ([this] { info.reset(); });
 }
 
+TEST_F (QVXGlobalInfoTest, ReadingTheFileAgainKeepsTheChoicesAFailedWriteLeftOverTheOtherInstancesKeys)
+{
+    // Choices in this instance on a full disk while another instance stores its own; then the file is
+    // read again, as every window that opens reads it.
+    writeSettingsFile ("<GLOBAL_INFO TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" CRASH_LOG=\"0\" ENABLE_OPEN_GL=\"0\" DEV_FEATURES_MODE=\"1\"/>");
+    const juce::Identifier profiling ("PROCESSOR_PROFILING"), lastIgnored ("LAST_IGNORED_VERSION");
+    QVXTestProcessor otherProcessor;
+    std::unique_ptr<QVXGlobalInfo> other;
+    create();
+    qvxOnMessageThread ([&] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
+    const auto before = settingsFile().loadFileAsString();
+
+    {
+        const QVXFileSizeLimit fullDisk (16);
+        qvxOnMessageThread ([this, profiling, lastIgnored]
+        {
+            info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
+            info->setSetting (Keys::TOOLTIP_STATE, false);
+            info->setDevFeatureValue (profiling, true);
+            info->setDefaultSetting (lastIgnored, "0.0.0");   // a default: never over a value stored since
+        });
+    }
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+
+    qvxOnMessageThread ([&]
+    {
+        other->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        other->setSetting (lastIgnored, "1.2.0");
+        other.reset();
+        info->loadFromDisk();
+    });
+
+    // In use: this instance's choices over the file, the other's keys and its value where this one had
+    // only a default.
+    EXPECT_DOUBLE_EQ (static_cast<double> (info->getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), 1.5);
+    EXPECT_FALSE (static_cast<bool> (info->getSetting (Keys::TOOLTIP_STATE, true)));
+    EXPECT_TRUE (info->getDevFeatureValue (profiling));
+    EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
+    EXPECT_DOUBLE_EQ (info->getFrameRateIntervalHz(), 15.0);
+    EXPECT_EQ (info->getSetting (lastIgnored, {}).toString(), "1.2.0");
+
+    // Still to be written: the next save stores them beside the other's.
+    qvxOnMessageThread ([this] { info->saveToDisk(); });
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("EDITOR_SCALE_FACTOR"), "1.5");
+    EXPECT_EQ (xml->getStringAttribute ("TOOLTIP_STATE"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("LAST_IGNORED_VERSION"), "1.2.0");
+    const auto* devFeatures = xml->getChildByName (Keys::DEV_FEATURES_VALUE_TREE);
+    ASSERT_NE (devFeatures, nullptr);
+    EXPECT_EQ (devFeatures->getStringAttribute (profiling), "1");
+}
+
 TEST_F (QVXGlobalInfoTest, EachErrorOfAFailedWriteRaisesTheNoticeOfItsCause)
 {
     enum class Cause { permission, readOnlyDisk, diskSpace, other };

@@ -277,8 +277,9 @@ TEST_F (QVXGlobalSettingsPopupMenuTest, TicksAreEvaluatedAtEveryOpening)
 
     onMessageThread ([this]
     {
-        // A fresh machine: level Info, "Off", "Reset on stop" and "Low" (a missing frame rate reads 0).
-        EXPECT_EQ (tickedEntries (*menu), (juce::StringArray { "Info", "Off", "Reset on stop", "Low" }));
+        // A fresh machine: level Info, "Off", "Reset on stop", the window at its default "100%" and "Low"
+        // (a missing frame rate reads 0).
+        EXPECT_EQ (tickedEntries (*menu), (juce::StringArray { "Info", "Off", "Reset on stop", "100%", "Low" }));
 
         globalInfo.setSetting (Settings::EDITOR_SCALE_FACTOR, 1.255);
         globalInfo.setSetting (Settings::FRAME_RATE_INDEX, 2);

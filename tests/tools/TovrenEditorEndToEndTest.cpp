@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -135,7 +136,7 @@ protected:
     juce::File work;
 };
 
-TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredFactor)
+TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndStoresNoFactorTheUserDidNotChoose)
 {
     if (! startWindowManager())
         GTEST_SKIP() << "openbox is not installed";
@@ -144,7 +145,7 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorOpensAtTheBaseSizeAndKeepsTheStoredF
     EXPECT_TRUE (output.contains ("editor: 746x431")) << output;
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (746, 431));
-    EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
+    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot()))) << "stored " << storedScaleFactor (supportFolder->getRoot());
 }
 
 TEST_F (TovrenEditorEndToEndTest, Vst3EditorShowsAParameterTheHostSetsWhileItIsOpen)
@@ -260,7 +261,7 @@ TEST_F (TovrenEditorEndToEndTest, Vst3EditorAtAHostsContentScaleFitsTheDisplayAn
     }
 }
 
-TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
+TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSizeAndStoresNoFactor)
 {
     if (! juce::File ("/usr/bin/import").existsAsFile())
         GTEST_SKIP() << "ImageMagick's import is not installed";
@@ -290,5 +291,5 @@ TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSize)
 
     EXPECT_EQ (editorArea.getWidth(), 746);
     EXPECT_EQ (editorArea.getHeight(), 431);
-    EXPECT_EQ (storedScaleFactor (supportFolder->getRoot()), 1.0);
+    EXPECT_TRUE (std::isnan (storedScaleFactor (supportFolder->getRoot()))) << "stored " << storedScaleFactor (supportFolder->getRoot());
 }

@@ -112,29 +112,30 @@ TEST (QVXEditorBaseRules, NamesScreenshotsByTheTwelveHourLocalTime)
     EXPECT_EQ (QVXEditorBase::getScreenshotFileName (juce::Time (2024, 11, 25, 0, 30, 0)), "Tovren 25 Dec 2024 12:30:00am.png");
 }
 
-TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
+TEST_F (QVXEditorBaseTest, OpensAtTheStoredFactorOrTheDefaultFitsTheDisplayAndStoresNothing)
 {
-    // storedAfter: the factor stored once the window is open. A usable stored factor is the user's
-    // choice and stays, also where the display makes the window smaller; without one, the snapped default.
+    // A usable stored factor is the user's choice, also where the display makes the window smaller;
+    // without one the window opens at 1.0 fitted to the display. Opening stores nothing either way: a
+    // factor stored on a small display would keep every later window on a larger one that small.
     const auto nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { std::optional<Display> display; std::optional<double> stored; int width, height; double storedAfter; };
+    struct Case { std::optional<Display> display; std::optional<double> stored; int width, height; };
     const Case cases[] = {
-        { displayWithUserArea (1920, 1080), std::nullopt, 746, 431, 1.0 },
-        { displayWithUserArea (1920, 1080), 2.0, 1492, 862, 2.0 },
-        { displayWithUserArea (1920, 1080), 0.5, 373, 215, 0.5 },        // 215.5 truncated
-        { displayWithUserArea (1920, 1080), 1.1, 820, 474, 1.1 },        // 820.6 truncated, 1.1 kept
-        { displayWithUserArea (1920, 1080), 0.0, 746, 431, 1.0 },        // unusable factors: the snapped default
-        { displayWithUserArea (1920, 1080), -1.0, 746, 431, 1.0 },
-        { displayWithUserArea (1920, 1080), nan, 746, 431, 1.0 },
-        { displayWithUserArea (1280, 800), std::nullopt, 746, 431, 1.0 },
-        { displayWithUserArea (700, 400), std::nullopt, 596, 344, 0.8 },
-        { displayWithUserArea (700, 400), 0.0, 596, 344, 0.8 },
-        { displayWithUserArea (300, 200), std::nullopt, 373, 216, 0.5 }, // truncated, then shrunk and rounded
-        { displayWithUserArea (800, 600), 1.5, 746, 431, 1.5 },          // fitted at 1.0
-        { displayWithUserArea (1440, 900), 2.0, 1306, 754, 2.0 },        // fitted at 1.75
-        { displayWithUserArea (1508, 908), 2.0, 1492, 862, 2.0 },
-        { std::nullopt, std::nullopt, 746, 431, 1.0 },
-        { std::nullopt, 2.0, 1492, 862, 2.0 },
+        { displayWithUserArea (1920, 1080), std::nullopt, 746, 431 },
+        { displayWithUserArea (1920, 1080), 2.0, 1492, 862 },
+        { displayWithUserArea (1920, 1080), 0.5, 373, 215 },        // 215.5 truncated
+        { displayWithUserArea (1920, 1080), 1.1, 820, 474 },        // 820.6 truncated
+        { displayWithUserArea (1920, 1080), 0.0, 746, 431 },        // unusable factors: the default
+        { displayWithUserArea (1920, 1080), -1.0, 746, 431 },
+        { displayWithUserArea (1920, 1080), nan, 746, 431 },
+        { displayWithUserArea (1280, 800), std::nullopt, 746, 431 },
+        { displayWithUserArea (700, 400), std::nullopt, 597, 345 }, // fitted at 0.8, rounded as every fit
+        { displayWithUserArea (700, 400), 0.0, 597, 345 },
+        { displayWithUserArea (300, 200), std::nullopt, 373, 216 }, // nothing fits: the smallest, rounded
+        { displayWithUserArea (800, 600), 1.5, 746, 431 },          // fitted at 1.0
+        { displayWithUserArea (1440, 900), 2.0, 1306, 754 },        // fitted at 1.75
+        { displayWithUserArea (1508, 908), 2.0, 1492, 862 },
+        { std::nullopt, std::nullopt, 746, 431 },
+        { std::nullopt, 2.0, 1492, 862 },
     };
 
     for (const auto& c : cases)
@@ -146,17 +147,30 @@ TEST_F (QVXEditorBaseTest, OpensAtTheStoredOrSnappedFactorAndFitsTheDisplay)
             displays.push_back (*c.display);
         const ScopedDisplays scopedDisplays (displays);
 
-        instance.globalInfo.getGlobalValueTree().removeProperty (Keys::EDITOR_SCALE_FACTOR, nullptr);
+        auto& stored = instance.globalInfo.tree;
+        stored.removeProperty (Keys::EDITOR_SCALE_FACTOR, nullptr);
         if (c.stored)
             instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, *c.stored);
+        const auto writesBefore = instance.globalInfo.numWrites;
 
         onMessageThread ([&]
         {
             TestEditor editor (instance);
             EXPECT_EQ (editor.getWidth(), c.width);
             EXPECT_EQ (editor.getHeight(), c.height);
-            EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), c.storedAfter);
         });
+
+        EXPECT_EQ (instance.globalInfo.numWrites, writesBefore);
+        EXPECT_EQ (stored.hasProperty (Keys::EDITOR_SCALE_FACTOR), c.stored.has_value());
+    }
+
+    // The next opening on a large display after one on a small display: at the default again.
+    instance.globalInfo.tree.removeProperty (Keys::EDITOR_SCALE_FACTOR, nullptr);
+    for (const auto& opening : { std::pair { displayWithUserArea (700, 400), 597 }, { displayWithUserArea (1920, 1080), 746 } })
+    {
+        SCOPED_TRACE (opening.first.userArea.toString());
+        const ScopedDisplays scopedDisplays ({ opening.first });
+        onMessageThread ([&] { EXPECT_EQ (TestEditor (instance).getWidth(), opening.second); });
     }
 }
 

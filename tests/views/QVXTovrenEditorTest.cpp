@@ -22,6 +22,7 @@
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
 #include "tests/support/QVXButtonTestHelpers.h"
+#include "tests/support/QVXFileSizeLimit.h"
 #include "tests/support/QVXGestureOrder.h"
 #include "tests/support/QVXGlyphRecorder.h"
 #include "tests/support/QVXLoopbackHttpServer.h"
@@ -618,6 +619,40 @@ TEST_F (QVXTovrenEditorTest, ChoicesInTwoOpenWindowsEachStandAndTheMenusScaleIsS
     EXPECT_FALSE (static_cast<bool> (settings->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true)));
     EXPECT_EQ (storedScale(), "1.5");
     destroyOnMessageThread (reader);
+}
+
+TEST_F (QVXTovrenEditorTest, AChoiceAFullDiskKeptOutOfTheFileStaysThroughTheWindowOpeningAndIsStoredByTheNextWrite)
+{
+    // Tooltips switched off on a full disk (told, kept in use), while another instance stores a
+    // choice of its own; then the window opens and reads the file.
+    auto* settings = processor->getGlobalInfo();
+    ASSERT_NE (settings, nullptr);
+    const auto settingsFile = settings->getGlobalSettingsFile();
+    {
+        const QVXFileSizeLimit fullDisk (16);
+        QVXTestMessageThread::get().run ([&] { settings->setSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, false); });
+    }
+    ASSERT_TRUE (settingsFile.loadFileAsString().contains ("TOOLTIP_STATE=\"1\""));
+    auto second = makeProcessor();
+    QVXTestMessageThread::get().run ([&] { second->getGlobalInfo()->setSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, 0); });
+
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto& editor = dynamic_cast<QVXEditorBase&> (*processor->createEditorIfNeeded());
+        EXPECT_FALSE (editor.getTooltipWindow().areTooltipsEnabled());
+        closeWindow (*processor);
+    });
+    EXPECT_FALSE (static_cast<bool> (settings->getSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true)));
+    EXPECT_EQ (static_cast<int> (settings->getSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, -1)), 0);
+
+    destroyOnMessageThread (second);
+
+    // With room on the disk again, the next write stores the choice beside the other instance's.
+    QVXTestMessageThread::get().run ([&] { settings->saveToDisk(); });
+    const auto xml = juce::parseXML (settingsFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("TOOLTIP_STATE"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("FRAME_RATE_INDEX"), "0");
 }
 
 namespace

@@ -335,7 +335,9 @@ juce::PopupMenu::Item QVXGlobalSettingsPopupMenu::_createResizeUiItem (int index
         },
         [processorInterface, factor]
         {
-            const auto stored = static_cast<double> (readSetting (processorInterface, Settings::EDITOR_SCALE_FACTOR, juce::String()));
+            // None stored: the window opens at the default, which is then the size in use.
+            const auto stored = static_cast<double> (readSetting (processorInterface, Settings::EDITOR_SCALE_FACTOR,
+                                                                  Settings::DEFAULT_EDITOR_SCALE_FACTOR));
             return std::abs (stored - factor) <= 0.01;
         });
 }

@@ -140,16 +140,14 @@ double QVXEditorBase::getScaleFactor() const
 {
     auto* globalInfo = globalInfoOf (mProcessorInterface);
     if (globalInfo == nullptr)
-        return 1.0;
+        return QVXGlobalInfoDefines::DEFAULT_EDITOR_SCALE_FACTOR;
 
+    // Absent, or unusable (0, negative, NaN: a window of that size would be empty or undefined): the
+    // default, stored by nobody. A factor snapped to this display and stored would be a size the
+    // display forced, kept as the user's choice for every larger display after it; the fit to the
+    // display is the fit code's, which stores nothing.
     const auto stored = static_cast<double> (globalInfo->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, juce::String()));
-    if (isUsableScaleFactor (stored))
-        return stored;
-
-    // Absent, or unusable (0, negative, NaN): a window of that size would be empty or undefined.
-    const auto snapped = _snapToDefinedScaleFactorForDisplay (1.0);
-    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, snapped);
-    return snapped;
+    return isUsableScaleFactor (stored) ? stored : QVXGlobalInfoDefines::DEFAULT_EDITOR_SCALE_FACTOR;
 }
 
 double QVXEditorBase::_snapToDefinedScaleFactorForDisplay (double requestedFactor) const
@@ -436,12 +434,12 @@ void QVXEditorBase::resized()
     if (globalInfo == nullptr)
         return;
 
-    // The stored scale stays while the window has a width it gives, rounded either way (the menu
+    // The scale in use stays while the window has a width it gives, rounded either way (the menu
     // rounds halves up, an opening editor may truncate): a scale chosen in the menu is kept as chosen
-    // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at a stored scale writes
-    // nothing. Any other width, as a drag leaves, is stored as its ratio to the base width.
-    const auto stored = static_cast<double> (globalInfo->getSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, juce::String()));
-    if (isUsableScaleFactor (stored) && std::abs (getWidth() - baseWidth * stored) < 1.0)
+    // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at the stored scale, or at the
+    // default where none is stored, writes nothing. Any other width, as a drag leaves, is stored as its
+    // ratio to the base width.
+    if (std::abs (getWidth() - baseWidth * getScaleFactor()) < 1.0)
         return;
 
     globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, getWidth() / static_cast<double> (baseWidth));

@@ -37,9 +37,9 @@ public:
     QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface);
     ~QVXEditorBase() override;
 
-    /** The stored per-machine factor (width over base width). When none is stored, or the stored one is
-        0, negative or not finite, the defined factor nearest 1.0 that fits the display is stored first
-        and returned. 1.0 without a settings service. */
+    /** The stored per-machine factor (width over base width); 1.0 when none is stored, when the stored
+        one is 0, negative or not finite, and without a settings service. Stores nothing: the size the
+        display allows is the fit's (ensureAcceptableDimensionsForScreen). */
     double getScaleFactor() const override;
 
     /** Copies "TOOLTIP_STATE" (absent reads as off) into the tooltip window's switch. */
@@ -68,7 +68,7 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
-    /** Stores width / base width as the per-machine factor, unless the stored factor gives this width
+    /** Stores width / base width as the per-machine factor, unless getScaleFactor() gives this width
         (rounded down or to the nearest pixel) or the size is not the user's choice: the one the display
         forced (ensureAcceptableDimensionsForScreen), the size JUCE's VST3 wrapper gives back after a new
         content scale, and in the Standalone every resize that no mouse drag made (its window lays the
