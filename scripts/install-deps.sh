@@ -18,6 +18,7 @@ packages=(
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
     xvfb xauth openbox imagemagick xdotool
+    procps   # pkill: the display launchers' check stops an X server to see the clean-up's bound
     xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
     jackd2 libasound2-plugins   # a JACK server (dummy driver) behind ALSA's jack plugin: the Standalone's lost device
     locales   # the sources the tests compile a locale with a decimal comma from

@@ -51,6 +51,11 @@ check_launcher_statuses() {   # <launcher...>
 }
 check_launcher_statuses run_display
 check_launcher_statuses sh "$TOVREN_ROOT/tests/run_with_display.sh" --own
+# An X server that does not end when asked (here stopped by the program) holds no run: the program's
+# status comes back within the clean-up's bound, not after the 60 s that fail this check.
+stop_own_server='pkill -STOP -f "$(dirname "$XAUTHORITY")/server.auth"; exit 3'
+check_launcher 3 timeout 60 bash "$TOVREN_ROOT/scripts/with-virtual-display.sh" -- sh -c "$stop_own_server"
+check_launcher 3 timeout 60 sh "$TOVREN_ROOT/tests/run_with_display.sh" --own -- sh -c "$stop_own_server"
 # The window suites run under CTest with DISPLAY already set (the run's own virtual display, below),
 # which takes run_with_display.sh's other branch: checked on a display this check starts.
 check_launcher_statuses run_display sh "$TOVREN_ROOT/tests/run_with_display.sh"

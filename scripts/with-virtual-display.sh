@@ -26,7 +26,15 @@ program=
 finish()
 {
     if [ -n "$server" ]; then
+        # The server is asked to end and given ten seconds; one that has not ended by then (seen on a
+        # machine at a load of 96, half an hour after its SIGTERM) is killed: the program's status
+        # stands either way, and no clean-up holds the run.
         kill "$server" 2> /dev/null
+        for _ in $(seq 100); do
+            kill -0 "$server" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -s KILL "$server" 2> /dev/null
         wait "$server" 2> /dev/null
     fi
     rm -rf "$work"
