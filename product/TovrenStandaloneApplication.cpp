@@ -10,6 +10,7 @@
 // and a write that fails is logged and told in the window, and tried again at the next one.
 // Compiled into the Standalone executable only: no plug-in format carries any of it.
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/platform/QVXXlibEventQueue.h"
 #include "product/TovrenStandaloneSettingsWriter.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -164,6 +165,12 @@ public:
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
 
+       #if JUCE_LINUX
+        // This application runs JUCE's message loop itself: events Xlib takes in during a round trip
+        // must not wait there for the next one (a window mapped meanwhile would stay unpainted).
+        QVXPlatform::watchXlibEventQueue();
+       #endif
+
         // For the tests: with the comparisons stopped, only a quit can have saved a change.
         const auto comparisonsStopped = juce::SystemStats::getEnvironmentVariable ("TOVREN_STANDALONE_NO_STATE_POLL", {})
                                             .isNotEmpty();
@@ -186,6 +193,7 @@ public:
 
        #if JUCE_LINUX
         TovrenStandaloneDisplayLoss::uninstall();
+        QVXPlatform::unwatchXlibEventQueue();
        #endif
 
         // Before the window goes: its plug-in goes with it. The window and the device settings it
