@@ -1,13 +1,18 @@
 // The Standalone application: JUCE's standalone window and plug-in holder, run by an application of
 // the product's own that keeps the plug-in's state however the program ends. JUCE's own application
 // writes the state into its settings file only when the window is closed or the system asks it to
-// quit; this one also writes it
-// - three to four seconds after each change (compared once a second; the settings file writes itself
+// quit, and keeps a failed write to itself; this one also writes it
+// - three to four seconds after each change (compared once a second; the settings file is written
 //   three seconds after its last change),
 // - at every quit, whatever asked for it: JUCE quits on SIGINT without asking the application,
 // - on SIGTERM (a logout, a session manager, kill), which asks the application to quit,
-// - when the X display goes away, just before Xlib ends the process.
+// - when the X display goes away, just before Xlib ends the process;
+// and a write that fails is logged and told in the window, and tried again at the next one.
 // Compiled into the Standalone executable only: no plug-in format carries any of it.
+#include "framework/core/QVXProcessorInterface.h"
+#include "framework/platform/QVXXlibEventQueue.h"
+#include "product/TovrenStandaloneSettingsWriter.h"
+
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -135,11 +140,13 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-        options.millisecondsBeforeSaving = settingsWriteDelayMs;
+        options.millisecondsBeforeSaving = -1;   // written by settingsWriter, which tells a failure
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
         appProperties.setStorageParameters (options);
+        settingsWriter = std::make_unique<TovrenStandaloneSettingsWriter> (
+            *appProperties.getUserSettings(), settingsWriteDelayMs, [this] { return _getProcessorInterface(); });
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -161,7 +168,19 @@ public:
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
-        startTimer (statePollMs);
+
+       #if JUCE_LINUX
+        // This application runs JUCE's message loop itself: events Xlib takes in during a round trip
+        // must not wait there for the next one (a window mapped meanwhile would stay unpainted).
+        QVXPlatform::watchXlibEventQueue();
+       #endif
+
+        // For the tests: with the comparisons stopped, only a quit can have saved a change.
+        const auto comparisonsStopped = juce::SystemStats::getEnvironmentVariable ("TOVREN_STANDALONE_NO_STATE_POLL", {})
+                                            .isNotEmpty();
+
+        if (! comparisonsStopped)
+            startTimer (statePollMs);
 
        #if JUCE_LINUX
         TovrenStandaloneDisplayLoss::install ([]
@@ -179,6 +198,7 @@ public:
 
        #if JUCE_LINUX
         TovrenStandaloneDisplayLoss::uninstall();
+        QVXPlatform::unwatchXlibEventQueue();
        #endif
 
         // Before the window goes: its plug-in goes with it. The window and the device settings it
@@ -187,7 +207,7 @@ public:
             mainWindow->pluginHolder->savePluginState();
 
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        (void) settingsWriter->writeNow();   // a failure is logged: the window is gone
 
        #if JUCE_LINUX
         // Only now: a SIGTERM during the save must not end it (unless it is the second one).
@@ -240,15 +260,22 @@ private:
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
-        appProperties.saveIfNeeded();
+        (void) settingsWriter->writeNow();
+    }
+
+    QVXProcessorInterface* _getProcessorInterface() const
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        return holder != nullptr ? dynamic_cast<QVXProcessorInterface*> (holder->processor.get()) : nullptr;
     }
 
     // A change reaches the disk three to four seconds after it is made (one comparison period plus
-    // the settings file's own delay, JUCE's default).
+    // the settings file's delay, the one JUCE's file takes by default).
     static constexpr int statePollMs = 1000;
     static constexpr int settingsWriteDelayMs = 3000;
 
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<TovrenStandaloneSettingsWriter> settingsWriter;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QVXAudioDeviceWatch> audioDeviceWatch;
    #if JUCE_LINUX

@@ -11,4 +11,8 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXStallSafeAudioDeviceType.cpp
     framework/platform/QVXStreamedFile.cpp
     framework/platform/QVXVectorOps.cpp
+    framework/platform/QVXXlibEventQueue.cpp
 )
+# It takes JUCE's X declarations, which the precompiled JUCE headers leave out.
+set_source_files_properties(framework/platform/QVXXlibEventQueue.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

@@ -9,20 +9,27 @@ the Rate knob dragged up (a parameter). Then:
   terminated    SIGTERM: a clean quit, with the change in the settings file; restarted, the same
                 moves again and SIGINT (Ctrl-C): a clean quit one step further, which only a restart
                 that restored the first run's state gives;
-  at once       SIGTERM within half a second of a change, before the application compares the state
-                with the file's: the quit's own save keeps the change;
+  at once       SIGTERM after a change with the application's comparisons of the state stopped (a
+                setting for the tests): only the quit's own save can keep the change, however long
+                the change takes to show;
   running       with no end at all: the change is in the file three to four seconds after it, and
                 the file is written neither before the change nor again after it while nothing
                 changes; then SIGKILL;
   display lost  the X server killed at once after the change: the change is in the file;
   at the edge   started where the settings file places the window past the display's bottom right
-                corner (a larger display's place): the whole window lies on the display.
+                corner (a larger display's place): the whole window lies on the display;
+  disk full     the settings file made larger than the application may write (a file size limit,
+                RLIMIT_FSIZE, stands for a full disk: EFBIG is told as ENOSPC is): the write after a
+                change fails, is logged and shows a notice in the window, and the file stays as it
+                was; the limit lifted, SIGTERM writes the change. With the limit kept and the
+                comparisons stopped, the quit's own failed write is logged.
 Changes are measured against the state the window's close button saves after a fresh start.
 
 Usage: standalone_keeps_state.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application, xdotool or ImageMagick's import).
 """
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -43,11 +50,13 @@ MODE_NAME_AREA = (655, 150, 90, 30)
 RATE_KNOB = (57, 262)
 RATE_KNOB_AREA = (10, 234, 88, 80)
 CLOSE_BUTTON = (730, -43)    # in JUCE's title bar, above the "Audio input is muted" notice
+NOTICE_PANEL_AREA = (240, 55, 270, 40)   # the top of a notice's panel, above its icon
 SETTINGS = os.path.join(".config", "Tovren.settings")
+LOG = os.path.join("support", "Tovren", "Logs", "Tovren.log")
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-INCONCLUSIVE = 3   # a run's exit status when the machine was too slow for what it shows
+NO_STATE_POLL = {"TOVREN_STANDALONE_NO_STATE_POLL": "1"}   # the application compares the state only at a quit
+FILE_SIZE_LIMIT = 32 * 1024    # what the "disk full" runs may write to a file: the log's few lines fit,
+PADDING_SIZE = 64 * 1024       # the settings file, padded with a value of this size, never does
 
 
 # -------------------------------------------------------------------------------------------------
@@ -76,6 +85,29 @@ def saved_state(home):
             mode = state.find("App_State/Node_Properties/QVXTovrenNode_Main").get("PhaserMode")
             return rate, mode
     return None
+
+
+def failed_writes_logged(home):
+    """The log's lines that tell a failed write of the settings file."""
+    path = os.path.join(home, LOG)
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines()
+    return [line for line in lines if "Failed to write " + os.path.join(home, SETTINGS) in line]
+
+
+def pad_settings(home):
+    """Adds a value of PADDING_SIZE characters to the settings file, which the application keeps."""
+    path = os.path.join(home, SETTINGS)
+    tree = ET.parse(path)
+    ET.SubElement(tree.getroot(), "VALUE", name="testPadding", val="p" * PADDING_SIZE)
+    tree.write(path)
+
+
+def padding_kept(home):
+    value = ET.parse(os.path.join(home, SETTINGS)).getroot().find("VALUE[@name='testPadding']")
+    return value is not None and value.get("val") == "p" * PADDING_SIZE
 
 
 def file_identity(path):
@@ -109,12 +141,23 @@ class Screen(standalone_display.Screen):
 
 
 class Application:
-    """The Standalone, started on this display; killed if still running when the run ends."""
+    """The Standalone, started on this display; killed if still running when the run ends. With a file
+    size limit, a write past it fails with EFBIG (the signal it would raise is ignored)."""
 
-    def __init__(self, executable, work):
+    def __init__(self, executable, work, environment=None, file_size_limit=None):
         self.log_path = os.path.join(work, "application.log")
         self.log = open(self.log_path, "ab")
-        self.process = subprocess.Popen([executable], stdout=self.log, stderr=subprocess.STDOUT)
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
+
+        self.process = subprocess.Popen([executable], stdout=self.log, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, **(environment or {})),
+                                        preexec_fn=limit_file_size if file_size_limit is not None else None)
+
+    def lift_file_size_limit(self):
+        resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
     def running(self):
         return self.process.poll() is None
@@ -152,6 +195,27 @@ def wait_for_editor(screen, application, timeout=60):
 
 def click(origin, point):
     xdotool("mousemove", origin[0] + point[0], origin[1] + point[1], "click", 1)
+
+
+def click_next_mode(screen, origin, pixels):
+    """The phaser mode's next arrow; returns once the new mode shows."""
+    click(origin, MODE_NEXT_ARROW)
+    before = screen.area(pixels, origin, MODE_NAME_AREA)
+    wait_until(lambda: screen.area_now(origin, MODE_NAME_AREA) != before, 20, "the mode did not change on screen")
+
+
+def wait_until(condition, timeout, failure):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        check(time.monotonic() < deadline, f"{failure} within {timeout} s")
+        time.sleep(0.1)
+
+
+def notice_shows(screen, origin):
+    """Whether a notice's panel covers the middle of the editor: its light grey (a mean of 86 of 255)
+    where the response display is dark (32)."""
+    area = screen.area_now(origin, NOTICE_PANEL_AREA)
+    return sum(area) / len(area) > 64
 
 
 def change_state(screen, origin, before):
@@ -201,7 +265,14 @@ def window_geometry(timeout=60):
 def on_display(scenario, executable, work):
     home = os.environ["HOME"]
     screen = Screen(work)
-    application = Application(executable, work)
+    settings_path = os.path.join(home, SETTINGS)
+    stored = None
+    if os.path.exists(settings_path):
+        with open(settings_path, "rb") as f:
+            stored = f.read()
+    application = Application(executable, work,
+                              environment=NO_STATE_POLL if scenario in ("quick-term", "disk-full-at-quit") else None,
+                              file_size_limit=FILE_SIZE_LIMIT if scenario.startswith("disk-full") else None)
     try:
         if scenario == "edge":
             x, y, width, height = window_geometry()
@@ -217,19 +288,33 @@ def on_display(scenario, executable, work):
             status = application.end(signal.SIGTERM)
             check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
         elif scenario == "quick-term":
-            # The phaser mode's next arrow, and SIGTERM as soon as the new mode shows: well within the
-            # second between two of the application's comparisons, so only the quit's own save keeps it.
-            clicked = time.monotonic()
-            click(origin, MODE_NEXT_ARROW)
-            before = screen.area(pixels, origin, MODE_NAME_AREA)
-            while screen.area_now(origin, MODE_NAME_AREA) == before:
-                check(time.monotonic() - clicked < 20, "the mode did not change on screen within 20 s of the click")
-            quick = time.monotonic() - clicked
+            # The phaser mode's next arrow with the comparisons stopped: nothing saves the change before
+            # the quit, however long the machine takes (longer than a comparison period and the
+            # file's delay together, the file still holds the mode it had).
+            restored = saved_state(home)
+            click_next_mode(screen, origin, pixels)
+            time.sleep(5)
+            check(saved_state(home) == restored, "the change was saved before the quit: the comparisons ran")
             status = application.end(signal.SIGTERM)
             check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
-            print(f"quick-term: SIGTERM {quick:.2f} s after the click")
-            if quick >= 0.5:
-                return INCONCLUSIVE
+        elif scenario == "disk-full":
+            # The write three to four seconds after the change fails: logged, and told in the window.
+            click_next_mode(screen, origin, pixels)
+            wait_until(lambda: failed_writes_logged(home), 30, "no failed write of the settings file was logged")
+            wait_until(lambda: notice_shows(screen, origin), 20, "the failed write showed no notice in the window")
+            with open(settings_path, "rb") as f:
+                check(f.read() == stored, "the settings file changed though no write could succeed")
+            # Room again: the quit's write takes the change the failed one could not.
+            application.lift_file_size_limit()
+            status = application.end(signal.SIGTERM)
+            check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
+        elif scenario == "disk-full-at-quit":
+            click_next_mode(screen, origin, pixels)
+            status = application.end(signal.SIGTERM)
+            check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
+            check(failed_writes_logged(home), "the quit's failed write of the settings file was not logged")
+            with open(settings_path, "rb") as f:
+                check(f.read() == stored, "the settings file changed though no write could succeed")
         elif scenario == "change-int":
             change_state(screen, origin, pixels)
             status = application.end(signal.SIGINT)
@@ -287,8 +372,7 @@ def run_on_display(scenario, executable, home, support):
         raise Failure(f"{scenario}: the run did not end within 240 s")
     if status == 125:
         raise Failure(f"{scenario}: no virtual display could be started")
-    check(status in (0, INCONCLUSIVE), f"{scenario}: failed (above)")
-    return status
+    check(status == 0, f"{scenario}: failed (above)")
 
 
 def fresh_home(work, name):
@@ -342,24 +426,41 @@ def main(executable):
                   f"restarted, changed again and ended by SIGINT: the state is {again}, not one step past {changed}:"
                   " the restart restored nothing, or SIGINT saved nothing")
 
+        def saved_from(name):
+            """A home started from the state the close button saved, as the application writes it."""
+            home = fresh_home(work, name)
+            shutil.copytree(os.path.join(baseline, ".config"), os.path.join(home, ".config"))
+            return home
+
         def quit_at_once():
-            # A change, and SIGTERM within half a second: the quit itself must save it. A run where the
-            # change took longer to show proves nothing (a comparison may have saved it) and is repeated.
-            for attempt in range(3):
-                home = fresh_home(work, f"quick-term-{attempt}")
-                if run_on_display("quick-term", executable, home, os.path.join(home, "support")) == INCONCLUSIVE:
-                    continue
-                state = saved_state(home)
-                check(state is not None and state[1] != defaults[1],
-                      f"SIGTERM at once after a change: the phaser mode's change was not saved ({state})")
-                return
-            raise Failure("SIGTERM at once after a change: in every run the change took half a second or more to show")
+            # A change and SIGTERM with the comparisons stopped: the quit itself must save it.
+            home = saved_from("quick-term")
+            run("quick-term", home)
+            state = saved_state(home)
+            check(state is not None and state[1] != defaults[1],
+                  f"SIGTERM after a change, nothing saved before: the phaser mode's change was not saved ({state})")
+
+        def disk_full():
+            home = saved_from("disk-full")
+            pad_settings(home)
+            run("close", home)   # as the application writes the padded file: a quit with nothing changed
+            check(padding_kept(home), "the application did not keep a value of the settings file it does not use")
+            run("disk-full", home)
+            state = saved_state(home)
+            check(state is not None and state[1] != defaults[1],
+                  f"the change made while the disk was full was not written once it had room ({state})")
+            check(padding_kept(home), "the settings file lost a value when written again")
+            check(len(failed_writes_logged(home)) >= 1, "no failed write was logged")
+
+            home = saved_from("disk-full-at-quit")
+            pad_settings(home)
+            run("close", home)
+            run("disk-full-at-quit", home)
 
         def running():
             # Started from a state restored and saved once, as the application writes it: its first
             # restore fills in what the state it restores leaves out.
-            home = fresh_home(work, "running")
-            shutil.copytree(os.path.join(baseline, ".config"), os.path.join(home, ".config"))
+            home = saved_from("running")
             run("close", home)
             run("keep-running", home)
             check_changed(home, "killed after the change was saved", defaults)
@@ -370,8 +471,7 @@ def main(executable):
             check_changed(home, "the display lost after a change", defaults)
 
         def at_the_edge():
-            home = fresh_home(work, "at-the-edge")
-            shutil.copytree(os.path.join(baseline, ".config"), os.path.join(home, ".config"))
+            home = saved_from("at-the-edge")
             path = os.path.join(home, SETTINGS)
             tree = ET.parse(path)
             for name in ("windowX", "windowY"):
@@ -382,7 +482,7 @@ def main(executable):
             run("edge", home)
 
         failures = 0
-        for case in (terminated, quit_at_once, running, display_lost, at_the_edge):
+        for case in (terminated, quit_at_once, running, display_lost, at_the_edge, disk_full):
             try:
                 case()
             except Failure as failure:
@@ -392,7 +492,8 @@ def main(executable):
     if failures:
         return 1
     print("standalone state: kept at SIGTERM and restored, saved soon after a change, kept when the display goes;"
-          " a window placed past the display's edge opens on it")
+          " a window placed past the display's edge opens on it; a write that fails is logged and told, and the"
+          " next one takes the change")
     return 0
 
 if __name__ == "__main__":

@@ -1,12 +1,17 @@
 #include "framework/ui/toolkit/QVXComponent.h"
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
+#include "framework/platform/QVXXlibEventQueue.h"
 #include "framework/ui/views/QVXEditorBase.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXToolkitFixture.h"
 
 #include <memory>
 #include <vector>
+
+// Last: Xlib defines macros such as None, Bool and Status, which break the headers included after it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -158,6 +163,63 @@ TEST_F (QVXComponentTest, WidgetsOfAWindowShareTheWindowSystemsAnswerAcrossFrame
         for (auto& widget : widgets)
             EXPECT_FALSE (widget->isShowingInWindow());
     });
+}
+
+TEST_F (QVXComponentTest, WidgetsOfAWindowWhoseEventsAreWatchedAskOnlyWhenItsStateChanges)
+{
+    auto* windowManager = XOpenDisplay (nullptr);   // another client, setting WM_STATE as a window manager does
+    ASSERT_NE (windowManager, nullptr) << "the window suites run on a display";
+
+    onMessageThread ([this, windowManager]
+    {
+        juce::Component window;
+        window.setBounds (0, 0, 200, 100);
+        std::vector<std::unique_ptr<ClockedWidget>> widgets;
+        for (int i = 0; i < 24; ++i)
+        {
+            widgets.push_back (std::make_unique<ClockedWidget> (&services));
+            window.addAndMakeVisible (*widgets.back());
+        }
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_TRUE (QVXPlatform::watchXlibEventQueue());
+
+        const auto frame = [&] (double now, bool showing)
+        {
+            const auto queries = QVXComponent::getNumWindowStateQueries();
+            for (auto& widget : widgets)
+            {
+                widget->now = now;
+                EXPECT_EQ (widget->isShowingInWindow(), showing) << "at " << now << " ms";
+            }
+            return QVXComponent::getNumWindowStateQueries() - queries;
+        };
+
+        // One question, then none over ten seconds of frames: nothing changed.
+        EXPECT_EQ (frame (1000.0, true), 1);
+        int later = 0;
+        for (int i = 1; i <= 600; ++i)
+            later += frame (1000.0 + i * 1000.0 / 60.0, true);
+        EXPECT_EQ (later, 0) << "asked again while the window's state stayed as it was";
+
+        // Minimised: the next frame asks once, and every widget of the window stops showing.
+        const auto id = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_int> (window.getPeer()->getNativeHandle()));
+        const auto wmState = XInternAtom (windowManager, "WM_STATE", False);
+        const long iconic[] = { IconicState, 0 };
+        XChangeProperty (windowManager, id, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (iconic), 2);
+        XSync (windowManager, False);
+        (void) window.getPeer()->isMinimised();   // a round trip of JUCE's own reads the change's event
+        EXPECT_EQ (frame (11100.0, false), 1);
+        EXPECT_EQ (frame (11117.0, false), 0);
+
+        // Not watched any more: asked again once the answer's interval has passed.
+        QVXPlatform::unwatchXlibEventQueue();
+        EXPECT_EQ (frame (11100.0 + QVXComponent::WINDOW_STATE_INTERVAL_MS - 1.0, false), 0);
+        EXPECT_EQ (frame (11100.0 + QVXComponent::WINDOW_STATE_INTERVAL_MS, false), 1);
+    });
+
+    onMessageThread ([] { QVXPlatform::unwatchXlibEventQueue(); });   // also after a failure above
+    XCloseDisplay (windowManager);
 }
 
 TEST_F (QVXComponentTest, DisabledWidgetsDrawAtThreeQuartersAlpha)

@@ -2,6 +2,7 @@
 
 #include "framework/core/QVXGlobalInfoInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
+#include "framework/platform/QVXXlibEventQueue.h"
 #include "framework/ui/toolkit/QVXEditorScale.h"
 
 #include <cmath>
@@ -15,6 +16,8 @@ constexpr int disabledTransparency = 64;  // of 255: alpha 191/255
 // Kept on the window's top-level component, so each window has its own answer and none outlives it.
 const juce::Identifier minimisedProperty { "qvxWindowMinimised" };
 const juce::Identifier minimisedAskedAtProperty { "qvxWindowMinimisedAskedAt" };
+const juce::Identifier minimisedAskedAtChangeProperty { "qvxWindowMinimisedAskedAtChange" };
+const juce::Identifier minimisedAskedOfWindowProperty { "qvxWindowMinimisedAskedOfWindow" };
 int numWindowStateQueries = 0;   // message thread
 } // namespace
 
@@ -74,17 +77,35 @@ bool QVXComponent::isShowingInWindow() const
     if (peer == nullptr)
         return false;
 
-    // Asked again when the answer's interval has passed; every widget of the window in between takes
-    // the answer kept on the window.
+    // Every widget of the window takes the answer kept on the window. Where the window system's events
+    // say when a window's state changes, it is asked again only then (or for a new native window);
+    // elsewhere when the answer's interval has passed.
     auto& windowState = top->getProperties();
     const auto now = getCurrentTimeMilliseconds();
-    const auto* askedAt = windowState.getVarPointer (minimisedAskedAtProperty);
+    const auto stateChanges = QVXPlatform::getWindowStateChangeCount();
+    const auto window = static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (peer->getNativeHandle()));
+    bool ask = true;
 
-    if (askedAt == nullptr || ! (std::abs (now - (double) *askedAt) < WINDOW_STATE_INTERVAL_MS))
+    if (stateChanges.has_value())
+    {
+        const auto* askedAtChange = windowState.getVarPointer (minimisedAskedAtChangeProperty);
+        const auto* askedOfWindow = windowState.getVarPointer (minimisedAskedOfWindowProperty);
+        ask = askedAtChange == nullptr || askedOfWindow == nullptr
+              || static_cast<juce::int64> (*askedAtChange) != static_cast<juce::int64> (*stateChanges)
+              || static_cast<juce::int64> (*askedOfWindow) != window;
+    }
+    else if (const auto* askedAt = windowState.getVarPointer (minimisedAskedAtProperty))
+    {
+        ask = ! (std::abs (now - (double) *askedAt) < WINDOW_STATE_INTERVAL_MS);
+    }
+
+    if (ask)
     {
         ++numWindowStateQueries;
         windowState.set (minimisedProperty, peer->isMinimised());
         windowState.set (minimisedAskedAtProperty, now);
+        windowState.set (minimisedAskedAtChangeProperty, static_cast<juce::int64> (stateChanges.value_or (0)));
+        windowState.set (minimisedAskedOfWindowProperty, window);
     }
 
     return ! (bool) windowState[minimisedProperty];

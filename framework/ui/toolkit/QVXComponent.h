@@ -36,16 +36,19 @@ public:
 
     /** Message thread. What isShowing() says, for the per-frame callbacks: this widget and its
         parents are visible and the window is not minimised. Whether the window is minimised is asked
-        of the window system at most once per WINDOW_STATE_INTERVAL_MS for all widgets of a window,
-        not once per call nor once per frame: on X11 each question is a round trip to the server that
-        wakes the message thread again, dozens of widgets ask every frame, and a window minimised or
+        of the window system once for all widgets of a window, not once per call nor once per frame:
+        on X11 each question is a round trip to the server that wakes the message thread again, and
+        dozens of widgets ask every frame. Where the window system's events are watched (see
+        QVXPlatform::watchXlibEventQueue), it is asked again only when they report a change of a
+        window's state; elsewhere at most once per WINDOW_STATE_INTERVAL_MS, and a window minimised or
         restored is noticed within that interval. */
     bool isShowingInWindow() const;
 
     /** Message thread. How many times any widget asked the window system whether its window is
         minimised (for the tests). */
     static int getNumWindowStateQueries() noexcept;
-    /** How long the window system's answer about a window stays good, in milliseconds. */
+    /** How long the window system's answer about a window stays good where its events are not
+        watched, in milliseconds. */
     static constexpr double WINDOW_STATE_INTERVAL_MS = 250.0;
 
     /** The widget's origin in the editor's unscaled coordinates, with its size multiplied by the
