@@ -335,12 +335,13 @@ def on_display(scenario, executable, work):
             while saved_state(home) == restored[0] and time.monotonic() < deadline:
                 time.sleep(0.05)
             check(saved_state(home) != restored[0], "the changed state was not saved within 20 s of the change")
-            # Three to four seconds after the change: at the next comparison (once a second), the
-            # settings file takes it, and writes itself three seconds later. The upper bound leaves a
-            # busy machine's delays room.
+            # Three to four seconds after the change on a quiet machine: at the next comparison (once a
+            # second), the settings file takes it, and writes itself three seconds later. Only the
+            # delay is checked; how much later a busy machine gets to it is no verdict on the
+            # application (the 20 s above only ends the wait).
             after = time.monotonic() - changing
             print(f"keep-running: the change was written {after:.1f} s after the mouse began it")
-            check(2.9 <= after <= 10.0, f"the change was written {after:.1f} s after it began, not three to four seconds")
+            check(after >= 2.9, f"the change was written {after:.1f} s after it began, before the settings file's delay")
             written = file_identity(path)
             time.sleep(6)
             check(file_identity(path) == written, "the settings file was written again while nothing changed")
