@@ -758,6 +758,45 @@ TEST_F (QVXChangelogViewportTest, ShowsNothingOfAChangelogFileThatIsNotUtf8)
     });
 }
 
+TEST_F (QVXChangelogViewportTest, ALineWithAWordWiderThanTheCardWrapsWholeAtEachWindowScale)
+{
+    onMessageThread ([this]
+    {
+        // The changelog is the web API's text: an address in it is one word wider than the card.
+        const juce::String address ("https://www.quorvel.example/support/articles/tovren-1-4-0-release-notes-and-known-issues?section=dispersive-mode#notch-spacing");
+        const juce::String changelog ("1.4.0\r\n  - Details: " + address + " (with pictures)\r\n- "
+                                      + juce::String::repeatedString ("x", 90) + "\r\n- Smoother notches\r\n");
+        const auto file = QVXChangelogViewport::getChangelogFile ("1.4.0");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (changelog));
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            QVXChangelogViewport view (&instance.services, "1.4.0");
+            view.setSize (404, 165);
+            (void) QVXGlyphRecorder::paintWithoutCaches (view, scale);   // lays the text out
+
+            // Every letter whole, left of the scroll bar, and all of the text there.
+            const auto visible = juce::Rectangle<float> (0.0f, 0.0f, 400.0f, 165.0f) * scale;
+            juce::String drawn;
+            juce::StringArray cut;
+            for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (view, scale))
+            {
+                if (glyph.ink.isEmpty())
+                    continue;
+                const auto character = juce::String::charToString (QVXDrawnGlyph::of (glyph.font.getTypefacePtr(), glyph.code).character);
+                drawn += character;
+                if (! glyph.clip.toFloat().contains (glyph.ink) || ! visible.contains (glyph.ink))
+                    cut.add ("'" + character + "' at " + glyph.ink.toString() + " clipped to " + glyph.clip.toString());
+            }
+
+            EXPECT_TRUE (cut.isEmpty()) << cut.size() << " glyphs, first: " << cut[0];
+            EXPECT_EQ (drawn, withoutBlanks (changelog));
+        }
+    });
+}
+
 TEST_F (QVXChangelogViewportTest, ReadsTheFileOnceItArrivesAndOnlyFromACheckedVersionFolder)
 {
     onMessageThread ([this]
