@@ -232,7 +232,7 @@ void answer (QVXProcessorInterface& instance, Request request, const QVXRequestR
                     if (offer->downloadAddress.has_value())
                         (void) QVXWebApi::isAcceptableDownloadAddress (*offer->downloadAddress);
 
-                    (void) QVXChangelogViewport::readChangelog (offer->version);
+                    (void) QVXChangelogViewport::readChangelog (offer->version, 365.0f);   // the card's line width
                 }
 
             // The offered version names a folder and a file: the next input starts without them.

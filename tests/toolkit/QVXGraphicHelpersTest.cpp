@@ -284,3 +284,57 @@ TEST (QVXGraphicHelpersTest, ThinningAnEmptyPathGivesAnEmptyPath)
     QVXGraphicHelpers::thinPath ({}, 1.0f, 0.1f, thinned);
     EXPECT_TRUE (thinned.isEmpty());
 }
+
+namespace
+{
+/** Every character one unit wide: the lines' breaks can be told by counting. */
+float characterCount (const juce::String& text)
+{
+    return static_cast<float> (text.length());
+}
+} // namespace
+
+TEST (QVXGraphicHelpersTest, WrapsBetweenWordsAndARunTooWideAtItsSeparatorsElseAnywhere)
+{
+    struct Case { const char* text; std::vector<juce::String> lines; };
+    const Case cases[] = {
+        { "one two three", { "one two", "three" } },
+        { "a\nb  c", { "a", "b c" } },
+        // A path after words fills the line up to a separator, then breaks at separators.
+        { "see /usr/local/share", { "see /usr/", "local/", "share" } },
+        { "https://example.org/a-b", { "https://", "example.", "org/a-b" } },
+        // No separator to end the line with: the run starts a line of its own, and breaks anywhere.
+        { "ab cdefghijklmnop", { "ab", "cdefghijkl", "mnop" } },
+        // A separator early in a line of its own would leave the line nearly empty.
+        { "/abcdefghijklmnop", { "/abcdefghi", "jklmnop" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto lines = QVXGraphicHelpers::wrapText (c.text, 10.0f, characterCount);
+        EXPECT_EQ (std::vector<juce::String> (lines.begin(), lines.end()), c.lines);
+    }
+}
+
+TEST (QVXGraphicHelpersTest, ATextTooLongForItsPlaceGivesUpThePathsStartElseItsEnd)
+{
+    const auto inTwoLines = [] (const juce::String& text) { return QVXGraphicHelpers::wrapText (text, 10.0f, characterCount).size() <= 2; };
+
+    struct Case { const char* text; const char* shown; };
+    const Case cases[] = {
+        { "to: /aaaa/bbbb", "to: /aaaa/bbbb" },
+        { "to: /aaaa/bbbb/cccc/dddd", "to: \u2026bbbb/cccc/dddd" },
+        { "one two three four five six", "one two three fou\u2026" },
+        // Without the whole path the words alone are still too many.
+        { "one two three four five six /a", "one two three fou\u2026" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto shown = QVXGraphicHelpers::shortenToFit (juce::CharPointer_UTF8 (c.text), inTwoLines);
+        EXPECT_EQ (shown, juce::String (juce::CharPointer_UTF8 (c.shown)));
+        EXPECT_TRUE (inTwoLines (shown));
+    }
+}

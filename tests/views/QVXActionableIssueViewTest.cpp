@@ -3,13 +3,20 @@
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXIssueMessageIDs.h"
 #include "framework/constants/QVXOnlineMessageIDs.h"
+#include "framework/core/QVXGlobalInfo.h"
 #include "framework/core/QVXThreadPoolManager.h"
+#include "framework/graph/QVXPresetActions.h"
 #include "framework/online/QVXCheckForUpdateJob.h"
 #include "framework/online/QVXDownloadNewVersion.h"
 #include "framework/online/QVXDownloadUpdateJob.h"
+#include "framework/online/QVXInstallNewVersion.h"
+#include "framework/online/QVXInstallNewVersionConfirm.h"
+#include "framework/online/QVXInstallerDownloadFailed.h"
+#include "framework/online/QVXInstallerMissing.h"
 #include "framework/ui/controls/QVXFlatButtonStyles.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/views/QVXChangelogViewport.h"
+#include "tests/support/QVXDrawnGlyph.h"
 #include "tests/support/QVXGlyphRecorder.h"
 #include "tests/support/QVXLoopbackHttpServer.h"
 #include "tests/support/QVXLoopbackWebApi.h"
@@ -19,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <string>
@@ -293,6 +301,160 @@ TEST_F (QVXActionableIssueViewTest, ASubMessageTooLongForOneLineWrapsRatherThanN
 
         EXPECT_EQ (drawn, subMessage.removeCharacters (" "));
         EXPECT_GE (baselines.size(), 2u);
+    });
+}
+
+namespace
+{
+/** What a card drew in each of its text places (the headline, the sub-message, the prompt, then each
+    button's label) at a window scale: the characters with ink, in the order drawn. A glyph drawn
+    anywhere but whole in the place its centre is in and inside its clip, or in a font smaller or
+    narrower than the readable limits, is noted in faults. */
+struct DrawnPlaces
+{
+    juce::StringArray texts;
+    juce::StringArray faults;
+};
+
+DrawnPlaces drawnInPlaces (Panel& card, float scale)
+{
+    const auto w = static_cast<float> (card.getWidth());
+    std::vector<juce::Rectangle<float>> places;
+    if (card.hasChangelog())
+        places = { { 12.0f, 79.0f, w - 24.0f, 22.0f }, { 24.0f, 113.0f, w - 48.0f, 22.0f }, {} };
+    else
+        places = { { 12.0f, 146.0f, w - 24.0f, 22.0f }, { 24.0f, 172.0f, w - 48.0f, 48.0f }, { 12.0f, 256.0f, w - 24.0f, 24.0f } };
+    for (auto* button : card.getButtons())
+        places.push_back (button->getBounds().toFloat());
+
+    DrawnPlaces drawn;
+    for (size_t i = 0; i < places.size(); ++i)
+        drawn.texts.add ({});
+
+    for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (card, scale))
+    {
+        if (glyph.ink.isEmpty())
+            continue;
+
+        const auto character = juce::String::charToString (QVXDrawnGlyph::of (glyph.font.getTypefacePtr(), glyph.code).character);
+        const auto at = std::find_if (places.begin(), places.end(), [&] (juce::Rectangle<float> place)
+                                      { return (place * scale).contains (glyph.ink.getCentre()); });
+        if (at == places.end())
+            drawn.faults.add ("'" + character + "' outside every place at " + glyph.ink.toString());
+        else if (! (*at * scale).contains (glyph.ink))
+            drawn.faults.add ("'" + character + "' at " + glyph.ink.toString() + " overflows " + (*at * scale).toString());
+        else if (! glyph.clip.toFloat().contains (glyph.ink))
+            drawn.faults.add ("'" + character + "' at " + glyph.ink.toString() + " clipped to " + glyph.clip.toString());
+        else if (glyph.font.getHeightInPoints() < QVXGraphicHelpers::minimumFittedPointHeight - 1.0e-3f
+                 || glyph.font.getHorizontalScale() < QVXGraphicHelpers::minimumFittedHorizontalScale - 1.0e-3f)
+            drawn.faults.add ("'" + character + "' in " + juce::String (glyph.font.getHeightInPoints()) + " points narrowed to "
+                              + juce::String (glyph.font.getHorizontalScale()));
+
+        if (at != places.end())
+            drawn.texts.getReference (static_cast<int> (at - places.begin())) += character;
+    }
+
+    return drawn;
+}
+
+juce::String withoutBlanks (const juce::String& text)
+{
+    return text.removeCharacters (" \t\r\n");
+}
+} // namespace
+
+TEST_F (QVXActionableIssueViewTest, EveryNoticeKeepsItsTextsInTheirPlacesWithALongPathAtEachWindowScale)
+{
+    onMessageThread ([this]
+    {
+        // A user's home folder can have a long name with no blank to break at, and a folder can lie
+        // deep. None of these paths is there: each notice names it as given (one that checks the
+        // disk names the missing file's folder), and its letters are the same on every machine.
+        const juce::String home ("/home/maximiliane.oberhollenzer-wittgenstein");
+        juce::String deep;
+        for (int i = 0; i < 30; ++i)
+            deep += "/a-folder-with-a-name-of-some-length-" + juce::String (i);
+
+        auto* services = &instance.services;
+        struct Case { juce::String name; std::shared_ptr<Notice> notice; juce::String path; bool whole; };
+        std::vector<Case> cases;
+
+        // Paths too long for one line, too long for four lines at 8 points in some notices (those
+        // fit only narrowed), and too long for the place at all.
+        struct Length { const char* name; juce::String path; bool whole; };
+        for (const auto& l : { Length { "long", home + "/.var/app/org.example.DigitalAudioWorkstation.Studio/data/Quorvel/Tovren", true },
+                               Length { "longer", home + "/Music/Production/Plug-in-Support-Files/.var/app/org.example.DigitalAudioWorkstation.Studio/data/Quorvel/Tovren", true },
+                               Length { "deep", home + deep + "/.local/share/Quorvel/Tovren", false } })
+        {
+            const juce::File folder (l.path);
+            const auto settings = folder.getChildFile ("global.settings");
+            const auto installer = folder.getChildFile ("Tovren-1.4.0.pkg");
+            const juce::String name (l.name);
+            cases.push_back ({ name + " permissions", std::make_shared<QVXIssues::DiskPermissionsFailed> (services, settings), l.path, l.whole });
+            cases.push_back ({ name + " read-only disk", std::make_shared<QVXIssues::DiskPermissionsFailed> (services, settings, EROFS), l.path, l.whole });
+            cases.push_back ({ name + " settings, no space", QVXGlobalInfo::makeWriteFailureNotice (services, settings, ENOSPC), settings.getFullPathName(), l.whole });
+            cases.push_back ({ name + " settings, other", QVXGlobalInfo::makeWriteFailureNotice (services, settings, EIO), settings.getFullPathName(), l.whole });
+            cases.push_back ({ name + " installer, read-only disk", std::make_shared<QVXIssues::InstallerDownloadFailed> (services, false, EROFS, installer),
+                               l.path, l.whole });
+            cases.push_back ({ name + " installer, path too long", std::make_shared<QVXIssues::InstallerDownloadFailed> (services, true, ENAMETOOLONG, installer),
+                               installer.getFullPathName(), l.whole });
+        }
+
+        // The notices that name no path, with what they do name.
+        const juce::File installer (home + "/.local/share/Quorvel/Tovren/Updates/1.4.0/Tovren-1.4.0.pkg");
+        const Case others[] = {
+            { "installer, no space", std::make_shared<QVXIssues::InstallerDownloadFailed> (services, false, ENOSPC, installer), {}, true },
+            { "missing support folder", std::make_shared<QVXIssues::NoDiskAccess> (services), {}, true },
+            { "connection", std::make_shared<QVXIssues::ConnectionFailed> (services), {}, true },
+            { "maintenance", std::make_shared<QVXIssues::MaintenanceMode> (services), {}, true },
+            { "preset error", QVXPresetActions::makePresetErrorNotice (services, "Sweeping_Phaser_For_The_Long_Evening_Drive_Take_Two_Final_Mix",
+                                                                       installer), {}, true },
+            { "host state error", QVXPresetActions::makeHostStateErrorNotice (services), {}, true },
+            { "installer missing", std::make_shared<QVXIssues::InstallerMissing> (services, "1.4.0", false), {}, true },
+            { "installer confirm", std::make_shared<QVXIssues::InstallNewVersionConfirm> (services, installer, "1.4.0", false), {}, true },
+            { "download offer", std::make_shared<QVXIssues::DownloadNewVersion> (services, "1.4.0", false), {}, true },
+            { "forced download", std::make_shared<QVXIssues::DownloadNewVersion> (services, "1.4.0", true), {}, true },
+            { "install offer", std::make_shared<QVXIssues::InstallNewVersion> (services, installer, "1.4.0", false), {}, true },
+        };
+        cases.insert (cases.end(), std::begin (others), std::end (others));
+
+        const auto ellipsis = juce::String::charToString (0x2026);
+        for (const auto& c : cases)
+        {
+            const auto subMessage = withoutBlanks (c.notice->getSubMessageToUser());
+            ASSERT_TRUE (c.path.isEmpty() || subMessage.contains (c.path)) << c.name;   // the notice names it whole
+
+            for (const auto scale : { 1.0f, 1.5f, 2.0f })
+            {
+                SCOPED_TRACE (c.name + " at " + juce::String (scale));
+                Panel card (services, c.notice);
+                card.setBounds (0, 0, card.hasChangelog() ? 420 : 332, card.hasChangelog() ? 376 : 340);
+                const auto placed = drawnInPlaces (card, scale);
+                const auto& drawn = placed.texts;
+
+                EXPECT_TRUE (placed.faults.isEmpty()) << placed.faults.size() << " glyphs, first: " << placed.faults[0];
+                EXPECT_EQ (drawn[0], withoutBlanks (c.notice->getMessageToUser()));
+                EXPECT_EQ (drawn[2], card.hasChangelog() ? juce::String() : withoutBlanks (c.notice->getPromptToUser()));
+                for (int i = 0; i < card.getButtons().size(); ++i)
+                    EXPECT_EQ (drawn[3 + i], withoutBlanks (card.getButtons()[i]->getButtonText()));
+
+                if (c.whole)
+                {
+                    EXPECT_EQ (drawn[1], subMessage);
+                    continue;
+                }
+
+                // Too long for the place: the start of the path gives way, its end and the words
+                // around it stay.
+                const auto head = drawn[1].upToFirstOccurrenceOf (ellipsis, false, false);
+                const auto tail = drawn[1].fromFirstOccurrenceOf (ellipsis, false, false);
+                EXPECT_TRUE (drawn[1].contains (ellipsis)) << drawn[1];
+                EXPECT_TRUE (subMessage.startsWith (head + "/")) << drawn[1];
+                EXPECT_TRUE (subMessage.endsWith (tail)) << drawn[1];
+                EXPECT_TRUE (tail.contains (c.path.fromLastOccurrenceOf ("/", true, false))) << drawn[1];
+                EXPECT_GT (tail.length(), c.path.fromLastOccurrenceOf ("/", true, false).length() + 40) << drawn[1];
+            }
+        }
     });
 }
 
@@ -593,6 +755,45 @@ TEST_F (QVXChangelogViewportTest, ShowsNothingOfAChangelogFileThatIsNotUtf8)
 
         ASSERT_TRUE (file.replaceWithText ("1.4.0\r\nA change\r\n"));
         EXPECT_EQ (QVXChangelogViewport::readChangelog ("1.4.0").getText(), "1.4.0\n\nA change\n");
+    });
+}
+
+TEST_F (QVXChangelogViewportTest, ALineWithAWordWiderThanTheCardWrapsWholeAtEachWindowScale)
+{
+    onMessageThread ([this]
+    {
+        // The changelog is the web API's text: an address in it is one word wider than the card.
+        const juce::String address ("https://www.quorvel.example/support/articles/tovren-1-4-0-release-notes-and-known-issues?section=dispersive-mode#notch-spacing");
+        const juce::String changelog ("1.4.0\r\n  - Details: " + address + " (with pictures)\r\n- "
+                                      + juce::String::repeatedString ("x", 90) + "\r\n- Smoother notches\r\n");
+        const auto file = QVXChangelogViewport::getChangelogFile ("1.4.0");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (changelog));
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            QVXChangelogViewport view (&instance.services, "1.4.0");
+            view.setSize (404, 165);
+            (void) QVXGlyphRecorder::paintWithoutCaches (view, scale);   // lays the text out
+
+            // Every letter whole, left of the scroll bar, and all of the text there.
+            const auto visible = juce::Rectangle<float> (0.0f, 0.0f, 400.0f, 165.0f) * scale;
+            juce::String drawn;
+            juce::StringArray cut;
+            for (const auto& glyph : QVXGlyphRecorder::paintWithoutCaches (view, scale))
+            {
+                if (glyph.ink.isEmpty())
+                    continue;
+                const auto character = juce::String::charToString (QVXDrawnGlyph::of (glyph.font.getTypefacePtr(), glyph.code).character);
+                drawn += character;
+                if (! glyph.clip.toFloat().contains (glyph.ink) || ! visible.contains (glyph.ink))
+                    cut.add ("'" + character + "' at " + glyph.ink.toString() + " clipped to " + glyph.clip.toString());
+            }
+
+            EXPECT_TRUE (cut.isEmpty()) << cut.size() << " glyphs, first: " << cut[0];
+            EXPECT_EQ (drawn, withoutBlanks (changelog));
+        }
     });
 }
 

@@ -5,6 +5,49 @@
 
 #include <cmath>
 
+namespace
+{
+/** Where a run of letters without blanks (a path, an address) breaks best: after one of these. */
+const char* const runBreaks = "/\\-_.?&=#:;,";
+
+const juce::String& ellipsisCharacter()
+{
+    static const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    return ellipsis;
+}
+
+/** The largest value from low to high for which holds is true, holds being true for low and, once
+    false, for no larger value: galloping up from low, then halving, so that the cost follows the
+    answer rather than high (a run of many thousand letters costs a line's worth per line). */
+int longestThatHolds (int low, int high, const std::function<bool (int)>& holds)
+{
+    auto step = 1;
+    auto tooFar = high + 1;
+    while (low < high)
+    {
+        const auto probe = juce::jmin (high, low + step);
+        if (! holds (probe))
+        {
+            tooFar = probe;
+            break;
+        }
+        low = probe;
+        step *= 2;
+    }
+
+    while (tooFar - low > 1)
+    {
+        const auto middle = low + (tooFar - low) / 2;
+        if (holds (middle))
+            low = middle;
+        else
+            tooFar = middle;
+    }
+
+    return low;
+}
+} // namespace
+
 namespace QVXGraphicHelpers
 {
 namespace Colors = QVXInterfaceDefines::Colors;
@@ -249,20 +292,134 @@ juce::String ellipsise (const juce::String& text, float width, const std::functi
     if (widthOf (text) <= width)
         return text;
 
-    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-
-    // The longest start that fits, found by halving: widths grow with every character added.
-    int low = 0, high = text.length();
-    while (low < high)
+    const auto start = longestThatHolds (0, text.length(), [&] (int length)
     {
-        const auto middle = (low + high + 1) / 2;
-        if (widthOf (text.substring (0, middle).trimEnd() + ellipsis) <= width)
-            low = middle;
-        else
-            high = middle - 1;
+        return widthOf (text.substring (0, length).trimEnd() + ellipsisCharacter()) <= width;
+    });
+    return text.substring (0, start).trimEnd() + ellipsisCharacter();
+}
+
+juce::StringArray wrapText (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf)
+{
+    juce::StringArray lines;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        juce::String line;
+
+        for (auto word : juce::StringArray::fromTokens (paragraph, " \t", {}))
+        {
+            if (word.isEmpty())
+                continue;
+
+            const auto joined = line.isEmpty() ? word : line + " " + word;
+            if (widthOf (joined) <= width)
+            {
+                line = joined;
+                continue;
+            }
+
+            if (widthOf (word) <= width)
+            {
+                lines.add (line);
+                line = word;
+                continue;
+            }
+
+            // A run too wide for any line (a path, an address): its pieces fill the lines, each
+            // ending after a separator where one lets it fit, else after the last letter that fits.
+            // The run is walked, not copied piece by piece: a line's worth of work per line.
+            auto prefix = line.isEmpty() ? juce::String() : line + " ";
+            auto rest = word.getCharPointer();
+            auto restLength = word.length();
+
+            for (;;)
+            {
+                const auto fitting = longestThatHolds (0, restLength, [&] (int length)
+                {
+                    return widthOf (prefix + juce::String (rest, rest + length)) <= width;
+                });
+                if (fitting == restLength)
+                    break;
+
+                auto cut = juce::String (rest, rest + fitting).lastIndexOfAnyOf (runBreaks) + 1;
+
+                if (prefix.isNotEmpty() && cut == 0)
+                {
+                    lines.add (line);   // the run starts a line of its own rather than break a name
+                    prefix.clear();
+                    continue;
+                }
+
+                // On a line of its own, a separator early in the line would leave most of it empty.
+                if (prefix.isEmpty() && cut < fitting / 2)
+                    cut = juce::jmax (1, fitting);
+
+                lines.add (prefix + juce::String (rest, rest + cut));
+                rest += cut;
+                restLength -= cut;
+                prefix.clear();
+            }
+
+            line = prefix + juce::String (rest);
+        }
+
+        lines.add (line);
     }
 
-    return text.substring (0, low).trimEnd() + ellipsis;
+    return lines;
+}
+
+juce::String shortenToFit (const juce::String& text, const std::function<bool (const juce::String&)>& fits)
+{
+    if (fits (text))
+        return text;
+
+    // The longest path: a run that starts with a slash at the text's start or after a blank.
+    int pathStart = -1, pathEnd = -1, runStart = -1;
+    auto afterBlank = true;
+    auto p = text.getCharPointer();
+    for (int index = 0;; ++index)
+    {
+        const auto c = p.getAndAdvance();
+        const auto blank = c == 0 || juce::CharacterFunctions::isWhitespace (c);
+
+        if (blank && runStart >= 0)
+        {
+            if (index - runStart > pathEnd - pathStart)
+            {
+                pathStart = runStart;
+                pathEnd = index;
+            }
+            runStart = -1;
+        }
+        else if (afterBlank && c == '/')
+        {
+            runStart = index;
+        }
+
+        if (c == 0)
+            break;
+        afterBlank = blank;
+    }
+
+    if (pathStart >= 0)
+    {
+        // What the user needs to find the place is mostly its end: the start gives way first.
+        const auto before = text.substring (0, pathStart) + ellipsisCharacter();
+        const auto path = text.substring (pathStart, pathEnd);
+        const auto after = text.substring (pathEnd);
+        const auto keepingLast = [&] (int kept) { return before + path.getLastCharacters (kept) + after; };
+
+        if (fits (keepingLast (0)))
+            return keepingLast (longestThatHolds (0, path.length() - 1, [&] (int kept) { return fits (keepingLast (kept)); }));
+    }
+
+    const auto start = longestThatHolds (0, text.length() - 1, [&] (int length)
+    {
+        return fits (text.substring (0, length).trimEnd() + ellipsisCharacter());
+    });
+    return text.substring (0, start).trimEnd() + ellipsisCharacter();
 }
 
 juce::String getEscapedMusicNoteString (const juce::String& text)

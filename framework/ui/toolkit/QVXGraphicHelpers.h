@@ -65,6 +65,20 @@ namespace QVXGraphicHelpers
         does). Whole characters only, with the blanks before the ellipsis left out. */
     juce::String ellipsise (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf);
 
+    /** The text in lines no wider than the width as widthOf measures them: broken at its line feeds
+        and between words, and a run without blanks too wide for a line (a path, an address) broken
+        after one of its separators (a slash or backslash, - _ . ? & = # : ; or a comma) where that
+        lets a piece fit, else after the last character that fits (one at least). A run starts on a
+        line of its own when no separator lets a piece of it end the line before. The blanks
+        between the lines are left out. */
+    juce::StringArray wrapText (const juce::String& text, float width, const std::function<float (const juce::String&)>& widthOf);
+
+    /** The text itself when fits says it fits; else shortened until it does: when it holds a path (a
+        run starting with a slash) the path's start gives way to an ellipsis, keeping as much of its
+        end as fits (the longest such path, if several); when even the path's end alone is too much,
+        or there is no path, the text ends with an ellipsis instead after as much of its start as fits. */
+    juce::String shortenToFit (const juce::String& text, const std::function<bool (const juce::String&)>& fits);
+
     /** The text with the accidental signs spelled in ASCII (sharp "#", flat "b", double sharp "##",
         double flat "bb"), the form in which the user edits it. */
     juce::String getEscapedMusicNoteString (const juce::String& text);

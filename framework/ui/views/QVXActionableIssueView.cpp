@@ -30,6 +30,7 @@ namespace Fonts = QVXInterfaceDefines::Fonts;
 constexpr float CARD_CORNER = 8.0f;
 constexpr int BUTTON_ROW_HEIGHT = 39;
 constexpr int SUB_MESSAGE_MAX_LINES = 4;
+constexpr float SUB_MESSAGE_MARGIN = 1.0f;   // each side of lines the card breaks itself, so no letter touches the edge
 constexpr auto CARD_SHADOW_MODE = static_cast<QVXNewShadows::QVXNewShadowsMode> (21);
 
 /** A button that clicks without toggling, in the look given. */
@@ -73,6 +74,78 @@ juce::String offeredVersionOf (const QVXIssues::IssueBase& notice)
         return install->getVersion();
 
     return {};
+}
+
+/** Whether JUCE's fitting of the text kept every character of it (it ends a line it cannot fit with
+    dots) inside the area (a text with line feeds it wraps with no limit on the lines). */
+bool keepsWholeInside (juce::GlyphArrangement& arrangement, const juce::String& text, juce::Rectangle<float> area)
+{
+    juce::String expected, drawn;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); ! juce::CharacterFunctions::isWhitespace (c))
+            expected += c;
+
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        if (const auto& glyph = arrangement.getGlyph (i); ! glyph.isWhitespace())
+            drawn += glyph.getCharacter();
+
+    return drawn == expected && area.contains (arrangement.getBoundingBox (0, -1, false));
+}
+
+/** The sub-message in its place: as JUCE fits it where that keeps all of it inside; else in lines
+    the card breaks itself (a path or an address at its separators, or anywhere), in the largest of
+    the card's fonts, then narrowed, that holds them within the readable limits; and, when even that
+    is too much, shortened (a path keeps its end, see QVXGraphicHelpers::shortenToFit). */
+void paintSubMessage (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    if (text.isEmpty())
+        return;
+
+    const auto chosen = QVXActionableIssueView::Panel::chooseFont (text, area.getWidth());
+
+    // JUCE squeezes a line down to 0.7 before it wraps: limited here to the readable 0.85.
+    juce::GlyphArrangement fitted;
+    fitted.addFittedText (chosen, text, static_cast<float> (area.getX()), static_cast<float> (area.getY()),
+                          static_cast<float> (area.getWidth()), static_cast<float> (area.getHeight()), juce::Justification::centred,
+                          SUB_MESSAGE_MAX_LINES, QVXGraphicHelpers::minimumFittedHorizontalScale);
+    if (keepsWholeInside (fitted, text, area.toFloat()))
+    {
+        g.setFont (chosen);
+        g.drawFittedText (text, area, juce::Justification::centred, SUB_MESSAGE_MAX_LINES, QVXGraphicHelpers::minimumFittedHorizontalScale);
+        return;
+    }
+
+    const auto width = static_cast<float> (area.getWidth()) - 2.0f * SUB_MESSAGE_MARGIN;
+    const auto linesIn = [width] (const juce::String& shown, const juce::Font& font)
+    {
+        return QVXGraphicHelpers::wrapText (shown, width, [&font] (const juce::String& line) { return font.getStringWidthFloat (line); });
+    };
+    const auto fitsIn = [&linesIn, area] (const juce::Font& font)
+    {
+        return [&linesIn, area, font] (const juce::String& shown)
+        {
+            const auto lines = linesIn (shown, font).size();
+            return lines <= SUB_MESSAGE_MAX_LINES && static_cast<float> (lines) * font.getHeight() <= static_cast<float> (area.getHeight());
+        };
+    };
+
+    // The card's smaller sizes, then the smallest narrowed: the readable limits, 8 points and 0.85.
+    const juce::Font& small = Fonts::INTERTEXT_SM;
+    const juce::Font& smallest = Fonts::INTERTEXT_XSM;
+    std::vector<juce::Font> fonts { chosen };
+    for (const auto* smaller : { &small, &smallest })
+        if (smaller->getHeight() < fonts.back().getHeight())
+            fonts.push_back (*smaller);
+    const auto narrowest = fonts.back();
+    for (const auto narrowing : { 0.925f, QVXGraphicHelpers::minimumFittedHorizontalScale })
+        fonts.push_back (narrowest.withHorizontalScale (narrowest.getHorizontalScale() * narrowing));
+
+    const auto font = std::find_if (fonts.begin(), fonts.end() - 1, [&] (const juce::Font& f) { return fitsIn (f) (text); });
+    const auto shown = QVXGraphicHelpers::shortenToFit (text, fitsIn (*font));
+    const auto lines = linesIn (shown, *font);
+
+    g.setFont (*font);
+    g.drawFittedText (lines.joinIntoString ("\n"), area, juce::Justification::centred, lines.size(), 1.0f);
 }
 } // namespace
 
@@ -322,10 +395,7 @@ void QVXActionableIssueView::Panel::_paintTexts (juce::Graphics& g, const juce::
     g.setFont (Fonts::INTERTEXT_LG);
     g.drawText (message, juce::Rectangle<int> (12, 146, w - 24, 22), juce::Justification::centred, true);
 
-    // Wrapped rather than squeezed below the readable limit (JUCE squeezes a line down to 0.7 first).
-    g.setFont (chooseFont (subMessage, w - 48));
-    g.drawFittedText (subMessage, juce::Rectangle<int> (24, 172, w - 48, 48), juce::Justification::centred, SUB_MESSAGE_MAX_LINES,
-                      QVXGraphicHelpers::minimumFittedHorizontalScale);
+    paintSubMessage (g, subMessage, juce::Rectangle<int> (24, 172, w - 48, 48));
 
     if (prompt.isNotEmpty())
     {

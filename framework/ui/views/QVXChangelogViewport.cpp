@@ -33,9 +33,9 @@ juce::File QVXChangelogViewport::getChangelogFile (const juce::String& version)
     return {};
 }
 
-juce::AttributedString QVXChangelogViewport::readChangelog (const juce::String& version)
+juce::AttributedString QVXChangelogViewport::readChangelog (const juce::String& version, float lineWidth)
 {
-    return buildChangelogText (QVXSafeText::loadFile (getChangelogFile (version)).value_or (juce::String()));
+    return buildChangelogText (QVXSafeText::loadFile (getChangelogFile (version)).value_or (juce::String()), lineWidth);
 }
 
 bool QVXChangelogViewport::isHeading (const juce::String& line)
@@ -44,8 +44,23 @@ bool QVXChangelogViewport::isHeading (const juce::String& line)
     return trimmed.containsChar ('.') && trimmed.containsOnly ("0123456789.");
 }
 
-juce::AttributedString QVXChangelogViewport::buildChangelogText (const juce::String& fileText)
+juce::AttributedString QVXChangelogViewport::buildChangelogText (const juce::String& fileText, float lineWidth)
 {
+    // JUCE's layout breaks a line only between words: a word wider than the line (an address)
+    // would run past the card's edge and be cut inside a letter. Such a line is broken here.
+    const auto fitted = [lineWidth] (const juce::String& line, const juce::Font& font)
+    {
+        const auto widthOf = [&font] (const juce::String& text) { return font.getStringWidthFloat (text); };
+        const auto words = line.trimStart();
+        const auto indent = line.dropLastCharacters (words.length());
+
+        for (const auto& word : juce::StringArray::fromTokens (words, " \t", {}))
+            if (widthOf (word) > lineWidth)
+                return indent + QVXGraphicHelpers::wrapText (words, lineWidth - widthOf (indent), widthOf).joinIntoString ("\n");
+
+        return line;
+    };
+
     juce::StringArray lines;
     lines.addLines (fileText.trim().replace ("\r", "\n"));
 
@@ -63,11 +78,11 @@ juce::AttributedString QVXChangelogViewport::buildChangelogText (const juce::Str
             if (i > 0)
                 text.append ("\n", small);
 
-            text.append (line.trim() + "\n", large);
+            text.append (fitted (line.trim(), large) + "\n", large);
         }
         else
         {
-            text.append (line + "\n", small);
+            text.append (fitted (line, small) + "\n", small);
         }
     }
 
@@ -92,10 +107,10 @@ void QVXChangelogViewport::_buildText()
     if (! file.existsAsFile())
         return;  // not stored yet: the next paint looks again
 
-    const auto text = readChangelog (offeredVersion);
     const auto width = getWidth() - SCROLL_BAR_THICKNESS;
+    const auto lineWidth = static_cast<float> (width - LINE_WIDTH_MARGIN);
 
-    content.layout.createLayout (text, static_cast<float> (width - LINE_WIDTH_MARGIN));
+    content.layout.createLayout (readChangelog (offeredVersion, lineWidth), lineWidth);
     content.setBounds (content.getX(), content.getY(), width,
                        juce::roundToInt (content.layout.getHeight()) + BOTTOM_PADDING);
     content.setVisible (true);
