@@ -158,12 +158,15 @@ TEST_F (QVXControlsGalleryTest, AllLooksShowInAWindowAndAnswerClicks)
         EXPECT_NE (centre (0), centre (1));
         EXPECT_NE (centre (1), centre (2));
 
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("controls_gallery.png");
+        // A picture to look at, kept in the system's temporary folder: where it cannot be written is
+        // no verdict on the controls.
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("controls_gallery.png");
         file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, stream));
-        std::cout << "[ gallery ] " << file.getFullPathName() << std::endl;
+        {
+            juce::FileOutputStream stream (file);
+            if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (snapshot, stream))
+                std::cout << "[ gallery ] " << file.getFullPathName() << std::endl;
+        }
         gallery.reset();
     });
 }

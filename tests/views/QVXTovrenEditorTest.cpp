@@ -120,7 +120,8 @@ protected:
 
     static void save (const juce::Image& image, const juce::String& name)
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        // The system's temporary folder, never the folder the run started in (a checkout, read-only).
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
         file.deleteFile();
         juce::FileOutputStream stream (file);
         if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream))
