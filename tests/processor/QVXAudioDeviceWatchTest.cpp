@@ -89,8 +89,10 @@ protected:
     void loseTheDevice()
     {
         checkAfterNewBlocks (0);
+        // A device parked earlier keeps its thread stalled: only the one running now is waited for.
+        const auto stalledBefore = controls->threadsStalled.load();
         controls->stall();
-        ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+        ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == stalledBefore + 1; }));
         checkAfter (0);                      // the blocks counted up to the stall
         checkAfter (timing.stallMs);
         ASSERT_TRUE (watch->isDeviceLost());
