@@ -34,12 +34,19 @@ class QVXGlobalInfoTest : public testing::Test
 protected:
     void TearDown() override
     {
-        qvxOnMessageThread ([this] { info.reset(); });
+        qvxOnMessageThread ([this] { other.reset(); info.reset(); });
     }
 
     void create()
     {
         qvxOnMessageThread ([this] { info = std::make_unique<QVXGlobalInfo> (&processor); });
+    }
+
+    /** This instance and another one of the same program, both open before either chooses. */
+    void createTwoInstances()
+    {
+        create();
+        qvxOnMessageThread ([this] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
     }
 
     juce::File settingsFile() const
@@ -54,8 +61,8 @@ protected:
     }
 
     QVXTemporarySupportFolder support;
-    QVXTestProcessor processor;
-    std::unique_ptr<QVXGlobalInfo> info;
+    QVXTestProcessor processor, otherProcessor;
+    std::unique_ptr<QVXGlobalInfo> info, other;
 };
 
 TEST_F (QVXGlobalInfoTest, FirstStartWritesTheDefaultsAsXml)
@@ -225,12 +232,9 @@ TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
 {
     writeSettingsFile ("<GLOBAL_INFO DEV_FEATURES_MODE=\"1\" LAST_KNOWN_VERSION=\"1.4.0\"/>");
     const juce::Identifier profiling ("PROCESSOR_PROFILING"), meters ("SHOW_METER_TIMES");
-    QVXTestProcessor otherProcessor;
-    std::unique_ptr<QVXGlobalInfo> other;
 
     // Both open before either chooses: each holds the file as it was then.
-    create();
-    qvxOnMessageThread ([&] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
+    createTwoInstances();
 
     qvxOnMessageThread ([&]
     {
@@ -595,10 +599,7 @@ TEST_F (QVXGlobalInfoTest, ReadingTheFileAgainKeepsTheChoicesAFailedWriteLeftOve
     // read again, as every window that opens reads it.
     writeSettingsFile ("<GLOBAL_INFO TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" CRASH_LOG=\"0\" ENABLE_OPEN_GL=\"0\" DEV_FEATURES_MODE=\"1\"/>");
     const juce::Identifier profiling ("PROCESSOR_PROFILING"), lastIgnored ("LAST_IGNORED_VERSION");
-    QVXTestProcessor otherProcessor;
-    std::unique_ptr<QVXGlobalInfo> other;
-    create();
-    qvxOnMessageThread ([&] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
+    createTwoInstances();
     const auto before = settingsFile().loadFileAsString();
 
     {
