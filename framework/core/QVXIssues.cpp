@@ -185,11 +185,13 @@ bool DiskPermissionsFailed::checkAccess (QVXProcessorInterface* processorInterfa
 AudioDeviceStopped::AudioDeviceStopped (QVXProcessorInterface* processorInterface,
                                         juce::String deviceName,
                                         juce::String deviceTypeName,
-                                        std::function<void()> openAudioSettings)
+                                        std::function<void()> openAudioSettings,
+                                        bool restartsByItself)
     : IssueBase (processorInterface),
       mDeviceName (std::move (deviceName)),
       mDeviceTypeName (std::move (deviceTypeName)),
-      mOpenAudioSettings (std::move (openAudioSettings))
+      mOpenAudioSettings (std::move (openAudioSettings)),
+      mRestartsByItself (restartsByItself)
 {
 }
 
@@ -200,7 +202,8 @@ juce::String AudioDeviceStopped::getSubMessageToUser() const
 
 juce::String AudioDeviceStopped::getPromptToUser() const
 {
-    return "It restarts when it returns, or now from the audio settings.";
+    return mRestartsByItself ? "It restarts when it returns, or now from the audio settings."
+                             : "Start it again from the audio settings once it is back.";
 }
 
 std::vector<IssueBase::ButtonDescription> AudioDeviceStopped::getButtonDescriptions() const

@@ -167,7 +167,8 @@ private:
 };
 
 /** The audio device stopped delivering audio while it should play (the Standalone's own device). Its
-    buttons open the audio settings, where choosing the device again restarts it, and dismiss. */
+    buttons open the audio settings, where choosing the device again restarts it, and dismiss. It says
+    whether the device is still tried by itself, or only the audio settings start it again. */
 class AudioDeviceStopped : public IssueBase
 {
 public:
@@ -176,7 +177,8 @@ public:
     AudioDeviceStopped (QVXProcessorInterface* processorInterface,
                         juce::String deviceName,
                         juce::String deviceTypeName,
-                        std::function<void()> openAudioSettings);
+                        std::function<void()> openAudioSettings,
+                        bool restartsByItself = true);
 
     std::vector<ButtonDescription> getButtonDescriptions() const override;
     juce::String getMessageToUser() const override { return "Audio device stopped"; }
@@ -186,6 +188,7 @@ public:
 private:
     const juce::String mDeviceName, mDeviceTypeName;
     const std::function<void()> mOpenAudioSettings;
+    const bool mRestartsByItself;
 };
 
 /** The support folder is missing. Cannot be dismissed: its only button opens the account page and

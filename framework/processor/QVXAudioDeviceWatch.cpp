@@ -98,23 +98,24 @@ void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::
     lostDeviceTypeName = device.getTypeName();
     lostSetup = manager.getAudioDeviceSetup();
     choiceAtLoss = manager.createStateXml();
+
+    if (choiceAtLoss == nullptr)
+    {
+        // Nothing chosen yet: a first choice is compared with the devices open now.
+        choiceAtLoss = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        choiceAtLoss->setAttribute ("deviceType", manager.getCurrentAudioDeviceType());
+        choiceAtLoss->setAttribute ("audioOutputDeviceName", lostSetup.outputDeviceName);
+        choiceAtLoss->setAttribute ("audioInputDeviceName", lostSetup.inputDeviceName);
+    }
     nextAttemptMs = now + timing.retryMs;
+    attemptsEnded = false;
     watched = nullptr;
 
     _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " delivered nothing for "
               + juce::String (timing.stallMs / 1000.0, 1) + " s. It is closed, and opened again every "
               + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
           true);
-
-    if (auto* instance = processor != nullptr ? processor() : nullptr)
-    {
-        if (auto* issues = instance->getActionableIssueManager())
-        {
-            notice = std::make_shared<QVXIssues::AudioDeviceStopped> (instance, lostDeviceName, lostDeviceTypeName,
-                                                                      openAudioSettings);
-            issues->addActionableIssue (notice, true, true);
-        }
-    }
+    _tell (true);
 
     // The device parks its inner device when that one stalled: nothing is closed under its thread.
     manager.closeAudioDevice();
@@ -134,16 +135,44 @@ void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
         return;
     }
 
-    if (now < nextAttemptMs)
+    if (attemptsEnded || now < nextAttemptMs)
         return;
 
     nextAttemptMs = now + timing.retryMs;
 
     // Not as the user's choice: the setup the settings file keeps stays the one the user made.
+    const auto parkedBefore = QVXStallSafeAudioDevice::getNumParkedDevices();
     const auto error = manager.setAudioDeviceSetup (lostSetup, false);
 
     if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
+    {
         _audioFlowsAgain();
+        return;
+    }
+
+    if (QVXStallSafeAudioDevice::getNumParkedDevices() == parkedBefore)
+        return;
+
+    // Opened, and its thread then delivered nothing: it was parked like the lost one.
+    attemptsEnded = true;
+    _log ("Audio not restarted: " + describe (lostDeviceTypeName, lostDeviceName)
+              + " opened again but delivered nothing. It is not opened again by itself; the audio settings can start it.",
+          true);
+    _withdrawNotice();
+    _tell (false);
+}
+
+void QVXAudioDeviceWatch::_tell (bool restartsByItself)
+{
+    auto* instance = processor != nullptr ? processor() : nullptr;
+    auto* issues = instance != nullptr ? instance->getActionableIssueManager() : nullptr;
+
+    if (issues == nullptr)
+        return;
+
+    notice = std::make_shared<QVXIssues::AudioDeviceStopped> (instance, lostDeviceName, lostDeviceTypeName,
+                                                              openAudioSettings, restartsByItself);
+    issues->addActionableIssue (notice, true, true);
 }
 
 void QVXAudioDeviceWatch::_audioFlowsAgain()
@@ -180,14 +209,22 @@ void QVXAudioDeviceWatch::_withdrawNotice()
 bool QVXAudioDeviceWatch::_userChoseAnotherSetup() const
 {
     // The manager keeps the user's choices (made in the settings) apart from what it opened itself.
-    const auto choice = manager.createStateXml();
-
-    if (choice == nullptr || choiceAtLoss == nullptr)
-        return (choice == nullptr) != (choiceAtLoss == nullptr);
-
-    return ! choice->isEquivalentTo (choiceAtLoss.get(), false);
+    return choosesOtherDevices (manager.createStateXml().get(), *choiceAtLoss);
 }
 
+bool QVXAudioDeviceWatch::choosesOtherDevices (const juce::XmlElement* choice, const juce::XmlElement& before)
+{
+    if (choice == nullptr)
+        return false;
+
+    // The device type and the devices: all the settings can choose while no device is open. A change
+    // of the MIDI choices rewrites the whole state, without the closed device's rate and channels.
+    for (const auto* attribute : { "deviceType", "audioOutputDeviceName", "audioInputDeviceName" })
+        if (choice->getStringAttribute (attribute) != before.getStringAttribute (attribute))
+            return true;
+
+    return false;
+}
 void QVXAudioDeviceWatch::_log (const juce::String& text, bool isWarning) const
 {
     const auto level = isWarning ? QVXLogLevel::WARN : QVXLogLevel::INFO;

@@ -18,7 +18,10 @@ class IssueBase;
     log and with a notice naming the device, closes the device (a stalled one is parked, never closed
     under its thread) and opens it again with the same setup every few seconds until it answers. The
     audio settings restart it too: choosing the device again opens a fresh one. Once audio flows again
-    the notice is withdrawn; once the user chooses another setup in the settings the attempts end.
+    the notice is withdrawn; once the user chooses another audio setup in the settings the attempts
+    end. An attempt whose device opens but delivers nothing (a sound server that accepts and then
+    hangs) ends them too: each would hold the message thread for the open's wait and leave one more
+    stalled device parked, so the notice then says that only the audio settings start it again.
 
     Message thread only: made, checked (by its timer) and destroyed there. */
 class QVXAudioDeviceWatch : private juce::Timer,
@@ -56,6 +59,11 @@ public:
     /** True from a stall until audio flows again or the user chooses another setup. */
     bool isDeviceLost() const noexcept { return lost; }
 
+    /** Whether the manager's saved choice (createStateXml; null while nothing was chosen) chooses
+        other audio devices than before does: another device type, output or input device. The MIDI
+        choices the same state holds do not count. */
+    static bool choosesOtherDevices (const juce::XmlElement* choice, const juce::XmlElement& before);
+
 private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -63,6 +71,7 @@ private:
     void _watch (std::int64_t now);
     void _tryToRestart (std::int64_t now);
     void _deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now);
+    void _tell (bool restartsByItself);
     void _audioFlowsAgain();
     void _stopTrying();
     void _withdrawNotice();
@@ -81,12 +90,14 @@ private:
     std::uint64_t blocksSeen = 0;
     std::int64_t lastProgressMs = 0;
 
-    // Lost: what was open, as the manager had it, and the setup the user had chosen then.
+    // Lost: what was open, as the manager had it, and the choice then (the devices open, when the
+    // user had chosen none).
     bool lost = false;
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
     juce::String lostDeviceName, lostDeviceTypeName;
     std::unique_ptr<juce::XmlElement> choiceAtLoss;
     std::int64_t nextAttemptMs = 0;
+    bool attemptsEnded = false;   // an attempt's device opened but delivered nothing
     std::shared_ptr<QVXIssues::IssueBase> notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXAudioDeviceWatch)

@@ -255,3 +255,73 @@ TEST_F (QVXAudioDeviceWatchTest, AChoiceInTheAudioSettingsRestartsTheDeviceOrEnd
         EXPECT_EQ (device() != nullptr, c.playsAfterwards);
     }
 }
+
+TEST_F (QVXAudioDeviceWatchTest, AnAttemptWhoseDeviceOpensButDeliversNothingEndsTheAttemptsAndSaysSo)
+{
+    controls->opensFail = true;
+    loseTheDevice();
+    EXPECT_NE (queuedNotice()->getPromptToUser().indexOf ("restarts when it returns"), -1);
+
+    // The server accepts again but hangs: the attempt's device is parked as the lost one was.
+    controls->opensFail = false;
+    controls->threadNeverDelivers = true;
+    const auto parkedBefore = QVXStallSafeAudioDevice::getNumParkedDevices();
+    const auto opensBefore = controls->opens.load();
+    for (int i = 0; i < 5; ++i)
+        checkAfter (timing.retryMs);
+
+    EXPECT_EQ (controls->opens.load(), opensBefore + 1) << "each attempt holds the message thread and parks one more device";
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parkedBefore + 1);
+    EXPECT_TRUE (watch->isDeviceLost());
+    EXPECT_EQ (logLines ("[WARN ] Audio not restarted: the Mock device \"Mock Out\" opened again but delivered nothing.").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+    ASSERT_NE (queuedNotice(), nullptr);
+    EXPECT_EQ (numQueued(), 1);
+    EXPECT_EQ (queuedNotice()->getPromptToUser().indexOf ("restarts when it returns"), -1) << "it promises what no longer happens";
+
+    // The audio settings still start it.
+    controls->threadNeverDelivers = false;
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        auto setup = manager->getAudioDeviceSetup();
+        setup.outputDeviceName = "Mock Out";
+        setup.inputDeviceName = "Mock In";
+        EXPECT_EQ (manager->setAudioDeviceSetup (setup, true), juce::String());
+    }));
+    checkAfter (0);
+    EXPECT_NE (device(), nullptr);
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_TRUE (queuedNotice() == nullptr);
+}
+
+TEST (QVXAudioDeviceWatchChoiceTest, OnlyAnotherDeviceTypeOrDeviceIsAnotherChoice)
+{
+    const auto parse = [] (const char* text) { return juce::parseXML (juce::String (text)); };
+    const auto before = parse (R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Out" audioInputDeviceName="In"
+                                               audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>)");
+
+    struct Case
+    {
+        const char* name;
+        const char* choice;   // null: nothing chosen
+        bool other;
+    };
+
+    for (const auto& c : { Case { "nothing chosen", nullptr, false },
+                           Case { "the same", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Out" audioInputDeviceName="In"
+                                                  audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>)", false },
+                           // What a MIDI choice writes while the device is closed: no rate, block size or channels.
+                           Case { "a MIDI input", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Out" audioInputDeviceName="In">
+                                                      <MIDIINPUT name="Keys" identifier="20-0"/></DEVICESETUP>)", false },
+                           Case { "a MIDI output", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Out" audioInputDeviceName="In"
+                                                       defaultMidiOutput="Synth" defaultMidiOutputDevice="24-0"/>)", false },
+                           Case { "another output", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Other" audioInputDeviceName="In"/>)", true },
+                           Case { "no output", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName="In"/>)", true },
+                           Case { "another input", R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Out" audioInputDeviceName=""/>)", true },
+                           Case { "another type", R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="Out" audioInputDeviceName="In"/>)", true } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto choice = c.choice != nullptr ? parse (c.choice) : nullptr;
+        EXPECT_EQ (QVXAudioDeviceWatch::choosesOtherDevices (choice.get(), *before), c.other);
+    }
+}

@@ -402,6 +402,7 @@ TEST_F (QVXActionableIssueViewTest, EveryNoticeKeepsItsTextsInTheirPlacesWithALo
 
         // The notices that name no path, with what they do name.
         const juce::File installer (home + "/.local/share/Quorvel/Tovren/Updates/1.4.0/Tovren-1.4.0.pkg");
+        const juce::String audioDevice ("USB Multichannel Audio Interface 18i20, USB Audio; Hardware device with all software conversions");
         const Case others[] = {
             { "installer, no space", std::make_shared<QVXIssues::InstallerDownloadFailed> (services, false, ENOSPC, installer), {}, true },
             { "missing support folder", std::make_shared<QVXIssues::NoDiskAccess> (services), {}, true },
@@ -415,6 +416,9 @@ TEST_F (QVXActionableIssueViewTest, EveryNoticeKeepsItsTextsInTheirPlacesWithALo
             { "download offer", std::make_shared<QVXIssues::DownloadNewVersion> (services, "1.4.0", false), {}, true },
             { "forced download", std::make_shared<QVXIssues::DownloadNewVersion> (services, "1.4.0", true), {}, true },
             { "install offer", std::make_shared<QVXIssues::InstallNewVersion> (services, installer, "1.4.0", false), {}, true },
+            { "audio device stopped", std::make_shared<QVXIssues::AudioDeviceStopped> (services, audioDevice, "ALSA", [] {}), {}, true },
+            { "audio device not restarted", std::make_shared<QVXIssues::AudioDeviceStopped> (services, audioDevice, "ALSA", [] {}, false),
+              {}, true },
         };
         cases.insert (cases.end(), std::begin (others), std::end (others));
 
