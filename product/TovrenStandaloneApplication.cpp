@@ -235,8 +235,8 @@ public:
     }
 
 private:
-    /** Hands a changed state to the settings file, which writes itself settingsWriteDelayMs after its
-        last change: a knob turned for a while is written once, after it stops. A state the file holds
+    /** Hands a changed state to the settings file, which the settings writer writes
+        settingsWriteDelayMs after its last change: a knob turned for a while is written once, after it stops. A state the file holds
         already costs one serialisation on the message thread and writes nothing. */
     void timerCallback() override
     {

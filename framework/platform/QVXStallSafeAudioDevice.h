@@ -94,7 +94,8 @@ private:
     std::unique_ptr<juce::AudioIODevice> inner;
     // Heap-owned: a parked inner device keeps the relay it was started on.
     std::unique_ptr<Relay> relay;
-    // Blocks of inner devices parked or closed since this device was made: the count only grows.
+    // Blocks of the inner devices parked since this device was made (a closed one's stay in the
+    // relay, which the next inner device goes on counting in): the count only grows.
     std::uint64_t blocksOfEarlierRelays = 0;
     bool innerRunning = false;   // the inner device is open and started on the relay
     bool started = false;        // a client is started

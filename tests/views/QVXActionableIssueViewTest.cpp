@@ -798,6 +798,16 @@ TEST_F (QVXChangelogViewportTest, ALineWithAWordWiderThanTheCardWrapsWholeAtEach
             EXPECT_TRUE (cut.isEmpty()) << cut.size() << " glyphs, first: " << cut[0];
             EXPECT_EQ (drawn, withoutBlanks (changelog));
         }
+
+        // The pieces of the indented line all keep its indent, as a wrapped list item does.
+        juce::StringArray lines;
+        lines.addLines (QVXChangelogViewport::buildChangelogText (changelog, 300.0f).getText());
+        int first = 0;
+        while (first < lines.size() && ! lines[first].startsWith ("  - Details:"))
+            ++first;
+        ASSERT_LT (first + 3, lines.size()) << lines.joinIntoString ("|");
+        for (int i = first; lines[i].isNotEmpty(); ++i)
+            EXPECT_TRUE (lines[i].startsWith ("  ")) << "'" << lines[i] << "'";
     });
 }
 

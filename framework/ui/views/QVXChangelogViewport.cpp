@@ -56,7 +56,7 @@ juce::AttributedString QVXChangelogViewport::buildChangelogText (const juce::Str
 
         for (const auto& word : juce::StringArray::fromTokens (words, " \t", {}))
             if (widthOf (word) > lineWidth)
-                return indent + QVXGraphicHelpers::wrapText (words, lineWidth - widthOf (indent), widthOf).joinIntoString ("\n");
+                return indent + QVXGraphicHelpers::wrapText (words, lineWidth - widthOf (indent), widthOf).joinIntoString ("\n" + indent);
 
         return line;
     };

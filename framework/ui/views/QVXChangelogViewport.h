@@ -26,7 +26,7 @@ public:
         line of digits and dots holding a dot) in the large font after one extra empty line. A line
         holding a word wider than lineWidth in its font (an address) is broken into lines no wider,
         the word at its separators or, where none serves, anywhere (QVXGraphicHelpers::wrapText),
-        keeping the line's indent; the others are left for the layout to wrap between words. */
+        each piece keeping the line's indent; the others are left for the layout to wrap between words. */
     static juce::AttributedString buildChangelogText (const juce::String& fileText,
                                                       float lineWidth = std::numeric_limits<float>::max());
     /** The laid-out text of the version's stored file (buildChangelogText, lines no wider than
