@@ -55,9 +55,16 @@ bool TovrenStandaloneSettingsWriter::writeNow()
         return true;
 
     const auto target = file.getFile();
-    (void) target.getParentDirectory().createDirectory();   // as JUCE's own save does; a failure shows below
-
     int error = 0;
+
+    // As JUCE's own save does; a folder that cannot be made is told by its own cause (a read-only
+    // disk, a refused permission), not by the missing file's.
+    if (const auto made = QVXPlatform::createFolder (target.getParentDirectory(), &error); made.failed())
+    {
+        _tellFailure (made.getErrorMessage(), error != 0 ? error : EIO);
+        return false;
+    }
+
     const auto written = QVXPlatform::replaceFileWithText (target, formatAsJuceDoes (file), &error);
 
     if (written.wasOk())
