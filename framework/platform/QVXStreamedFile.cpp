@@ -46,6 +46,13 @@ bool QVXStreamedFile::write (const void* data, size_t numBytes)
 
 juce::Result QVXStreamedFile::putInPlace()
 {
+    // On the disk before the rename: a crash right after it leaves the new file whole, not empty.
+    if (result.wasOk() && ::fsync (fd) != 0)
+    {
+        const auto error = errno;
+        (void) _fail ("could not flush " + temporary.getFullPathName(), error);
+    }
+
     if (result.wasOk() && ::close (std::exchange (fd, -1)) != 0)
     {
         const auto error = errno;

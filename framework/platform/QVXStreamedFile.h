@@ -24,8 +24,9 @@ public:
         earlier failure. */
     bool write (const void* data, size_t numBytes);
 
-    /** Closes the file, which may report a write the disk refused late, and renames it over the
-        target. Ok, or the first failure; the temporary file is gone either way. */
+    /** Flushes the file to the disk and closes it, which may report a write the disk refused late,
+        and renames it over the target. Ok, or the first failure; the temporary file is gone either
+        way. */
     juce::Result putInPlace();
 
 private:
