@@ -236,19 +236,10 @@ def run(scenario, executable, work, index):
     os.makedirs(os.path.join(home, "support", "Tovren"))
     with open(os.path.join(home, ".asoundrc"), "w") as f:
         f.write(ASOUNDRC)
-    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY", "ALSA_CONFIG_PATH")}
-    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"),
-                       JACK_DEFAULT_SERVER=f"tovren-test-{os.getpid()}-{scenario}-{index}")
-    command = ["bash", display, sys.executable, os.path.abspath(__file__), "--on-display", scenario, executable, home]
-    try:
-        status = subprocess.run(command, env=environment, timeout=240).returncode
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{scenario} {index}: the run did not end within 240 s")
+    server = f"tovren-test-{os.getpid()}-{scenario}-{index}"
+    status = standalone_display.run_on_display(__file__, scenario, executable, home, 240, {"JACK_DEFAULT_SERVER": server})
     if status == SKIPPED:
         return SKIPPED
-    check(status != 125, f"{scenario} {index}: no virtual display could be started")
     check(status == 0, f"{scenario} {index}: failed (above)")
     return home
 

@@ -3,6 +3,7 @@ screen, grabbed through ImageMagick's import, with the editor found by its backg
 their entry point."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -70,18 +71,35 @@ def skip_reason(executable):
     return None
 
 
-def run_on_display(script, scenario, executable, home, timeout=240):
-    """Runs `script --on-display <scenario> <executable> <home>` on a virtual display of its own, with
-    that HOME and the support folder below it; returns its exit status. A display that does not start
-    and a run that does not end are failures."""
+def launch_on_display(script, arguments, home, timeout, environment=None, what="the run"):
+    """Runs `script --on-display <arguments>` on a virtual display of its own
+    (scripts/with-virtual-display.sh), with that HOME, the support folder below it and environment on
+    top; returns its exit status (125: no display could be started). A run that does not end within
+    timeout seconds is a failure, and everything it started goes with it."""
     display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
-    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
-    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"))
-    command = ["bash", display, sys.executable, os.path.abspath(script), "--on-display", scenario, executable, home]
+    # ALSA_CONFIG_PATH would take ALSA's configuration from elsewhere than the run's own ~/.asoundrc.
+    outside = ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY", "ALSA_CONFIG_PATH")
+    run_environment = {k: v for k, v in os.environ.items() if k not in outside}
+    run_environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"))
+    run_environment.update(environment or {})
+    command = ["bash", display, sys.executable, os.path.abspath(script), "--on-display", *[str(a) for a in arguments]]
+    # A session of its own, ended as a whole: a SIGKILL of the launcher alone would skip its clean-up
+    # and leave its X server, the application and any sound server running.
+    process = subprocess.Popen(command, env=run_environment, start_new_session=True)
     try:
-        status = subprocess.run(command, env=environment, timeout=timeout).returncode
+        return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
-        raise Failure(f"{scenario}: the run did not end within {timeout} s")
+        raise Failure(f"{what} did not end within {timeout} s")
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def run_on_display(script, scenario, executable, home, timeout=240, environment=None):
+    """Runs `script --on-display <scenario> <executable> <home>` through launch_on_display; returns its
+    exit status. A display that does not start and a run that does not end are failures."""
+    status = launch_on_display(script, [scenario, executable, home], home, timeout, environment, what=scenario)
     if status == 125:
         raise Failure(f"{scenario}: no virtual display could be started")
     return status

@@ -362,18 +362,8 @@ def on_display(scenario, executable, work):
 # -------------------------------------------------------------------------------------------------
 # The runs
 
-def run_on_display(scenario, executable, home, support):
-    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
-    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
-    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=support)
-    command = ["bash", display, sys.executable, os.path.abspath(__file__), "--on-display", scenario, executable, home]
-    try:
-        status = subprocess.run(command, env=environment, timeout=240).returncode
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{scenario}: the run did not end within 240 s")
-    if status == 125:
-        raise Failure(f"{scenario}: no virtual display could be started")
-    check(status == 0, f"{scenario}: failed (above)")
+def run_on_display(scenario, executable, home):
+    check(standalone_display.run_on_display(__file__, scenario, executable, home) == 0, f"{scenario}: failed (above)")
 
 
 def fresh_home(work, name):
@@ -396,7 +386,7 @@ def main(executable):
 
     with tempfile.TemporaryDirectory() as work:
         def run(scenario, home):
-            run_on_display(scenario, executable, home, os.path.join(home, "support"))
+            run_on_display(scenario, executable, home)
 
         def check_changed(home, when, before):
             state = saved_state(home)

@@ -311,16 +311,11 @@ def on_display(executable, work, scale, expected_width, expected_height, window_
 def open_and_close(executable, home, screen, scale, factor_shown, window_manager="none"):
     """One opening on a display of the given size and desktop scale; the editor must show at the factor."""
     width, height = int(BASE_SIZE[0] * factor_shown), int(BASE_SIZE[1] * factor_shown)   # opened truncated
-    display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
-    environment = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY")}
-    environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"), TOVREN_VIRTUAL_SCREEN=screen)
     work = tempfile.mkdtemp(dir=home)
-    command = ["bash", display, sys.executable, os.path.abspath(__file__), "--on-display", executable, work,
-               str(scale), str(width * scale), str(height * scale), window_manager]
+    arguments = [executable, work, scale, width * scale, height * scale, window_manager]
     try:
-        status = subprocess.run(command, env=environment, timeout=180).returncode
-    except subprocess.TimeoutExpired:
-        raise Failure("the opening did not end within 180 s")
+        status = standalone_display.launch_on_display(__file__, arguments, home, 180, {"TOVREN_VIRTUAL_SCREEN": screen},
+                                                      what="the opening")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     check(status != 125, "no virtual display could be started")
