@@ -17,6 +17,7 @@ class StandalonePluginHolder;
 namespace TovrenStandaloneDeviceLoss
 {
     /** Message thread, once the holder has opened its device and before the window shows: the device
-        is opened again through the stall-safe type. The watch must be destroyed before the holder. */
+        is opened again through the stall-safe type (when it cannot be, the log and a notice say so).
+        The watch must be destroyed before the holder. */
     std::unique_ptr<QVXAudioDeviceWatch> watch (juce::StandalonePluginHolder& holder);
 }

@@ -60,7 +60,8 @@ juce::AudioIODevice* QVXStallSafeAudioDeviceType::createDevice (const juce::Stri
     return new QVXStallSafeAudioDevice (std::move (device), *inner, outputDeviceName, inputDeviceName, closeGraceMs);
 }
 
-bool QVXStallSafeAudioDeviceType::makeStallSafe (juce::AudioDeviceManager& manager, const juce::String& typeName)
+bool QVXStallSafeAudioDeviceType::makeStallSafe (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                                                 juce::String* reopenError)
 {
     juce::OwnedArray<juce::AudioIODeviceType> types;
     manager.createAudioDeviceTypes (types);
@@ -100,7 +101,15 @@ bool QVXStallSafeAudioDeviceType::makeStallSafe (juce::AudioDeviceManager& manag
     types.clear (false);
 
     if (wasOpen)
-        manager.setAudioDeviceSetup (setup, false);
+    {
+        auto error = manager.setAudioDeviceSetup (setup, false);
+
+        if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
+            error = "no device opened";
+
+        if (reopenError != nullptr)
+            *reopenError = error;
+    }
 
     return true;
 }

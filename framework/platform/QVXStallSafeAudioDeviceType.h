@@ -34,8 +34,10 @@ public:
         (with its setup) again through them. The manager's device is closed first, so call this before
         any device of the manager could have stalled (right after the manager is initialised). The
         setup the user chose, which the manager saves, is left as it was. False, changing nothing, when
-        the manager makes no type of that name. */
-    static bool makeStallSafe (juce::AudioDeviceManager& manager, const juce::String& typeName);
+        the manager makes no type of that name. reopenError, when given, receives why the device that
+        was open could not be opened again (empty when it was, or none was open). */
+    static bool makeStallSafe (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                               juce::String* reopenError = nullptr);
 
 private:
     void audioDeviceListChanged() override;

@@ -186,6 +186,26 @@ TEST_F (QVXStallSafeAudioDeviceTest, ParksAnInnerDeviceWhoseThreadNeverDelivered
     EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
 }
 
+TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatCannotBeOpenedAgainThroughTheStallSafeTypeIsReported)
+{
+    QVXMockAudioDeviceManager manager ([&] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+    {
+        types.add (new QVXMockAudioDeviceType ("First", controls));
+    });
+
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, true), juce::String());
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+        controls->opensFail = true;   // gone between the manager's opening and the remaking
+        juce::String reopenError;
+        ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "First", &reopenError));
+        EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
+        EXPECT_NE (reopenError, juce::String()) << "the device that was playing is gone without a word";
+    }));
+}
+
 TEST_F (QVXStallSafeAudioDeviceTest, MakesOneTypeOfTheManagerStallSafeInItsPlaceAndReopensTheDeviceThroughIt)
 {
     const auto otherControls = std::make_shared<QVXMockAudioControls>();
@@ -211,7 +231,9 @@ TEST_F (QVXStallSafeAudioDeviceTest, MakesOneTypeOfTheManagerStallSafeInItsPlace
         EXPECT_FALSE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "Fourth"));
         EXPECT_EQ (manager.getAvailableDeviceTypes().getFirst(), firstBefore) << "an unknown name changed the types";
 
-        ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "First"));
+        juce::String reopenError ("not set");
+        ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "First", &reopenError));
+        EXPECT_EQ (reopenError, juce::String());
         juce::StringArray names;
         for (auto* type : manager.getAvailableDeviceTypes())
             names.add (type->getTypeName() + (dynamic_cast<QVXStallSafeAudioDeviceType*> (type) != nullptr ? " (safe)" : ""));
