@@ -34,7 +34,7 @@ class QVXGlobalInfoTest : public testing::Test
 protected:
     void TearDown() override
     {
-        qvxOnMessageThread ([this] { other.reset(); info.reset(); });
+        qvxOnMessageThread ([this] { otherInfo.reset(); info.reset(); });
     }
 
     void create()
@@ -46,7 +46,7 @@ protected:
     void createTwoInstances()
     {
         create();
-        qvxOnMessageThread ([this] { other = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
+        qvxOnMessageThread ([this] { otherInfo = std::make_unique<QVXGlobalInfo> (&otherProcessor); });
     }
 
     juce::File settingsFile() const
@@ -62,7 +62,7 @@ protected:
 
     QVXTemporarySupportFolder support;
     QVXTestProcessor processor, otherProcessor;
-    std::unique_ptr<QVXGlobalInfo> info, other;
+    std::unique_ptr<QVXGlobalInfo> info, otherInfo;
 };
 
 TEST_F (QVXGlobalInfoTest, FirstStartWritesTheDefaultsAsXml)
@@ -240,9 +240,9 @@ TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
     {
         info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
         info->setDevFeatureValue (profiling, true);
-        other->setSetting (Keys::FRAME_RATE_INDEX, 0);
-        other->setSetting (Keys::TOOLTIP_STATE, false);
-        other->setDevFeatureValue (meters, true);
+        otherInfo->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        otherInfo->setSetting (Keys::TOOLTIP_STATE, false);
+        otherInfo->setDevFeatureValue (meters, true);
         // The first one's next write takes the other's choices into its memory and keeps them in the file.
         info->setSetting (Keys::CRASH_LOG, true);
         EXPECT_EQ (static_cast<int> (info->getSetting (Keys::FRAME_RATE_INDEX, -1)), 0);
@@ -250,9 +250,9 @@ TEST_F (QVXGlobalInfoTest, ChoicesInTwoInstancesEachStandKeyByKey)
         EXPECT_TRUE (info->getDevFeatureValue (meters));
         // A choice repeated in a window after another window chose otherwise is the last choice, though
         // the first window's memory already held it.
-        other->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0);
+        otherInfo->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.0);
         info->setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
-        other.reset();
+        otherInfo.reset();
         info.reset();
     });
 
@@ -616,9 +616,9 @@ TEST_F (QVXGlobalInfoTest, ReadingTheFileAgainKeepsTheChoicesAFailedWriteLeftOve
 
     qvxOnMessageThread ([&]
     {
-        other->setSetting (Keys::FRAME_RATE_INDEX, 0);
-        other->setSetting (lastIgnored, "1.2.0");
-        other.reset();
+        otherInfo->setSetting (Keys::FRAME_RATE_INDEX, 0);
+        otherInfo->setSetting (lastIgnored, "1.2.0");
+        otherInfo.reset();
         info->loadFromDisk();
     });
 
