@@ -12,9 +12,15 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "tests/support/QVXSanitizers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
+
+#include <fontconfig/fontconfig.h>
+#if QVX_ADDRESS_SANITIZER
+ #include <sanitizer/lsan_interface.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -168,6 +174,38 @@ void endAtOnceIfStillThere (int status, void*)
     std::_Exit (status);
 }
 
+/** Loads fontconfig's configuration, as the fallback typeface's first query would, with
+    LeakSanitizer told that what it allocates here is no leak. The configuration lives as long as the
+    process, but a pattern of fontconfig's keeps its elements behind an offset, not a pointer (the
+    layout of its cache files), so LeakSanitizer cannot reach them: the one-element pattern of the
+    <rejectfont> in Debian's 70-no-bitmaps.conf (256 bytes of elements and a 32-byte value) shows as
+    lost, in the leak pass libFuzzer makes after an input that kept memory and in the one at the
+    process's end, once any input's text has asked fontconfig for a face. Only this first load is
+    exempt: a pattern, font set or character set that a later query fails to free is still reported.
+    The tests' entry point shuts fontconfig down instead, which a fuzz target cannot do between its
+    leak passes. */
+void loadFontconfigExemptFromLeakChecks()
+{
+#if QVX_ADDRESS_SANITIZER
+    const __lsan::ScopedDisabler exempt;
+#endif
+    if (FcInit() == FcFalse)
+        return;
+
+    // A first match as the product makes it: the defaults fontconfig fills in once (languages, the
+    // program's name) are made here too.
+    if (auto* pattern = FcPatternCreate())
+    {
+        FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
+        FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute (pattern);
+        FcResult result = FcResultNoMatch;
+        if (auto* best = FcFontMatch (nullptr, pattern, &result))
+            FcPatternDestroy (best);
+        FcPatternDestroy (pattern);
+    }
+}
+
 juce::String hashOf (const void* data, std::size_t size)
 {
     return juce::SHA256 (data, size).toHexString();
@@ -198,6 +236,7 @@ TovrenFuzzHarness::TovrenFuzzHarness()
     if (! QVXWebApi::overrideBaseAddresses (QVXWebApi::BaseAddresses { nowhere, nowhere, nowhere, nowhere }))
         std::abort();
 
+    loadFontconfigExemptFromLeakChecks();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     processor = std::make_unique<TovrenAudioProcessor>();
     instanceLiving = true;

@@ -2,6 +2,8 @@
 // saved state brings back anything other than what the instance that saved it holds; otherwise a
 // campaign that finds nothing says nothing. Each fault below is one a saving step could make; each
 // check runs in a process of its own, since a failed check ends the process.
+// The harness must also keep fontconfig's own configuration out of libFuzzer's leak passes, while
+// a pattern the product fails to free stays a finding.
 
 #include "tests/fuzz/TovrenFuzzHarness.h"
 
@@ -11,12 +13,20 @@
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "framework/ui/views/QVXChangelogViewport.h"
+#include "tests/support/QVXSanitizers.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#if QVX_ADDRESS_SANITIZER
+ #include <sanitizer/lsan_interface.h>
+#endif
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -57,6 +67,35 @@ void checkWithChange (const StateChange& change)
     fuzz.checkSavedStateRestores();
     std::exit (0);
 }
+
+#if QVX_ADDRESS_SANITIZER
+/** Lays a changelog out whose characters no carried face has (Thai, Ethiopic), so that the fallback
+    typeface asks fontconfig for each, as the web target's inputs may; loses a pattern of one element
+    when told to, as a query that forgot to free its match would; then makes the leak pass libFuzzer
+    makes after an input that kept memory, and exits with its verdict (1: leaks, reported above).
+    LeakSanitizer's pass at the exit then reports what is still lost. */
+void leakPassAfterTheFallbackAsksFontconfig (bool losePattern)
+{
+    auto& fuzz = TovrenFuzzHarness::get();
+    (void) QVXChangelogViewport::buildChangelogText (juce::CharPointer_UTF8 ("1.2.0\n- \xe0\xb8\x81\xe0\xb8\x82 \xe1\x88\x80\xe1\x88\x81"), 365.0f);
+    fuzz.finishInput();
+
+    if (losePattern)
+        if (auto* lost = FcPatternCreate())
+            FcPatternAddBool (lost, FC_SCALABLE, FcTrue);
+
+    std::exit (__lsan_do_recoverable_leak_check());
+}
+
+/** Why the leak pass would find nothing whatever is lost: empty when it looks. */
+juce::String leakPassOff()
+{
+    for (const auto* variable : { "ASAN_OPTIONS", "LSAN_OPTIONS" })
+        if (juce::String (std::getenv (variable)).contains ("detect_leaks=0"))
+            return juce::String (variable) + " holds detect_leaks=0";
+    return {};
+}
+#endif
 
 class TovrenFuzzHarnessTest : public testing::Test
 {
@@ -120,4 +159,19 @@ TEST_F (TovrenFuzzHarnessTest, AStateThatBringsBackAnyPartOtherwiseIsAFinding)
         SCOPED_TRACE (fault.what);
         EXPECT_DEATH (checkWithChange (fault.change), fault.report);
     }
+}
+
+TEST_F (TovrenFuzzHarnessTest, FontconfigsConfigurationIsNoLeakButAPatternLostAfterItIs)
+{
+#if QVX_ADDRESS_SANITIZER
+    if (const auto off = leakPassOff(); off.isNotEmpty())
+        GTEST_SKIP() << "LeakSanitizer does not look: " << off;
+
+    EXPECT_EXIT (leakPassAfterTheFallbackAsksFontconfig (false), testing::ExitedWithCode (0), "");
+    // The pass's verdict, or the one LeakSanitizer makes again at the exit (its own status).
+    const auto failed = [] (int status) { return WIFEXITED (status) && WEXITSTATUS (status) != 0; };
+    EXPECT_EXIT (leakPassAfterTheFallbackAsksFontconfig (true), failed, "LeakSanitizer: detected memory leaks");
+#else
+    GTEST_SKIP() << "built without AddressSanitizer, whose leak pass this checks";
+#endif
 }

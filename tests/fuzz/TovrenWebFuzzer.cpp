@@ -282,8 +282,8 @@ void TovrenFuzzHarness::prepareReaders (TovrenAudioProcessor&)
 }
 
 /** Answers as the web API gives them: the latest-version call's offer (older, equal and newer than
-    the running version, with and without a forced version), a refusal, maintenance, the health
-    call's answer, an accepted event. */
+    the running version, with and without a forced version, with a changelog in other scripts), a
+    refusal, maintenance, the health call's answer, an accepted event. */
 void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& folder)
 {
     const auto running = QVXWebApi::getProductVersion();
@@ -302,6 +302,12 @@ void TovrenFuzzHarness::writeSeeds (TovrenAudioProcessor&, const juce::File& fol
     writeSeed (folder, "update-newer", updateCheck, withStatus (200, offer ("99.0.0", false)));
     writeSeed (folder, "update-newer-forced", updateCheck | traceBit, withStatus (200, offer ("99.1.2", true)));
     writeSeed (folder, "update-same", updateCheck, withStatus (200, offer (running, false)));
+
+    // A changelog in scripts no carried face draws (Thai, Ethiopic): its layout asks fontconfig.
+    nlohmann::json otherScripts = nlohmann::json::object();
+    otherScripts["version"] = "99.2.0";
+    otherScripts["changelog"] = "99.2.0\n- \xe0\xb8\x81\xe0\xb8\x82 \xe1\x88\x80\xe1\x88\x81";
+    writeSeed (folder, "update-changelog-other-scripts", updateCheck, withStatus (200, juce::String (otherScripts.dump())));
     writeSeed (folder, "update-older", updateCheck, withStatus (200, offer ("0.9.0", false)));
     writeSeed (folder, "update-not-found", updateCheck | traceBit, withStatus (404, "{\"error\":\"not found\"}"));
     writeSeed (folder, "update-version-with-nul", updateCheck,
