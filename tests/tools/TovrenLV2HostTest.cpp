@@ -434,9 +434,9 @@ protected:
     HostLog log;
 };
 
-// Every host learns every value: a fresh instance, a host that asks (patch:Get, as Qtractor asks
-// after a restore) and a restored instance report all of them, with no change needed; blocks run
-// whichever size the host passes the block lengths at.
+// Every host learns every value: an instance at activation, whenever the host asks (patch:Get, as
+// Qtractor asks after a restore) and after a restore reports all of them, with no change needed, and
+// otherwise only what changes; blocks run whichever size the host passes the block lengths at.
 TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAtActivationWhenAskedAndAfterARestore)
 {
     const HostFeatures features (map, log, GetParam());
@@ -446,8 +446,8 @@ TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAtActivationWhenAskedAndAfterARest
 
     host.activate();
     {
-        SCOPED_TRACE ("the first block, at activation, with a patch:Get");
-        expectEveryValue (host.run (true));
+        SCOPED_TRACE ("the first block, at activation, with nothing asked");
+        expectEveryValue (host.run (false));
         EXPECT_TRUE (host.outputIsFinite());
     }
     {
@@ -475,7 +475,10 @@ TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAtActivationWhenAskedAndAfterARest
     Host restored (world, plugin, map, features);
     ASSERT_TRUE (restored.isValid());
     restored.activate();
-    restored.run (false);
+    {
+        SCOPED_TRACE ("the first block, at activation, with a patch:Get");
+        expectEveryValue (restored.run (true));
+    }
     restored.run (false);
     lilv_state_restore (state, restored.get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.get());
     lilv_state_free (state);
