@@ -1,9 +1,26 @@
+#include "product/TovrenPluginEntry.h"
+
 #include "product/TovrenAudioProcessor.h"
+
+#include <utility>
+
+namespace
+{
+// A plain pointer, never owned here: wrappers make their processor on the thread that asks for it.
+thread_local juce::AudioProcessor* processorCreatedOnThisThread = nullptr;
+}
 
 // The one symbol every plug-in wrapper asks for.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new TovrenAudioProcessor();
+    auto* processor = new TovrenAudioProcessor();
+    processorCreatedOnThisThread = processor;
+    return processor;
+}
+
+juce::AudioProcessor* tovrenTakeProcessorCreatedOnThisThread() noexcept
+{
+    return std::exchange (processorCreatedOnThisThread, nullptr);
 }
 
 #if JucePlugin_Build_AU

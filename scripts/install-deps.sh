@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libsndfile1-dev libmpg123-dev sox libsox-fmt-mp3
     ladspa-sdk lv2-dev
+    liblilv-dev lilv-utils   # an LV2 host through lilv, and lv2info: the LV2 bundle as hosts read it
     nlohmann-json3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libfftw3-dev libsoxr-dev

@@ -1,0 +1,564 @@
+// The Release LV2 bundle in a host made with lilv, as Linux hosts (Ardour, Qtractor, Audacity, jalv)
+// load it: the values the host learns, the options it passes, and the description it reads. Skipped
+// without the bundle of TOVREN_TOOLS_BUILD_DIR (scripts/test.sh builds it first).
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr uint32_t blockSize = 512;
+constexpr double sampleRate = 48000.0;
+
+fs::path buildDir()
+{
+    const auto* fromEnvironment = std::getenv ("TOVREN_TOOLS_BUILD_DIR");
+    return fromEnvironment != nullptr && *fromEnvironment != 0 ? fs::path (fromEnvironment) : fs::path (TOVREN_TOOLS_BUILD_DIR);
+}
+
+fs::path bundleFolder() { return buildDir() / "Tovren_artefacts/Release/LV2"; }
+fs::path bundle() { return bundleFolder() / "Tovren.lv2"; }
+
+/** The host's URI map and unmap; the plug-in's wrapper maps from its own threads too. */
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = ids.find (uri);
+        if (found != ids.end())
+            return found->second;
+        uris.emplace_back (uri);
+        return ids[uri] = (LV2_URID) uris.size();
+    }
+
+    const char* unmap (LV2_URID urid)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+    }
+
+    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle self, const char* uri) { return static_cast<UridMap*> (self)->map (uri); } };
+    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid) { return static_cast<UridMap*> (self)->unmap (urid); } };
+
+private:
+    std::mutex mutex;
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;
+};
+
+/** The host's log, kept for the test to read. */
+struct HostLog
+{
+    static int vprint (LV2_Log_Handle self, LV2_URID, const char* format, va_list args)
+    {
+        std::array<char, 2048> line {};
+        const auto length = std::vsnprintf (line.data(), line.size(), format, args);
+        const std::lock_guard<std::mutex> lock (static_cast<HostLog*> (self)->mutex);
+        static_cast<HostLog*> (self)->text += line.data();
+        return length;
+    }
+
+    static int print (LV2_Log_Handle self, LV2_URID type, const char* format, ...)
+    {
+        va_list args;
+        va_start (args, format);
+        const auto length = vprint (self, type, format, args);
+        va_end (args);
+        return length;
+    }
+
+    std::string read()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return text;
+    }
+
+    LV2_Log_Log feature { this, print, vprint };
+    std::mutex mutex;
+    std::string text;
+};
+
+/** How the host passes the block lengths: Audacity 3.2 types them atom:Int at 8 bytes. */
+struct BlockLengthOptions
+{
+    uint32_t size;             // bytes of each block-length option
+    bool withMaximum = true;
+    int64_t maximum = blockSize;
+    const char* maximumType = LV2_ATOM__Int;
+};
+
+std::ostream& operator<< (std::ostream& out, const BlockLengthOptions& options)
+{
+    return out << options.size << "-byte block lengths" << (options.withMaximum ? "" : ", no maximum")
+               << ", maximum " << options.maximum << " of " << options.maximumType;
+}
+
+/** The features and options a host gives, as Audacity 3.2.4 gives them (map, unmap, options, bounded
+    block length, log, worker, ...). */
+class HostFeatures
+{
+public:
+    HostFeatures (UridMap& uridMap, HostLog& log, const BlockLengthOptions& blockLengths)
+        : maximumLength (blockLengths.maximum), maximumLength4 ((int32_t) blockLengths.maximum)
+    {
+        const auto intType = uridMap.map (LV2_ATOM__Int);
+        const auto wide = blockLengths.size == 8;
+        auto add = [this] (LV2_URID key, uint32_t size, LV2_URID type, const void* value)
+        {
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, key, size, type, value });
+        };
+        add (uridMap.map (LV2_BUF_SIZE__minBlockLength), blockLengths.size, intType, wide ? (const void*) &minimumLength : &minimumLength4);
+        if (blockLengths.withMaximum)
+            add (uridMap.map (LV2_BUF_SIZE__maxBlockLength), blockLengths.size, uridMap.map (blockLengths.maximumType),
+                 wide ? (const void*) &maximumLength : &maximumLength4);
+        add (uridMap.map (LV2_BUF_SIZE__nominalBlockLength), blockLengths.size, intType, wide ? (const void*) &nominalLength : &nominalLength4);
+        add (uridMap.map (LV2_BUF_SIZE__sequenceSize), sizeof (sequenceSize), intType, &sequenceSize);
+        add (uridMap.map (LV2_PARAMETERS__sampleRate), sizeof (rate), uridMap.map (LV2_ATOM__Float), &rate);
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
+        featureList = { { LV2_URID__map, &uridMap.mapFeature },
+                        { LV2_URID__unmap, &uridMap.unmapFeature },
+                        { LV2_OPTIONS__options, options.data() },
+                        { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+                        { LV2_BUF_SIZE__fixedBlockLength, nullptr },
+                        { LV2_LOG__log, &log.feature },
+                        { LV2_WORKER__schedule, &schedule } };
+        for (auto& feature : featureList)
+            pointers.push_back (&feature);
+        pointers.push_back (nullptr);
+    }
+
+    const LV2_Feature* const* get() const { return pointers.data(); }
+
+private:
+    int64_t minimumLength = 1, maximumLength, nominalLength = blockSize;
+    int32_t minimumLength4 = 1, maximumLength4, nominalLength4 = (int32_t) blockSize;
+    int32_t sequenceSize = 8192;
+    float rate = (float) sampleRate;
+    LV2_Worker_Schedule schedule { nullptr, [] (LV2_Worker_Schedule_Handle, uint32_t, const void*) { return LV2_WORKER_ERR_UNKNOWN; } };
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureList;
+    std::vector<const LV2_Feature*> pointers;
+};
+
+/** One instance with every port connected, run block by block as a host does. */
+class Host
+{
+public:
+    Host (LilvWorld* worldIn, const LilvPlugin* pluginIn, UridMap& mapIn, const HostFeatures& featuresIn)
+        : world (worldIn), plugin (pluginIn), map (mapIn), features (featuresIn),
+          instance (lilv_plugin_instantiate (plugin, sampleRate, features.get()))
+    {
+        if (instance == nullptr)
+            return;
+
+        LilvNode* audio = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* atom = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* input = lilv_new_uri (world, LV2_CORE__InputPort);
+        const auto numPorts = lilv_plugin_get_num_ports (plugin);
+        controls.resize (numPorts, 1.0f);   // a control input is the "enabled" one, or free-wheeling off below
+        audioBuffers.resize (numPorts);
+
+        for (uint32_t index = 0; index < numPorts; ++index)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+            const auto isInput = lilv_port_is_a (plugin, port, input);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+
+            if (lilv_port_is_a (plugin, port, audio))
+            {
+                audioBuffers[index].assign (blockSize, 0.0f);
+                if (isInput)
+                    audioInputs.push_back (index);
+                else
+                    audioOutputs.push_back (index);
+                lilv_instance_connect_port (instance, index, audioBuffers[index].data());
+            }
+            else if (lilv_port_is_a (plugin, port, atom))
+            {
+                lilv_instance_connect_port (instance, index, isInput ? (void*) control.data() : (void*) notify.data());
+            }
+            else
+            {
+                controls[index] = symbol == "freeWheeling" ? 0.0f : 1.0f;
+                lilv_instance_connect_port (instance, index, &controls[index]);
+            }
+        }
+
+        lilv_node_free (audio);
+        lilv_node_free (atom);
+        lilv_node_free (input);
+    }
+
+    ~Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+    }
+
+    bool isValid() const { return instance != nullptr; }
+    LilvInstance* get() const { return instance; }
+
+    void activate() { lilv_instance_activate (instance); }
+
+    /** A parameter change as a host's automation sends it. */
+    void set (const std::string& parameterUri, float value) { toSet.emplace_back (parameterUri, value); }
+
+    /** One block of a 440 Hz sine, with a patch:Get first when asked; returns the values the plug-in
+        announced in that block (parameter URI -> value). */
+    std::map<std::string, float> run (bool askForValues)
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &map.mapFeature);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (control.data()), control.size() * sizeof (uint64_t));
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+        if (askForValues)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, map.map (LV2_PATCH__Get));
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        for (const auto& [uri, value] : toSet)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, map.map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, map.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, map.map (uri.c_str()));
+            lv2_atom_forge_key (&forge, map.map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        toSet.clear();
+        lv2_atom_forge_pop (&forge, &sequence);
+
+        // The output's capacity, as a host announces it before each run.
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (notify.data());
+        out->atom.type = map.map (LV2_ATOM__Chunk);
+        out->atom.size = (uint32_t) (notify.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+
+        for (const auto index : audioInputs)
+            for (uint32_t i = 0; i < blockSize; ++i)
+                audioBuffers[index][i] = 0.25f * (float) std::sin (2.0 * M_PI * 440.0 * (double) (samplesRun + i) / sampleRate);
+
+        lilv_instance_run (instance, blockSize);
+        samplesRun += blockSize;
+
+        std::map<std::string, float> announced;
+        if (out->atom.type != map.map (LV2_ATOM__Sequence))
+            return announced;
+
+        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        {
+            if (event->body.type != map.map (LV2_ATOM__Object))
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != map.map (LV2_PATCH__Set))
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, map.map (LV2_PATCH__property), &property, map.map (LV2_PATCH__value), &value, 0);
+            if (property != nullptr && value != nullptr && property->type == map.map (LV2_ATOM__URID)
+                && value->type == map.map (LV2_ATOM__Float))
+                announced[map.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body)]
+                    = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+        return announced;
+    }
+
+    /** Whether every output sample of the last block is finite. */
+    bool outputIsFinite() const
+    {
+        for (const auto index : audioOutputs)
+            for (const auto sample : audioBuffers[index])
+                if (! std::isfinite (sample))
+                    return false;
+        return ! audioOutputs.empty();
+    }
+
+private:
+    LilvWorld* world;
+    const LilvPlugin* plugin;
+    UridMap& map;
+    const HostFeatures& features;
+    LilvInstance* instance;
+    std::vector<std::vector<float>> audioBuffers;
+    std::vector<uint32_t> audioInputs, audioOutputs;
+    std::vector<float> controls;
+    std::vector<uint64_t> control = std::vector<uint64_t> (4096), notify = std::vector<uint64_t> (8192);
+    std::vector<std::pair<std::string, float>> toSet;
+    uint64_t samplesRun = 0;
+};
+
+class TovrenLV2HostTest : public testing::TestWithParam<BlockLengthOptions>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The plug-in writes its settings and log into the support folder: never the real one.
+        char folder[] = "/tmp/tovren-lv2-host-XXXXXX";
+        if (mkdtemp (folder) != nullptr)
+        {
+            supportFolder = folder;
+            setenv ("QUORVEL_SUPPORT_DIR", folder, 1);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        if (! supportFolder.empty())
+            fs::remove_all (supportFolder, ignored);
+    }
+
+    void SetUp() override
+    {
+        if (! fs::exists (bundle() / "dsp.ttl"))
+            GTEST_SKIP() << "No Release LV2 bundle at " << bundle() << " (scripts/test.sh builds it)";
+
+        ASSERT_FALSE (supportFolder.empty()) << "no temporary support folder";
+        world = lilv_world_new();
+        LilvNode* bundleUri = lilv_new_file_uri (world, nullptr, (bundle().string() + "/").c_str());
+        lilv_world_load_bundle (world, bundleUri);
+        lilv_node_free (bundleUri);
+
+        LilvNode* uri = lilv_new_uri (world, TOVREN_LV2_URI_TEXT);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        ASSERT_NE (plugin, nullptr) << "the bundle names no plug-in " << TOVREN_LV2_URI_TEXT;
+        _readParameters();
+    }
+
+    void TearDown() override
+    {
+        if (world != nullptr)
+            lilv_world_free (world);
+    }
+
+    /** Every parameter the description lists (patch:writable), with its default and label. */
+    void _readParameters()
+    {
+        lilv_plugin_get_num_ports (plugin);   // lilv reads the description (dsp.ttl) on first use
+        LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
+        LilvNode* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
+        LilvNode* defaultValue = lilv_new_uri (world, LV2_CORE__default);
+        LilvNodes* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
+
+        LILV_FOREACH (nodes, i, found)
+        {
+            const auto* parameter = lilv_nodes_get (found, i);
+            LilvNode* name = lilv_world_get (world, parameter, label, nullptr);
+            LilvNode* value = lilv_world_get (world, parameter, defaultValue, nullptr);
+            const std::string parameterUri = lilv_node_as_uri (parameter);
+            defaults[parameterUri] = value != nullptr ? lilv_node_as_float (value) : NAN;
+            if (name != nullptr)
+                byLabel[lilv_node_as_string (name)] = parameterUri;
+            lilv_node_free (name);
+            lilv_node_free (value);
+        }
+
+        lilv_nodes_free (found);
+        lilv_node_free (writable);
+        lilv_node_free (label);
+        lilv_node_free (defaultValue);
+    }
+
+    /** The parameter whose label is `name`; fails the test when there is none. */
+    std::string parameterNamed (const std::string& name)
+    {
+        const auto found = byLabel.find (name);
+        EXPECT_NE (found, byLabel.end()) << "no parameter labelled " << name;
+        return found != byLabel.end() ? found->second : std::string();
+    }
+
+    /** Every parameter announced, at `expected` where named there and at its default elsewhere. */
+    void expectEveryValue (const std::map<std::string, float>& announced, const std::map<std::string, float>& expected = {})
+    {
+        std::string missing, wrong;
+        for (const auto& [uri, defaultValue] : defaults)
+        {
+            const auto name = uri.substr (uri.rfind (':') + 1);
+            const auto found = announced.find (uri);
+            const auto wanted = expected.count (uri) != 0 ? expected.at (uri) : defaultValue;
+            if (found == announced.end())
+                missing += " " + name;
+            else if (! (std::abs (found->second - wanted) <= 1.0e-5f))
+                wrong += " " + name + " = " + std::to_string (found->second) + " (not " + std::to_string (wanted) + ")";
+        }
+        EXPECT_EQ (announced.size(), defaults.size()) << "values announced for " << announced.size() << " of "
+                                                      << defaults.size() << " parameters";
+        EXPECT_EQ (missing, "") << "no value announced for these";
+        EXPECT_EQ (wrong, "") << "values other than the plug-in's";
+    }
+
+    static inline std::string supportFolder;
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    std::map<std::string, float> defaults;
+    std::map<std::string, std::string> byLabel;
+    UridMap map;
+    HostLog log;
+};
+
+// Every host learns every value: an instance at activation, whenever the host asks (patch:Get, as
+// Qtractor asks after a restore) and after a restore reports all of them, with no change needed, and
+// otherwise only what changes; blocks run whichever size the host passes the block lengths at.
+TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAtActivationWhenAskedAndAfterARestore)
+{
+    const HostFeatures features (map, log, GetParam());
+    Host host (world, plugin, map, features);
+    ASSERT_TRUE (host.isValid()) << "no instance; the plug-in logged: " << log.read();
+    ASSERT_EQ (defaults.size(), 14u) << "the description lists " << defaults.size() << " parameters";
+
+    host.activate();
+    {
+        SCOPED_TRACE ("the first block, at activation, with nothing asked");
+        expectEveryValue (host.run (false));
+        EXPECT_TRUE (host.outputIsFinite());
+    }
+    {
+        SCOPED_TRACE ("a block with nothing asked");
+        EXPECT_LT (host.run (false).size(), defaults.size()) << "values are announced only when needed";
+        EXPECT_TRUE (host.outputIsFinite());
+    }
+    {
+        SCOPED_TRACE ("a patch:Get later on");
+        expectEveryValue (host.run (true));
+    }
+
+    const auto dryWet = parameterNamed ("Dry Wet");
+    const auto feedback = parameterNamed ("Feedback");
+    const std::map<std::string, float> changed { { dryWet, 0.51f }, { feedback, 1.0f } };
+    for (const auto& [uri, value] : changed)
+        host.set (uri, value);
+    host.run (false);
+
+    LilvState* state = lilv_state_new_from_instance (plugin, host.get(), &map.mapFeature, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                      features.get());
+    ASSERT_NE (state, nullptr);
+
+    Host restored (world, plugin, map, features);
+    ASSERT_TRUE (restored.isValid());
+    restored.activate();
+    {
+        SCOPED_TRACE ("the first block, at activation, with a patch:Get");
+        expectEveryValue (restored.run (true));
+    }
+    restored.run (false);
+    lilv_state_restore (state, restored.get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.get());
+    lilv_state_free (state);
+    {
+        SCOPED_TRACE ("the first block after a restore");
+        expectEveryValue (restored.run (false), changed);
+    }
+    {
+        SCOPED_TRACE ("a patch:Get after the restore");
+        expectEveryValue (restored.run (true), changed);
+        EXPECT_TRUE (restored.outputIsFinite());
+    }
+
+    // The description's one preset restores a program, which leaves the values as they are: the host
+    // is told them all the same.
+    LilvNode* presetUri = lilv_new_uri (world, TOVREN_LV2_URI_TEXT ":preset1");
+    LilvState* preset = lilv_state_new_from_world (world, &map.mapFeature, presetUri);
+    lilv_node_free (presetUri);
+    ASSERT_NE (preset, nullptr) << "the description lists no preset1";
+    lilv_state_restore (preset, restored.get(), nullptr, nullptr, 0, features.get());
+    lilv_state_free (preset);
+    {
+        SCOPED_TRACE ("the first block after a preset's restore");
+        expectEveryValue (restored.run (false), changed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, TovrenLV2HostTest,
+                          testing::Values (BlockLengthOptions { 8 }, BlockLengthOptions { 4 }),
+                          [] (const auto& testCase) { return "Size" + std::to_string (testCase.param.size); });
+
+// A host whose maximum block length is missing or unreadable gets no instance, and its log says why.
+class TovrenLV2RefusalTest : public TovrenLV2HostTest {};
+
+TEST_P (TovrenLV2RefusalTest, RefusesAndLogsWhy)
+{
+    const HostFeatures features (map, log, GetParam());
+    Host host (world, plugin, map, features);
+    EXPECT_FALSE (host.isValid());
+    EXPECT_NE (log.read().find (LV2_BUF_SIZE__maxBlockLength), std::string::npos) << "the log: " << log.read();
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, TovrenLV2RefusalTest,
+                          testing::Values (BlockLengthOptions { 8, false }, BlockLengthOptions { 4, false },
+                                           BlockLengthOptions { 8, true, int64_t (1) << 40 },
+                                           BlockLengthOptions { 8, true, blockSize, LV2_ATOM__String }),
+                          [] (const auto& testCase)
+                          {
+                              const auto& options = testCase.param;
+                              return std::string (! options.withMaximum ? "NoMaximum" : options.maximum > blockSize ? "HugeMaximum" : "UnreadableMaximum")
+                                   + "Size" + std::to_string (options.size);
+                          });
+
+// lv2info, which reads the description as every host does, names no file as the maker's e-mail
+// address (an empty foaf:mbox is the description file's own address).
+TEST (TovrenLV2Description, NamesNoFileAsTheMakersAddress)
+{
+    if (! fs::exists (bundle() / "dsp.ttl"))
+        GTEST_SKIP() << "No Release LV2 bundle at " << bundle() << " (scripts/test.sh builds it)";
+    if (! fs::exists ("/usr/bin/lv2info"))
+        GTEST_SKIP() << "No lv2info (Debian's lilv-utils)";
+
+    const auto command = "LV2_PATH='" + bundleFolder().string() + "' /usr/bin/lv2info '" TOVREN_LV2_URI_TEXT "' 2>&1";
+    std::unique_ptr<FILE, int (*) (FILE*)> pipe (popen (command.c_str(), "r"), pclose);
+    ASSERT_NE (pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> chunk {};
+    while (std::fgets (chunk.data(), (int) chunk.size(), pipe.get()) != nullptr)
+        output += chunk.data();
+
+    ASSERT_NE (output.find ("Name:"), std::string::npos) << "lv2info did not describe the plug-in:\n" << output;
+    for (size_t start = 0; start < output.size();)
+    {
+        const auto end = std::min (output.find ('\n', start), output.size());
+        const auto line = output.substr (start, end - start);
+        if (line.find ("Email") != std::string::npos)
+        {
+            EXPECT_EQ (line.find ("file:"), std::string::npos) << line;
+        }
+        start = end + 1;
+    }
+}
+} // namespace
