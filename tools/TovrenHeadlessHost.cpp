@@ -10,7 +10,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <serd/serd.h>   // JUCE's own copy, compiled into this program for LV2 hosting
+
+// JUCE's own copy of serd, compiled into this program for LV2 hosting; its header marks pointers
+// with clang's nullability extension.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnullability-extension")
+#include <serd/serd.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
 #include <array>
