@@ -330,7 +330,7 @@ juce::Image grabWindow (juce::Component& window, juce::String& failure)
         XTranslateCoordinates (display, native, root, 0, 0, &left, &top, &child);
         const juce::Rectangle<int> area (left, top, window.getWidth(), window.getHeight());
         const auto where = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + " at " + juce::String (area.getX())
-                           + "," + juce::String (area.getY()) + " of a " + juce::String (DisplayWidth (display, DefaultScreen (display)))
+                           + "," + juce::String (area.getY()) + " on a " + juce::String (DisplayWidth (display, DefaultScreen (display)))
                            + "x" + juce::String (DisplayHeight (display, DefaultScreen (display))) + " screen";
 
         auto* image = XGetImage (display, root, area.getX(), area.getY(), (unsigned int) area.getWidth(),
@@ -339,7 +339,7 @@ juce::Image grabWindow (juce::Component& window, juce::String& failure)
 
         if (image == nullptr || error.isNotEmpty())
         {
-            failure = "the X server did not read the screen's pixels at " + where + ": "
+            failure = "the X server did not read the window's pixels (" + where + "): "
                       + (error.isNotEmpty() ? error : juce::String ("no image"));
         }
         else

@@ -312,7 +312,7 @@ TEST_P (TovrenHeadlessHostFailuresTest, AnEditorPictureOnARootlessXWaylandEndsWi
     )";
     expectNoPicture ({ "/usr/bin/env", "-u", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
                        "sh", "-c", script, "weston-run" },
-                     "the X server did not read the screen's pixels");
+                     "the X server did not read the window's pixels");
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, TovrenHeadlessHostFailuresTest, testing::Values ("LV2", "VST3"));
