@@ -175,7 +175,8 @@ protected:
         launcher.addArray (hostCommand ({ "--no-audio", "--editor", "1", "--editor-png", png.getFullPathName() }));
         const auto run = runCommand (launcher);
 
-        ASSERT_NE (run.exitCode, 125) << "no display: " << run.output;
+        if (run.exitCode == 125)
+            GTEST_SKIP() << "no display could be started: " << run.output;
         EXPECT_TRUE (run.output.contains ("editor: ")) << "the editor did not open: " << run.output;
         EXPECT_EQ (run.exitCode, exitPictureUnavailable) << run.output;
         EXPECT_TRUE (run.output.contains ("cannot take the editor's picture for " + png.getFullPathName() + ": ")) << run.output;
@@ -315,4 +316,5 @@ TEST_P (TovrenHeadlessHostFailuresTest, AnEditorPictureOnARootlessXWaylandEndsWi
                      "the X server did not read the window's pixels");
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, TovrenHeadlessHostFailuresTest, testing::Values ("LV2", "VST3"));
+INSTANTIATE_TEST_SUITE_P (Formats, TovrenHeadlessHostFailuresTest, testing::Values ("LV2", "VST3"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param); });
