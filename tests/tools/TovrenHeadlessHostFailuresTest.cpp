@@ -231,7 +231,10 @@ TEST_P (TovrenHeadlessHostFailuresTest, AStateItCannotLoadEndsWithAStatusOfItsOw
 
     // Host states of this format that its host cannot restore: each would leave the defaults playing.
     std::vector<std::pair<juce::String, juce::MemoryBlock>> states;
-    const auto add = [&] (const juce::String& name, const juce::String& text) { states.push_back ({ name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) }); };
+    const auto add = [&] (const juce::String& name, const juce::String& text)
+    {
+        states.push_back ({ name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) });
+    };
     if (isLV2())
     {
         ASSERT_TRUE (hostText.contains ("lv2:appliesTo")) << hostText;
