@@ -21,6 +21,7 @@ packages=(
     xvfb xauth openbox imagemagick xdotool
     procps   # pkill: the display launchers' check stops an X server to see the clean-up's bound
     xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
+    weston xwayland   # a rootless XWayland under a headless weston: a display whose pixels the headless host cannot read
     jackd2 libasound2-plugins   # a JACK server (dummy driver) behind ALSA's jack plugin: the Standalone's lost device
     locales   # the sources the tests compile a locale with a decimal comma from
     fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core

@@ -11,16 +11,26 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// JUCE's own copy of serd, compiled into this program for LV2 hosting; its header marks pointers
+// with clang's nullability extension.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnullability-extension")
+#include <serd/serd.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -115,7 +125,11 @@ void printUsage()
         "  --rate <Hz>            sample rate when no input file gives one (default 44100)\n"
         "  --block <samples>      block size (default 512)\n"
         "  --set <name>=<value>   set a parameter (by name or index) to a normalised value (repeatable)\n"
-        "  --load-state <file>    then hand the bytes of a file to the plug-in as its state\n"
+        "  --load-state <file>    then hand a state to the plug-in: either the state as this format's host\n"
+        "                         saves it (what --save-state writes: Turtle for LV2, JUCE's VST3 host\n"
+        "                         state for VST3), or the plug-in's own state bytes (what a session keeps\n"
+        "                         inside that), which are wrapped as the host would have saved them; prints\n"
+        "                         \"loaded state: host state\" or \"loaded state: plug-in bytes\"\n"
         "  --in <file.wav>        process this file ...\n"
         "  --out <file.wav>       ... into this one (32-bit float); prints how long the render took\n"
         "                         and its speed (\"render: <seconds> s, <factor>x real time\")\n"
@@ -140,7 +154,12 @@ void printUsage()
         "                         parameter moved before each block, as a host's automation does; print\n"
         "                         what the plug-in's audio calls did of each pass (\"still:\" and\n"
         "                         \"automated:\" lines: allocations, frees, locks, waits, writes)\n"
-        "Exit status: 0 on success, 1 on a usage error, 2 when the plug-in cannot be loaded, 3 on I/O errors.");
+        "Exit status: 0 on success; 1 on a usage error (a wrong command line, a parameter that is not\n"
+        "there); 2 when the plug-in cannot be loaded, refuses the bus layout or has no editor; 3 when a file\n"
+        "cannot be read or written; 4 when the --load-state file is a host state this format's host cannot\n"
+        "read or one of another plug-in (nothing is handed over); 5 when the editor's picture cannot be\n"
+        "taken (no display connection, or an X server that will not read the screen's pixels). Each\n"
+        "failure prints what failed on stderr.");
 }
 
 struct Options
@@ -217,42 +236,128 @@ juce::AudioBuffer<float> generateDemo (double seconds, double rate)
     return buffer;
 }
 
+/** This program's exit statuses; printUsage lists them. */
+enum ExitStatus
+{
+    exitSuccess = 0,
+    exitUsage = 1,
+    exitPluginUnavailable = 2,
+    exitFileError = 3,
+    exitStateUnreadable = 4,
+    exitPictureUnavailable = 5
+};
+
+/** The first X error a request of one connection meets while this is installed. X errors go to one
+    handler per process: those of other connections (the plug-in's own, on its own thread) go on to
+    the handler it found, as before. Without it Xlib's default handler ends the program with status 1,
+    and JUCE's drops the error unseen. Message thread. */
+class XErrorCatcher
+{
+public:
+    explicit XErrorCatcher (::Display* displayToWatch) : display (displayToWatch)
+    {
+        current.store (this);
+        previous = XSetErrorHandler (handle);
+    }
+
+    ~XErrorCatcher()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+        current.store (nullptr);
+    }
+
+    /** The errors so far ("BadMatch (invalid parameter attributes)"), after a round trip; empty for none. */
+    juce::String takeError()
+    {
+        XSync (display, False);
+        return std::exchange (error, {});
+    }
+
+private:
+    static int handle (::Display* display, XErrorEvent* event)
+    {
+        auto* self = current.load();
+        if (self == nullptr || display != self->display)
+            return self != nullptr && self->previous != nullptr ? self->previous (display, event) : 0;
+
+        if (self->error.isEmpty())
+        {
+            char text[128] = {}, request[64] = {};
+            XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+            XGetErrorDatabaseText (display, "XRequest", juce::String ((int) event->request_code).toRawUTF8(), "an unknown request",
+                                   request, (int) sizeof (request));
+            self->error = juce::String (text) + " from " + juce::String (request);
+        }
+        return 0;
+    }
+
+    static inline std::atomic<XErrorCatcher*> current { nullptr };
+    ::Display* const display;
+    XErrorHandler previous = nullptr;
+    juce::String error;
+};
+
 /** The pixels of a top-level window as the screen shows them, read from the X server: a plug-in's
     editor is a window of its own embedded in the host's, so only the screen shows what it drew. Its
     place is asked of the X server, not of JUCE: a window manager moves a window when it puts its
-    frame around it, and JUCE may not have heard of the move yet. Invalid without a display. */
-juce::Image grabWindow (juce::Component& window)
+    frame around it, and JUCE may not have heard of the move yet. An invalid image, with the reason
+    in `failure`, when there is no display or the X server will not read those pixels (a part of the
+    window off the screen, a server that keeps no pixels for its root window, as a rootless XWayland). */
+juce::Image grabWindow (juce::Component& window, juce::String& failure)
 {
     auto* peer = window.getPeer();
     if (peer == nullptr || window.getWidth() <= 0 || window.getHeight() <= 0)
+    {
+        failure = "the editor's window is not on the screen";
         return {};
+    }
 
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
+    {
+        failure = "cannot open the display " + juce::SystemStats::getEnvironmentVariable ("DISPLAY", "(DISPLAY is not set)");
         return {};
-
-    int left = 0, top = 0;
-    ::Window child = 0;
-    const auto native = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
-    XTranslateCoordinates (display, native, DefaultRootWindow (display), 0, 0, &left, &top, &child);
-    const juce::Rectangle<int> area (left, top, window.getWidth(), window.getHeight());
+    }
 
     juce::Image result;
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
     {
-        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+        XErrorCatcher errors (display);
+        const auto root = DefaultRootWindow (display);
+        int left = 0, top = 0;
+        ::Window child = 0;
+        const auto native = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+        XTranslateCoordinates (display, native, root, 0, 0, &left, &top, &child);
+        const juce::Rectangle<int> area (left, top, window.getWidth(), window.getHeight());
+        const auto where = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + " at " + juce::String (area.getX())
+                           + "," + juce::String (area.getY()) + " on a " + juce::String (DisplayWidth (display, DefaultScreen (display)))
+                           + "x" + juce::String (DisplayHeight (display, DefaultScreen (display))) + " screen";
 
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto value = XGetPixel (image, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff),
-                                                           (juce::uint8) (value & 0xff)));
-            }
+        auto* image = XGetImage (display, root, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                 (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+        const auto error = errors.takeError();
 
-        XDestroyImage (image);
+        if (image == nullptr || error.isNotEmpty())
+        {
+            failure = "the X server did not read the window's pixels (" + where + "): "
+                      + (error.isNotEmpty() ? error : juce::String ("no image"));
+        }
+        else
+        {
+            result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto value = XGetPixel (image, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff),
+                                                               (juce::uint8) (value & 0xff)));
+                }
+        }
+
+        if (image != nullptr)
+            XDestroyImage (image);
     }
 
     XCloseDisplay (display);
@@ -437,15 +542,16 @@ void automate (juce::AudioPluginInstance& instance, double rate, int block, int 
 }
 
 /** Shows the plug-in's editor in a top-level window for the time asked (with audio playing and
-    parameters set halfway when asked), then prints its size and writes the window's pixels. 0 on
-    success, 2 when the plug-in has no editor, 3 when the PNG fails. */
-int showEditor (juce::AudioPluginInstance& instance, const Options& options, double rate, std::vector<Assignment> assignments)
+    parameters set halfway when asked), then prints its size and writes the window's pixels. The
+    exit status it ends with: success, the plug-in has no editor, the picture cannot be taken, or its
+    file cannot be written. */
+ExitStatus showEditor (juce::AudioPluginInstance& instance, const Options& options, double rate, std::vector<Assignment> assignments)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
     if (editor == nullptr)
     {
         std::fprintf (stderr, "the plug-in has no editor\n");
-        return 2;
+        return exitPluginUnavailable;
     }
 
     // As a HiDPI host does once it knows its window's scale: JUCE passes it on to the plug-in's view
@@ -471,23 +577,197 @@ int showEditor (juce::AudioPluginInstance& instance, const Options& options, dou
 
     std::printf ("editor: %dx%d\n", editor->getWidth(), editor->getHeight());
 
-    auto result = 0;
+    auto result = exitSuccess;
     if (options.editorPng.isNotEmpty())
     {
-        const auto image = grabWindow (*editor);
+        // No file is left where the picture would be: an old one would pass for this run's.
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.editorPng);
         file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        if (! image.isValid() || ! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        juce::String failure;
+        const auto image = grabWindow (*editor, failure);
+
+        if (! image.isValid())
         {
-            std::fprintf (stderr, "cannot write %s\n", options.editorPng.toRawUTF8());
-            result = 3;
+            std::fprintf (stderr, "cannot take the editor's picture for %s: %s\n", options.editorPng.toRawUTF8(), failure.toRawUTF8());
+            result = exitPictureUnavailable;
+        }
+        else
+        {
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat png;
+            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            {
+                std::fprintf (stderr, "cannot write %s\n", options.editorPng.toRawUTF8());
+                result = exitFileError;
+            }
         }
     }
 
     // Deleting the editor detaches the plug-in's view before its window goes with the editor's.
     editor.reset();
+    return result;
+}
+
+/** What --load-state hands the plug-in: the bytes in the form this format's host reads, and which
+    form the file was in; or, when the file can be neither, why. */
+struct StateToLoad
+{
+    juce::MemoryBlock hostState;
+    juce::String form, problem;
+};
+
+/** What a Turtle text says of LV2 states, read with serd, the reader under JUCE's LV2 host, and the
+    prefixes that host's lilv declares before it reads a state (its own writer leaves them out). */
+struct Lv2StateScan
+{
+    juce::String problem;                     // why the text is not one whole document; empty when it is
+    std::vector<std::string> presets;         // the subjects that are a pset:Preset
+    std::map<std::string, std::string> appliesTo;
+
+    explicit Lv2StateScan (const std::string& text)
+    {
+        for (const auto& [prefix, uri] : { std::pair<const char*, const char*> { "atom", "http://lv2plug.in/ns/ext/atom#" },
+                                           { "lv2", "http://lv2plug.in/ns/lv2core#" }, { "pset", "http://lv2plug.in/ns/ext/presets#" },
+                                           { "rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#" },
+                                           { "rdfs", "http://www.w3.org/2000/01/rdf-schema#" },
+                                           { "state", "http://lv2plug.in/ns/ext/state#" },
+                                           { "xsd", "http://www.w3.org/2001/XMLSchema#" } })
+            serd_env_set_prefix_from_strings (env, reinterpret_cast<const uint8_t*> (prefix), reinterpret_cast<const uint8_t*> (uri));
+
+        auto* reader = serd_reader_new (SERD_TURTLE, this, nullptr, onBase, onPrefix, onStatement, nullptr);
+        serd_reader_set_error_sink (reader, onError, this);
+        const auto status = serd_reader_read_string (reader, reinterpret_cast<const uint8_t*> (text.c_str()));
+        serd_reader_free (reader);
+        if (status != SERD_SUCCESS && problem.isEmpty())
+            problem = reinterpret_cast<const char*> (serd_strerror (status));
+    }
+
+    ~Lv2StateScan() { serd_env_free (env); }
+
+private:
+    /** A node as the URI or text it stands for; empty for a prefix the document never declared. */
+    std::string expand (const SerdNode* node) const
+    {
+        if (node->type != SERD_CURIE)
+            return std::string (reinterpret_cast<const char*> (node->buf), node->n_bytes);
+        auto uri = serd_env_expand_node (env, node);
+        std::string result (uri.buf != nullptr ? reinterpret_cast<const char*> (uri.buf) : "", uri.n_bytes);
+        serd_node_free (&uri);
+        return result;
+    }
+
+    static SerdStatus onBase (void* handle, const SerdNode* uri)
+    {
+        return serd_env_set_base_uri (static_cast<Lv2StateScan*> (handle)->env, uri);
+    }
+
+    static SerdStatus onPrefix (void* handle, const SerdNode* name, const SerdNode* uri)
+    {
+        return serd_env_set_prefix (static_cast<Lv2StateScan*> (handle)->env, name, uri);
+    }
+
+    static SerdStatus onStatement (void* handle, SerdStatementFlags, const SerdNode*, const SerdNode* subject,
+                                   const SerdNode* predicate, const SerdNode* object, const SerdNode*, const SerdNode*)
+    {
+        auto& self = *static_cast<Lv2StateScan*> (handle);
+        for (const auto* node : { subject, predicate, object })
+            if (node->type == SERD_CURIE && self.expand (node).empty())
+            {
+                // lilv drops such a statement without a word.
+                self.problem = "the prefix of " + juce::String::fromUTF8 (reinterpret_cast<const char*> (node->buf), (int) node->n_bytes)
+                               + " is not declared";
+                return SERD_ERR_BAD_CURIE;
+            }
+
+        const auto property = self.expand (predicate);
+        if (property == "http://www.w3.org/1999/02/22-rdf-syntax-ns#type" && self.expand (object) == "http://lv2plug.in/ns/ext/presets#Preset")
+            self.presets.push_back (self.expand (subject));
+        else if (property == "http://lv2plug.in/ns/lv2core#appliesTo")
+            self.appliesTo[self.expand (subject)] = self.expand (object);
+        return SERD_SUCCESS;
+    }
+
+    static SerdStatus onError (void* handle, const SerdError* error)
+    {
+        auto& first = static_cast<Lv2StateScan*> (handle)->problem;
+        if (first.isEmpty())
+        {
+            char message[256] = {};
+            std::vsnprintf (message, sizeof (message), error->fmt, *error->args);
+            first = juce::String (message).trim() + " at line " + juce::String (error->line) + ", column " + juce::String (error->col);
+        }
+        return SERD_SUCCESS;
+    }
+
+    SerdEnv* env = serd_env_new (nullptr);
+
+    JUCE_DECLARE_NON_COPYABLE (Lv2StateScan)
+};
+
+/** The state in a --load-state file, in the form this format's host hands to the plug-in. The file
+    is that form itself (what --save-state writes) or the plug-in's own state bytes, what a session
+    keeps inside it, which are wrapped here as the host saves them: for VST3 as the IComponent state
+    of JUCE's VST3 host, for LV2 as the state string JUCE's LV2 plug-ins store (an LV2 session's
+    Turtle holds the same base64 text). */
+StateToLoad stateToLoad (const juce::String& format, const juce::String& pluginUri, const juce::MemoryBlock& file)
+{
+    if (format == "VST3")
+    {
+        if (const auto xml = juce::AudioPluginInstance::getXmlFromBinary (file.getData(), (int) file.getSize());
+            xml != nullptr && xml->hasTagName ("VST3PluginState"))
+        {
+            juce::MemoryBlock component;
+            const auto* element = xml->getChildByName ("IComponent");
+            if (element == nullptr || ! component.fromBase64Encoding (element->getAllSubText()))
+                return { {}, {}, "a VST3 host state that holds no readable plug-in state (IComponent)" };
+            return { file, "host state", {} };
+        }
+
+        juce::XmlElement wrapped ("VST3PluginState");
+        wrapped.createNewChildElement ("IComponent")->addTextElement (file.toBase64Encoding());
+        StateToLoad result { {}, "plug-in bytes", {} };
+        juce::AudioPluginInstance::copyXmlToBinary (wrapped, result.hostState);
+        return result;
+    }
+
+    // Up to a NUL, as the host reads it: a Turtle document holds none.
+    const auto* bytes = static_cast<const char*> (file.getData());
+    const std::string document (bytes, bytes != nullptr ? strnlen (bytes, file.getSize()) : 0);
+    const Lv2StateScan scan (document);
+    // A text that names what only an LV2 state holds is taken for one, and must read as one.
+    const std::array<const char*, 4> lv2StateWords { "pset:Preset", "lv2:appliesTo", "http://lv2plug.in/ns/ext/presets#",
+                                                     "http://lv2plug.in/ns/ext/state#" };
+    const auto namesAnLv2State = std::any_of (lv2StateWords.begin(), lv2StateWords.end(),
+                                              [&] (const char* word) { return document.find (word) != std::string::npos; });
+
+    if (scan.problem.isEmpty() || namesAnLv2State)
+    {
+        if (scan.problem.isNotEmpty())
+            return { {}, {}, "an LV2 state the host cannot read: " + scan.problem };
+        if (scan.presets.empty())
+            return { {}, {}, "Turtle that holds no LV2 state (no pset:Preset)" };
+        for (const auto& preset : scan.presets)
+        {
+            const auto found = scan.appliesTo.find (preset);
+            if (found == scan.appliesTo.end())
+                return { {}, {}, "an LV2 state that names no plug-in (no lv2:appliesTo)" };
+            if (juce::String::fromUTF8 (found->second.c_str()) != pluginUri)
+                return { {}, {}, "the LV2 state of another plug-in, " + juce::String::fromUTF8 (found->second.c_str()) };
+        }
+        return { file, "host state", {} };
+    }
+
+    const auto turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+                        "<" + pluginUri + "/savedState>\n"
+                        "\ta pset:Preset ;\n"
+                        "\tlv2:appliesTo <" + pluginUri + "> ;\n"
+                        "\tstate:state [\n"
+                        "\t\t<" + pluginUri + ":StateString> \"" + file.toBase64Encoding() + "\"\n"
+                        "\t] .\n";
+    StateToLoad result { {}, "plug-in bytes", {} };
+    result.hostState.append (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
     return result;
 }
 
@@ -520,7 +800,7 @@ juce::String changedSignals (const SignalDispositions& before, const SignalDispo
     return names.joinIntoString (", ");
 }
 
-int run (const Options& options)
+ExitStatus run (const Options& options)
 {
     // A plug-in is a guest in its host's process: whatever it does, the host's signal handlers stay.
     const auto hostSignalDispositions = takeSignalDispositions();
@@ -544,7 +824,7 @@ int run (const Options& options)
     if (found.isEmpty())
     {
         std::fprintf (stderr, "no %s plug-in found at %s\n", options.format.toRawUTF8(), options.plugin.toRawUTF8());
-        return 2;
+        return exitPluginUnavailable;
     }
 
     // Input audio decides the rate when there is a file.
@@ -559,7 +839,7 @@ int run (const Options& options)
         if (reader == nullptr || reader->lengthInSamples > (1 << 26))
         {
             std::fprintf (stderr, "cannot read %s\n", options.inFile.toRawUTF8());
-            return 3;
+            return exitFileError;
         }
         input.setSize ((int) juce::jmax (1u, reader->numChannels), (int) reader->lengthInSamples);
         reader->read (&input, 0, (int) reader->lengthInSamples, 0, true, true);
@@ -576,7 +856,7 @@ int run (const Options& options)
     if (instance == nullptr)
     {
         std::fprintf (stderr, "cannot load the plug-in: %s\n", error.toRawUTF8());
-        return 2;
+        return exitPluginUnavailable;
     }
 
     if (options.mono)
@@ -587,7 +867,7 @@ int run (const Options& options)
         if (! instance->setBusesLayout (layout))
         {
             std::fprintf (stderr, "the plug-in refused a mono input\n");
-            return 2;
+            return exitPluginUnavailable;
         }
     }
 
@@ -599,7 +879,7 @@ int run (const Options& options)
     {
         const auto assignment = resolveAssignment (*instance, text);
         if (! assignment.has_value())
-            return 1;
+            return exitUsage;
         assignment->first->setValueNotifyingHost (assignment->second);
     }
 
@@ -609,20 +889,30 @@ int run (const Options& options)
     {
         const auto assignment = resolveAssignment (*instance, text);
         if (! assignment.has_value())
-            return 1;
+            return exitUsage;
         editorAssignments.push_back (*assignment);
     }
 
     // After the parameters, so a state restore meets a running state, as in a host.
     if (options.loadState.isNotEmpty())
     {
-        juce::MemoryBlock state;
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (options.loadState).loadFileAsData (state))
+        juce::MemoryBlock file;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (options.loadState).loadFileAsData (file))
         {
             std::fprintf (stderr, "cannot read %s\n", options.loadState.toRawUTF8());
-            return 3;
+            return exitFileError;
         }
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        // JUCE's hosts take a state they cannot read without a word and restore nothing: the form is
+        // checked here, and a file in neither form is told, not played as the defaults.
+        const auto state = stateToLoad (options.format, found[0]->fileOrIdentifier, file);
+        if (state.problem.isNotEmpty())
+        {
+            std::fprintf (stderr, "cannot load the state in %s: %s\n", options.loadState.toRawUTF8(), state.problem.toRawUTF8());
+            return exitStateUnreadable;
+        }
+        instance->setStateInformation (state.hostState.getData(), (int) state.hostState.getSize());
+        std::printf ("loaded state: %s\n", state.form.toRawUTF8());
     }
 
     instance->prepareToPlay (rate, options.block);
@@ -692,7 +982,7 @@ int run (const Options& options)
         if (writer == nullptr)
         {
             std::fprintf (stderr, "cannot write %s\n", options.outFile.toRawUTF8());
-            return 3;
+            return exitFileError;
         }
         stream.release();   // the writer owns the stream now
         writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples());
@@ -705,7 +995,7 @@ int run (const Options& options)
         automate (*instance, rate, options.block, options.automateBlocks);
 
     if (options.editorSeconds > 0.0)
-        if (const auto editorResult = showEditor (*instance, options, rate, std::move (editorAssignments)); editorResult != 0)
+        if (const auto editorResult = showEditor (*instance, options, rate, std::move (editorAssignments)); editorResult != exitSuccess)
             return editorResult;
 
     instance->releaseResources();
@@ -717,7 +1007,7 @@ int run (const Options& options)
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (options.saveState).replaceWithData (state.getData(), state.getSize()))
         {
             std::fprintf (stderr, "cannot write %s\n", options.saveState.toRawUTF8());
-            return 3;
+            return exitFileError;
         }
         std::printf ("state: %d bytes\n", (int) state.getSize());
     }
@@ -731,7 +1021,7 @@ int run (const Options& options)
         std::printf ("signal handlers: %s\n", changed.isEmpty() ? "as the host set them" : ("changed " + changed).toRawUTF8());
     }
 
-    return 0;
+    return exitSuccess;
 }
 } // namespace
 
@@ -745,7 +1035,7 @@ int main (int argc, char* argv[])
     if (! options.has_value())
     {
         printUsage();
-        return 1;
+        return exitUsage;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;

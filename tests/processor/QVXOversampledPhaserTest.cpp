@@ -3,6 +3,7 @@
 #include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/dsp/QVXSampleGuard.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
@@ -366,4 +367,47 @@ TEST_F (QVXBadInputSampleTest, OneBadSampleCostsAboutThatSampleAndABadBlockAbout
                 }
             }
         }
+}
+
+TEST_F (QVXBadInputSampleTest, ARunOfBadSamplesFadesTheLastGoodSampleOutOverTwoMilliseconds)
+{
+    // Only the dry signal, a constant 0.5, then 10 ms of NaN in both channels: what comes out is the
+    // stand-in the guard made of the last good sample, through the oversampling filters. It falls
+    // to 1/e of that sample within QVXSampleGuard::holdFadeSeconds; dropping to silence at once
+    // would be a click, holding it a constant offset.
+    constexpr int run = 10 * millisecond;
+    constexpr int timeConstant = (int) (QVXSampleGuard::holdFadeSeconds * sampleRate);
+    constexpr float level = 0.5f;
+    juce::AudioBuffer<float> input (2, length);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < length; ++i)
+            input.setSample (channel, i, i >= badAt && i < badAt + run ? std::numeric_limits<float>::quiet_NaN() : level);
+
+    for (const auto stages : { 0, 1, 2 })
+    {
+        auto instance = makeProcessor();
+        setMapped (*instance, Slot::DryWet, 0.0f);
+        prepareWithOversampling (*instance, stages);
+        const auto output = render (*instance, input, { hostBlockSize });
+        destroyOnMessageThread (instance);
+        ASSERT_TRUE (allFinite (output));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE (testing::Message() << (1 << stages) << "x, channel " << channel);
+            // Where the output leaves the level (1 % down) and where it has fallen to 1/e of it.
+            const auto firstBelow = [&] (float threshold, int from)
+            {
+                for (int i = from; i < length; ++i)
+                    if (output.getSample (channel, i) < threshold)
+                        return i;
+                return length;
+            };
+            ASSERT_NEAR (output.getSample (channel, badAt - 1), level, 0.01f);   // the dry signal, steady
+            const int leaves = firstBelow (0.99f * level, badAt);
+            const int falls = firstBelow (level / juce::MathConstants<float>::euler, leaves);
+            ASSERT_LT (falls, badAt + run);
+            EXPECT_NEAR (falls - leaves, timeConstant, timeConstant / 4) << "left the level at " << leaves - badAt;
+        }
+    }
 }

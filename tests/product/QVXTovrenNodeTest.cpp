@@ -1,6 +1,7 @@
 #include "tests/support/QVXTovrenNodeFixture.h"
 
 #include "framework/constants/QVXSessionInfoDefines.h"
+#include "framework/dsp/QVXSampleGuard.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/graph/QuorvelAudioGraphIOProcessor.h"
 #include "framework/parameters/QVXSessionInfo.h"
@@ -284,6 +285,14 @@ TEST_F (QVXTovrenNodeTest, RecoversWithinOneBlockAfterNonFiniteInput)
     rig.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 1);
     rig.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5);
 
+    // The level of the clean audio's second block through a node that never met a bad sample.
+    auto& reference = makeRig();
+    reference.set (Slot::Feedback, 0.9f);
+    reference.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 1);
+    reference.setProperty (QVXTovrenNodeInfo::PhaserModePropertyIdentifier, 5);
+    auto referenceAudio = noise (blockSize * 2, 13);
+    render (*reference.node, referenceAudio);
+
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
     {
         SCOPED_TRACE (bad);
@@ -295,6 +304,43 @@ TEST_F (QVXTovrenNodeTest, RecoversWithinOneBlockAfterNonFiniteInput)
         render (*rig.node, clean);
         EXPECT_TRUE (allFinite (clean));
         EXPECT_TRUE (std::isfinite (rig.node->getNodeValue (QVXProcessorNodeBase::OUTPUT_AMP_LEFT)));
+
+        // Sounding again, at the level of a clean start: the bad sample's trace is gone from every
+        // state, not only from the samples it reached (a state left holding it makes every later
+        // sample bad, and each would be silenced in turn).
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto expected = referenceAudio.getRMSLevel (c, blockSize, blockSize);
+            const auto level = clean.getRMSLevel (c, blockSize, blockSize);
+            EXPECT_GT (level, 0.5f * expected) << "channel " << c << ", a clean start's level " << expected;
+            EXPECT_LT (level, 2.0f * expected) << "channel " << c << ", a clean start's level " << expected;
+        }
+    }
+}
+
+TEST_F (QVXTovrenNodeTest, AfterABadOutputSampleTheRestOfItsBlockIsSilenceNotABurst)
+{
+    // A sample just past the bound fills the phaser's state with magnitudes that come out below it
+    // for the rest of the block: every one of them grew from that state, so none may pass. With the
+    // limiter off nothing else holds them down.
+    for (const float absurd : { 2.0f * QVXSampleGuard::absurdMagnitude, 16.0f * QVXSampleGuard::absurdMagnitude, 1.0e30f })
+    {
+        SCOPED_TRACE (absurd);
+        const auto play = [&] (float sample)
+        {
+            auto& rig = makeRig();
+            rig.setProperty (QVXTovrenNodeInfo::OutputLimiterModePropertyIdentifier, 0);
+            auto audio = noise (blockSize, 14);
+            audio.setSample (0, 100, sample);
+            render (*rig.node, audio);
+            return audio;
+        };
+        const auto undisturbed = play (0.0f);
+        const auto output = play (absurd);
+        EXPECT_TRUE (allFinite (output));
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LE (output.getMagnitude (c, 100, blockSize - 100), 2.0f * undisturbed.getMagnitude (c, 0, blockSize))
+                << "channel " << c;
     }
 }
 
