@@ -126,8 +126,8 @@ std::optional<double> readLeadingDouble (const juce::String& text)
 
     // The decimal separator: a point, or a comma in a number that holds no point ("1,5 kHz", as most
     // of Europe writes it). The values' own texts never group digits, so a comma there separates
-    // no thousands. Read here, not from the locale: a plug-in shares its host's locale, whatever the
-    // user types.
+    // no thousands. The same in every locale: a plug-in's locale is its host's, which says nothing
+    // of how the user writes.
     const auto* const numberEnd = std::find_if_not (p, end, [] (char c) { return isDigit (c) || c == '.' || c == ','; });
     const auto separator = std::find (p, numberEnd, '.') == numberEnd ? ',' : '.';
 

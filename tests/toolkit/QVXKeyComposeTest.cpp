@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Last: Xlib defines macros such as None, Bool and Status, which break the headers included after it.
@@ -81,10 +82,16 @@ juce::File program (const juce::String& name)
     return {};
 }
 
-bool run (const juce::StringArray& command)
+/** The program's standard output when it ends with status 0 within the bound; none otherwise. */
+std::optional<juce::String> run (const juce::StringArray& command)
 {
     juce::ChildProcess child;
-    return child.start (command, 0) && child.waitForProcessToFinish (30000) && child.getExitCode() == 0;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    const auto output = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (30000) || child.getExitCode() != 0)
+        return std::nullopt;
+    return output;
 }
 } // namespace
 
@@ -96,8 +103,12 @@ TEST_F (QVXKeyComposeTest, ADeadKeyComposesAndEveryCharacterArrivesWhateverTheLo
     if (setxkbmap == juce::File())
         GTEST_SKIP() << "setxkbmap is not installed (Debian's x11-xkb-utils): no French keyboard map to type with";
 
-    // This test's display is its own (OWN_DISPLAY): the map changes for no other test.
-    ASSERT_TRUE (run ({ setxkbmap.getFullPathName(), "-layout", "fr" }));
+    // Under CTest the display is this test's own (OWN_DISPLAY); where the whole suite runs on one, the
+    // tests after this one get the display's layout back.
+    const auto query = run ({ setxkbmap.getFullPathName(), "-query" });
+    ASSERT_TRUE (query.has_value());
+    const auto layout = query->fromFirstOccurrenceOf ("layout:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    ASSERT_TRUE (run ({ setxkbmap.getFullPathName(), "-layout", "fr" }).has_value());
 
     // A UTF-8 locale, and none at all (every variable empty reads as unset).
     const std::map<std::string, std::string> environments[] = {
@@ -110,11 +121,12 @@ TEST_F (QVXKeyComposeTest, ADeadKeyComposesAndEveryCharacterArrivesWhateverTheLo
         SCOPED_TRACE ("LANG=" + environment.at ("LANG"));
         // A program of its own: JUCE reads the map, and the compose its locale, as it opens the display.
         QVXChildTestProcess child ("QVXKeyComposeTest.DISABLED_ChildTypesOnAFrenchKeyboard", environment);
-        ASSERT_TRUE (child.isRunning());
-        EXPECT_EQ (child.waitForExitCode(), 0);
+        int exitCode = -1;
+        EXPECT_TRUE (child.waitForExit (120000, exitCode));   // a bound against a hang only
+        EXPECT_EQ (exitCode, 0);
     }
 
-    EXPECT_TRUE (run ({ setxkbmap.getFullPathName(), "-layout", "us" }));
+    EXPECT_TRUE (run ({ setxkbmap.getFullPathName(), "-layout", layout.isEmpty() ? juce::String ("us") : layout }).has_value());
 }
 
 TEST_F (QVXKeyComposeTest, DISABLED_ChildTypesOnAFrenchKeyboard)
