@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libx11-dev libxkbcommon-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl-dev libglu1-mesa-dev mesa-common-dev
     libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libsndfile1-dev libmpg123-dev sox libsox-fmt-mp3
@@ -19,6 +19,7 @@ packages=(
     python3-numpy python3-scipy python3-mpmath
     clang libclang-rt-14-dev
     xvfb xauth openbox imagemagick xdotool
+    libxtst-dev x11-xkb-utils   # keys typed through the X server on a French keyboard map (setxkbmap)
     procps   # pkill: the display launchers' check stops an X server to see the clean-up's bound
     xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
     weston xwayland   # a rootless XWayland under a headless weston: a display whose pixels the headless host cannot read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
 
 namespace
@@ -123,6 +124,13 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     if (startsWith ("nan"))
         return std::numeric_limits<double>::quiet_NaN();
 
+    // The decimal separator: a point, or a comma in a number that holds no point ("1,5 kHz", as most
+    // of Europe writes it). The values' own texts never group digits, so a comma there separates
+    // no thousands. The same in every locale: a plug-in's locale is its host's, which says nothing
+    // of how the user writes.
+    const auto* const numberEnd = std::find_if_not (p, end, [] (char c) { return isDigit (c) || c == '.' || c == ','; });
+    const auto separator = std::find (p, numberEnd, '.') == numberEnd ? ',' : '.';
+
     // The power of ten of the first non-zero digit, from where it stands around the point: a number
     // beyond a double's range is too large when it is positive, too small when it is negative.
     constexpr long long powerBound = 1'000'000'000'000LL;
@@ -130,9 +138,9 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     int digits = 0;
     bool point = false, significant = false;
 
-    for (; p != end && (isDigit (*p) || (*p == '.' && ! point)); ++p)
+    for (; p != end && (isDigit (*p) || (*p == separator && ! point)); ++p)
     {
-        if (*p == '.')
+        if (*p == separator)
         {
             point = true;
             continue;
@@ -175,13 +183,25 @@ std::optional<double> readLeadingDouble (const juce::String& text)
         }
     }
 
-    const auto* const first = *start == '+' ? start + 1 : start;
+    const auto* first = *start == '+' ? start + 1 : start;
+    const auto* last = p;
+
+    // std::from_chars reads a point only, whatever the locale.
+    std::string withPoint;
+    if (point && separator == ',')
+    {
+        withPoint.assign (first, last);
+        std::replace (withPoint.begin(), withPoint.end(), ',', '.');
+        first = withPoint.data();
+        last = first + withPoint.size();
+    }
+
     double value = 0.0;
-    const auto [next, error] = std::from_chars (first, p, value);
+    const auto [next, error] = std::from_chars (first, last, value);
 
     if (error == std::errc::result_out_of_range)
         return power < 0 ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-    if (error != std::errc() || next != p)
+    if (error != std::errc() || next != last)
         return std::nullopt;
     return value;
 }

@@ -30,7 +30,8 @@ std::optional<int> readInt (const juce::String& text, int minimum, int maximum);
 std::optional<int> readInt (const juce::var& value, int minimum, int maximum);
 
 /** The number a typed text starts with, blanks before it skipped, whatever follows it ("440 Hz",
-    "50%", "1.2k"): plus or minus infinity for "inf" and for one too large for a double, 0 for one
+    "50%", "1.2k"), its decimal separator a point, or a comma where the number holds no point
+    ("1,5 kHz"; read the same in every locale): plus or minus infinity for "inf" and for one too large for a double, 0 for one
     too small, not-a-number for "nan"; none when the text starts with none of these. For text a
     person typed, where JUCE's readDoubleValue would overflow on a long exponent. */
 std::optional<double> readLeadingDouble (const juce::String& text);

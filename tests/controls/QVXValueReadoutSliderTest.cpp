@@ -407,3 +407,49 @@ TEST_F (QVXValueReadoutSliderTest, TypedNotANumberKeepsTheBoundValue)
         });
     }
 }
+
+TEST_F (QVXValueReadoutSliderTest, ATypedDecimalCommaSetsWhatThePointSets)
+{
+    constexpr int input = 0, center = 11;
+    struct Case { int parameterId; const char* withComma; const char* withPoint; const char* whole; };
+    const Case cases[] = {
+        { feedback, "0,5", "0.5", "0" }, { feedback, "37,9", "37.9", "37" },
+        { center, "1,5 kHz", "1.5 kHz", "1 kHz" }, { input, "-3,5 dB", "-3.5 dB", "-3 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.withComma);
+        std::unique_ptr<QVXValueReadoutSlider> readout;
+        onMessageThread ([&]
+        {
+            readout = std::make_unique<QVXValueReadoutSlider> (&services);
+            readout->setBounds (0, 0, 60, 80);
+            readout->setParameterID (c.parameterId);
+            readout->addToDesktop (0);   // the inline editor takes the keyboard focus
+            readout->setVisible (true);
+        });
+
+        const auto typed = [&] (const char* text)
+        {
+            onMessageThread ([&]
+            {
+                parameters->getParameterForID (c.parameterId)->setValue (0.7f);
+                auto& label = readout->getLabel();
+                readout->mouseUp (mouseEvent (readout->getSlider(), { 10.0f, 10.0f }, 0, 1));   // a single click opens the editor
+                ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+                label.getCurrentTextEditor()->setText (text);
+                label.hideEditor (false);
+            });
+            EXPECT_TRUE (QVXTestMessageThread::get().flush());
+            float value = 0.0f;
+            onMessageThread ([&] { value = parameters->getParameterForID (c.parameterId)->getValue(); });
+            return value;
+        };
+
+        const auto withPoint = typed (c.withPoint);
+        EXPECT_EQ (typed (c.withComma), withPoint);
+        EXPECT_NE (typed (c.whole), withPoint);   // the fraction counts
+        onMessageThread ([&] { readout.reset(); });
+    }
+}

@@ -91,3 +91,28 @@ TEST (QVXSafeNumberTest, TypedTextReadsTheNumberItStartsWithAndKeepsTheDirection
     EXPECT_EQ (QVXSafeNumber::readLeadingFloat (juce::String ("1" + zeros (400) + "e-1")), std::numeric_limits<float>::max());
     EXPECT_EQ (QVXSafeNumber::readLeadingFloat (juce::String ("-0." + zeros (323) + "1")), 0.0f);
 }
+
+// A typed number's decimal separator is a point, or a comma where the number holds no point: the
+// values' own texts never group digits. Stored numbers keep the point alone (the first test).
+TEST (QVXSafeNumberTest, TypedTextTakesADecimalCommaWhereTheNumberHoldsNoPoint)
+{
+    const auto zeros = [] (int count) { return std::string (static_cast<std::size_t> (count), '0'); };
+
+    struct Row { std::string text; std::optional<double> value; };
+    const Row rows[] = {
+        { "1,5 kHz", 1.5 }, { "-3,5 dB", -3.5 }, { "+0,25%", 0.25 }, { ",5", 0.5 }, { "-,5", -0.5 }, { "5,", 5.0 },
+        { "1,5e3", 1500.0 }, { "1,5,3", 1.5 }, { "1.5,3", 1.5 }, { "1,000.5", 1.0 }, { "1,.5", 1.0 },
+        { "0," + zeros (323) + "1", 0.0 },                        // 1e-324
+        { "1" + zeros (400) + ",5", std::numeric_limits<double>::infinity() },
+        { ",", std::nullopt }, { "-,", std::nullopt }, { ",e5", std::nullopt },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text.substr (0, 40));
+        EXPECT_EQ (QVXSafeNumber::readLeadingDouble (juce::String (row.text)), row.value);
+    }
+
+    EXPECT_EQ (QVXSafeNumber::readLeadingFloat (juce::String ("37,9")), 37.9f);
+    EXPECT_EQ (QVXSafeNumber::readDouble (juce::String ("0,5")), std::nullopt);
+}

@@ -2,6 +2,8 @@
 #include "framework/parameters/QVXMappingHelpers.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameters.h"
+#include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXCommaLocale.h"
 #include "tests/support/QVXOverlap.h"
 #include "tests/support/QVXPlainTestProcessor.h"
 #include "tests/support/QVXTestMessageThread.h"
@@ -10,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <locale>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -116,6 +120,8 @@ protected:
 
     // Runs fn on the message thread and fails the test when it does not finish in time.
     void onMessageThread (std::function<void()> fn) { qvxOnMessageThread (std::move (fn)); }
+
+    void expectEveryDecimalCommaReadsAsThePoint();
 
     QVXTestProcessor services;
 };
@@ -236,6 +242,57 @@ TEST_F (QVXParameterTest, CenterFrequencyTextRoundTripsAcrossTheRange)
         EXPECT_NEAR (center->getCurrentMapping().range.convertFrom0to1 (normalised), hz, hz * 1.0e-4) << hz;
     }
     EXPECT_EQ (center->getText (center->getValueForText ("2.5k"), 1024), "2.50 kHz");
+}
+
+// Most of Europe writes a decimal comma. Typed into a host's text entry, a number so written reads as
+// the same text with a point, whatever the locale the host set; before, it was cut at the comma, as
+// the whole text shows. Rate and Shape take names: a comma there changes nothing either.
+void QVXParameterTest::expectEveryDecimalCommaReadsAsThePoint()
+{
+    struct Row { int index; const char* withPoint; const char* whole; };
+    const Row rows[] {
+        { 0, "-3.5 dB", "-3 dB" }, { 1, "2.5 dB", "2 dB" }, { 2, "37.9", "37" }, { 3, "-40.5%", "-40%" },
+        { 4, "1.5", nullptr }, { 5, "12.5%", "12%" }, { 6, "1.5", nullptr }, { 7, "45.5", "45" },
+        { 8, "-20.5%", "-20%" }, { 9, "0.5", "0" }, { 9, "37.9", "37" }, { 10, "10.5", "10" },
+        { 11, "1.5 kHz", "1 kHz" }, { 11, "99.5 Hz", "99 Hz" }, { 12, "-0.5", "0" }, { 13, "99.9%", "99%" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const juce::String withPoint (row.withPoint);
+        const auto withComma = withPoint.replaceCharacter ('.', ',');
+        SCOPED_TRACE (testing::Message() << row.index << " '" << withComma << "'");
+        const auto parameter = makeParameter (row.index);
+        const auto expected = parameter->getValueForText (withPoint);
+        EXPECT_EQ (parameter->getValueForText (withComma), expected);
+        if (row.whole != nullptr)
+        {
+            EXPECT_NE (parameter->getValueForText (row.whole), expected);   // the fraction counts
+        }
+    }
+}
+
+TEST_F (QVXParameterTest, ATypedDecimalCommaReadsAsThePointInEveryParameterWhateverTheLocale)
+{
+    expectEveryDecimalCommaReadsAsThePoint();   // the C locale, as a test program starts
+
+    const auto& comma = QVXCommaLocale::get();
+    if (! comma.isAvailable())
+        GTEST_SKIP() << comma.getSkipReason();
+
+    QVXChildTestProcess child ("QVXParameterTest.DISABLED_ChildInTheEnvironmentsLocaleReadsADecimalComma",
+                               comma.environment ({ { "LC_ALL", QVXCommaLocale::name } }));
+    ASSERT_TRUE (child.isRunning());
+    EXPECT_EQ (child.waitForExitCode(), 0);
+}
+
+TEST_F (QVXParameterTest, DISABLED_ChildInTheEnvironmentsLocaleReadsADecimalComma)
+{
+    // As a host may: the C library's locale and the C++ global one from the environment.
+    ASSERT_NE (std::setlocale (LC_ALL, ""), nullptr);
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+    std::locale::global (std::locale (""));
+    expectEveryDecimalCommaReadsAsThePoint();
 }
 
 TEST_F (QVXParameterTest, TextThatIsNotANumberLeavesTheValue)

@@ -3,6 +3,7 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXMessageIDs.h"
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/platform/QVXKeyCompose.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/ui/views/QVXMainView.h"
 #include "product/TovrenAudioProcessor.h"
@@ -440,6 +441,25 @@ TEST_F (QVXEditorBaseTest, OpenGLSettingAttachesOnceAndDetachesWhenOff)
         instance.bus.postMessage (QVXMessageIDs::ENABLE_OPEN_GL_CHANGED);
         EXPECT_FALSE (editor.attached);
         editor.removeFromDesktop();
+    });
+}
+
+// A host's window and the Standalone's hold the editor inside a window of their own: once that is on
+// the display, keys typed into the editor's text fields compose (see QVXPlatform::composeKeysInJuceWindows).
+TEST_F (QVXEditorBaseTest, InAWindowOnTheDisplayTheEditorsKeysCompose)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    onMessageThread ([this]
+    {
+        juce::Component window;
+        TestEditor editor (instance);
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        ASSERT_NE (editor.getPeer(), nullptr);
+        EXPECT_TRUE (QVXPlatform::areKeysComposedInJuceWindows());
+        window.removeFromDesktop();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "framework/core/QVXMessageManagerInterface.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/core/QVXProductIdentity.h"
+#include "framework/platform/QVXKeyCompose.h"
 #include "framework/platform/QVXPlatform.h"
 #include "framework/platform/QVXPlatformFiles.h"
 
@@ -394,6 +395,10 @@ void QVXEditorBase::detachOpenGL()
 void QVXEditorBase::parentHierarchyChanged()
 {
     checkRenderEngine();
+
+    // The window is on the display: JUCE has loaded Xlib, whose key lookup the compose takes over.
+    if (getPeer() != nullptr)
+        QVXPlatform::composeKeysInJuceWindows();
 }
 
 void QVXEditorBase::paint (juce::Graphics& g)
