@@ -77,6 +77,16 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
         return;
     }
 
+    // Blocks that keep coming can all be failing: those of a device whose writes fail and return at
+    // once (ALSA's pipewire plugin with its server gone) come faster than real time, and bring nothing.
+    if (const auto pace = device->getRunawayPace(); pace > 0.0f)
+    {
+        _deviceStopped (*device, "failed every block: they came " + juce::String (pace, 1)
+                                     + " times faster than real time, as once the sound server behind it is gone",
+                        now);
+        return;
+    }
+
     const auto blocks = device->getNumBlocksDelivered();
 
     if (device != watched || blocks != blocksSeen)
@@ -88,10 +98,10 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
     }
 
     if (now - lastProgressMs >= timing.stallMs)
-        _deviceStalled (*device, now);
+        _deviceStopped (*device, "delivered nothing for " + juce::String (timing.stallMs / 1000.0, 1) + " s", now);
 }
 
-void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now)
+void QVXAudioDeviceWatch::_deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now)
 {
     lost = true;
     lostDeviceName = device.getName();
@@ -111,13 +121,13 @@ void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::
     attemptsEnded = false;
     watched = nullptr;
 
-    _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " delivered nothing for "
-              + juce::String (timing.stallMs / 1000.0, 1) + " s. It is closed, and opened again every "
+    _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " " + why + ". It is closed, and opened again every "
               + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
           true);
     _tell (true);
 
-    // The device parks its inner device when that one stalled: nothing is closed under its thread.
+    // The device parks its inner device when that one stalled: nothing is closed under its thread. One
+    // whose blocks fail is closed: its thread ends at its next block.
     manager.closeAudioDevice();
 }
 

@@ -14,7 +14,8 @@ class IssueBase;
 }
 
 /** Watches the audio device of a standalone application (one whose device types were made stall-safe,
-    see QVXStallSafeAudioDeviceType): when the open device stops delivering blocks, it says so in the
+    see QVXStallSafeAudioDeviceType): when the open device stops delivering blocks, or its blocks all
+    fail (they come faster than real time, QVXStallSafeAudioDevice::getRunawayPace), it says so in the
     log and with a notice naming the device, closes the device (a stalled one is parked, never closed
     under its thread) and opens it again with the same setup every few seconds until it answers. The
     audio settings restart it too: choosing the device again opens a fresh one. Once audio flows again
@@ -36,8 +37,9 @@ public:
         int stallMs = 3000;
         /** Between two attempts to open the lost device again. */
         int retryMs = 2000;
-        /** Between two checks. */
-        int checkMs = 250;
+        /** Between two checks. Short: a device whose blocks all fail runs its thread flat out (and
+            prints a line for each block) until the check that closes it. */
+        int checkMs = 100;
     };
 
     /** Milliseconds on a steady clock. */
@@ -70,7 +72,8 @@ private:
 
     void _watch (std::int64_t now);
     void _tryToRestart (std::int64_t now);
-    void _deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now);
+    /** why: what the device did, after its name in the log ("delivered nothing for 3.0 s"). */
+    void _deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now);
     void _tell (bool restartsByItself);
     void _audioFlowsAgain();
     void _stopTrying();

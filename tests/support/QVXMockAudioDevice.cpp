@@ -203,7 +203,8 @@ private:
                 break;
             }
 
-            controls.changed.wait_for (io, std::chrono::milliseconds (1),
+            const auto intervalUs = controls.blockIntervalUs.load();
+            controls.changed.wait_for (io, std::chrono::microseconds (intervalUs),
                                        [&] { return shared->exitRequested || controls.ending; });
 
             if (shared->exitRequested || controls.ending)
