@@ -39,7 +39,7 @@ import standalone_display
 import standalone_keeps_state as keeps
 from standalone_display import Failure, check
 
-RUNS = int(os.environ.get("TOVREN_TEST_RUNS", "3"))
+RUNS = 3
 SKIPPED = 77
 OUTAGE_SECONDS = 10.0
 TOLD_WITHIN_SECONDS = 6.0

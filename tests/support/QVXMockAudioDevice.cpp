@@ -204,14 +204,20 @@ private:
             }
 
             const auto intervalUs = controls.blockIntervalUs.load();
-            controls.changed.wait_for (io, std::chrono::microseconds (intervalUs),
-                                       [&] { return shared->exitRequested || controls.ending; });
+
+            if (intervalUs > 0)
+                controls.changed.wait_for (io, std::chrono::microseconds (intervalUs),
+                                           [&] { return shared->exitRequested || controls.ending; });
 
             if (shared->exitRequested || controls.ending)
                 break;
 
             io.unlock();
-            deliver (*shared, false);
+
+            // Without a wait, a burst of blocks per turn: a thread whose writes all fail at once
+            // outpaces the clock many times over, however loaded the machine (or slow the sanitizer).
+            for (int i = 0; i < (intervalUs > 0 ? 1 : 64); ++i)
+                deliver (*shared, false);
         }
 
         {
