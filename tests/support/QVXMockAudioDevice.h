@@ -20,9 +20,10 @@ struct QVXMockAudioControls
     /** The threads end at their next "I/O", as JUCE's ALSA thread does after an I/O error. */
     void endThreads();
 
-    /** Microseconds the devices' threads wait between two blocks of 16 samples (1000: a third of real
-        time at 48 kHz). 0: none, as JUCE's ALSA thread runs when every write fails and "recovers" at
-        once (ALSA's pipewire plugin once its sound server is gone). */
+    /** Microseconds between two blocks of 16 samples on the devices' threads, kept on average (1000:
+        a third of real time at 48 kHz, 333: real time). 0: no wait at all, as JUCE's ALSA thread
+        runs when every write fails and "recovers" at once (ALSA's pipewire plugin once its sound
+        server is gone). */
     std::atomic<int> blockIntervalUs { 1000 };
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
