@@ -21,13 +21,13 @@ public:
             threadId.store (QVXPlatform::getCurrentThreadSystemId(), std::memory_order_relaxed);
 
         blocks.fetch_add (1, std::memory_order_relaxed);
-        const bool failingEveryBlock = _measurePace (numSamples);
+        // The client goes on being called while they fail, until the close: without its work the
+        // thread would only spin faster, with a line of libasound's output for each block.
+        _measurePace (numSamples);
 
         const juce::ScopedLock sl (clientLock);
 
-        // Blocks that come faster than the clock fail (the writes behind them fail and "recover" at
-        // once): the client is not driven at that pace, its output would go nowhere.
-        if (client != nullptr && ! failingEveryBlock)
+        if (client != nullptr)
         {
             client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
                                                       numOutputChannels, numSamples, context);
@@ -75,9 +75,10 @@ public:
     std::atomic<float> runawayPace { 0.0f };
 
 private:
-    /** Audio thread: counts the block's samples against the steady clock, window by window; true
-        while the blocks come so fast that every one must be failing. No allocation, no lock. */
-    bool _measurePace (int numSamples) noexcept
+    /** Audio thread: counts the block's samples against the steady clock, window by window, and
+        publishes the pace once the blocks come so fast that every one must be failing. No
+        allocation, no lock. */
+    void _measurePace (int numSamples) noexcept
     {
         const auto now = std::chrono::steady_clock::now();
         const auto generation = paceGeneration.load (std::memory_order_acquire);
@@ -88,14 +89,14 @@ private:
             windowStart = now;
             samplesInWindow = 0;
             fastWindows = 0;
-            return false;
+            return;
         }
 
         samplesInWindow += numSamples;
         const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
 
         if (elapsed < paceWindowSeconds)
-            return fastWindows >= paceWindowsToFail;
+            return;
 
         const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
         const auto pace = sampleRate > 0.0 ? static_cast<double> (samplesInWindow) / (sampleRate * elapsed) : 0.0;
@@ -103,16 +104,15 @@ private:
         runawayPace.store (fastWindows >= paceWindowsToFail ? static_cast<float> (pace) : 0.0f, std::memory_order_relaxed);
         windowStart = now;
         samplesInWindow = 0;
-        return fastWindows >= paceWindowsToFail;
     }
 
     // A device whose clock drives it delivers one second of samples a second; after an underrun it
-    // fills its buffer at once (four of JUCE's blocks), a burst that lands in one window: it can lift
-    // that window past twice real time, never the next one. Blocks at twice real time through
-    // three windows come from a device whose writes fail and return at once: such a thread prints a
+    // fills its buffer at once (four of JUCE's blocks), a burst that follows a wait and lifts one
+    // window past twice real time at most, never two in a row. Blocks at twice real time through
+    // two windows come from a device whose writes fail and return at once: such a thread prints a
     // line and grows the sound server's client library at each block, so the verdict is quick.
-    static constexpr double paceWindowSeconds = 0.125;
-    static constexpr int paceWindowsToFail = 3;
+    static constexpr double paceWindowSeconds = 0.1;
+    static constexpr int paceWindowsToFail = 2;
     static constexpr double failingPace = 2.0;
 
     std::atomic<double> paceSampleRate { 0.0 };

@@ -121,14 +121,15 @@ void QVXAudioDeviceWatch::_deviceStopped (QVXStallSafeAudioDevice& device, const
     attemptsEnded = false;
     watched = nullptr;
 
+    // First of all, as a device whose blocks fail runs its thread flat out until it is closed: it is
+    // closed, and its thread ends at its next block. The device parks its inner device when that one
+    // stalled: nothing is closed under its thread. The manager deletes the device.
+    manager.closeAudioDevice();
+
     _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " " + why + ". It is closed, and opened again every "
               + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
           true);
     _tell (true);
-
-    // The device parks its inner device when that one stalled: nothing is closed under its thread. One
-    // whose blocks fail is closed: its thread ends at its next block.
-    manager.closeAudioDevice();
 }
 
 void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)

@@ -39,7 +39,7 @@ public:
         int retryMs = 2000;
         /** Between two checks. Short: a device whose blocks all fail runs its thread flat out (and
             prints a line for each block) until the check that closes it. */
-        int checkMs = 100;
+        int checkMs = 50;
     };
 
     /** Milliseconds on a steady clock. */

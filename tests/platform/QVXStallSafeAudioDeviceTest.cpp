@@ -255,8 +255,8 @@ TEST_F (QVXStallSafeAudioDeviceTest, MakesOneTypeOfTheManagerStallSafeInItsPlace
 
 // A device whose every write fails and "recovers" at once (JUCE's ALSA thread on ALSA's pipewire
 // plugin once its server is gone) delivers block after block, faster than real time: counted as
-// failing, it drives its client no more, and a device back at its pace drives it again.
-TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndDrivesItsClientOnlyAtItsPace)
+// failing until it is back at its pace, and measured afresh at each opening.
+TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndMeasuresEachOpeningAfresh)
 {
     auto type = makeType (longGraceMs);
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Mock Out", "Mock In"));
@@ -291,14 +291,10 @@ TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndD
         {
             ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() > 0.0f; }));
             EXPECT_GT (stallSafe->getRunawayPace(), 2.0f);
-            const auto heard = client.blocks.load();
-            const auto delivered = stallSafe->getNumBlocksDelivered();
-            ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getNumBlocksDelivered() >= delivered + 1000; }));
-            EXPECT_LE (client.blocks.load(), heard + 1) << "the client was driven by blocks that all fail";
             continue;
         }
 
-        // A pace is judged after three eighths of a second; a second gives every window its say.
+        // A pace is judged after a fifth of a second; a second gives every window its say.
         ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() == 0.0f; }));
         const auto deadline = juce::Time::getMillisecondCounter() + 1000;
         float worst = 0.0f;
