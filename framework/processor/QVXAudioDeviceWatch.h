@@ -22,7 +22,9 @@ class IssueBase;
     the notice is withdrawn; once the user chooses another audio setup in the settings the attempts
     end. An attempt whose device opens but delivers nothing (a sound server that accepts and then
     hangs) ends them too: each would hold the message thread for the open's wait and leave one more
-    stalled device parked, so the notice then says that only the audio settings start it again.
+    stalled device parked, so the notice then says that only the audio settings start it again. So
+    does one whose blocks all fail within Timing::stallMs of the attempt that opened it (a device
+    that runs without a clock would be closed and opened again for good).
 
     Message thread only: made, checked (by its timer) and destroyed there. */
 class QVXAudioDeviceWatch : private juce::Timer,
@@ -72,8 +74,9 @@ private:
 
     void _watch (std::int64_t now);
     void _tryToRestart (std::int64_t now);
-    /** why: what the device did, after its name in the log ("delivered nothing for 3.0 s"). */
-    void _deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now);
+    /** why: what the device did, after its name in the log ("delivered nothing for 3.0 s").
+        opensAgain: false ends the attempts (only the audio settings start it). */
+    void _deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now, bool opensAgain);
     void _tell (bool restartsByItself);
     void _audioFlowsAgain();
     void _stopTrying();
@@ -100,7 +103,9 @@ private:
     juce::String lostDeviceName, lostDeviceTypeName;
     std::unique_ptr<juce::XmlElement> choiceAtLoss;
     std::int64_t nextAttemptMs = 0;
-    bool attemptsEnded = false;   // an attempt's device opened but delivered nothing
+    bool attemptsEnded = false;   // an attempt's device opened but delivered nothing, or failed every block
+    // Until then, a device an attempt opened that fails every block ends the attempts.
+    std::int64_t probationEndsMs = 0;
     std::shared_ptr<QVXIssues::IssueBase> notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXAudioDeviceWatch)

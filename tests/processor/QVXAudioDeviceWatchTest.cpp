@@ -229,6 +229,33 @@ TEST_F (QVXAudioDeviceWatchTest, TellsADeviceWhoseBlocksAllFailClosesItAndOpensI
     EXPECT_EQ (logLines ("Audio stopped").size(), 1);
 }
 
+// A device that opens and at once fails every block again (one that runs without a clock) would be
+// closed and opened again for good: the first attempt that opens it ends the attempts.
+TEST_F (QVXAudioDeviceWatchTest, AnAttemptWhoseDeviceFailsEveryBlockAtOnceEndsTheAttemptsAndSaysSo)
+{
+    controls->blockIntervalUs = 0;
+    ASSERT_TRUE (qvxWaitUntil ([&] { return device()->getRunawayPace() > 0.0f; }));
+    checkAfterNewBlocks (timing.checkMs);
+    ASSERT_TRUE (watch->isDeviceLost());
+
+    checkAfter (timing.retryMs);   // opened again, and failing again
+    ASSERT_NE (device(), nullptr);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return device()->getRunawayPace() > 0.0f; }));
+    checkAfterNewBlocks (timing.stallMs - 1);
+    EXPECT_TRUE (watch->isDeviceLost());
+    EXPECT_EQ (manager->getCurrentAudioDevice(), nullptr);
+
+    const auto opens = controls->opens.load();
+    for (int i = 0; i < 3; ++i)
+        checkAfter (timing.retryMs);
+    EXPECT_EQ (controls->opens.load(), opens) << "closed and opened again for good";
+    EXPECT_EQ (logLines ("[WARN ] Audio not restarted: the Mock device \"Mock Out\" opened again but failed every block").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+    ASSERT_NE (queuedNotice(), nullptr);
+    EXPECT_EQ (numQueued(), 1);
+    EXPECT_EQ (queuedNotice()->getPromptToUser().indexOf ("restarts when it returns"), -1) << "it promises what no longer happens";
+}
+
 TEST_F (QVXAudioDeviceWatchTest, OpensTheLostDeviceAgainByItselfOnceItAnswersLeavingTheUsersChoiceAlone)
 {
     controls->opensFail = true;
