@@ -24,6 +24,7 @@ packages=(
     xsettingsd x11-utils   # a desktop scale served as XSETTINGS on a virtual display; xprop
     weston xwayland   # a rootless XWayland under a headless weston: a display whose pixels the headless host cannot read
     jackd2 libasound2-plugins   # a JACK server (dummy driver) behind ALSA's jack plugin: the Standalone's lost device
+    pipewire wireplumber pipewire-alsa dbus-daemon   # a private PipeWire server behind ALSA's pipewire plugin, restarted
     locales   # the sources the tests compile a locale with a decimal comma from
     fonts-inter fonts-league-mono fonts-motoya-l-maruberi fonts-dejavu-core
 )
@@ -59,5 +60,16 @@ if [ ${#missing[@]} -gt 0 ]; then
         sleep 10
         waited=$((waited + 10))
     done
+    # Debian's pipewire-alsa links /etc/alsa/conf.d/99-pipewire-default.conf, which makes PipeWire
+    # ALSA's default device for every program on the machine. The tests name PipeWire's device in
+    # ALSA configurations of their own: installed for them, the package is diverted away from that
+    # link (outside conf.d, so ALSA never reads it), and the machine's default device stays what it
+    # was. A machine that already had pipewire-alsa keeps its choice. To make PipeWire the default
+    # later: dpkg-divert --package tovren-tests --rename --remove /etc/alsa/conf.d/99-pipewire-default.conf
+    if [[ " ${missing[*]} " == *" pipewire-alsa "* ]]; then
+        $SUDO dpkg-divert --package tovren-tests --rename \
+            --divert /etc/alsa/99-pipewire-default.conf.tovren-diverted \
+            --add /etc/alsa/conf.d/99-pipewire-default.conf
+    fi
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi

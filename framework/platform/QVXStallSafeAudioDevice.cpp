@@ -21,6 +21,9 @@ public:
             threadId.store (QVXPlatform::getCurrentThreadSystemId(), std::memory_order_relaxed);
 
         blocks.fetch_add (1, std::memory_order_relaxed);
+        // The client goes on being called while they fail, until the close: without its work the
+        // thread would only spin faster, with a line of libasound's output for each block.
+        _measurePace (numSamples);
 
         const juce::ScopedLock sl (clientLock);
 
@@ -48,6 +51,15 @@ public:
             client->audioDeviceError (errorMessage);
     }
 
+    /** Message thread, while no thread delivers to this relay (before the inner device starts on
+        it): the pace is measured afresh at this sample rate. */
+    void restartPace (double sampleRate)
+    {
+        paceSampleRate.store (sampleRate, std::memory_order_relaxed);
+        runawayPace.store (0.0f, std::memory_order_relaxed);
+        paceGeneration.fetch_add (1, std::memory_order_release);
+    }
+
     /** Message thread. Returns the client it replaced, which gets no block after this returns. */
     juce::AudioIODeviceCallback* setClient (juce::AudioIODeviceCallback* newClient)
     {
@@ -58,8 +70,59 @@ public:
     std::atomic<std::uint64_t> blocks { 0 };
     // The system id of the thread that delivered the first block since the last reset; 0 before.
     std::atomic<int> threadId { 0 };
+    // How many times faster than real time the blocks came through the last paceWindowsToFail
+    // windows, when every one of them was at least failingPace; 0 otherwise.
+    std::atomic<float> runawayPace { 0.0f };
 
 private:
+    /** Audio thread: counts the block's samples against the steady clock, window by window, and
+        publishes the pace once the blocks come so fast that every one must be failing. No
+        allocation, no lock. */
+    void _measurePace (int numSamples) noexcept
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto generation = paceGeneration.load (std::memory_order_acquire);
+
+        if (generation != windowGeneration)
+        {
+            windowGeneration = generation;
+            windowStart = now;
+            samplesInWindow = 0;
+            fastWindows = 0;
+            return;
+        }
+
+        samplesInWindow += numSamples;
+        const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
+
+        if (elapsed < paceWindowSeconds)
+            return;
+
+        const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
+        const auto pace = sampleRate > 0.0 ? static_cast<double> (samplesInWindow) / (sampleRate * elapsed) : 0.0;
+        fastWindows = pace >= failingPace ? fastWindows + 1 : 0;
+        runawayPace.store (fastWindows >= paceWindowsToFail ? static_cast<float> (pace) : 0.0f, std::memory_order_relaxed);
+        windowStart = now;
+        samplesInWindow = 0;
+    }
+
+    // A device whose clock drives it delivers one second of samples a second; after an underrun it
+    // fills its buffer at once (four of JUCE's blocks), a burst that follows a wait and lifts one
+    // window past twice real time at most, never two in a row. Blocks at twice real time through
+    // two windows come from a device whose writes fail and return at once: such a thread prints a
+    // line and grows the sound server's client library at each block, so the verdict is quick.
+    static constexpr double paceWindowSeconds = 0.1;
+    static constexpr int paceWindowsToFail = 2;
+    static constexpr double failingPace = 2.0;
+
+    std::atomic<double> paceSampleRate { 0.0 };
+    std::atomic<std::uint32_t> paceGeneration { 0 };
+    // The audio thread's own.
+    std::uint32_t windowGeneration = 0;
+    std::chrono::steady_clock::time_point windowStart;
+    std::int64_t samplesInWindow = 0;
+    int fastWindows = 0;
+
     juce::CriticalSection clientLock;
     juce::AudioIODeviceCallback* client = nullptr;
 };
@@ -162,6 +225,7 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     }
 
     relay->threadId.store (0, std::memory_order_relaxed);
+    relay->restartPace (inner->getCurrentSampleRate());
     inner->start (relay.get());
     innerRunning = true;
     return {};
@@ -267,6 +331,11 @@ int QVXStallSafeAudioDevice::getXRunCount() const noexcept
 std::uint64_t QVXStallSafeAudioDevice::getNumBlocksDelivered() const noexcept
 {
     return blocksOfEarlierRelays + relay->blocks.load (std::memory_order_relaxed);
+}
+
+float QVXStallSafeAudioDevice::getRunawayPace() const noexcept
+{
+    return relay->runawayPace.load (std::memory_order_relaxed);
 }
 
 int QVXStallSafeAudioDevice::getNumParkedDevices()

@@ -75,6 +75,13 @@ public:
         is open and a healthy inner device runs, and stands still once it stalls. */
     std::uint64_t getNumBlocksDelivered() const noexcept;
 
+    /** Any thread. How many times faster than real time (the sample rate on the steady clock) the
+        inner device's blocks have come for the last 0.2 s or more, when that is at least
+        twice: every block fails, as when ALSA's pipewire plugin writes to a sound server that is
+        gone and "recovers" each failed write at once. 0 while they come at the device's pace or
+        slower, and from each open until the blocks show otherwise. */
+    float getRunawayPace() const noexcept;
+
     /** Any thread. Inner devices parked so far in this process (they are never freed). */
     static int getNumParkedDevices();
 

@@ -77,6 +77,18 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
         return;
     }
 
+    // Blocks that keep coming can all be failing: those of a device whose writes fail and return at
+    // once (ALSA's pipewire plugin with its server gone) come faster than real time, and bring nothing.
+    if (const auto pace = device->getRunawayPace(); pace > 0.0f)
+    {
+        // Opened again by an attempt moments ago and failing at once, it would fail after every
+        // attempt (a device that runs without a clock): only the audio settings start it then.
+        _deviceStopped (*device, "failed every block: they came " + juce::String (pace, 1)
+                                     + " times faster than real time, as once the sound server behind it is gone",
+                        now, now >= probationEndsMs);
+        return;
+    }
+
     const auto blocks = device->getNumBlocksDelivered();
 
     if (device != watched || blocks != blocksSeen)
@@ -88,10 +100,11 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
     }
 
     if (now - lastProgressMs >= timing.stallMs)
-        _deviceStalled (*device, now);
+        _deviceStopped (*device, "delivered nothing for " + juce::String (timing.stallMs / 1000.0, 1) + " s", now, true);
 }
 
-void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now)
+void QVXAudioDeviceWatch::_deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now,
+                                          bool opensAgain)
 {
     lost = true;
     lostDeviceName = device.getName();
@@ -108,17 +121,27 @@ void QVXAudioDeviceWatch::_deviceStalled (QVXStallSafeAudioDevice& device, std::
         choiceAtLoss->setAttribute ("audioInputDeviceName", lostSetup.inputDeviceName);
     }
     nextAttemptMs = now + timing.retryMs;
-    attemptsEnded = false;
+    attemptsEnded = ! opensAgain;
     watched = nullptr;
 
-    _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " delivered nothing for "
-              + juce::String (timing.stallMs / 1000.0, 1) + " s. It is closed, and opened again every "
+    // First of all, as a device whose blocks fail runs its thread flat out until it is closed: it is
+    // closed, and its thread ends at its next block. The device parks its inner device when that one
+    // stalled: nothing is closed under its thread. The manager deletes the device.
+    manager.closeAudioDevice();
+
+    if (! opensAgain)
+    {
+        _log ("Audio not restarted: " + describe (lostDeviceTypeName, lostDeviceName) + " opened again but " + why
+                  + ". It is not opened again by itself; the audio settings can start it.",
+              true);
+        _tell (false);
+        return;
+    }
+
+    _log ("Audio stopped: " + describe (lostDeviceTypeName, lostDeviceName) + " " + why + ". It is closed, and opened again every "
               + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
           true);
     _tell (true);
-
-    // The device parks its inner device when that one stalled: nothing is closed under its thread.
-    manager.closeAudioDevice();
 }
 
 void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
@@ -146,6 +169,7 @@ void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
 
     if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
     {
+        probationEndsMs = now + timing.stallMs;
         _audioFlowsAgain();
         return;
     }

@@ -14,14 +14,17 @@ class IssueBase;
 }
 
 /** Watches the audio device of a standalone application (one whose device types were made stall-safe,
-    see QVXStallSafeAudioDeviceType): when the open device stops delivering blocks, it says so in the
+    see QVXStallSafeAudioDeviceType): when the open device stops delivering blocks, or its blocks all
+    fail (they come faster than real time, QVXStallSafeAudioDevice::getRunawayPace), it says so in the
     log and with a notice naming the device, closes the device (a stalled one is parked, never closed
     under its thread) and opens it again with the same setup every few seconds until it answers. The
     audio settings restart it too: choosing the device again opens a fresh one. Once audio flows again
     the notice is withdrawn; once the user chooses another audio setup in the settings the attempts
     end. An attempt whose device opens but delivers nothing (a sound server that accepts and then
     hangs) ends them too: each would hold the message thread for the open's wait and leave one more
-    stalled device parked, so the notice then says that only the audio settings start it again.
+    stalled device parked, so the notice then says that only the audio settings start it again. So
+    does one whose blocks all fail within Timing::stallMs of the attempt that opened it (a device
+    that runs without a clock would be closed and opened again for good).
 
     Message thread only: made, checked (by its timer) and destroyed there. */
 class QVXAudioDeviceWatch : private juce::Timer,
@@ -36,8 +39,9 @@ public:
         int stallMs = 3000;
         /** Between two attempts to open the lost device again. */
         int retryMs = 2000;
-        /** Between two checks. */
-        int checkMs = 250;
+        /** Between two checks. Short: a device whose blocks all fail runs its thread flat out (and
+            prints a line for each block) until the check that closes it. */
+        int checkMs = 50;
     };
 
     /** Milliseconds on a steady clock. */
@@ -70,7 +74,9 @@ private:
 
     void _watch (std::int64_t now);
     void _tryToRestart (std::int64_t now);
-    void _deviceStalled (QVXStallSafeAudioDevice& device, std::int64_t now);
+    /** why: what the device did, after its name in the log ("delivered nothing for 3.0 s").
+        opensAgain: false ends the attempts (only the audio settings start it). */
+    void _deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now, bool opensAgain);
     void _tell (bool restartsByItself);
     void _audioFlowsAgain();
     void _stopTrying();
@@ -97,7 +103,9 @@ private:
     juce::String lostDeviceName, lostDeviceTypeName;
     std::unique_ptr<juce::XmlElement> choiceAtLoss;
     std::int64_t nextAttemptMs = 0;
-    bool attemptsEnded = false;   // an attempt's device opened but delivered nothing
+    bool attemptsEnded = false;   // an attempt's device opened but delivered nothing, or failed every block
+    // Until then, a device an attempt opened that fails every block ends the attempts.
+    std::int64_t probationEndsMs = 0;
     std::shared_ptr<QVXIssues::IssueBase> notice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXAudioDeviceWatch)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -250,4 +251,69 @@ TEST_F (QVXStallSafeAudioDeviceTest, MakesOneTypeOfTheManagerStallSafeInItsPlace
         manager.removeAudioCallback (&client);
         manager.closeAudioDevice();
     }));
+}
+
+// A device whose every write fails and "recovers" at once (JUCE's ALSA thread on ALSA's pipewire
+// plugin once its server is gone) delivers block after block, faster than real time: counted as
+// failing until it is back at its pace, and measured afresh at each opening.
+TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndMeasuresEachOpeningAfresh)
+{
+    auto type = makeType (longGraceMs);
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Mock Out", "Mock In"));
+    auto* stallSafe = dynamic_cast<QVXStallSafeAudioDevice*> (device.get());
+    ASSERT_NE (stallSafe, nullptr);
+    QVXRecordingAudioCallback client;
+
+    // Blocks of 16 samples at 48 kHz: 333 us apart in real time. A device running slow (a third of
+    // real time), or fast as one catching up (1.6 times), delivers; a thread that never waits fails.
+    struct Case
+    {
+        const char* name;
+        int intervalUs;
+        bool fails;
+    };
+
+    for (const auto& c : { Case { "a third of real time", 1000, false },
+                           Case { "1.6 times real time", 208, false },
+                           Case { "no wait at all", 0, true },
+                           Case { "back at a third of real time", 1000, false } })
+    {
+        SCOPED_TRACE (c.name);
+        controls->blockIntervalUs = c.intervalUs;
+
+        if (! device->isOpen())
+        {
+            ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+            device->start (&client);
+        }
+
+        if (c.fails)
+        {
+            ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() > 0.0f; }));
+            EXPECT_GT (stallSafe->getRunawayPace(), 2.0f);
+            continue;
+        }
+
+        // A pace is judged after a fifth of a second; a second gives every window its say.
+        ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() == 0.0f; }));
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+        float worst = 0.0f;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            worst = std::max (worst, stallSafe->getRunawayPace());
+            juce::Thread::sleep (5);
+        }
+        EXPECT_EQ (worst, 0.0f);
+        const auto heard = client.blocks.load();
+        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "the client is not driven";
+    }
+
+    // Opened again: measured afresh, not failing from what the last opening did.
+    controls->blockIntervalUs = 0;
+    ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() > 0.0f; }));
+    controls->blockIntervalUs = 1000;
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    EXPECT_EQ (stallSafe->getRunawayPace(), 0.0f);
+    device.reset();
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
 }

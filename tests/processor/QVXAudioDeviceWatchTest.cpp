@@ -182,6 +182,80 @@ TEST_F (QVXAudioDeviceWatchTest, TellsAndLogsADeviceThatStopsDeliveringAndCloses
     EXPECT_EQ (settingsOpened, 1);
 }
 
+// Blocks keep coming from a device whose every write fails and "recovers" at once (ALSA's pipewire
+// plugin with its sound server gone), faster than real time: it is as lost as one that delivers
+// nothing, closed (its thread runs, so nothing is parked) and opened again once it works.
+TEST_F (QVXAudioDeviceWatchTest, TellsADeviceWhoseBlocksAllFailClosesItAndOpensItAgainOnceItWorks)
+{
+    controls->opensFail = true;   // the server is gone: attempts fail until it is back
+    controls->blockIntervalUs = 0;
+    const auto closesBefore = controls->closes.load();
+    const auto parkedBefore = QVXStallSafeAudioDevice::getNumParkedDevices();
+
+    ASSERT_TRUE (qvxWaitUntil ([&] { return device()->getRunawayPace() > 0.0f; }));
+
+    checkAfterNewBlocks (timing.checkMs);
+    ASSERT_TRUE (watch->isDeviceLost()) << "blocks that all fail counted as audio";
+    EXPECT_EQ (manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (controls->closes.load(), closesBefore + 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parkedBefore);
+
+    const auto notice = queuedNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getSubMessageToUser(), "The Mock device \"Mock Out\" stopped delivering audio.");
+    EXPECT_NE (notice->getPromptToUser().indexOf ("restarts when it returns"), -1);
+    const auto warnings = logLines ("[WARN ] Audio stopped: the Mock device \"Mock Out\" failed every block: they came ");
+    ASSERT_EQ (warnings.size(), 1) << QVXLogger::getLogFile().loadFileAsString();
+    EXPECT_NE (warnings[0].indexOf ("times faster than real time"), -1) << warnings[0];
+
+    const auto opensAtLoss = controls->opens.load();
+    checkAfter (timing.retryMs);
+    EXPECT_EQ (controls->opens.load(), opensAtLoss + 1);
+    EXPECT_TRUE (watch->isDeviceLost());
+
+    controls->blockIntervalUs = 1000;   // the server is back
+    controls->opensFail = false;
+    checkAfter (timing.retryMs);
+    ASSERT_NE (device(), nullptr);
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_TRUE (queuedNotice() == nullptr);
+    EXPECT_EQ (logLines ("[INFO ] Audio restarted: the Mock device \"Mock Out\" is open again.").size(), 1);
+    const auto heard = client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; }));
+    for (int i = 0; i < 3; ++i)
+        checkAfterNewBlocks (timing.checkMs);
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_EQ (logLines ("Audio stopped").size(), 1);
+}
+
+// A device that opens and at once fails every block again (one that runs without a clock) would be
+// closed and opened again for good: the first attempt that opens it ends the attempts.
+TEST_F (QVXAudioDeviceWatchTest, AnAttemptWhoseDeviceFailsEveryBlockAtOnceEndsTheAttemptsAndSaysSo)
+{
+    controls->blockIntervalUs = 0;
+    ASSERT_TRUE (qvxWaitUntil ([&] { return device()->getRunawayPace() > 0.0f; }));
+    checkAfterNewBlocks (timing.checkMs);
+    ASSERT_TRUE (watch->isDeviceLost());
+
+    checkAfter (timing.retryMs);   // opened again, and failing again
+    ASSERT_NE (device(), nullptr);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return device()->getRunawayPace() > 0.0f; }));
+    checkAfterNewBlocks (timing.stallMs - 1);
+    EXPECT_TRUE (watch->isDeviceLost());
+    EXPECT_EQ (manager->getCurrentAudioDevice(), nullptr);
+
+    const auto opens = controls->opens.load();
+    for (int i = 0; i < 3; ++i)
+        checkAfter (timing.retryMs);
+    EXPECT_EQ (controls->opens.load(), opens) << "closed and opened again for good";
+    EXPECT_EQ (logLines ("[WARN ] Audio not restarted: the Mock device \"Mock Out\" opened again but failed every block").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+    ASSERT_NE (queuedNotice(), nullptr);
+    EXPECT_EQ (numQueued(), 1);
+    EXPECT_EQ (queuedNotice()->getPromptToUser().indexOf ("restarts when it returns"), -1) << "it promises what no longer happens";
+}
+
 TEST_F (QVXAudioDeviceWatchTest, OpensTheLostDeviceAgainByItselfOnceItAnswersLeavingTheUsersChoiceAlone)
 {
     controls->opensFail = true;

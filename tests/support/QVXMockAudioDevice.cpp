@@ -1,5 +1,6 @@
 #include "tests/support/QVXMockAudioDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -180,6 +181,8 @@ private:
             return controls.threadsStarted++;
         }();
 
+        auto nextBlock = std::chrono::steady_clock::now();
+
         for (;;)
         {
             std::unique_lock<std::mutex> io (controls.lock);
@@ -203,14 +206,33 @@ private:
                 break;
             }
 
-            controls.changed.wait_for (io, std::chrono::milliseconds (1),
-                                       [&] { return shared->exitRequested || controls.ending; });
+            const auto intervalUs = controls.blockIntervalUs.load();
+            const auto interval = std::chrono::microseconds (intervalUs);
+
+            // On a schedule, as a device's clock paces it: a turn the machine made late is made up at
+            // once (as a device refills its buffer), so the pace is the interval's however loaded the
+            // machine, unless it falls behind by more than a tenth of a second.
+            const auto now = std::chrono::steady_clock::now();
+
+            if (intervalUs > 0)
+            {
+                nextBlock = std::max (nextBlock + interval, now - std::chrono::milliseconds (100));
+                controls.changed.wait_until (io, nextBlock, [&] { return shared->exitRequested || controls.ending; });
+            }
+            else
+            {
+                nextBlock = now;
+            }
 
             if (shared->exitRequested || controls.ending)
                 break;
 
             io.unlock();
-            deliver (*shared, false);
+
+            // Without a wait, a burst of blocks per turn: a thread whose writes all fail at once
+            // outpaces the clock many times over, however loaded the machine (or slow the sanitizer).
+            for (int i = 0; i < (intervalUs > 0 ? 1 : 64); ++i)
+                deliver (*shared, false);
         }
 
         {

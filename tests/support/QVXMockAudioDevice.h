@@ -20,6 +20,11 @@ struct QVXMockAudioControls
     /** The threads end at their next "I/O", as JUCE's ALSA thread does after an I/O error. */
     void endThreads();
 
+    /** Microseconds between two blocks of 16 samples on the devices' threads, kept on average (1000:
+        a third of real time at 48 kHz, 333: real time). 0: no wait at all, as JUCE's ALSA thread
+        runs when every write fails and "recovers" at once (ALSA's pipewire plugin once its sound
+        server is gone). */
+    std::atomic<int> blockIntervalUs { 1000 };
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
     /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */
@@ -43,7 +48,7 @@ struct QVXMockAudioControls
 
 /** A device type like JUCE's ALSA type for the stall-safe wrapper to wrap: named as given, with two
     outputs ("Mock Out", "Mock Out 2") and one input ("Mock In"). Each device runs a thread of its own from open to
-    close that delivers a block every millisecond to the started callback, under the device's
+    close that delivers a block every blockIntervalUs to the started callback, under the device's
     callback lock, as JUCE's ALSA thread does. Message thread, as for any device type. */
 class QVXMockAudioDeviceType : public juce::AudioIODeviceType
 {
