@@ -160,11 +160,16 @@ public:
         terminationRequests = std::make_unique<TerminationRequests> ([this] { systemRequestedQuit(); });
        #endif
 
+        // JUCE's holder, made with the window, opens no device: the device is opened once its ALSA
+        // type is stall-safe.
+        auto& settings = *appProperties.getUserSettings();
+        auto opening = TovrenStandaloneDeviceLoss::beginOpening (settings);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
-        audioDeviceWatch = TovrenStandaloneDeviceLoss::watch (*mainWindow->getPluginHolder());
+            opening.settingsNamingNoDevice.get(), false);
+        audioDeviceWatch = TovrenStandaloneDeviceLoss::openAndWatch (std::move (opening), *mainWindow->getPluginHolder(),
+                                                                     settings);
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);

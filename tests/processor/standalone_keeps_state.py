@@ -371,7 +371,7 @@ def fresh_home(work, name):
     os.makedirs(os.path.join(home, "support", "Tovren"))
     # No audio device: the state is what is tested, and a machine's own card stays silent.
     with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write("pcm.!default {\n    type hw\n    card 99\n}\n")
+        f.write(standalone_display.NO_DEVICE_ASOUNDRC)
     return home
 
 

@@ -20,6 +20,13 @@ struct QVXMockAudioControls
     /** The threads end at their next "I/O", as JUCE's ALSA thread does after an I/O error. */
     void endThreads();
 
+    /** Devices are made only once releaseCreates() is called, as JUCE's ALSA type waits in the opens
+        that read a device's properties while its sound server does not let programs in. */
+    std::atomic<bool> createsHang { false };
+    void releaseCreates();
+    /** Devices the type began to make, and finished making. */
+    std::atomic<int> createsStarted { 0 }, createsFinished { 0 };
+
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
     /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */
