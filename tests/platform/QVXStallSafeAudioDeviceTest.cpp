@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -27,6 +28,11 @@ juce::BigInteger stereo()
     juce::BigInteger channels;
     channels.setRange (0, 2, true);
     return channels;
+}
+
+long long msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
 }
 
 /** Lets the devices being made go far beyond the probe limit, or as it goes: a type that waits for
@@ -228,7 +234,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, LeavesOutADeviceNotMadeWithinTheProbeLimitS
     const auto asked = std::chrono::steady_clock::now();
     std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("Mock Out", "Mock In"));
     EXPECT_EQ (device, nullptr);
-    EXPECT_LT (std::chrono::steady_clock::now() - asked, std::chrono::milliseconds (farBeyondTheLimitMs / 2))
+    EXPECT_LT (msSince (asked), farBeyondTheLimitMs / 2)
         << "the type waited for a device that did not answer";
     ASSERT_EQ (reported.size(), 1);
     EXPECT_TRUE (reported[0].contains ("\"Mock Out\" / \"Mock In\"") && reported[0].contains ("did not answer"))
@@ -248,6 +254,28 @@ TEST_F (QVXStallSafeAudioDeviceTest, LeavesOutADeviceNotMadeWithinTheProbeLimitS
     EXPECT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
 }
 
+TEST_F (QVXStallSafeAudioDeviceTest, AScanAsksEveryDeviceAtOnceSoDevicesThatAllHangCostOneLimitTogether)
+{
+    constexpr int limitMs = 1000;   // a thread's start is far shorter; three limits in a row far longer
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs,
+                                      limitMs, [&] (const juce::String& line) { reported.add (line); });
+    controls->createsHang = true;
+    const AnswerAtLast answerAtLast (*controls);
+
+    const auto scanned = std::chrono::steady_clock::now();
+    type.scanForDevices();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return controls->createsStarted == 3; })) << "the scan did not ask every device";
+
+    for (const auto& [output, input] : { std::pair<juce::String, juce::String> { "Mock Out", "" }, { "Mock Out 2", "" }, { "", "Mock In" } })
+        EXPECT_EQ (type.createDevice (output, input), nullptr);
+
+    EXPECT_LT (msSince (scanned), 2 * limitMs)
+        << "each device that hangs was waited for in turn";
+    EXPECT_EQ (controls->createsStarted.load(), 3) << "a device that hangs was asked again";
+    EXPECT_EQ (reported.size(), 3) << reported.joinIntoString ("\n");
+}
+
 TEST_F (QVXStallSafeAudioDeviceTest, ADeviceOpenedAgainAfterItsInnerDeviceWasParkedIsMadeWithinTheProbeLimit)
 {
     QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs, probeLimitMs);
@@ -264,7 +292,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, ADeviceOpenedAgainAfterItsInnerDeviceWasPar
     const AnswerAtLast answerAtLast (*controls);
     const auto asked = std::chrono::steady_clock::now();
     const auto error = device->open (stereo(), stereo(), 48000.0, 16);   // parks the stalled one, makes another
-    EXPECT_LT (std::chrono::steady_clock::now() - asked, std::chrono::milliseconds (farBeyondTheLimitMs / 2));
+    EXPECT_LT (msSince (asked), farBeyondTheLimitMs / 2);
     EXPECT_TRUE (error.contains ("did not answer")) << error;
     EXPECT_FALSE (device->isOpen());
 }
