@@ -168,11 +168,18 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             opening.settingsNamingNoDevice.get(), false);
-        audioDeviceWatch = TovrenStandaloneDeviceLoss::openAndWatch (std::move (opening), *mainWindow->getPluginHolder(),
-                                                                     settings);
+        TovrenStandaloneDeviceLoss::handOver (std::move (opening), *mainWindow->getPluginHolder(), settings);
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
+
+        // Once the window has shown: a device still being asked holds the message thread until it
+        // answers or its limit passes.
+        juce::Timer::callAfterDelay (audioDeviceOpenDelayMs, []
+        {
+            if (auto* app = dynamic_cast<TovrenStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                app->_openAudioDevice();
+        });
 
        #if JUCE_LINUX
         // This application runs JUCE's message loop itself: events Xlib takes in during a round trip
@@ -211,7 +218,12 @@ public:
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
+        // Quit before the device was opened, the holder would store its own setup, which names none.
+        const auto putStoredSetupBack = TovrenStandaloneDeviceLoss::keepStoredSetup (*appProperties.getUserSettings());
         mainWindow = nullptr;
+
+        if (! audioDeviceOpened)
+            putStoredSetupBack();
         (void) settingsWriter->writeNow();   // a failure is logged: the window is gone
 
        #if JUCE_LINUX
@@ -259,6 +271,16 @@ private:
             holder->savePluginState();
     }
 
+    void _openAudioDevice()
+    {
+        if (mainWindow == nullptr || audioDeviceOpened)
+            return;
+
+        audioDeviceOpened = true;
+        audioDeviceWatch = TovrenStandaloneDeviceLoss::openAndWatch (*mainWindow->getPluginHolder(),
+                                                                     *appProperties.getUserSettings());
+    }
+
     /** The state into the settings file, and the file onto the disk now. */
     void _saveNow()
     {
@@ -278,11 +300,14 @@ private:
     // the settings file's delay, the one JUCE's file takes by default).
     static constexpr int statePollMs = 1000;
     static constexpr int settingsWriteDelayMs = 3000;
+    // Long enough for the window to be painted first.
+    static constexpr int audioDeviceOpenDelayMs = 250;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<TovrenStandaloneSettingsWriter> settingsWriter;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QVXAudioDeviceWatch> audioDeviceWatch;
+    bool audioDeviceOpened = false;
    #if JUCE_LINUX
     std::unique_ptr<TerminationRequests> terminationRequests;
    #endif

@@ -48,19 +48,36 @@ TovrenStandaloneDeviceLoss::Opening TovrenStandaloneDeviceLoss::beginOpening (co
     return opening;
 }
 
-std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::openAndWatch (Opening opening,
-                                                                               juce::StandalonePluginHolder& holder,
-                                                                               juce::PropertySet& settings)
+void TovrenStandaloneDeviceLoss::handOver (Opening opening, juce::StandalonePluginHolder& holder, juce::PropertySet& settings)
 {
     holder.settings.set (&settings, false);
-    auto& manager = holder.deviceManager;
 
     // Nothing is open yet: no device of the application is ever opened through JUCE's own type.
     if (opening.alsa != nullptr)
     {
         opening.alsa->setReport ([&holder] (const juce::String& line) { writeToLog (holder, "Audio: " + line, QVXLogLevel::WARN); });
-        QVXStallSafeAudioDeviceType::makeStallSafe (manager, std::move (opening.alsa));
+        QVXStallSafeAudioDeviceType::makeStallSafe (holder.deviceManager, std::move (opening.alsa));
     }
+}
+
+std::function<void()> TovrenStandaloneDeviceLoss::keepStoredSetup (juce::PropertySet& settings)
+{
+    const auto stored = settings.containsKey (audioSetupKey);
+    const auto setup = settings.getValue (audioSetupKey);
+
+    return [&settings, stored, setup]
+    {
+        if (stored)
+            settings.setValue (audioSetupKey, setup);
+        else
+            settings.removeValue (audioSetupKey);
+    };
+}
+
+std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::openAndWatch (juce::StandalonePluginHolder& holder,
+                                                                               juce::PropertySet& settings)
+{
+    auto& manager = holder.deviceManager;
 
     // The channels and the setup JUCE's holder asks for (StandalonePluginHolder::reloadAudioDeviceState),
     // with no preferred device, as the application names none.

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 class QVXAudioDeviceWatch;
@@ -21,7 +22,8 @@ class StandalonePluginHolder;
     JUCE's plug-in holder opens the device its settings name as it is made, with JUCE's own device
     types: it is made with a copy of the settings that names none, and is handed the settings
     themselves before the device is opened through the stall-safe type. That type is made first, so
-    its devices are asked while the window is made.
+    its devices are asked while the window is made, and the device is opened once the window shows:
+    a device still being asked then holds the window no longer than what is left of its limit.
 
     Its own file: the application keeps only the hooks. */
 namespace TovrenStandaloneDeviceLoss
@@ -39,12 +41,18 @@ namespace TovrenStandaloneDeviceLoss
     /** Message thread, before the window is made. */
     Opening beginOpening (const juce::PropertySet& settings);
 
-    /** Message thread, once the window was made with the opening's copy of the settings and before it
-        shows: hands the holder the settings themselves, puts the stall-safe ALSA type in place of
-        JUCE's, and opens the device the settings name, or the default one, as JUCE's holder opens it.
-        A device that has not answered within a few seconds of being asked is left out, and the log
-        says which and why; when none opens, the log says why. The watch must be destroyed before the
-        holder. */
-    std::unique_ptr<QVXAudioDeviceWatch> openAndWatch (Opening opening, juce::StandalonePluginHolder& holder,
-                                                       juce::PropertySet& settings);
+    /** Message thread, once the window was made with the opening's copy of the settings: hands the
+        holder the settings themselves and puts the stall-safe ALSA type in place of JUCE's. No device
+        is open yet; until openAndWatch opens one, the holder's own setup names none, so a quit before
+        then must put the setup the settings keep back after the holder has gone (keepStoredSetup). */
+    void handOver (Opening opening, juce::StandalonePluginHolder& holder, juce::PropertySet& settings);
+
+    /** Message thread, after handOver, once the window shows: opens the device the settings name, or
+        the default one, as JUCE's holder opens it. A device that has not answered within a few
+        seconds of being asked is left out, and the log says which and why; when none opens, the log
+        says why. The watch must be destroyed before the holder. */
+    std::unique_ptr<QVXAudioDeviceWatch> openAndWatch (juce::StandalonePluginHolder& holder, juce::PropertySet& settings);
+
+    /** Message thread. Returns what puts the settings' stored device setup back as it is now. */
+    std::function<void()> keepStoredSetup (juce::PropertySet& settings);
 }
