@@ -1,5 +1,7 @@
 #include "product/TovrenStandaloneDeviceLoss.h"
 
+#include "framework/core/QVXActionableIssueManagerInterface.h"
+#include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/platform/QVXStallSafeAudioDeviceType.h"
@@ -92,13 +94,29 @@ std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::openAndWatch (j
     const auto error = saved != nullptr ? manager.initialise (inputs, outputs, saved.get(), true)
                                         : manager.initialiseWithDefaultDevices (inputs, outputs);
 
-    if (manager.getCurrentAudioDevice() == nullptr)
-        writeToLog (holder, "Audio: no device is open at the start" + (error.isNotEmpty() ? ": " + error : juce::String (".")),
-                    QVXLogLevel::WARN);
-
     // The holder makes a new plug-in instance when the user resets it: the watch asks each time.
     auto processor = [&holder] { return dynamic_cast<QVXProcessorInterface*> (holder.processor.get()); };
     auto openAudioSettings = [&holder] { holder.showAudioSettingsDialog(); };
+
+    if (manager.getCurrentAudioDevice() == nullptr)
+    {
+        writeToLog (holder, "Audio: no device is open at the start" + (error.isNotEmpty() ? ": " + error : juce::String (".")),
+                    QVXLogLevel::WARN);
+
+        // The device the user chose could not be opened (nor a default in its place): only the audio
+        // settings start one now. With none chosen, as on a machine without a sound card, the log says so.
+        juce::String chosen;
+
+        for (const auto* attribute : { "audioDeviceName", "audioOutputDeviceName", "audioInputDeviceName" })
+            if (saved != nullptr && chosen.isEmpty())
+                chosen = saved->getStringAttribute (attribute);
+
+        if (auto* instance = processor(); instance != nullptr && chosen.isNotEmpty())
+            if (auto* issues = instance->getActionableIssueManager())
+                issues->addActionableIssue (std::make_shared<QVXIssues::AudioDeviceStopped> (
+                                                instance, chosen, saved->getStringAttribute ("deviceType"), openAudioSettings, false),
+                                            true, true);
+    }
 
     return std::make_unique<QVXAudioDeviceWatch> (manager, processor, openAudioSettings, QVXAudioDeviceWatch::Timing {});
 }
