@@ -175,7 +175,10 @@ public:
 
         // Once the window has shown: a device still being asked holds the message thread until it
         // answers or its limit passes.
-        juce::Timer::callAfterDelay (audioDeviceOpenDelayMs, []
+        // For the tests: a quit before the device is opened.
+        const auto openDelayMs = juce::SystemStats::getEnvironmentVariable ("TOVREN_STANDALONE_AUDIO_OPEN_DELAY_MS", {})
+                                     .getIntValue();
+        juce::Timer::callAfterDelay (openDelayMs > 0 ? openDelayMs : audioDeviceOpenDelayMs, []
         {
             if (auto* app = dynamic_cast<TovrenStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
                 app->_openAudioDevice();
