@@ -160,14 +160,29 @@ public:
         terminationRequests = std::make_unique<TerminationRequests> ([this] { systemRequestedQuit(); });
        #endif
 
+        // JUCE's holder, made with the window, opens no device: the device is opened once its ALSA
+        // type is stall-safe.
+        auto& settings = *appProperties.getUserSettings();
+        auto opening = TovrenStandaloneDeviceLoss::beginOpening (settings);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
-        audioDeviceWatch = TovrenStandaloneDeviceLoss::watch (*mainWindow->getPluginHolder());
+            opening.settingsNamingNoDevice.get(), false);
+        TovrenStandaloneDeviceLoss::handOver (std::move (opening), *mainWindow->getPluginHolder(), settings);
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
+
+        // Once the window has shown: a device still being asked holds the message thread until it
+        // answers or its limit passes.
+        // For the tests: a quit before the device is opened.
+        const auto openDelayMs = juce::SystemStats::getEnvironmentVariable ("TOVREN_STANDALONE_AUDIO_OPEN_DELAY_MS", {})
+                                     .getIntValue();
+        juce::Timer::callAfterDelay (openDelayMs > 0 ? openDelayMs : audioDeviceOpenDelayMs, []
+        {
+            if (auto* app = dynamic_cast<TovrenStandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                app->_openAudioDevice();
+        });
 
        #if JUCE_LINUX
         // This application runs JUCE's message loop itself: events Xlib takes in during a round trip
@@ -206,7 +221,12 @@ public:
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
+        // Quit before the device was opened, the holder would store its own setup, which names none.
+        const auto putStoredSetupBack = TovrenStandaloneDeviceLoss::keepStoredSetup (*appProperties.getUserSettings());
         mainWindow = nullptr;
+
+        if (! audioDeviceOpened)
+            putStoredSetupBack();
         (void) settingsWriter->writeNow();   // a failure is logged: the window is gone
 
        #if JUCE_LINUX
@@ -254,6 +274,16 @@ private:
             holder->savePluginState();
     }
 
+    void _openAudioDevice()
+    {
+        if (mainWindow == nullptr || audioDeviceOpened)
+            return;
+
+        audioDeviceOpened = true;
+        audioDeviceWatch = TovrenStandaloneDeviceLoss::openAndWatch (*mainWindow->getPluginHolder(),
+                                                                     *appProperties.getUserSettings());
+    }
+
     /** The state into the settings file, and the file onto the disk now. */
     void _saveNow()
     {
@@ -273,11 +303,14 @@ private:
     // the settings file's delay, the one JUCE's file takes by default).
     static constexpr int statePollMs = 1000;
     static constexpr int settingsWriteDelayMs = 3000;
+    // Long enough for the window to be painted first.
+    static constexpr int audioDeviceOpenDelayMs = 250;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<TovrenStandaloneSettingsWriter> settingsWriter;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QVXAudioDeviceWatch> audioDeviceWatch;
+    bool audioDeviceOpened = false;
    #if JUCE_LINUX
     std::unique_ptr<TerminationRequests> terminationRequests;
    #endif

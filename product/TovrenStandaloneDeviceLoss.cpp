@@ -12,40 +12,110 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::watch (juce::StandalonePluginHolder& holder)
+namespace
 {
-    auto& manager = holder.deviceManager;
-    const auto* opened = manager.getCurrentAudioDevice();
-    const auto deviceName = opened != nullptr ? opened->getName() : juce::String();
-    const auto deviceTypeName = opened != nullptr ? opened->getTypeName() : juce::String();
+// Where JUCE's holder keeps the device setup in its settings.
+const juce::String audioSetupKey { "audioSetup" };
+
+void writeToLog (juce::StandalonePluginHolder& holder, const juce::String& line, QVXLogLevel level)
+{
+    auto* instance = dynamic_cast<QVXProcessorInterface*> (holder.processor.get());
+
+    if (auto* logger = instance != nullptr ? instance->getLogger() : nullptr)
+        logger->writeToLog (line, level);
+    else
+        QVXLogger::writeToLogStatic (line, level);
+}
+} // namespace
+
+TovrenStandaloneDeviceLoss::Opening TovrenStandaloneDeviceLoss::beginOpening (const juce::PropertySet& settings)
+{
+    Opening opening;
+    opening.settingsNamingNoDevice = std::make_unique<juce::PropertySet> (settings);
+    // A setup with no device's name: the manager opens none, and falls back on no default.
+    const juce::XmlElement noDevice ("DEVICESETUP");
+    opening.settingsNamingNoDevice->setValue (audioSetupKey, &noDevice);
 
     // JUCE's ALSA thread is the one that can sit for good in a poll without a time-out inside
     // libasound (the sound server behind the device gone), and its close then frees the device
     // under it.
-    juce::String reopenError;
-    QVXStallSafeAudioDeviceType::makeStallSafe (manager, "ALSA", &reopenError);
+    std::unique_ptr<juce::AudioIODeviceType> alsa (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+
+    if (alsa != nullptr)
+    {
+        opening.alsa = std::make_unique<QVXStallSafeAudioDeviceType> (std::move (alsa));
+        opening.alsa->scanForDevices();
+    }
+
+    return opening;
+}
+
+void TovrenStandaloneDeviceLoss::handOver (Opening opening, juce::StandalonePluginHolder& holder, juce::PropertySet& settings)
+{
+    holder.settings.set (&settings, false);
+
+    // Nothing is open yet: no device of the application is ever opened through JUCE's own type.
+    if (opening.alsa != nullptr)
+    {
+        opening.alsa->setReport ([&holder] (const juce::String& line) { writeToLog (holder, "Audio: " + line, QVXLogLevel::WARN); });
+        QVXStallSafeAudioDeviceType::makeStallSafe (holder.deviceManager, std::move (opening.alsa));
+    }
+}
+
+std::function<void()> TovrenStandaloneDeviceLoss::keepStoredSetup (juce::PropertySet& settings)
+{
+    const auto stored = settings.containsKey (audioSetupKey);
+    const auto setup = settings.getValue (audioSetupKey);
+
+    return [&settings, stored, setup]
+    {
+        if (stored)
+            settings.setValue (audioSetupKey, setup);
+        else
+            settings.removeValue (audioSetupKey);
+    };
+}
+
+std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::openAndWatch (juce::StandalonePluginHolder& holder,
+                                                                               juce::PropertySet& settings)
+{
+    auto& manager = holder.deviceManager;
+
+    // The channels and the setup JUCE's holder asks for (StandalonePluginHolder::reloadAudioDeviceState),
+    // with no preferred device, as the application names none.
+    const auto inputs = holder.getNumInputChannels();
+    auto outputs = holder.getNumOutputChannels();
+
+    if (inputs == 0 && outputs == 0 && holder.processor != nullptr && holder.processor->isMidiEffect())
+        outputs = 1;
+
+    const auto saved = settings.getXmlValue (audioSetupKey);
+    // Without a stored setup the manager keeps none, so the settings go on storing none.
+    const auto error = saved != nullptr ? manager.initialise (inputs, outputs, saved.get(), true)
+                                        : manager.initialiseWithDefaultDevices (inputs, outputs);
 
     // The holder makes a new plug-in instance when the user resets it: the watch asks each time.
     auto processor = [&holder] { return dynamic_cast<QVXProcessorInterface*> (holder.processor.get()); };
     auto openAudioSettings = [&holder] { holder.showAudioSettingsDialog(); };
 
-    if (reopenError.isNotEmpty())
+    if (manager.getCurrentAudioDevice() == nullptr)
     {
-        // Closed to be opened again through the stall-safe type, and gone meanwhile: only the audio
-        // settings start it now.
-        const auto line = "Audio stopped: the " + deviceTypeName + " device \"" + deviceName
-                          + "\" could not be opened again: " + reopenError;
-        auto* instance = processor();
+        writeToLog (holder, "Audio: no device is open at the start" + (error.isNotEmpty() ? ": " + error : juce::String (".")),
+                    QVXLogLevel::WARN);
 
-        if (auto* logger = instance != nullptr ? instance->getLogger() : nullptr)
-            logger->writeToLog (line, QVXLogLevel::WARN);
-        else
-            QVXLogger::writeToLogStatic (line, QVXLogLevel::WARN);
+        // The device the user chose could not be opened (nor a default in its place): only the audio
+        // settings start one now. With none chosen, as on a machine without a sound card, the log says so.
+        juce::String chosen;
 
-        if (auto* issues = instance != nullptr ? instance->getActionableIssueManager() : nullptr)
-            issues->addActionableIssue (std::make_shared<QVXIssues::AudioDeviceStopped> (instance, deviceName, deviceTypeName,
-                                                                                          openAudioSettings, false),
-                                        true, true);
+        for (const auto* attribute : { "audioDeviceName", "audioOutputDeviceName", "audioInputDeviceName" })
+            if (saved != nullptr && chosen.isEmpty())
+                chosen = saved->getStringAttribute (attribute);
+
+        if (auto* instance = processor(); instance != nullptr && chosen.isNotEmpty())
+            if (auto* issues = instance->getActionableIssueManager())
+                issues->addActionableIssue (std::make_shared<QVXIssues::AudioDeviceStopped> (
+                                                instance, chosen, saved->getStringAttribute ("deviceType"), openAudioSettings, false),
+                                            true, true);
     }
 
     return std::make_unique<QVXAudioDeviceWatch> (manager, processor, openAudioSettings, QVXAudioDeviceWatch::Timing {});

@@ -157,12 +157,12 @@ constexpr int closeGracePollMs = 2;
 } // namespace
 
 QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> innerDevice,
-                                                  juce::AudioIODeviceType& typeOfInner,
+                                                  InnerDeviceMaker innerDeviceMaker,
                                                   const juce::String& outputName,
                                                   const juce::String& inputName,
                                                   int graceMs)
     : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
-      innerType (typeOfInner),
+      makeInner (std::move (innerDeviceMaker)),
       outputDeviceName (outputName),
       inputDeviceName (inputName),
       closeGraceMs (graceMs),
@@ -209,10 +209,13 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     lastError.clear();
 
     if (inner == nullptr)
-        inner.reset (innerType.createDevice (outputDeviceName, inputDeviceName));
+    {
+        juce::String whyNot;
+        inner = makeInner (whyNot);
 
-    if (inner == nullptr)
-        return lastError = "The device \"" + getName() + "\" is not available.";
+        if (inner == nullptr)
+            return lastError = whyNot.isNotEmpty() ? whyNot : "The device \"" + getName() + "\" is not available.";
+    }
 
     auto error = inner->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
 

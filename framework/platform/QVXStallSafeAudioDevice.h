@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 /** An audio device that runs another (one of JUCE's ALSA devices) and never closes it under a thread
@@ -22,11 +23,15 @@
 class QVXStallSafeAudioDevice : public juce::AudioIODevice
 {
 public:
-    /** Message thread. Takes over an inner device made by innerType for these names (the type makes
-        another from them after parking one, so it must outlive this device). closeGraceMs: how long a
-        close waits for a block before it takes a device whose thread still exists for stalled. */
+    /** Message thread. Makes another inner device for the same names, after one was parked: null,
+        with the reason set, when there is none. */
+    using InnerDeviceMaker = std::function<std::unique_ptr<juce::AudioIODevice> (juce::String& whyNot)>;
+
+    /** Message thread. Takes over an inner device made for these names; makeInner makes another after
+        one was parked (what it uses must outlive this device). closeGraceMs: how long a close waits
+        for a block before it takes a device whose thread still exists for stalled. */
     QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> inner,
-                             juce::AudioIODeviceType& innerType,
+                             InnerDeviceMaker makeInner,
                              const juce::String& outputDeviceName,
                              const juce::String& inputDeviceName,
                              int closeGraceMs);
@@ -94,7 +99,7 @@ private:
     bool _isSafeToClose() const;
     void _park();
 
-    juce::AudioIODeviceType& innerType;
+    const InnerDeviceMaker makeInner;
     const juce::String outputDeviceName, inputDeviceName;
     const int closeGraceMs;
 

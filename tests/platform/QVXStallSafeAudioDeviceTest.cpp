@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -17,6 +20,9 @@ namespace
 // close must see so itself: the grace is long enough that waiting it out fails the test's time-out.
 constexpr int briefGraceMs = 20;
 constexpr int longGraceMs = 60000;
+// A device being made gives up after the probe limit; one that hangs answers only far beyond it.
+constexpr int probeLimitMs = 200;
+constexpr int farBeyondTheLimitMs = 20000;
 
 juce::BigInteger stereo()
 {
@@ -25,12 +31,43 @@ juce::BigInteger stereo()
     return channels;
 }
 
+long long msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** Lets the devices being made go far beyond the probe limit, or as it goes: a type that waits for
+    one fails the test instead of hanging it. */
+class AnswerAtLast
+{
+public:
+    explicit AnswerAtLast (QVXMockAudioControls& controls)
+        : thread ([this, &controls]
+          {
+              done.wait (farBeyondTheLimitMs);
+              controls.releaseCreates();
+          })
+    {
+    }
+
+    ~AnswerAtLast()
+    {
+        done.signal();
+        thread.join();
+    }
+
+private:
+    juce::WaitableEvent done;
+    std::thread thread;
+};
+
 class QVXStallSafeAudioDeviceTest : public testing::Test
 {
 protected:
     ~QVXStallSafeAudioDeviceTest() override
     {
         // Threads a test left stalled (parked, or abandoned under a faulty close) go on and end.
+        controls->releaseCreates();
         controls->wake();
         controls->endThreads();
     }
@@ -185,6 +222,80 @@ TEST_F (QVXStallSafeAudioDeviceTest, ParksAnInnerDeviceWhoseThreadNeverDelivered
 
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
     EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, LeavesOutADeviceNotMadeWithinTheProbeLimitSaysWhichAndTriesItAgainOnceItAnswers)
+{
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs,
+                                      probeLimitMs, [&] (const juce::String& line) { reported.add (line); });
+    controls->createsHang = true;
+    const AnswerAtLast answerAtLast (*controls);
+
+    const auto asked = std::chrono::steady_clock::now();
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("Mock Out", "Mock In"));
+    EXPECT_EQ (device, nullptr);
+    EXPECT_LT (msSince (asked), farBeyondTheLimitMs / 2)
+        << "the type waited for a device that did not answer";
+    ASSERT_EQ (reported.size(), 1);
+    EXPECT_TRUE (reported[0].contains ("\"Mock Out\" / \"Mock In\"") && reported[0].contains ("did not answer"))
+        << reported[0];
+
+    // Asked again while it still hangs: given up at once, with no second wait and no second line.
+    EXPECT_EQ (type.createDevice ("Mock Out 2", "Mock In"), nullptr);
+    EXPECT_EQ (controls->createsStarted.load(), 1);
+    EXPECT_EQ (reported.size(), 1);
+
+    controls->releaseCreates();
+    ASSERT_TRUE (qvxWaitUntil ([&]
+    {
+        device.reset (type.createDevice ("Mock Out", "Mock In"));
+        return device != nullptr;
+    })) << "a device that answers again stays left out";
+    EXPECT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, AScanAsksEveryDeviceAtOnceSoDevicesThatAllHangCostOneLimitTogether)
+{
+    constexpr int limitMs = 1000;   // a thread's start is far shorter; three limits in a row far longer
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs,
+                                      limitMs, [&] (const juce::String& line) { reported.add (line); });
+    controls->createsHang = true;
+    const AnswerAtLast answerAtLast (*controls);
+
+    const auto scanned = std::chrono::steady_clock::now();
+    type.scanForDevices();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return controls->createsStarted == 3; })) << "the scan did not ask every device";
+
+    for (const auto& [output, input] : { std::pair<juce::String, juce::String> { "Mock Out", "" }, { "Mock Out 2", "" }, { "", "Mock In" } })
+        EXPECT_EQ (type.createDevice (output, input), nullptr);
+
+    EXPECT_LT (msSince (scanned), 2 * limitMs)
+        << "each device that hangs was waited for in turn";
+    EXPECT_EQ (controls->createsStarted.load(), 3) << "a device that hangs was asked again";
+    EXPECT_EQ (reported.size(), 3) << reported.joinIntoString ("\n");
+}
+
+TEST_F (QVXStallSafeAudioDeviceTest, ADeviceOpenedAgainAfterItsInnerDeviceWasParkedIsMadeWithinTheProbeLimit)
+{
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs, probeLimitMs);
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("Mock Out", "Mock In"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    QVXRecordingAudioCallback client;
+    device->start (&client);
+    ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks > 0; }));
+    controls->stall();
+    ASSERT_TRUE (qvxWaitUntil ([&] { return controls->threadsStalled == 1; }));
+
+    controls->createsHang = true;
+    const AnswerAtLast answerAtLast (*controls);
+    const auto asked = std::chrono::steady_clock::now();
+    const auto error = device->open (stereo(), stereo(), 48000.0, 16);   // parks the stalled one, makes another
+    EXPECT_LT (msSince (asked), farBeyondTheLimitMs / 2);
+    EXPECT_TRUE (error.contains ("did not answer")) << error;
+    EXPECT_FALSE (device->isOpen());
 }
 
 TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatCannotBeOpenedAgainThroughTheStallSafeTypeIsReported)

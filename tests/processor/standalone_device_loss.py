@@ -2,7 +2,8 @@
 """The Standalone application survives the sound server behind its audio device going away.
 
 Each run starts a JACK server of its own with the dummy driver (no sound card: `jackd -d dummy`, under
-a server name of the run's own) and the built application on a virtual display of its own
+a server name of the run's own, on a /dev/shm of the run's own where the machine allows one: the
+machine's JACK stays as it was) and the built application on a virtual display of its own
 (scripts/with-virtual-display.sh), with a temporary HOME whose ~/.asoundrc routes ALSA's default
 device to that server through ALSA's jack plugin (never the machine's own ALSA configuration) and a
 temporary support folder. Once the application plays (its ports show in the server), the server is
@@ -256,21 +257,32 @@ def main(executable):
         print("ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped")
         return SKIPPED
 
+    # Where no run gets a /dev/shm of its own, the registry the servers made is removed after them.
+    registry = f"/dev/shm/jack_db-{os.getuid()}"
+    registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
     with tempfile.TemporaryDirectory() as work:
         try:
-            for index in range(RUNS_KILLED):
-                home = run("killed", executable, work, index)
-                if home == SKIPPED:
-                    return SKIPPED
-                state = keeps.saved_state(home)
-                check(state is not None, f"killed {index}: no plug-in state in the settings file")
-                check(state[1] != DEFAULT_MODE, f"killed {index}: the phaser mode's change was not saved ({state})")
-                check(all(saved_window_place(home)), f"killed {index}: the quit did not write the settings file")
-            if run("server-back", executable, work, 0) == SKIPPED:
+            return _runs(executable, work)
+        finally:
+            if not registry_found:
+                shutil.rmtree(registry, ignore_errors=True)
+
+
+def _runs(executable, work):
+    try:
+        for index in range(RUNS_KILLED):
+            home = run("killed", executable, work, index)
+            if home == SKIPPED:
                 return SKIPPED
-        except Failure as failure:
-            print(failure, file=sys.stderr)
-            return 1
+            state = keeps.saved_state(home)
+            check(state is not None, f"killed {index}: no plug-in state in the settings file")
+            check(state[1] != DEFAULT_MODE, f"killed {index}: the phaser mode's change was not saved ({state})")
+            check(all(saved_window_place(home)), f"killed {index}: the quit did not write the settings file")
+        if run("server-back", executable, work, 0) == SKIPPED:
+            return SKIPPED
+    except Failure as failure:
+        print(failure, file=sys.stderr)
+        return 1
 
     print(f"device loss: {RUNS_KILLED} runs in a row told the lost device, ran on and quit cleanly with the state saved;"
           " the device came back by itself when the server did")

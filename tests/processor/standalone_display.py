@@ -71,18 +71,56 @@ def skip_reason(executable):
     return None
 
 
+# ALSA's configuration for a run that needs no audio device: the default device and the jack device
+# (which ALSA's jack plugin configures for every program) name a card that does not exist, so JUCE's
+# list of devices holds them and no probe of it reaches a sound server of the machine's.
+NO_DEVICE_ASOUNDRC = "pcm.!default {\n    type hw\n    card 99\n}\npcm.!jack {\n    type hw\n    card 99\n}\n"
+
+# Set in a run's environment when its /dev/shm is a private one (see private_shm_prefix).
+PRIVATE_SHM = "TOVREN_TEST_PRIVATE_SHM"
+
+_private_shm_prefix = None
+
+
+def private_shm_prefix():
+    """The command prefix that runs a program in a mount namespace of its own on an empty /dev/shm of
+    its own, where JACK keeps its registry, shared memory, semaphores and sockets: a JACK server a run
+    starts, or kills, leaves the machine's as it found it, and the machine's (or a stale registry a
+    killed one left) is out of the run's reach. None where the machine allows no such namespace."""
+    global _private_shm_prefix
+    if _private_shm_prefix is None:
+        prefix = []
+        if shutil.which("unshare") is not None:
+            prefix = ["unshare", "--mount", "--propagation", "private"]
+            if os.geteuid() != 0:
+                prefix.insert(1, "--map-root-user")
+            prefix += ["sh", "-c", 'mount -t tmpfs -o mode=1777 tovren-test-shm /dev/shm && exec "$@"', "private-shm"]
+            try:
+                tried = subprocess.run(prefix + ["true"], capture_output=True, timeout=30)
+                prefix = prefix if tried.returncode == 0 else []
+            except (OSError, subprocess.TimeoutExpired):
+                prefix = []
+        _private_shm_prefix = prefix
+    return _private_shm_prefix or None
+
+
 def launch_on_display(script, arguments, home, timeout, environment=None, what="the run"):
     """Runs `script --on-display <arguments>` on a virtual display of its own
-    (scripts/with-virtual-display.sh), with that HOME, the support folder below it and environment on
-    top; returns its exit status (125: no display could be started). A run that does not end within
-    timeout seconds is a failure, and everything it started goes with it."""
+    (scripts/with-virtual-display.sh), on a /dev/shm of its own where the machine allows it
+    (private_shm_prefix; PRIVATE_SHM is then set), with that HOME, the support folder below it and
+    environment on top; returns its exit status (125: no display could be started). A run that does
+    not end within timeout seconds is a failure, and everything it started goes with it."""
     display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "with-virtual-display.sh")
     # ALSA_CONFIG_PATH would take ALSA's configuration from elsewhere than the run's own ~/.asoundrc.
-    outside = ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY", "ALSA_CONFIG_PATH")
+    outside = ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY", "XAUTHORITY", "ALSA_CONFIG_PATH", PRIVATE_SHM)
     run_environment = {k: v for k, v in os.environ.items() if k not in outside}
     run_environment.update(HOME=home, QUORVEL_SUPPORT_DIR=os.path.join(home, "support"))
     run_environment.update(environment or {})
     command = ["bash", display, sys.executable, os.path.abspath(script), "--on-display", *[str(a) for a in arguments]]
+    prefix = private_shm_prefix()
+    if prefix is not None:
+        command = prefix + command
+        run_environment[PRIVATE_SHM] = "1"
     # A session of its own, ended as a whole: a SIGKILL of the launcher alone would skip its clean-up
     # and leave its X server, the application and any sound server running.
     process = subprocess.Popen(command, env=run_environment, start_new_session=True)

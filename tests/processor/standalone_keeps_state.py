@@ -18,6 +18,8 @@ the Rate knob dragged up (a parameter). Then:
   display lost  the X server killed at once after the change: the change is in the file;
   at the edge   started where the settings file places the window past the display's bottom right
                 corner (a larger display's place): the whole window lies on the display;
+  before the device  SIGTERM before the application opened its audio device (a setting for the tests
+                delays the opening): the device the settings file names stays named there;
   disk full     the settings file made larger than the application may write (a file size limit,
                 RLIMIT_FSIZE, stands for a full disk: EFBIG is told as ENOSPC is): the write after a
                 change fails, is logged and shows a notice in the window, and the file stays as it
@@ -55,6 +57,8 @@ SETTINGS = os.path.join(".config", "Tovren.settings")
 LOG = os.path.join("support", "Tovren", "Logs", "Tovren.log")
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 NO_STATE_POLL = {"TOVREN_STANDALONE_NO_STATE_POLL": "1"}   # the application compares the state only at a quit
+AUDIO_LATE = {"TOVREN_STANDALONE_AUDIO_OPEN_DELAY_MS": "600000"}   # the device is opened ten minutes after the start
+CHOSEN_DEVICE = "tovren_test_chosen"   # a device the settings file names, which the application has not opened
 FILE_SIZE_LIMIT = 32 * 1024    # what the "disk full" runs may write to a file: the log's few lines fit,
 PADDING_SIZE = 64 * 1024       # the settings file, padded with a value of this size, never does
 
@@ -270,8 +274,9 @@ def on_display(scenario, executable, work):
     if os.path.exists(settings_path):
         with open(settings_path, "rb") as f:
             stored = f.read()
-    application = Application(executable, work,
-                              environment=NO_STATE_POLL if scenario in ("quick-term", "disk-full-at-quit") else None,
+    environment = NO_STATE_POLL if scenario in ("quick-term", "disk-full-at-quit") else None
+    environment = AUDIO_LATE if scenario == "term-before-audio" else environment
+    application = Application(executable, work, environment=environment,
                               file_size_limit=FILE_SIZE_LIMIT if scenario.startswith("disk-full") else None)
     try:
         if scenario == "edge":
@@ -315,6 +320,9 @@ def on_display(scenario, executable, work):
             check(failed_writes_logged(home), "the quit's failed write of the settings file was not logged")
             with open(settings_path, "rb") as f:
                 check(f.read() == stored, "the settings file changed though no write could succeed")
+        elif scenario == "term-before-audio":
+            status = application.end(signal.SIGTERM)
+            check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
         elif scenario == "change-int":
             change_state(screen, origin, pixels)
             status = application.end(signal.SIGINT)
@@ -371,7 +379,7 @@ def fresh_home(work, name):
     os.makedirs(os.path.join(home, "support", "Tovren"))
     # No audio device: the state is what is tested, and a machine's own card stays silent.
     with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write("pcm.!default {\n    type hw\n    card 99\n}\n")
+        f.write(standalone_display.NO_DEVICE_ASOUNDRC)
     return home
 
 
@@ -472,8 +480,28 @@ def main(executable):
             tree.write(path)
             run("edge", home)
 
+        def before_the_device():
+            # Quit before the application opened its device: the device the user chose stays chosen.
+            home = saved_from("before-the-device")
+            path = os.path.join(home, SETTINGS)
+            tree = ET.parse(path)
+            setup = tree.getroot().find("VALUE[@name='audioSetup']")
+            if setup is None:
+                setup = ET.SubElement(tree.getroot(), "VALUE", name="audioSetup")
+            setup.attrib.pop("val", None)
+            for child in list(setup):
+                setup.remove(child)
+            ET.SubElement(setup, "DEVICESETUP", deviceType="ALSA", audioOutputDeviceName=CHOSEN_DEVICE,
+                          audioInputDeviceName="")
+            tree.write(path)
+            run("term-before-audio", home)
+            kept = ET.parse(path).getroot().find("VALUE[@name='audioSetup']/DEVICESETUP")
+            check(kept is not None and kept.get("audioOutputDeviceName") == CHOSEN_DEVICE,
+                  "a quit before the device was opened did not keep the device chosen in the settings file: "
+                  + (ET.tostring(kept).decode() if kept is not None else "no setup"))
+
         failures = 0
-        for case in (terminated, quit_at_once, running, display_lost, at_the_edge, disk_full):
+        for case in (terminated, quit_at_once, running, display_lost, at_the_edge, disk_full, before_the_device):
             try:
                 case()
             except Failure as failure:
@@ -484,7 +512,7 @@ def main(executable):
         return 1
     print("standalone state: kept at SIGTERM and restored, saved soon after a change, kept when the display goes;"
           " a window placed past the display's edge opens on it; a write that fails is logged and told, and the"
-          " next one takes the change")
+          " next one takes the change; the device chosen stays chosen through a quit before it was opened")
     return 0
 
 if __name__ == "__main__":

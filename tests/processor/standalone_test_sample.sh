@@ -31,13 +31,19 @@ with wave.open(sys.argv[1], "wb") as out:
     out.writeframes(bytes(frames))
 PY
 
-# The default ALSA device discards its audio but copies it to a file first.
+# The default ALSA device discards its audio but copies it to a file first; the jack device (which
+# ALSA's jack plugin configures for every program) names a card that does not exist, so no probe of
+# it reaches a JACK server of the machine's.
 cat > "$work/home/.asoundrc" <<ALSA
 pcm.!default {
     type file
     slave.pcm "null"
     file "$work/played.raw"
     format "raw"
+}
+pcm.!jack {
+    type hw
+    card 99
 }
 ALSA
 

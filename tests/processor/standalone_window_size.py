@@ -328,7 +328,7 @@ def fresh_home(work, name, executable, factor):
     os.makedirs(os.path.join(home, "support", "Tovren"))
     # No audio device: the window is what is tested, and a machine's own card stays silent.
     with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write("pcm.!default {\n    type hw\n    card 99\n}\n")
+        f.write(standalone_display.NO_DEVICE_ASOUNDRC)
     # A first opening writes global.settings as the application writes it; then the factor is set in it.
     open_and_close(executable, home, "1920x1080", 1, 1.0)
     store_factor(home, factor)

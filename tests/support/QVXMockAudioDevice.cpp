@@ -30,6 +30,15 @@ void QVXMockAudioControls::endThreads()
     changed.notify_all();
 }
 
+void QVXMockAudioControls::releaseCreates()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        createsHang = false;
+    }
+    changed.notify_all();
+}
+
 namespace
 {
 const juce::StringArray outputNames { "Mock Out", "Mock Out 2" };
@@ -274,6 +283,15 @@ int QVXMockAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool 
 
 juce::AudioIODevice* QVXMockAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName)
 {
+    ++controls->createsStarted;
+
+    {
+        std::unique_lock<std::mutex> hold (controls->lock);
+        controls->changed.wait (hold, [this] { return ! controls->createsHang; });
+    }
+
+    ++controls->createsFinished;
+
     if (! outputNames.contains (outputDeviceName) && inputDeviceName != inputName)
         return nullptr;
 

@@ -25,6 +25,14 @@ struct QVXMockAudioControls
         runs when every write fails and "recovers" at once (ALSA's pipewire plugin once its sound
         server is gone). */
     std::atomic<int> blockIntervalUs { 1000 };
+
+    /** Devices are made only once releaseCreates() is called, as JUCE's ALSA type waits in the opens
+        that read a device's properties while its sound server does not let programs in. */
+    std::atomic<bool> createsHang { false };
+    void releaseCreates();
+    /** Devices the type began to make, and finished making. */
+    std::atomic<int> createsStarted { 0 }, createsFinished { 0 };
+
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
     /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The Standalone application starts, and runs on, when its sound server stalls as it starts.
+
+Each run starts a JACK server of its own with the dummy driver (`jackd -d dummy`, under a server name
+of the run's own, on a /dev/shm of the run's own where the machine allows one) and the built
+application on a virtual display of its own, with a temporary HOME whose ~/.asoundrc routes ALSA's
+default device to that server through ALSA's jack plugin. The application runs with
+MALLOC_PERTURB_=165 (freed memory is filled, so a thread that wakes on it crashes) and with a watch
+preloaded into it (alsa_close_watch.c, built here by cc) that says on stderr when a PCM is closed while
+another thread reads or writes it: JUCE 7.0.5's ALSA device does that to its thread when the thread
+sits in libasound as the device is closed. As soon as the application's first playback client plays
+(its ports connected in the server), the server is stopped (SIGSTOP) for 3 s, then goes on. In each
+of eight starts the application must not end, its window must show, no PCM may be closed under its
+thread, and SIGTERM must end it within 10 s with exit status 0.
+
+Usage: standalone_start_stall.py <the Standalone executable>
+Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, ALSA's jack plugin, cc,
+xdotool or ImageMagick's import missing; or the JACK server would not start here).
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import standalone_device_loss as loss
+import standalone_display
+import standalone_keeps_state as keeps
+from standalone_display import Failure, check
+
+STARTS = 8
+STALL_SECONDS = 3.0
+RUNS_ON_SECONDS = 3.0
+TERM_WITHIN_SECONDS = 10.0
+SKIPPED = 77
+CLOSE_WATCH_SAYS = "alsa close watch:"
+WATCH = "alsa_close_watch.so"
+
+
+def playing_clients(server):
+    """The ports of clients other than the server's own that are connected: a client that plays."""
+    try:
+        listed = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, timeout=10)
+    except subprocess.TimeoutExpired:
+        return []
+    if listed.returncode != 0:
+        return []
+    return [line.strip() for line in listed.stdout.splitlines()
+            if line[:1].isspace() and not line.strip().startswith("system:")]
+
+
+# -------------------------------------------------------------------------------------------------
+# On the display (run by with-virtual-display.sh)
+
+def on_display(scenario, executable, work):
+    screen = keeps.Screen(work)
+    server = loss.JackServer(work, "first")
+    application = None
+    stopped = False
+    try:
+        if not server.wait_until_ready():
+            server.end(signal.SIGKILL)
+            print("the JACK server did not start here, skipped")
+            return SKIPPED
+        application = keeps.Application(executable, work, {"LD_PRELOAD": os.path.join(os.path.dirname(work), WATCH),
+                                                           "MALLOC_PERTURB_": "165"})
+        deadline = time.monotonic() + 60
+        while not playing_clients(server):
+            check(application.running(), "the application ended before it played")
+            check(time.monotonic() < deadline, "the application did not play within 60 s")
+        server.process.send_signal(signal.SIGSTOP)
+        stopped = True
+        time.sleep(STALL_SECONDS)
+        server.process.send_signal(signal.SIGCONT)
+        stopped = False
+        resumed = time.monotonic()
+
+        keeps.wait_for_editor(screen, application)
+        while time.monotonic() < resumed + RUNS_ON_SECONDS:
+            check(application.running(), "the application ended after the server went on")
+            time.sleep(0.1)
+
+        sent = time.monotonic()
+        status = application.end(signal.SIGTERM, timeout=60)
+        took = time.monotonic() - sent
+        check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit"
+                           + (" (it crashed)" if status < 0 and status != -signal.SIGTERM else ""))
+        check(took <= TERM_WITHIN_SECONDS, f"the application took {took:.1f} s to end after SIGTERM")
+        with open(application.log_path, "rb") as log:
+            said = [line for line in log.read().decode(errors="replace").splitlines() if CLOSE_WATCH_SAYS in line]
+        check(not said, "a PCM was closed under the thread reading or writing it: " + said[0] if said else "")
+        print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
+        return 0
+    except Failure as failure:
+        if application is not None:
+            standalone_display.report_failure(scenario, failure, application)
+        else:
+            print(f"{scenario}: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if stopped:
+            server.process.send_signal(signal.SIGCONT)
+        if application is not None:
+            application.close()
+        server.kill()
+        loss.tidy_up_after_killed_servers(work)
+
+
+# -------------------------------------------------------------------------------------------------
+# The runs
+
+def main(executable):
+    if not os.access(executable, os.X_OK):
+        print(f"no standalone application at {executable}: skipped")
+        return SKIPPED
+    for tool in ("jackd", "jack_lsp", "cc", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed: skipped")
+            return SKIPPED
+    if loss.alsa_jack_plugin() is None:
+        print("ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped")
+        return SKIPPED
+
+    registry = f"/dev/shm/jack_db-{os.getuid()}"
+    registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alsa_close_watch.c")
+            built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", os.path.join(work, WATCH), source],
+                                   capture_output=True, text=True, timeout=120)
+            check(built.returncode == 0, "the close watch did not build: " + built.stderr)
+            for index in range(STARTS):
+                home = os.path.join(work, f"start-{index}")
+                os.makedirs(os.path.join(home, "support", "Tovren"))
+                with open(os.path.join(home, ".asoundrc"), "w") as f:
+                    f.write(loss.ASOUNDRC)
+                server = f"tovren-test-{os.getpid()}-start-{index}"
+                status = standalone_display.run_on_display(__file__, f"start {index + 1} of {STARTS}", executable,
+                                                           home, 180, {"JACK_DEFAULT_SERVER": server})
+                if status == SKIPPED:
+                    return SKIPPED
+                check(status == 0, f"start {index + 1} of {STARTS}: failed (above)")
+        except Failure as failure:
+            print(failure, file=sys.stderr)
+            return 1
+        finally:
+            if not registry_found:
+                shutil.rmtree(registry, ignore_errors=True)
+
+    print(f"start stall: in {STARTS} of {STARTS} starts the application ran on through its sound server's {STALL_SECONDS:.0f} s"
+          " stall at its first playback, closed no device under its thread and quit cleanly")
+    return 0
+
+
+if __name__ == "__main__":
+    standalone_display.script_main(__doc__, on_display, main)
