@@ -80,13 +80,12 @@ public:
         gave them; otherwise the instance's own state. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     /** Any thread; the restore runs on the message thread (see runOnMessageThreadAndWait), and marks
-        nothing modified in the host's project (see QVXStateChangeWatch). Under the
-        LV2 wrapper, which reports to the host only the parameter changes it is told about, every
-        parameter's value is then announced to the host, from the message thread. A state of a newer
-        major version is refused and kept: getStateInformation hands it back, so a project saved
-        right after still holds what the newer version wrote, until the user changes the instance
-        (anything its saved state holds, a preset or sub-preset load) or the host gives another
-        state. */
+        nothing modified in the host's project (see QVXStateChangeWatch). Under the LV2 wrapper, which
+        reports to the host only the parameter changes it is told about, every parameter's value is
+        then announced to the host, from the message thread. A state of a newer major version is
+        refused and kept: getStateInformation hands it back, so a project saved right after still
+        holds what the newer version wrote, until the user changes the instance (anything its saved
+        state holds, a preset or sub-preset load) or the host gives another state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** Any thread, the audio thread included (JUCE's wrappers call it before every block): takes no
         lock and does nothing unless the mode changes; a change is passed to the graph. */

@@ -972,14 +972,22 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (host.changes.load(), 0) << "the window opened and looked at";
 
-    // The host restores a project from its own thread, then the defaults from the message thread.
+    // The host restores projects from a thread of its own, then holding the message thread's lock
+    // there (as JUCE's Linux VST3 wrapper may: the restore then runs on that thread, and the window
+    // follows later), then from the message thread.
     host.changes = 0;
-    std::thread hostThread ([&] { processor->setStateInformation (changed.getData(), (int) changed.getSize()); });
-    hostThread.join();
+    const auto restore = [&] (const juce::MemoryBlock& state) { processor->setStateInformation (state.getData(), (int) state.getSize()); };
+    std::thread ([&] { restore (changed); }).join();
+    std::thread ([&]
+    {
+        const juce::MessageManagerLock lock;
+        restore (defaults);
+    }).join();
     QVXTestMessageThread::get().run ([&]
     {
+        EXPECT_EQ (view.getMode().getComboBox().getSelectedItemIndex(), 0) << "the window shows the restored state";
+        restore (changed);
         EXPECT_EQ (view.getMode().getComboBox().getSelectedItemIndex(), 5) << "the window shows the restored state";
-        processor->setStateInformation (defaults.getData(), (int) defaults.getSize());
     });
     juce::Thread::sleep (1000);
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
