@@ -1041,9 +1041,10 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
         { "LFO bypass switch", click (lfo.getBypassButton()) },
     };
 
-    for (const auto& [name, act] : actions)
+    for (const auto& action : actions)
     {
-        SCOPED_TRACE (name);
+        const auto& act = action.second;   // a named reference: lambdas cannot capture a structured binding
+        SCOPED_TRACE (action.first);
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
         host.changes = 0;
         juce::String before, after;
