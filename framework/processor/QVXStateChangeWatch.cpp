@@ -1,6 +1,6 @@
 // Threads: built, stopped and destroyed on the message thread; the tree callbacks run on the thread
-// that writes a tree (the message thread, or a host thread holding its lock while it restores); the
-// host is told from the message thread.
+// that writes a tree (the message thread, or a host thread holding its lock, as while it restores);
+// the host is told from the message thread.
 #include "framework/processor/QVXStateChangeWatch.h"
 
 #include "framework/constants/QVXMessageIDs.h"
@@ -60,8 +60,8 @@ QVXStateChangeWatch::HostRestore::HostRestore (QVXStateChangeWatch& watchToHold)
     : watch (watchToHold)
 {
     watch.restoresRunning.fetch_add (1, std::memory_order_acq_rel);
-    // The project being opened replaces whatever the user changed before: nothing of it is left to save.
-    watch.cancelPendingUpdate();
+    // The project being opened replaces whatever was changed before: nothing of it is left to save.
+    watch.changedElsewhere.store (false, std::memory_order_release);
 }
 
 QVXStateChangeWatch::HostRestore::~HostRestore()
@@ -74,16 +74,33 @@ void QVXStateChangeWatch::_markChanged()
     if (restoresRunning.load (std::memory_order_acquire) > 0 || stopped.load (std::memory_order_acquire))
         return;
 
-    // Posted: the host hears of the action once, after every tree it rewrites, and from the message
-    // thread whatever thread wrote.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // At the first change, as JUCE's wrappers expect on the message thread; the rest of the
+        // action (a load rewrites every tree) adds nothing until the message loop has moved on.
+        if (! toldThisTurn.exchange (true, std::memory_order_acq_rel))
+        {
+            _tellHost();
+            triggerAsyncUpdate();
+        }
+        return;
+    }
+
+    // A writer holding the message thread's lock elsewhere: the host hears of it from the message thread.
+    changedElsewhere.store (true, std::memory_order_release);
     triggerAsyncUpdate();
 }
 
 void QVXStateChangeWatch::handleAsyncUpdate()
 {
-    if (stopped.load (std::memory_order_acquire))
-        return;
+    toldThisTurn.store (false, std::memory_order_release);
 
+    if (changedElsewhere.exchange (false, std::memory_order_acq_rel) && ! stopped.load (std::memory_order_acquire))
+        _tellHost();
+}
+
+void QVXStateChangeWatch::_tellHost()
+{
     if (auto* processor = instance.getProcessor())
         processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }

@@ -22,10 +22,11 @@ class QVXProcessorInterface;
     HostRestore, and the session's "new" mark, which the usage session clears once audio plays. Reading
     the state writes no tree, so opening and looking at the window tell nothing either.
 
-    The trees are written on the message thread (or a host thread holding its lock); the changes one
-    action makes (a load rewrites every tree) reach the host as one notification, sent from the message
-    thread once the action is over. Built and destroyed on the message thread, after the graph's nodes
-    and before the services it watches go. */
+    The trees are written on the message thread (or a host thread holding its lock). The host is told
+    on the message thread at the action's first change, and the rest of the action (a load rewrites
+    every tree) adds nothing until the message loop has moved on; a change written elsewhere is told
+    from the message thread. Built and destroyed on the message thread, after the graph's nodes and
+    before the services it watches go. */
 class QVXStateChangeWatch : private juce::ValueTree::Listener,
                             private juce::AsyncUpdater
 {
@@ -34,7 +35,7 @@ public:
     ~QVXStateChangeWatch() override;
 
     /** Held around a host's restore, on the thread that runs it: the changes it makes are the
-        project's own, and a notification still on its way from before is dropped with them. */
+        project's own, and a change from elsewhere still to be told is dropped with them. */
     class HostRestore
     {
     public:
@@ -51,6 +52,7 @@ public:
 
 private:
     void _markChanged();
+    void _tellHost();
     void handleAsyncUpdate() override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -65,6 +67,10 @@ private:
     // Read on the thread that writes a tree, which during a restore is the restoring thread.
     std::atomic<int> restoresRunning { 0 };
     std::atomic<bool> stopped { false };
+    // Message thread: the host was told during this turn of the message loop.
+    std::atomic<bool> toldThisTurn { false };
+    // A change written on another thread, to be told from the message thread.
+    std::atomic<bool> changedElsewhere { false };
 
     JUCE_DECLARE_NON_COPYABLE (QVXStateChangeWatch)
 };
