@@ -989,7 +989,7 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
         restore (changed);
         EXPECT_EQ (view.getMode().getComboBox().getSelectedItemIndex(), 5) << "the window shows the restored state";
     });
-    juce::Thread::sleep (1000);
+    juce::Thread::sleep (1000);   // the second a change would have to reach the host in; nothing may
     ASSERT_TRUE (QVXTestMessageThread::get().flush());
     EXPECT_EQ (host.changes.load(), 0) << "the host's restores";
 
