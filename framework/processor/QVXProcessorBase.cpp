@@ -21,6 +21,7 @@
 #include "framework/processor/QVXProcessorOversampling.h"
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/processor/QVXProcessorTestAudio.h"
+#include "framework/processor/QVXStateChangeWatch.h"
 
 namespace
 {
@@ -72,6 +73,9 @@ QVXProcessorBase::QVXProcessorBase (const ProductHooks& product)
     loadListener->listenToMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
     loadListener->listenToMessage (QVXMessageIDs::SUB_PRESET_LOAD_FINISHED);
 
+    // Last: what the constructor wrote is the new instance's own state, no change of the user's.
+    stateChangeWatch = std::make_unique<QVXStateChangeWatch> (*this);
+
     // Learnt now when this is the message thread (it is in most hosts), so the first host automation
     // on the audio thread, before any timer of ours has run, is answered without asking JUCE, which
     // would take its lock there.
@@ -89,6 +93,7 @@ QVXProcessorBase::~QVXProcessorBase()
         messageThreadWork.cancelPendingUpdate();
         getProcessorSettings()->onSettingsChanged = nullptr;
         loadListener.reset();
+        stateChangeWatch.reset();
 
         _reportDroppedMidi();
         _reportOfflineLosses (true);
@@ -125,6 +130,8 @@ void QVXProcessorBase::stopJobsBeforeDestruction()
         messageThreadWork.stopTimer();
         messageThreadWork.cancelPendingUpdate();
         stopManagerTimers();
+        if (stateChangeWatch != nullptr)
+            stateChangeWatch->stop();
 
         // No rebuild may run between the most derived destructor and this base's: rebuilding stays
         // suspended from here on, and one already asked for is dropped.

@@ -23,6 +23,7 @@ struct QVXProcessorOversampling;
 struct QVXProcessorChannelHandler;
 struct QVXProcessorProfiling;
 class QVXProcessorTestAudio;
+class QVXStateChangeWatch;
 
 /** The plug-in processor's machinery on top of the service container: builds the product graph
     (1 audio in, 2 MIDI in, 3 the phaser node, 4 audio out, 5 MIDI out), runs the audio road around it
@@ -78,13 +79,13 @@ public:
         from a newer major version is kept (see setStateInformation), its bytes, exactly as the host
         gave them; otherwise the instance's own state. */
     void getStateInformation (juce::MemoryBlock& destination) override;
-    /** Any thread; the restore runs on the message thread (see runOnMessageThreadAndWait). Under the
-        LV2 wrapper, which reports to the host only the parameter changes it is told about, every
-        parameter's value is then announced to the host, from the message thread. A state of a newer
-        major version is refused and kept: getStateInformation hands it back, so a project saved
-        right after still holds what the newer version wrote, until the user changes the instance
-        (anything its saved state holds, a preset or sub-preset load) or the host gives another
-        state. */
+    /** Any thread; the restore runs on the message thread (see runOnMessageThreadAndWait), and marks
+        nothing modified in the host's project (see QVXStateChangeWatch). Under the LV2 wrapper, which
+        reports to the host only the parameter changes it is told about, every parameter's value is
+        then announced to the host, from the message thread. A state of a newer major version is
+        refused and kept: getStateInformation hands it back, so a project saved right after still
+        holds what the newer version wrote, until the user changes the instance (anything its saved
+        state holds, a preset or sub-preset load) or the host gives another state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** Any thread, the audio thread included (JUCE's wrappers call it before every block): takes no
         lock and does nothing unless the mode changes; a change is passed to the graph. */
@@ -127,8 +128,9 @@ public:
     //==============================================================================
     /** The saved state as XML text (without the framing). Message thread. */
     juce::String createStateText();
-    /** Restores from a parsed state document. False (and nothing changed) when it is refused: a root
-        other than the product's name without spaces, or a "VERSION" of a newer major version than the product's. */
+    /** Restores from a parsed state document, as the host's state: the host is not told of it as a
+        change. False (and nothing changed) when it is refused: a root other than the product's name
+        without spaces, or a "VERSION" of a newer major version than the product's. */
     bool restoreStateFromXml (const juce::XmlElement& root);
 
     /** The standalone test-audio player (inert in every other wrapper). */
@@ -284,6 +286,8 @@ private:
     juce::String ownStateWhenRefused;
     // Preset and sub-preset loads end the keeping even when they leave the state as it was.
     std::unique_ptr<QVXMessageListener> loadListener;
+    // Tells the host of the user's changes to the state beyond the parameters. Message thread.
+    std::unique_ptr<QVXStateChangeWatch> stateChangeWatch;
 
     // The host's rate and block size of the last prepare, for nodes preparing on any thread.
     std::atomic<QVXHostBlockFormat> hostBlockFormat { QVXHostBlockFormat() };

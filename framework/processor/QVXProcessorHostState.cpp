@@ -18,6 +18,7 @@
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/processor/QVXStateChangeWatch.h"
 
 namespace
 {
@@ -116,6 +117,9 @@ void QVXProcessorBase::setStateInformation (const void* data, int sizeInBytes)
     // and bus messages are then delivered at once, in order, with the values they describe.
     runOnMessageThreadAndWait ([this, &root, data, sizeInBytes]
     {
+        // The project the host opens is not modified by opening it: the values announced below included.
+        const QVXStateChangeWatch::HostRestore restoring (*stateChangeWatch);
+
         if (! restoreStateFromXml (*root))
         {
             if (_isFromANewerMajorVersion (*root))
@@ -216,6 +220,8 @@ juce::String QVXProcessorBase::createStateText()
 
 bool QVXProcessorBase::restoreStateFromXml (const juce::XmlElement& root)
 {
+    const QVXStateChangeWatch::HostRestore restoring (*stateChangeWatch);
+
     // Everything that can refuse the state is checked before anything changes.
     if (! root.hasTagName (QVXProductIdentity::getName().removeCharacters (" ")))
         return false;

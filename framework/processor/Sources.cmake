@@ -15,4 +15,5 @@ target_sources(tovren_framework PRIVATE
     framework/processor/QVXProcessorOversampling.cpp
     framework/processor/QVXProcessorPreparation.cpp
     framework/processor/QVXProcessorTestAudio.cpp
+    framework/processor/QVXStateChangeWatch.cpp
 )

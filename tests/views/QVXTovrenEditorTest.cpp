@@ -3,21 +3,32 @@
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXInterfaceDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
+#include "framework/graph/QVXPresetFileWriter.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/graph/QVXPresetManagerInterface.h"
+#include "framework/graph/QVXSubPresetActions.h"
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXNewSessionFunnel.h"
 #include "framework/processor/QVXHostStateFrame.h"
+#include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/controls/QVXDropdown.h"
 #include "framework/ui/controls/QVXKnobContainer.h"
 #include "framework/ui/controls/QVXParameterKnob.h"
 #include "framework/ui/controls/QVXParameterOptionsPopupMenu.h"
+#include "framework/ui/controls/QVXThreeStateButton.h"
+#include "framework/ui/controls/QVXValueReadoutSlider.h"
 #include "framework/ui/toolkit/QVXGlobalSettingsPopupMenu.h"
 #include "framework/ui/toolkit/QVXGraphicHelpers.h"
 #include "framework/ui/views/QVXCoreEffectLfoPanel.h"
 #include "framework/ui/views/QVXEffectPanelMiniMeter.h"
 #include "framework/ui/views/QVXEffectPanelPresetBar.h"
 #include "framework/ui/views/QVXMainView.h"
+#include "framework/ui/views/QVXTopBarRandomPresetButton.h"
+#include "framework/ui/views/QVXTopBarSaveButton.h"
+#include "framework/ui/views/QVXTopBarSettingsButton.h"
 #include "framework/ui/views/QVXTopBarTooltipButton.h"
 #include "product/QVXTovrenNotchDisplay.h"
 #include "product/QVXTovrenView.h"
@@ -812,3 +823,249 @@ TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWind
     EXPECT_DOUBLE_EQ (end["audio_generated_ui_closed"].get<double>(), 2.0);
     EXPECT_NEAR (end["ui_open_ratio"].get<double>(), 0.59, 0.015);   // 2.75 of 4.75 s, or 3 of 5
 }
+
+namespace
+{
+/** The host's side of what an instance reports besides its parameters: each report that its state
+    changed, and those that came on another thread than the message thread. */
+class StateChangeRecorder : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.nonParameterStateChanged)
+            return;
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+        ++changes;
+    }
+
+    std::atomic<int> changes { 0 }, offMessageThread { 0 };
+};
+
+/** Message thread. The pointer moved onto the centre of target, no button held, through its window's peer. */
+void hoverThroughPeer (juce::Component& target, juce::int64& time)
+{
+    if (auto* peer = target.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat())),
+                                juce::ModifierKeys(), 1.0f, 0.0f, time += 30);
+}
+
+/** Message thread. A left-button drag from the centre of target, upward by the given pixels in steps,
+    through its window's peer. */
+void dragUpThroughPeer (juce::Component& target, float pixels, juce::int64& time)
+{
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto start = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat()));
+    const auto send = [&] (juce::Point<float> at, juce::ModifierKeys buttons)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, 1.0f, 0.0f, time += 30);
+    };
+    const auto held = juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier);
+
+    time += 1000;
+    send (start, {});
+    send (start, held);
+    for (int step = 1; step <= 4; ++step)
+        send (start - juce::Point<float> (0.0f, pixels * (float) step / 4.0f), held);
+    send (start - juce::Point<float> (0.0f, pixels), {});
+}
+
+/** Message thread. The item of the menu (submenus searched) whose text is the given one; 0 when none. */
+int findMenuItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text && it.getItem().itemID != 0)
+            return it.getItem().itemID;
+    return 0;
+}
+} // namespace
+
+class QVXTovrenEditorHostDirtyTest : public QVXTovrenEditorTest,
+                                     public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
+{
+};
+
+TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModifiedAndLookingOrTheHostsRestoreDoesNot)
+{
+    using namespace QVXTovrenNodeInfo;
+    constexpr int phaserNodeId = 3;
+
+    // The instance as the wrapper makes it.
+    destroyOnMessageThread (processor);
+    QVXTestMessageThread::get().run ([&]
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (GetParam());
+        processor = std::make_unique<TovrenAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->prepareToPlay (48000.0, 256);
+    });
+    ASSERT_EQ (processor->wrapperType, GetParam());
+
+    // Sub-presets to step through, browse, shuffle and initialise to, written by the product itself,
+    // and two host states: the defaults, and one whose mode, cross-feedback and notches differ.
+    juce::MemoryBlock defaults, changed;
+    QVXTestMessageThread::get().run ([&]
+    {
+        auto& node = *processor->getAudioGraphManagerInterface()->getNodeProcessor (phaserNodeId);
+        auto& actions = *processor->getPresetManagerInterface()->getSubPresetActions();
+        auto tree = node.getPropertyTree();
+        processor->getStateInformation (defaults);
+
+        const std::pair<juce::File, int> subPresets[] {
+            { QVXFolderManager::getSubPresetsFolder ("Tovren").getChildFile ("Factory").getChildFile ("Alpha.xml"), 2 },
+            { QVXFolderManager::getSubPresetsFolder ("Tovren").getChildFile ("Factory").getChildFile ("Beta.xml"), 4 },
+            { QVXFolderManager::getUserSubPresetsFolder ("Tovren").getChildFile ("DEFAULT.xml"), 1 },
+        };
+        for (const auto& [file, mode] : subPresets)
+        {
+            tree.setProperty (PhaserModePropertyIdentifier, mode, nullptr);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText (QVXPresetFileWriter::makeSubPresetText (actions.getStandardSubPreset (phaserNodeId, file.getFileNameWithoutExtension()))));
+        }
+
+        tree.setProperty (PhaserModePropertyIdentifier, 5, nullptr);
+        tree.setProperty (CrossFeedbackActivePropertyIdentifier, true, nullptr);
+        tree.setProperty (NumberOfNotchesPropertyIdentifier, 9, nullptr);
+        processor->getStateInformation (changed);
+        processor->setStateInformation (defaults.getData(), (int) defaults.getSize());
+    });
+
+    StateChangeRecorder host;
+    processor->addListener (&host);
+    const juce::ScopeGuard stopListening { [&] { processor->removeListener (&host); } };
+
+    // Opened, shown, painted and hovered all over while audio plays, and saved by the host, for 1.5 s.
+    startAudio();
+    juce::AudioProcessorEditor* window = nullptr;
+    QVXTestMessageThread::get().run ([&] { window = openWindow (*processor); });
+    auto& editor = dynamic_cast<TovrenAudioProcessorEditor&> (*window);
+    auto& view = editor.getView();
+    auto& bar = dynamic_cast<QVXEffectPanelPresetBar&> (*view.getPresetBar());
+    ASSERT_NE (editor.getPeer(), nullptr);
+
+    auto time = juce::Time::currentTimeMillis();
+    const auto lookedAtUntil = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+    while (juce::Time::getMillisecondCounterHiRes() < lookedAtUntil)
+    {
+        QVXTestMessageThread::get().run ([&]
+        {
+            editor.repaint();
+            editor.getPeer()->performAnyPendingRepaintsNow();
+            frame (editor);
+            std::function<void (juce::Component&)> hoverAll = [&] (juce::Component& component)
+            {
+                hoverThroughPeer (component, time);
+                for (auto* child : component.getChildren())
+                    hoverAll (*child);
+            };
+            hoverAll (view);
+        });
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);   // from the test thread, as a host's saving thread
+    }
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (host.changes.load(), 0) << "the window opened and looked at";
+
+    // The host restores projects from a thread of its own, then holding the message thread's lock
+    // there (as JUCE's Linux VST3 wrapper may: the restore then runs on that thread, and the window
+    // follows later), then from the message thread.
+    host.changes = 0;
+    const auto restore = [&] (const juce::MemoryBlock& state) { processor->setStateInformation (state.getData(), (int) state.getSize()); };
+    std::thread ([&] { restore (changed); }).join();
+    std::thread ([&]
+    {
+        const juce::MessageManagerLock lock;
+        restore (defaults);
+    }).join();
+    QVXTestMessageThread::get().run ([&]
+    {
+        EXPECT_EQ (view.getMode().getComboBox().getSelectedItemIndex(), 0) << "the window shows the restored state";
+        restore (changed);
+        EXPECT_EQ (view.getMode().getComboBox().getSelectedItemIndex(), 5) << "the window shows the restored state";
+    });
+    juce::Thread::sleep (1000);   // the second a change would have to reach the host in; nothing may
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (host.changes.load(), 0) << "the host's restores";
+
+    // Each change of the user's, through the window as a pointer makes it (menus chosen as their
+    // handlers receive the choice).
+    auto& lfo = view.getLfoPanel();
+    const auto choose = [&] (const juce::String& entry)
+    {
+        qvxClickThroughPeer (*bar.getSettingsButton(), {}, 1, time);
+        auto& menu = *bar.getSettingsMenu();
+        const auto id = findMenuItem (menu.getMenu(), entry);
+        EXPECT_NE (id, 0) << entry;
+        EXPECT_TRUE (menu.handleMenuResult (id)) << entry;
+        juce::PopupMenu::dismissAllActiveMenus();
+    };
+    const auto click = [&] (juce::Component& target) { return [&target, &time] { qvxClickThroughPeer (target, {}, 1, time); }; };
+
+    const std::pair<const char*, std::function<void()>> actions[] {
+        { "mode: next arrow", click (view.getMode().getNextArrow()) },
+        { "mode: previous arrow", click (view.getMode().getPreviousArrow()) },
+        { "cross-feedback switch", click (view.getCrossFeedbackButton()) },
+        { "LFO sync switch", click (lfo.getSyncButton()) },
+        { "LFO snap switch", click (lfo.getSnapButton()) },
+        { "stereo-random switch", click (lfo.getStereoRandomButton()) },
+        { "input-send switch", click (view.getInputSendButton()) },
+        { "limiter switch", click (view.getLimiterButton()) },
+        { "notch count: a drag", [&] { dragUpThroughPeer (view.getNotches(), 40.0f, time); } },
+        { "preset: next arrow", click (bar.getNextButton()) },
+        { "preset: previous arrow", click (bar.getPreviousButton()) },
+        { "preset browser", [&] {
+              qvxClickThroughPeer (bar.getNameButton(), {}, 1, time);
+              const auto browser = QVXEffectPanelPresetBar::buildBrowserMenu (*processor->getPresetManagerInterface()->getSubPresetActions(),
+                                                                              "Tovren", bar.getCurrentSubPresetName());
+              int beta = 0;
+              for (const auto& [id, path] : browser.filesById)
+                  if (path.endsWith ("Beta.xml"))
+                      beta = id;
+              EXPECT_NE (beta, 0);
+              bar.handleBrowserMenuResult (browser, beta);
+              juce::PopupMenu::dismissAllActiveMenus();
+          } },
+        { "shuffle icon", click (bar.getRandomButton()) },
+        { "sub-preset: initialise", [&] { choose ("Initialize preset"); } },
+        { "tempo scaling", [&] { choose ("2x"); } },
+        { "preset save", [&] {
+              bar.getSaveButton().chooseFileForTesting = [] (const juce::File& folder) { return folder.getChildFile ("Saved here.xml"); };
+              qvxClickThroughPeer (bar.getSaveButton(), {}, 1, time);
+          } },
+        { "LFO bypass switch", click (lfo.getBypassButton()) },
+    };
+
+    for (const auto& action : actions)
+    {
+        const auto& act = action.second;   // a named reference: lambdas cannot capture a structured binding
+        SCOPED_TRACE (action.first);
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        host.changes = 0;
+        juce::String before, after;
+        QVXTestMessageThread::get().run ([&]
+        {
+            before = processor->createStateText();
+            act();
+        });
+        EXPECT_TRUE (qvxWaitUntil ([&] { return host.changes.load() > 0; }, 1000)) << "no change reached the host within a second";
+        // The action changed what the project saves: it is the user's change the host must hear of.
+        QVXTestMessageThread::get().run ([&] { after = processor->createStateText(); });
+        EXPECT_NE (before, after);
+    }
+    EXPECT_TRUE (QVXFolderManager::getUserSubPresetsFolder ("Tovren").getChildFile ("Saved here.xml").existsAsFile());
+    EXPECT_EQ (host.offMessageThread.load(), 0);
+
+    QVXTestMessageThread::get().run ([&] { closeWindow (*processor); });
+    stopAudio();
+}
+
+INSTANTIATE_TEST_SUITE_P (Wrappers, QVXTovrenEditorHostDirtyTest,
+                          testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
+                          [] (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& wrapper)
+                          { return wrapper.param == juce::AudioProcessor::wrapperType_VST3 ? std::string ("VST3") : std::string ("LV2"); });
