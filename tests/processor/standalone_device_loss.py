@@ -210,12 +210,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
-        print(f"{scenario}: {failure}", file=sys.stderr)
-        if application is not None:
-            application.close()
-            with open(application.log_path, "rb") as log:
-                lines = log.read().decode(errors="replace").splitlines()
-            print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)
+        standalone_display.report_failure(scenario, failure, application)
         return 1
     finally:
         if application is not None:

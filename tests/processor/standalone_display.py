@@ -144,9 +144,11 @@ def run_on_display(script, scenario, executable, home, timeout=240, environment=
 
 
 def report_failure(scenario, failure, application):
-    """Prints the failure and the application's last output, once the application has ended."""
-    application.close()
+    """Prints the failure and, where the application was started, its last output once it has ended."""
     print(f"{scenario}: {failure}", file=sys.stderr)
+    if application is None:
+        return
+    application.close()
     with open(application.log_path, "rb") as log:
         lines = log.read().decode(errors="replace").splitlines()
     print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)

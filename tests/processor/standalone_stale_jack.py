@@ -69,10 +69,7 @@ def on_display(scenario, executable, home):
         print(f"{scenario}: the editor showed {shown:.1f} s after the start; ended with status 0")
         return 0
     except Failure as failure:
-        if application is not None:
-            standalone_display.report_failure(scenario, failure, application)
-        else:
-            print(f"{scenario}: {failure}", file=sys.stderr)
+        standalone_display.report_failure(scenario, failure, application)
         return 1
     finally:
         if application is not None:

@@ -94,10 +94,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
-        if application is not None:
-            standalone_display.report_failure(scenario, failure, application)
-        else:
-            print(f"{scenario}: {failure}", file=sys.stderr)
+        standalone_display.report_failure(scenario, failure, application)
         return 1
     finally:
         if stopped:
