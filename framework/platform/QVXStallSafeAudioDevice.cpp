@@ -25,18 +25,23 @@ public:
         // thread would only spin faster, with a line of libasound's output for each block.
         _measurePace (numSamples);
 
-        const juce::ScopedLock sl (clientLock);
-
-        if (client != nullptr)
         {
-            client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
-                                                      numOutputChannels, numSamples, context);
-            return;
+            const juce::ScopedLock sl (clientLock);
+
+            if (client != nullptr)
+            {
+                client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                          numOutputChannels, numSamples, context);
+            }
+            else
+            {
+                for (int channel = 0; channel < numOutputChannels; ++channel)
+                    if (outputChannelData[channel] != nullptr)
+                        juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+            }
         }
 
-        for (int channel = 0; channel < numOutputChannels; ++channel)
-            if (outputChannelData[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+        _holdFailingBlockToRealTime (numSamples);
     }
 
     // The client hears of starts and stops from the outer device, with the outer device.
@@ -88,12 +93,14 @@ private:
             windowGeneration = generation;
             windowStart = now;
             samplesInWindow = 0;
+            heldInWindow = 0.0;
             fastWindows = 0;
             return;
         }
 
         samplesInWindow += numSamples;
-        const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
+        // The time this relay held the blocks back is not the device's: its own pace is judged.
+        const auto elapsed = std::chrono::duration<double> (now - windowStart).count() - heldInWindow;
 
         if (elapsed < paceWindowSeconds)
             return;
@@ -104,6 +111,25 @@ private:
         runawayPace.store (fastWindows >= paceWindowsToFail ? static_cast<float> (pace) : 0.0f, std::memory_order_relaxed);
         windowStart = now;
         samplesInWindow = 0;
+        heldInWindow = 0.0;
+    }
+
+    /** Audio thread, after the client: once the device is judged failing, each further block takes
+        its own length in real time, until the device watch closes the device. Nothing is heard from
+        such a device; held back, its thread neither spins a core nor prints libasound's line for
+        each failed write many thousand times a second meanwhile. */
+    void _holdFailingBlockToRealTime (int numSamples) noexcept
+    {
+        if (fastWindows < paceWindowsToFail)
+            return;
+
+        const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
+        if (sampleRate <= 0.0 || numSamples <= 0)
+            return;
+
+        const auto seconds = juce::jmin (static_cast<double> (numSamples) / sampleRate, maxHoldSeconds);
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+        heldInWindow += seconds;
     }
 
     // A device whose clock drives it delivers one second of samples a second; after an underrun it
@@ -111,9 +137,11 @@ private:
     // window past twice real time at most, never two in a row. Blocks at twice real time through
     // two windows come from a device whose writes fail and return at once: such a thread prints a
     // line and grows the sound server's client library at each block, so the verdict is quick.
-    static constexpr double paceWindowSeconds = 0.1;
+    static constexpr double paceWindowSeconds = 0.05;
     static constexpr int paceWindowsToFail = 2;
     static constexpr double failingPace = 2.0;
+    // A failing block is held back by its length, up to this: the close waits for the thread.
+    static constexpr double maxHoldSeconds = 0.05;
 
     std::atomic<double> paceSampleRate { 0.0 };
     std::atomic<std::uint32_t> paceGeneration { 0 };
@@ -121,6 +149,7 @@ private:
     std::uint32_t windowGeneration = 0;
     std::chrono::steady_clock::time_point windowStart;
     std::int64_t samplesInWindow = 0;
+    double heldInWindow = 0.0;
     int fastWindows = 0;
 
     juce::CriticalSection clientLock;

@@ -402,6 +402,13 @@ TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndM
         {
             ASSERT_TRUE (qvxWaitUntil ([&] { return stallSafe->getRunawayPace() > 0.0f; }));
             EXPECT_GT (stallSafe->getRunawayPace(), 2.0f);
+
+            // Judged failing, its blocks are held to real time until it is closed: 600 blocks in a
+            // fifth of a second at most, however fast the thread would spin.
+            const auto before = client.blocks.load();
+            juce::Thread::sleep (200);
+            EXPECT_LT (client.blocks.load() - before, 2 * 600) << "a failing device's thread spins on";
+            EXPECT_GT (stallSafe->getRunawayPace(), 2.0f) << "the blocks held back are judged as the device's own";
             continue;
         }
 
