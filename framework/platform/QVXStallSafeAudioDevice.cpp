@@ -93,14 +93,16 @@ private:
             windowGeneration = generation;
             windowStart = now;
             samplesInWindow = 0;
-            heldInWindow = 0.0;
             fastWindows = 0;
             return;
         }
 
+        // Judged failing, a device stays so until it is opened again: the device watch closes it.
+        if (fastWindows >= paceWindowsToFail)
+            return;
+
         samplesInWindow += numSamples;
-        // The time this relay held the blocks back is not the device's: its own pace is judged.
-        const auto elapsed = std::chrono::duration<double> (now - windowStart).count() - heldInWindow;
+        const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
 
         if (elapsed < paceWindowSeconds)
             return;
@@ -111,7 +113,6 @@ private:
         runawayPace.store (fastWindows >= paceWindowsToFail ? static_cast<float> (pace) : 0.0f, std::memory_order_relaxed);
         windowStart = now;
         samplesInWindow = 0;
-        heldInWindow = 0.0;
     }
 
     /** Audio thread, after the client: once the device is judged failing, each further block takes
@@ -129,7 +130,6 @@ private:
 
         const auto seconds = juce::jmin (static_cast<double> (numSamples) / sampleRate, maxHoldSeconds);
         std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-        heldInWindow += seconds;
     }
 
     // A device whose clock drives it delivers one second of samples a second; after an underrun it
@@ -149,7 +149,6 @@ private:
     std::uint32_t windowGeneration = 0;
     std::chrono::steady_clock::time_point windowStart;
     std::int64_t samplesInWindow = 0;
-    double heldInWindow = 0.0;
     int fastWindows = 0;
 
     juce::CriticalSection clientLock;

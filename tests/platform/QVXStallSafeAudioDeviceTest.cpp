@@ -387,7 +387,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndM
     for (const auto& c : { Case { "a third of real time", 1000, false },
                            Case { "1.6 times real time", 208, false },
                            Case { "no wait at all", 0, true },
-                           Case { "back at a third of real time", 1000, false } })
+                           Case { "opened again at a third of real time", 1000, false } })
     {
         SCOPED_TRACE (c.name);
         controls->blockIntervalUs = c.intervalUs;
@@ -408,7 +408,8 @@ TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndM
             const auto before = client.blocks.load();
             juce::Thread::sleep (200);
             EXPECT_LT (client.blocks.load() - before, 2 * 600) << "a failing device's thread spins on";
-            EXPECT_GT (stallSafe->getRunawayPace(), 2.0f) << "the blocks held back are judged as the device's own";
+            EXPECT_GT (stallSafe->getRunawayPace(), 2.0f) << "a failing device was let off before it was opened again";
+            device->close();
             continue;
         }
 
