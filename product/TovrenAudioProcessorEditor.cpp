@@ -53,7 +53,7 @@ void TovrenAudioProcessorEditor::resized()
 
     if (mainView != nullptr)
     {
-        const auto scale = static_cast<float> (getWidth()) / static_cast<float> (getBaseWidth());
+        const auto scale = static_cast<float> (getDesignArea().getWidth()) / static_cast<float> (getBaseWidth());
         mainView->setTransform (juce::AffineTransform::scale (scale));
     }
 }

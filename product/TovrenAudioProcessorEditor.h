@@ -21,7 +21,8 @@ public:
     ~TovrenAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
-    /** Stores the scale factor, then scales the main view to the window's width. */
+    /** Stores the scale factor, then scales the main view to the design area's width (the window's,
+        unless a host gave the window another shape). */
     void resized() override;
 
     QVXMainView& getMainView() noexcept { return *mainView; }

@@ -40,6 +40,15 @@ QVXStateChangeWatch::QVXStateChangeWatch (QVXProcessorInterface& instanceToWatch
     };
     for (const auto& id : { QVXMessageIDs::PRESET_LOAD_FINISHED, QVXMessageIDs::SUB_PRESET_LOAD_FINISHED, QVXMessageIDs::SUB_PRESET_SAVED })
         presetRecordListener->listenToMessage (id);
+
+    auto* processor = instance.getProcessor();
+    if (processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        watchedParameters = processor->getParameters();
+        valuesAtGestureStart = std::make_unique<std::atomic<float>[]> ((size_t) watchedParameters.size());
+        for (auto* parameter : watchedParameters)
+            parameter->addListener (this);
+    }
 }
 
 QVXStateChangeWatch::~QVXStateChangeWatch()
@@ -48,6 +57,8 @@ QVXStateChangeWatch::~QVXStateChangeWatch()
     presetRecordListener.reset();
     for (auto& tree : watchedTrees)
         tree.removeListener (this);
+    for (auto* parameter : watchedParameters)
+        parameter->removeListener (this);
 }
 
 void QVXStateChangeWatch::stop()
@@ -127,4 +138,23 @@ void QVXStateChangeWatch::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTr
 void QVXStateChangeWatch::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
     _markChanged();
+}
+
+void QVXStateChangeWatch::parameterValueChanged (int, float)
+{
+}
+
+void QVXStateChangeWatch::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, watchedParameters.size()))
+        return;
+
+    const auto value = watchedParameters.getUnchecked (parameterIndex)->getValue();
+    auto& atStart = valuesAtGestureStart[(size_t) parameterIndex];
+
+    // A touch that leaves the value as it was (a click, the first press of a double-click) changed nothing.
+    if (gestureIsStarting)
+        atStart.store (value, std::memory_order_relaxed);
+    else if (value != atStart.load (std::memory_order_relaxed))
+        _markChanged();
 }

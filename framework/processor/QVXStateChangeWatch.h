@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -16,7 +17,11 @@ class QVXProcessorInterface;
     processor setting (oversampling, block size), or the preset record (a preset or sub-preset loaded,
     a sub-preset saved). The host hears it as a non-parameter state change: JUCE's VST3 wrapper passes
     it on as IComponentHandler2::setDirty, its LV2 wrapper as state:StateChanged. The parameters tell
-    the host themselves.
+    a VST3 host themselves (JUCE's wrapper passes each change on as an edit of the host's, which marks
+    its project modified); JUCE's LV2 wrapper passes them on only as patch:Set, which a host such as
+    Qtractor applies without marking anything. Under the LV2 wrapper the end of each gesture that changed
+    a parameter (a drag, a wheel turn, a reset, a typed value: the window's edits) is therefore told as a
+    state change too; a host's automation and restores set values without a gesture.
 
     What is not the user's tells nothing: a host's restore, which the processor runs inside a
     HostRestore, and the session's "new" mark, which the usage session clears once audio plays. Reading
@@ -28,6 +33,7 @@ class QVXProcessorInterface;
     from the message thread. Built and destroyed on the message thread, after the graph's nodes and
     before the services it watches go. */
 class QVXStateChangeWatch : private juce::ValueTree::Listener,
+                            private juce::AudioProcessorParameter::Listener,
                             private juce::AsyncUpdater
 {
 public:
@@ -60,10 +66,18 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
+    /** Any thread, the audio thread included (a host's automation): nothing. */
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    /** The thread of the gesture (the window's: the message thread). */
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
     QVXProcessorInterface& instance;
     // Copies share the watched trees' data and carry this listener; they keep it alive past its owner.
     std::vector<juce::ValueTree> watchedTrees;
     std::unique_ptr<QVXMessageListener> presetRecordListener;
+    // Under the LV2 wrapper: the parameters listened to, and each one's value when its gesture began.
+    juce::Array<juce::AudioProcessorParameter*> watchedParameters;
+    std::unique_ptr<std::atomic<float>[]> valuesAtGestureStart;
     // Read on the thread that writes a tree, which during a restore is the restoring thread.
     std::atomic<int> restoresRunning { 0 };
     std::atomic<bool> stopped { false };

@@ -3,6 +3,8 @@
 #include "framework/ui/controls/QVXXYPadHelpers.h"
 #include "tests/controls/QVXControlsFixture.h"
 
+#include <functional>
+
 namespace
 {
 constexpr int dryWet = 2;      // 0..1
@@ -195,6 +197,46 @@ TEST_F (QVXXYPadTest, PressJumpsOutsideTheHandleAndDragsRelatively)
         pad->mouseDrag (mouseEvent (*pad, { 190.0f, 10.0f }, left));
         EXPECT_FALSE (pad->isDragging());
         EXPECT_NEAR (parameter (dryWet)->getValue(), 0.06f, 1.0e-4f);
+    });
+}
+
+TEST_F (QVXXYPadTest, APressAndItsDragAreOneHostGesturePerParameterTheyChange)
+{
+    // As a knob's drag is: a host records one touch per drag, and an LV2 host hears of one change.
+    onMessageThread ([this]
+    {
+        auto pad = makePad();
+        const auto handle = [&pad] { return pad->getHandleBounds().getCentre(); };
+        const juce::StringArray oneGesture { "begin", "value", "value", "end" };
+        struct Case
+        {
+            const char* name;
+            std::function<juce::Point<float>()> press;
+            juce::Point<float> move;                 // twice, from the press
+            juce::StringArray x, y;
+        };
+        const Case cases[] {
+            { "a diagonal drag from the handle", handle, { 10.0f, -10.0f }, oneGesture, oneGesture },
+            { "a level drag from the handle", handle, { 10.0f, 0.0f }, oneGesture, {} },
+            { "a press beside the handle jumps, and its drag goes on", [] { return juce::Point<float> (20.0f, 180.0f); },
+              { 0.0f, -10.0f }, { "begin", "value", "end" }, { "begin", "value", "value", "value", "end" } },
+            { "a click on the handle", handle, {}, {}, {} },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            HostListener xHost (parameter (dryWet)), yHost (parameter (randomize));
+            const auto at = c.press();
+            pad->mouseDown (mouseEvent (*pad, at, left));
+            if (! c.move.isOrigin())
+                for (const auto step : { 1.0f, 2.0f })
+                    pad->mouseDrag (mouseEvent (*pad, at + c.move * step, left));
+            EXPECT_FALSE (xHost.events.contains ("end") || yHost.events.contains ("end")) << "a gesture ended before the release";
+            pad->mouseUp (mouseEvent (*pad, at + c.move * 2.0f));
+            EXPECT_EQ (xHost.events.joinIntoString (" "), c.x.joinIntoString (" "));
+            EXPECT_EQ (yHost.events.joinIntoString (" "), c.y.joinIntoString (" "));
+        }
     });
 }
 

@@ -298,6 +298,91 @@ TEST_F (QVXEditorBaseTest, HostResizesStayWithinTheConstrainerAndScaleTheMainVie
     });
 }
 
+TEST_F (QVXEditorBaseTest, UnderTheLV2WrapperTheHostsWindowKeepsItsShapeAndTheCornerKeepsTheAspect)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    // The editor inside a component of its own on the display, as JUCE's LV2 wrapper holds it, which
+    // passes the host's window size on through setBoundsConstrained.
+    const ScopedDisplays displays ({ displayWithUserArea (1920, 1080) });
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    QVXPlainTestProcessor lv2Processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    juce::Component hostWindow;
+    std::unique_ptr<TovrenAudioProcessorEditor> editor;
+    juce::StringArray asked;
+
+    onMessageThread ([&]
+    {
+        editor = std::make_unique<TovrenAudioProcessorEditor> (lv2Processor, &instance.services);
+        editor->setHostSizeRequest ([&asked] (int width, int height) { asked.add (juce::String (width) + "x" + juce::String (height)); });
+        hostWindow.setSize (editor->getWidth(), editor->getHeight());
+        hostWindow.addAndMakeVisible (*editor);
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+    });
+
+    // The host's window: the design at the largest size that fits, at the top left; its width stored,
+    // and asked for once the host's resize is done. A window of the design's aspect asks for nothing.
+    struct Case { int width, height; juce::Rectangle<int> design; };
+    for (const auto& c : { Case { 800, 700, { 800, 462 } }, Case { 1000, 450, { 778, 449 } }, Case { 1119, 647, { 1119, 647 } } })
+    {
+        SCOPED_TRACE (testing::Message() << c.width << "x" << c.height);
+        asked.clear();
+        onMessageThread ([&]
+        {
+            hostWindow.setSize (c.width, c.height);
+            editor->setBoundsConstrained (hostWindow.getLocalBounds());
+            EXPECT_EQ (editor->getBounds().toString(), hostWindow.getLocalBounds().toString());
+            EXPECT_EQ (editor->getDesignArea().toString(), c.design.toString());
+            // The main view, scaled to the design area: as wide, and as high as its aspect makes it.
+            auto& mainView = editor->getMainView();
+            const auto drawn = mainView.getLocalBounds().toFloat().transformedBy (mainView.getTransform());
+            EXPECT_EQ (drawn.getPosition(), juce::Point<float>());
+            EXPECT_NEAR (drawn.getWidth(), (float) c.design.getWidth(), 1.0e-3f);
+            EXPECT_NEAR (drawn.getHeight(), (float) c.design.getHeight(), 0.5f);
+            EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), c.design.getWidth() / 746.0);
+            EXPECT_TRUE (asked.isEmpty()) << "asked inside the host's resize";
+        });
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        const auto expected = c.design == juce::Rectangle<int> (c.width, c.height) ? juce::String()
+                                                                                   : juce::String (c.design.getWidth()) + "x" + juce::String (c.design.getHeight());
+        EXPECT_EQ (asked.joinIntoString (" "), expected) << "the sizes asked for";
+    }
+
+    // The corner, dragged through the display's events, keeps the design's aspect.
+    onMessageThread ([&]
+    {
+        juce::Component* corner = nullptr;
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+                corner = child;
+        ASSERT_NE (corner, nullptr);
+
+        auto* peer = hostWindow.getPeer();
+        const auto start = peer->globalToLocal (corner->localPointToGlobal (corner->getLocalBounds().getCentre().toFloat()));
+        auto time = juce::Time::currentTimeMillis();
+        const auto send = [&] (juce::Point<float> at, bool held)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    held ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                    1.0f, 0.0f, time += 30);
+        };
+        send (start, false);
+        send (start, true);
+        for (float step = 1.0f; step <= 4.0f; step += 1.0f)
+            send (start - juce::Point<float> (step * 40.0f, step * 10.0f), true);
+        send (start - juce::Point<float> (160.0f, 40.0f), false);
+
+        EXPECT_NEAR (editor->getHeight(), editor->getWidth() * 431.0 / 746.0, 1.0) << editor->getBounds().toString();
+        EXPECT_LT (editor->getWidth(), 1119);
+        EXPECT_EQ (editor->getDesignArea().toString(), editor->getLocalBounds().toString());
+        hostWindow.removeFromDesktop();
+        editor.reset();
+    });
+}
+
 TEST_F (QVXEditorBaseTest, FollowsTheTooltipSettingAndReadsAnAbsentOneAsOff)
 {
     onMessageThread ([this]

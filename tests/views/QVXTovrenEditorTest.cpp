@@ -53,6 +53,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,20 @@ protected:
         stopAudio();
         QVXTestMessageThread::get().run ([this] { closeWindow (*processor); });   // left open by a failed test
         QVXProcessorFixture::TearDown();
+    }
+
+    /** The instance remade as the given wrapper makes it, prepared as in SetUp. */
+    void remakeProcessorAs (juce::AudioProcessor::WrapperType wrapper)
+    {
+        destroyOnMessageThread (processor);
+        QVXTestMessageThread::get().run ([&]
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+            processor = std::make_unique<TovrenAudioProcessor>();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            processor->prepareToPlay (48000.0, 256);
+        });
+        ASSERT_EQ (processor->wrapperType, wrapper);
     }
 
     /** Message thread. The instance's window as a host opens it: its editor, made if needed, on the
@@ -827,21 +842,28 @@ TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWind
 namespace
 {
 /** The host's side of what an instance reports besides its parameters: each report that its state
-    changed, and those that came on another thread than the message thread. */
+    changed, and those that came on another thread than the message thread; the parameter changes, and
+    when (steady clock, ms) the last report and the last end of a change gesture came. */
 class StateChangeRecorder : public juce::AudioProcessorListener
 {
 public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        gestureEndedAt = juce::Time::getMillisecondCounterHiRes();
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
         if (! details.nonParameterStateChanged)
             return;
         if (! juce::MessageManager::existsAndIsCurrentThread())
             ++offMessageThread;
+        toldAt = juce::Time::getMillisecondCounterHiRes();
         ++changes;
     }
 
-    std::atomic<int> changes { 0 }, offMessageThread { 0 };
+    std::atomic<int> changes { 0 }, offMessageThread { 0 }, parameterChanges { 0 };
+    std::atomic<double> toldAt { 0.0 }, gestureEndedAt { 0.0 };
 };
 
 /** Message thread. The pointer moved onto the centre of target, no button held, through its window's peer. */
@@ -886,9 +908,36 @@ int findMenuItem (const juce::PopupMenu& menu, const juce::String& text)
 }
 } // namespace
 
+namespace
+{
+std::string wrapperName (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& wrapper)
+{
+    return wrapper.param == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "LV2";
+}
+} // namespace
+
 class QVXTovrenEditorHostDirtyTest : public QVXTovrenEditorTest,
                                      public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
 {
+protected:
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->removeListener (&host);
+        QVXTovrenEditorTest::TearDown();
+    }
+
+    /** The host listening to the instance, audio playing and the window open; the window's editor. */
+    TovrenAudioProcessorEditor& listenPlayAndOpenWindow()
+    {
+        processor->addListener (&host);
+        startAudio();
+        juce::AudioProcessorEditor* window = nullptr;
+        QVXTestMessageThread::get().run ([&] { window = openWindow (*processor); });
+        return dynamic_cast<TovrenAudioProcessorEditor&> (*window);
+    }
+
+    StateChangeRecorder host;
 };
 
 TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModifiedAndLookingOrTheHostsRestoreDoesNot)
@@ -897,15 +946,9 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
     constexpr int phaserNodeId = 3;
 
     // The instance as the wrapper makes it.
-    destroyOnMessageThread (processor);
-    QVXTestMessageThread::get().run ([&]
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (GetParam());
-        processor = std::make_unique<TovrenAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor->prepareToPlay (48000.0, 256);
-    });
-    ASSERT_EQ (processor->wrapperType, GetParam());
+    remakeProcessorAs (GetParam());
+    if (HasFatalFailure())
+        return;
 
     // Sub-presets to step through, browse, shuffle and initialise to, written by the product itself,
     // and two host states: the defaults, and one whose mode, cross-feedback and notches differ.
@@ -936,15 +979,8 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
         processor->setStateInformation (defaults.getData(), (int) defaults.getSize());
     });
 
-    StateChangeRecorder host;
-    processor->addListener (&host);
-    const juce::ScopeGuard stopListening { [&] { processor->removeListener (&host); } };
-
     // Opened, shown, painted and hovered all over while audio plays, and saved by the host, for 1.5 s.
-    startAudio();
-    juce::AudioProcessorEditor* window = nullptr;
-    QVXTestMessageThread::get().run ([&] { window = openWindow (*processor); });
-    auto& editor = dynamic_cast<TovrenAudioProcessorEditor&> (*window);
+    auto& editor = listenPlayAndOpenWindow();
     auto& view = editor.getView();
     auto& bar = dynamic_cast<QVXEffectPanelPresetBar&> (*view.getPresetBar());
     ASSERT_NE (editor.getPeer(), nullptr);
@@ -1067,5 +1103,176 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, QVXTovrenEditorHostDirtyTest,
                           testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
-                          [] (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& wrapper)
-                          { return wrapper.param == juce::AudioProcessor::wrapperType_VST3 ? std::string ("VST3") : std::string ("LV2"); });
+                          wrapperName);
+
+class QVXTovrenEditorParameterDirtyTest : public QVXTovrenEditorHostDirtyTest {};
+
+TEST_P (QVXTovrenEditorParameterDirtyTest, EachGestureOnAParameterTellsAnLV2HostOnceAndTheHostsOwnChangesDoNot)
+{
+    // JUCE's LV2 wrapper passes a parameter on only as patch:Set, which a host may apply without marking
+    // its project modified: under it, the end of each gesture in the window that changed a parameter is
+    // told as a state change too, once. JUCE's VST3 wrapper passes the gesture on as the host's own edit,
+    // which marks the project: nothing more is told there.
+    const auto lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    remakeProcessorAs (GetParam());
+    if (HasFatalFailure())
+        return;
+
+    juce::MemoryBlock changed;
+    QVXTestMessageThread::get().run ([&]
+    {
+        juce::MemoryBlock original;
+        processor->getStateInformation (original);
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (1.0f - parameter->getValue());
+        processor->getStateInformation (changed);
+        processor->setStateInformation (original.getData(), (int) original.getSize());
+    });
+
+    auto& window = listenPlayAndOpenWindow();
+    auto& view = window.getView();
+    ASSERT_NE (window.getPeer(), nullptr);
+    auto time = juce::Time::currentTimeMillis();
+
+    // The host's own change, from a thread of its own as its automation and its restores come.
+    const auto fromHostThread = [] (std::function<void()> change) { std::thread (std::move (change)).join(); };
+    const auto awayFromItsDefault = [&] (QVXKnobContainer& container)
+    {
+        auto* parameter = container.getParameter();
+        const auto target = parameter->getDefaultValue() < 0.5f ? 0.9f : 0.1f;
+        fromHostThread ([parameter, target] { parameter->setValueNotifyingHost (target); });
+    };
+    // The pointer's and the keyboard's events through the window's peer, each in a turn of the message
+    // loop of its own, as the display's arrive.
+    using Events = std::vector<std::function<void()>>;
+    const auto pointer = [&] (juce::Component& target, std::function<juce::Point<float>()> at, bool held)
+    {
+        return [&target, at, held, &time]
+        {
+            auto* peer = target.getPeer();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (target.localPointToGlobal (at())),
+                                    held ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                    1.0f, 0.0f, time += 30);
+        };
+    };
+    const auto centreOf = [] (juce::Component& target) { return [&target] { return target.getLocalBounds().getCentre().toFloat(); }; };
+    const auto clicks = [&] (juce::Component& target, int count)
+    {
+        Events events { pointer (target, centreOf (target), false) };
+        for (int click = 0; click < count; ++click)
+        {
+            events.push_back (pointer (target, centreOf (target), true));
+            events.push_back (pointer (target, centreOf (target), false));
+        }
+        return events;
+    };
+    const auto dragUp = [&] (juce::Component& target, std::function<juce::Point<float>()> from, float pixels)
+    {
+        auto start = std::make_shared<juce::Point<float>>();
+        Events events { [start, from] { *start = from(); } };
+        events.push_back (pointer (target, [start] { return *start; }, false));
+        events.push_back (pointer (target, [start] { return *start; }, true));
+        for (const auto step : { 1.0f, 2.0f, 3.0f, 4.0f })
+            events.push_back (pointer (target, [start, pixels, step] { return *start - juce::Point<float> (0.0f, pixels * step / 4.0f); }, true));
+        events.push_back (pointer (target, [start, pixels] { return *start - juce::Point<float> (0.0f, pixels); }, false));
+        return events;
+    };
+    const auto wheel = [&] (juce::Component& target)
+    {
+        return Events { [&target, &time]
+        {
+            auto* peer = target.getPeer();
+            juce::MouseWheelDetails details { 0.0f, 0.25f, false, false, false };
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                                    peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat())),
+                                    time += 30, details);
+        } };
+    };
+    const auto type = [&] (QVXKnobContainer& container, const juce::String& text)
+    {
+        auto events = clicks (container.getNameLabel(), 1);   // a click opens the label's editor
+        for (const auto key : text + "\n")
+            events.push_back ([&container, key]
+            {
+                container.getPeer()->handleKeyPress (key == '\n' ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (key, {}, key));
+            });
+        return events;
+    };
+
+    struct Gesture
+    {
+        const char* name;
+        bool inTheWindow;                   // on the message thread; else the host's, on a thread of its own
+        bool changesTheState;
+        std::function<void()> prepare;      // before the count starts
+        Events events;
+    };
+    auto& notches = view.getNotchDisplay().getPad();
+    auto* feedback = view.getFeedback().getParameter();
+    const Gesture gestures[] {
+        { "Feedback: a drag", true, true, {}, dragUp (view.getFeedback().getKnob(), centreOf (view.getFeedback().getKnob()), 40.0f) },
+        { "Center: a wheel turn", true, true, {}, wheel (view.getCenter().getKnob()) },
+        { "Bend: a double-click resets it", true, true, [&] { awayFromItsDefault (view.getBend()); }, clicks (view.getBend().getKnob(), 2) },
+        { "Stereo: its menu's reset", true, true, [&] { awayFromItsDefault (view.getStereo()); },
+          { [&] { QVXParameterOptionsPopupMenu (&view.getStereo(), true).handleChoice (QVXParameterOptionsPopupMenu::resetId); } } },
+        { "Spread: a typed value", true, true, {}, type (view.getSpread(), "75") },
+        { "the notch display's handle: a drag", true, true, {}, dragUp (notches, [&notches] { return notches.getHandleBounds().getCentre(); }, 30.0f) },
+        { "Feedback: a click that moves nothing", true, false, {}, clicks (view.getFeedback().getKnob(), 1) },
+        { "the host's automation", false, true, {}, { [feedback] { feedback->setValueNotifyingHost (0.25f); } } },
+        { "the host's restore", false, true, {}, { [&] { processor->setStateInformation (changed.getData(), (int) changed.getSize()); } } },
+    };
+
+    int toldInAll = 0;
+    for (const auto& gesture : gestures)
+    {
+        SCOPED_TRACE (gesture.name);
+        if (gesture.prepare)
+            gesture.prepare();
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        const auto toldBefore = host.changes.load();
+        host.parameterChanges = 0;
+
+        juce::String before, after;
+        QVXTestMessageThread::get().run ([&] { before = processor->createStateText(); });
+        time += 1000;   // no earlier press joins these
+        for (const auto& event : gesture.events)
+        {
+            if (gesture.inTheWindow)
+                QVXTestMessageThread::get().run (event);
+            else
+                fromHostThread (event);
+        }
+
+        // Told within a second of the gesture's end, which may come later than its last event (JUCE's
+        // text field applies Return in a message of its own): a loaded machine delays both alike.
+        const auto toldOnce = lv2 && gesture.inTheWindow && gesture.changesTheState;
+        if (toldOnce)
+        {
+            EXPECT_TRUE (qvxWaitUntil ([&] { return host.changes.load() > toldBefore; }, 60000)) << "nothing told";
+            EXPECT_LE (host.toldAt.load() - host.gestureEndedAt.load(), 1000.0) << "told later than a second after the gesture";
+        }
+        juce::Thread::sleep (250);   // and nothing more after it (the end of the test waits a second for all)
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        QVXTestMessageThread::get().run ([&] { after = processor->createStateText(); });
+
+        EXPECT_EQ (before != after, gesture.changesTheState) << "what the project saves changed";
+        if (gesture.inTheWindow && gesture.changesTheState)
+        {
+            EXPECT_GT (host.parameterChanges.load(), 0) << "the host heard no parameter change";
+        }
+        EXPECT_EQ (host.changes.load() - toldBefore, toldOnce ? 1 : 0) << "state changes told";
+        toldInAll += toldOnce ? 1 : 0;
+    }
+
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    EXPECT_EQ (host.changes.load(), toldInAll) << "state changes told in all, a second after the last gesture";
+    EXPECT_EQ (host.offMessageThread.load(), 0);
+
+    QVXTestMessageThread::get().run ([&] { closeWindow (*processor); });
+    stopAudio();
+}
+
+INSTANTIATE_TEST_SUITE_P (Wrappers, QVXTovrenEditorParameterDirtyTest,
+                          testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
+                          wrapperName);

@@ -41,6 +41,8 @@ void QVXXYPad::setParameters (QVXParameter* x, QVXParameter* y, QVXParameter* z)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
+    _endDragGestures();
+
     for (auto* old : { xParameter, yParameter, zParameter })
         if (old != nullptr)
             old->removeListener (this);
@@ -174,6 +176,31 @@ void QVXXYPad::parameterChanged (const juce::String&)
 }
 
 //==============================================================================
+void QVXXYPad::_writeDuringDrag (QVXParameter* parameter, float mapped)
+{
+    const auto normalised = QVXXYPadHelpers::changedNormalisedValue (parameter, mapped);
+    if (! normalised.has_value())
+        return;
+
+    // The press, the drag and the release are one gesture to the host, as a knob's drag is: a host
+    // recording automation records one touch, and the LV2 host hears of one change.
+    if (! dragGestures.contains (parameter))
+    {
+        parameter->beginChangeGesture();
+        dragGestures.add (parameter);
+    }
+
+    QVXXYPadHelpers::writeNormalisedValue (*parameter, *normalised);
+}
+
+void QVXXYPad::_endDragGestures()
+{
+    for (auto* parameter : dragGestures)
+        parameter->endChangeGesture();
+
+    dragGestures.clearQuick();
+}
+
 void QVXXYPad::_anchorDrag (const juce::MouseEvent& event)
 {
     if (cursor != juce::MouseCursor (juce::MouseCursor::NormalCursor))
@@ -193,6 +220,7 @@ void QVXXYPad::_anchorDrag (const juce::MouseEvent& event)
 void QVXXYPad::mouseDown (const juce::MouseEvent& event)
 {
     wheelActive = false;
+    _endDragGestures();
 
     if (! _isOverHandle (event.position))
     {
@@ -206,15 +234,15 @@ void QVXXYPad::mouseDown (const juce::MouseEvent& event)
         if (circular && xParameter != nullptr && yParameter != nullptr)
         {
             const auto values = getMappedValuesFromXYCircular (event.position.x, event.position.y);
-            QVXXYPadHelpers::setParameterMappedValue (xParameter, values.first);
-            QVXXYPadHelpers::setParameterMappedValue (yParameter, values.second);
+            _writeDuringDrag (xParameter, values.first);
+            _writeDuringDrag (yParameter, values.second);
         }
         else
         {
             if (xParameter != nullptr)
-                QVXXYPadHelpers::setParameterMappedValue (xParameter, getMappedValueFromX (event.position.x));
+                _writeDuringDrag (xParameter, getMappedValueFromX (event.position.x));
             if (yParameter != nullptr)
-                QVXXYPadHelpers::setParameterMappedValue (yParameter, getMappedValueFromY (event.position.y));
+                _writeDuringDrag (yParameter, getMappedValueFromY (event.position.y));
         }
     }
 
@@ -232,8 +260,8 @@ void QVXXYPad::mouseDrag (const juce::MouseEvent& event)
     if (circular && xParameter != nullptr && yParameter != nullptr)
     {
         const auto values = getMappedValuesFromXYCircular (event.position.x, event.position.y);
-        QVXXYPadHelpers::setParameterMappedValue (xParameter, values.first);
-        QVXXYPadHelpers::setParameterMappedValue (yParameter, values.second);
+        _writeDuringDrag (xParameter, values.first);
+        _writeDuringDrag (yParameter, values.second);
     }
     else
     {
@@ -242,18 +270,18 @@ void QVXXYPad::mouseDrag (const juce::MouseEvent& event)
         if (zMode && zParameter != nullptr)
         {
             const auto h = juce::jmax (1.0f, static_cast<float> (getHeight()));
-            QVXXYPadHelpers::setParameterNormValue (zParameter, juce::jlimit (0.0f, 1.0f, zStartValue + dy / h));
+            _writeDuringDrag (zParameter, toMapped (zParameter, zStartValue + dy / h));
         }
         else if (yParameter != nullptr)
         {
             const auto startPixel = getYFromMappedValue (toMapped (yParameter, yStartValue));
-            QVXXYPadHelpers::setParameterMappedValue (yParameter, getMappedValueFromY (startPixel - dy));
+            _writeDuringDrag (yParameter, getMappedValueFromY (startPixel - dy));
         }
 
         if (xParameter != nullptr)
         {
             const auto startPixel = getXFromMappedValue (toMapped (xParameter, xStartValue));
-            QVXXYPadHelpers::setParameterMappedValue (xParameter, getMappedValueFromX (startPixel + event.position.x - mouseDownX));
+            _writeDuringDrag (xParameter, getMappedValueFromX (startPixel + event.position.x - mouseDownX));
         }
     }
 
@@ -262,6 +290,7 @@ void QVXXYPad::mouseDrag (const juce::MouseEvent& event)
 
 void QVXXYPad::mouseUp (const juce::MouseEvent&)
 {
+    _endDragGestures();
     dragging = false;
     zMode = false;
     repaint();
@@ -269,6 +298,9 @@ void QVXXYPad::mouseUp (const juce::MouseEvent&)
 
 void QVXXYPad::mouseDoubleClick (const juce::MouseEvent&)
 {
+    // The reset is a gesture of its own, after whatever the second press jumped to.
+    _endDragGestures();
+
     for (auto* parameter : { xParameter, yParameter })
         if (parameter != nullptr)
             QVXXYPadHelpers::setParameterNormValue (parameter, parameter->getDefaultValue());

@@ -10,8 +10,10 @@
 /** A two-dimensional control that moves up to three parameters with one handle: the handle's
     horizontal position sets X, its vertical position Y, and a vertical drag with Ctrl held an optional
     Z. Positions and mapped values convert through virtual operations, so a subclass can give an axis
-    its own scale. In circular mode the square of two 0..1 values maps onto a disc. Every write is one
-    complete host change gesture, snapped to the parameter's current mapping (QVXXYPadHelpers).
+    its own scale. In circular mode the square of two 0..1 values maps onto a disc. Every write is
+    snapped to the parameter's current mapping (QVXXYPadHelpers); a press and the drag after it are one
+    host change gesture for each parameter they change, from its first change to the release, and every
+    other write (the wheel, a double-click) is one complete gesture.
 
     Message thread only. A pad without parameters draws its handle in the centre and writes nothing. */
 class QVXXYPad : public QVXComponent,
@@ -88,6 +90,9 @@ protected:
 private:
     bool _isOverHandle (juce::Point<float> position) const;
     void _anchorDrag (const juce::MouseEvent& event);
+    /** Writes inside the drag's gesture of the parameter, which its first change opens. */
+    void _writeDuringDrag (QVXParameter* parameter, float mapped);
+    void _endDragGestures();
     void _updateHandlePosition();
     float _snapped (const QVXParameter* parameter, float value) const;
 
@@ -100,6 +105,8 @@ private:
     float handleX = 0.0f, handleY = 0.0f;
     float handleWidth = 22.0f, handleHeight = 22.0f;
     float mouseDownX = 0.0f, mouseDownY = 0.0f;
+    // The parameters whose gesture the press or drag in progress opened.
+    juce::Array<QVXParameter*> dragGestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXXYPad)
 };

@@ -22,8 +22,19 @@ void setParameterNormValue (QVXParameter* parameter, float normalised)
 
 void setParameterMappedValue (QVXParameter* parameter, float mapped)
 {
-    if (parameter == nullptr)
+    const auto normalised = changedNormalisedValue (parameter, mapped);
+    if (! normalised.has_value())
         return;
+
+    parameter->beginChangeGesture();
+    writeNormalisedValue (*parameter, *normalised);
+    parameter->endChangeGesture();
+}
+
+std::optional<float> changedNormalisedValue (const QVXParameter* parameter, float mapped)
+{
+    if (parameter == nullptr)
+        return std::nullopt;
 
     const auto& range = parameter->getCurrentMapping().range;
     const auto snapped = snapToRange (range, static_cast<double> (mapped));
@@ -31,11 +42,14 @@ void setParameterMappedValue (QVXParameter* parameter, float mapped)
     const auto normalised = static_cast<float> (range.convertTo0to1 (snapped));
 
     if (QVXFloatComparison::approximatelyEqual (normalised, parameter->getValue()))
-        return;
+        return std::nullopt;
 
-    parameter->beginChangeGesture();
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
-    parameter->endChangeGesture();
+    return normalised;
+}
+
+void writeNormalisedValue (QVXParameter& parameter, float normalised)
+{
+    parameter.setValue (normalised);
+    parameter.sendValueChangedMessageToListeners (normalised);
 }
 } // namespace QVXXYPadHelpers

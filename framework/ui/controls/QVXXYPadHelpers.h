@@ -2,10 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 class QVXParameter;
 
-/** Writes of the pad's values: snapped to the parameter's current mapping, each one complete host
-    change gesture. Message thread. */
+/** Writes of the pad's values, snapped to the parameter's current mapping: each one a complete host
+    change gesture, or part of one its caller holds open (a drag's). Message thread. */
 namespace QVXXYPadHelpers
 {
 /** A legal value of the range: its own snap function when it has one; otherwise the nearest multiple
@@ -20,4 +22,11 @@ void setParameterNormValue (QVXParameter* parameter, float normalised);
     the listeners; when the result is approximately the present normalised value, nothing happens (no
     gesture, no notification). Null does nothing. */
 void setParameterMappedValue (QVXParameter* parameter, float mapped);
+
+/** The normalised value that mapped snaps to in the parameter's current mapping, when it is not
+    approximately the present one; nothing otherwise, and for null. */
+std::optional<float> changedNormalisedValue (const QVXParameter* parameter, float mapped);
+
+/** Writes a normalised value, telling the host and the listeners, inside a gesture the caller holds. */
+void writeNormalisedValue (QVXParameter& parameter, float normalised);
 } // namespace QVXXYPadHelpers

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -58,6 +59,38 @@ QVXGlobalInfoInterface* globalInfoOf (QVXProcessorInterface* processorInterface)
 }
 } // namespace
 
+/** The design's aspect and size limits for the corner's drags. A size the host gives its window, which
+    JUCE's LV2 wrapper passes on through setBoundsConstrained, keeps its shape within the limits of each
+    side: the editor then draws the design at the largest size that fits it (getDesignArea). */
+class QVXEditorBase::HostShapeConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit HostShapeConstrainer (juce::Component& editorToConstrain) : editor (editorToConstrain) {}
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                      bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight) override
+    {
+        if (_isCornerDragged())
+            juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
+                                                           stretchingBottom, stretchingRight);
+        else
+            bounds.setSize (juce::jlimit (getMinimumWidth(), getMaximumWidth(), bounds.getWidth()),
+                            juce::jlimit (getMinimumHeight(), getMaximumHeight(), bounds.getHeight()));
+    }
+
+private:
+    bool _isCornerDragged() const
+    {
+        for (auto* child : editor.getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr && child->isMouseButtonDown())
+                return true;
+
+        return false;
+    }
+
+    juce::Component& editor;
+};
+
 QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
     : juce::AudioProcessorEditor (processorToEdit),
       QVXProcessorAccess (processorInterface),
@@ -71,6 +104,15 @@ QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcesso
         globalInfo->loadFromDisk();
 
     setOpaque (true);
+
+    // An LV2 host may size the window freely (MusE, jalv.gtk3); JUCE's wrapper would keep the aspect by
+    // growing the other side, past the window's edge. Before the corner is made, which takes the constrainer.
+    if (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        hostShapeConstrainer = std::make_unique<HostShapeConstrainer> (*this);
+        setConstrainer (hostShapeConstrainer.get());
+    }
+
     setResizable (true, true);
 
     _shareLookAndFeel();
@@ -168,6 +210,40 @@ void QVXEditorBase::setBaseSize (int width, int height)
                                 roundHalfUp (width * MAX_SIZE_FACTOR), roundHalfUp (height * MAX_SIZE_FACTOR));
 }
 
+juce::Rectangle<int> QVXEditorBase::getDesignArea() const
+{
+    const auto aspect = static_cast<double> (baseWidth) / static_cast<double> (baseHeight);
+
+    // Sizes of the design's aspect are rounded or truncated, to within a pixel of the exact height.
+    if (std::abs (getWidth() / aspect - getHeight()) < 1.0)
+        return getLocalBounds();
+
+    // Whole pixels wide, as the stored factor is a width over the base width; never taller than the window.
+    const auto width = std::min (getWidth(), static_cast<int> (std::floor (getHeight() * aspect + 1.0e-9)));
+    return { 0, 0, width, roundHalfUp (width / aspect) };
+}
+
+void QVXEditorBase::setHostSizeRequest (std::function<void (int width, int height)> request)
+{
+    hostSizeRequest = std::move (request);
+}
+
+void QVXEditorBase::_askHostForTheDesignSize()
+{
+    const auto design = getDesignArea();
+
+    if (hostSizeRequest == nullptr || design == getLocalBounds())
+    {
+        sizeToAskHostFor.reset();
+        return;
+    }
+
+    // In the units of the window around the editor, as JUCE's wrapper asks the host for the editor's size.
+    auto* parent = getParentComponent();
+    sizeToAskHostFor = parent != nullptr ? parent->getLocalArea (this, design) : design;
+    triggerAsyncUpdate();
+}
+
 void QVXEditorBase::_applyScaleFactorToSize()
 {
     const auto scale = getScaleFactor();
@@ -218,7 +294,7 @@ void QVXEditorBase::_fitTheChoiceToTheDisplay()
     const auto stored = getScaleFactor();
 
     // The window holds the choice (as opened, dragged or picked): it stays unless it no longer fits.
-    if (std::abs (getWidth() - baseWidth * stored) < 1.0)
+    if (std::abs (getDesignArea().getWidth() - baseWidth * stored) < 1.0)
     {
         ensureAcceptableDimensionsForScreen();
         return;
@@ -252,8 +328,13 @@ void QVXEditorBase::setScaleFactor (float newScale)
 
 void QVXEditorBase::handleAsyncUpdate()
 {
-    // Only the mark: a resize from here would reach a host's window from the plug-in's message thread.
+    // Only the mark: a resize from here would reach a VST3 host's window from the plug-in's message
+    // thread. An LV2 host's user interface thread runs JUCE's message loop (in its idle calls), so the
+    // size is asked for there, and once the host's own resize has returned.
     sizeBeforeContentScale.reset();
+
+    if (const auto size = std::exchange (sizeToAskHostFor, std::nullopt); size.has_value() && hostSizeRequest != nullptr)
+        hostSizeRequest (size->getWidth(), size->getHeight());
 }
 
 //==============================================================================
@@ -434,6 +515,7 @@ void QVXEditorBase::resized()
         return;
 
     fittedToDisplay = false;
+    _askHostForTheDesignSize();
 
     auto* globalInfo = globalInfoOf (mProcessorInterface);
     if (globalInfo == nullptr)
@@ -443,11 +525,12 @@ void QVXEditorBase::resized()
     // rounds halves up, an opening editor may truncate): a scale chosen in the menu is kept as chosen
     // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at the stored scale, or at the
     // default where none is stored, writes nothing. Any other width, as a drag leaves, is stored as its
-    // ratio to the base width.
-    if (std::abs (getWidth() - baseWidth * getScaleFactor()) < 1.0)
+    // ratio to the base width: for a host's window of another shape, the width of the design that fits it.
+    const auto designWidth = getDesignArea().getWidth();
+    if (std::abs (designWidth - baseWidth * getScaleFactor()) < 1.0)
         return;
 
-    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, getWidth() / static_cast<double> (baseWidth));
+    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, designWidth / static_cast<double> (baseWidth));
 }
 
 void QVXEditorBase::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

@@ -10,6 +10,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,18 +63,34 @@ public:
     /** The defined factor nearest the request that fits the display the editor is on. */
     double _snapToDefinedScaleFactorForDisplay (double requestedFactor) const;
 
+    /** Where the design (the base size times a factor) is drawn, in the editor's coordinates: the whole
+        editor while its size has the design's aspect to within a pixel (every size a drag, the menu, the
+        display fit or a VST3 host gives), else the largest area of that aspect inside it, at its top left,
+        its width whole pixels. Only a host that sizes the window freely gives other shapes (an LV2 host:
+        MusE, jalv.gtk3), and the rest of the window is then the editor's background. The factor drawn
+        is its width over the base width. */
+    juce::Rectangle<int> getDesignArea() const;
+
+    /** Message thread. How the plug-in asks its host for a window size, where the host lets it (LV2's
+        ui:resize, which the LV2 entry hands over): whenever the host gives the window a shape other than
+        the design's, the editor asks for the design area's size, in the units of the window around it,
+        once the host's resize is done. Nothing is asked without it (every other format). */
+    void setHostSizeRequest (std::function<void (int width, int height)> request);
+
     QVXTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
-    /** Stores width / base width as the per-machine factor, unless getScaleFactor() gives this width
-        (rounded down or to the nearest pixel) or the size is not the user's choice: the one the display
-        forced (ensureAcceptableDimensionsForScreen), the size JUCE's VST3 wrapper gives back after a new
-        content scale, and in the Standalone every resize that no mouse drag made (its window lays the
-        editor out again as it shows, gets its border and follows the desktop's scale). The corner, the
-        Standalone window's border, the host's frame and the menu's size are the user's choices. */
+    /** Stores the design area's width / base width as the per-machine factor, unless getScaleFactor()
+        gives this width (rounded down or to the nearest pixel) or the size is not the user's choice: the
+        one the display forced (ensureAcceptableDimensionsForScreen), the size JUCE's VST3 wrapper gives
+        back after a new content scale, and in the Standalone every resize that no mouse drag made (its
+        window lays the editor out again as it shows, gets its border and follows the desktop's scale).
+        The corner, the Standalone window's border, the host's frame and the menu's size are the user's
+        choices; a host's frame of another shape stores the factor that fits it (getDesignArea), and asks
+        the host for that size (setHostSizeRequest). */
     void resized() override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -123,6 +140,8 @@ protected:
     using QVXProcessorAccess::mProcessorInterface;
 
 private:
+    class HostShapeConstrainer;
+
     void _shareLookAndFeel();
     void _releaseLookAndFeel();
     /** Tells the instance's usage analytics whether an editor of the instance is open, after one came
@@ -137,6 +156,8 @@ private:
     void _setFittedSize (double factor);
     /** The stored factor's size where it fits at the content scale, else the defined factor that fits. */
     void _fitTheChoiceToTheDisplay();
+    /** Asks the host for the design area's size when the window has another shape (see setHostSizeRequest). */
+    void _askHostForTheDesignSize();
     void handleAsyncUpdate() override;
 
     int baseWidth = 746;
@@ -146,6 +167,11 @@ private:
     // The size before the last content scale, until the message that set it is done: JUCE's VST3
     // wrapper gives it back to the editor right after setScaleFactor, and that is no choice of the user's.
     std::optional<juce::Rectangle<int>> sizeBeforeContentScale;
+    // Under the LV2 wrapper: the host's window sizes pass with their shape, only the corner keeps the aspect.
+    std::unique_ptr<HostShapeConstrainer> hostShapeConstrainer;
+    std::function<void (int, int)> hostSizeRequest;
+    // The size to ask the host for once the message that resized the window is done.
+    std::optional<juce::Rectangle<int>> sizeToAskHostFor;
     juce::SharedResourcePointer<QVXLookAndFeel> lookAndFeel;
     QVXTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadow;
