@@ -44,8 +44,7 @@ protected:
             manager->addAudioCallback (&client);
             choiceAtStart = manager->createStateXml();
 
-            watch = std::make_unique<QVXAudioDeviceWatch> (*manager, [this] { return &processor; },
-                                                           [this] { ++settingsOpened; }, timing, [this] { return nowMs; });
+            watch = makeWatch();
         }));
         ASSERT_NE (device(), nullptr);
     }
@@ -62,6 +61,13 @@ protected:
             manager.reset();
             services.destroy();
         });
+    }
+
+    /** Message thread. A watch as the Standalone makes it after its start. */
+    std::unique_ptr<QVXAudioDeviceWatch> makeWatch()
+    {
+        return std::make_unique<QVXAudioDeviceWatch> (*manager, [this] { return &processor; },
+                                                      [this] { ++settingsOpened; }, timing, [this] { return nowMs; });
     }
 
     QVXStallSafeAudioDevice* device() const
@@ -366,6 +372,115 @@ TEST_F (QVXAudioDeviceWatchTest, AnAttemptWhoseDeviceOpensButDeliversNothingEnds
     EXPECT_NE (device(), nullptr);
     EXPECT_FALSE (watch->isDeviceLost());
     EXPECT_TRUE (queuedNotice() == nullptr);
+}
+
+// The start's device open: logged, and watched as any open device.
+TEST_F (QVXAudioDeviceWatchTest, ADeviceOpenAtTheStartIsLoggedAndALossOfItIsARestart)
+{
+    ASSERT_TRUE (qvxOnMessageThread ([this] { watch->startAttempted (manager->getAudioDeviceSetup(), {}); }));
+    EXPECT_EQ (logLines ("[INFO ] Audio started: the Mock device \"Mock Out\" is open (").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_EQ (numQueued(), 0);
+
+    loseTheDevice();
+    checkAfter (timing.retryMs);
+    ASSERT_NE (device(), nullptr);
+    EXPECT_EQ (logLines ("[INFO ] Audio restarted: the Mock device \"Mock Out\" is open again.").size(), 1);
+}
+
+// A device that cannot be opened as the program starts (its sound server not running yet, gone while
+// it opened, slow to answer) is told once, naming it and why, and opened by itself once it answers.
+TEST_F (QVXAudioDeviceWatchTest, ADeviceThatCannotBeOpenedAtTheStartIsToldOnceAndOpenedByItselfOnceItAnswers)
+{
+    struct Case
+    {
+        const char* error;   // what the manager answered the start
+        const char* why;     // what the notice and the log say of it
+    };
+
+    for (const auto& c : { Case { "no channels", "no channels." },
+                           // JUCE's answer when the type made no device: its advice is left out.
+                           Case { "Can't open the audio device!\n\nThis may be because another application is currently using"
+                                  " the same device - if so, you should close any other applications and try again!",
+                                  "Can't open the audio device!" } })
+    {
+        SCOPED_TRACE (c.error);
+        std::unique_ptr<juce::XmlElement> choiceBefore;
+        juce::AudioDeviceManager::AudioDeviceSetup asked;
+        controls->opensFail = true;
+        ASSERT_TRUE (qvxOnMessageThread ([&]
+        {
+            asked = manager->getAudioDeviceSetup();
+            choiceBefore = manager->createStateXml();
+            manager->closeAudioDevice();
+            watch = makeWatch();   // made, as at the start, once the start's open failed
+            watch->startAttempted (asked, c.error);
+        }));
+
+        EXPECT_TRUE (watch->isDeviceLost());
+        const auto notice = queuedNotice();
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->getSubMessageToUser(), juce::String ("The Mock device \"Mock Out\" could not be opened: ") + c.why);
+        EXPECT_NE (notice->getPromptToUser().indexOf ("starts once it answers"), -1) << notice->getPromptToUser();
+        const auto told = "[WARN ] Audio not started: the Mock device \"Mock Out\" could not be opened: " + juce::String (c.why)
+                          + " It is opened every 2.0 s until it answers";
+        EXPECT_EQ (logLines (told).size(), 1) << QVXLogger::getLogFile().loadFileAsString();
+
+        const auto opensAtStart = controls->opens.load();
+        checkAfter (timing.retryMs - 1);
+        EXPECT_EQ (controls->opens.load(), opensAtStart) << "tried again too soon";
+        for (int i = 1; i <= 4; ++i)
+        {
+            checkAfter (i == 1 ? 1 : timing.retryMs);
+            EXPECT_EQ (controls->opens.load(), opensAtStart + i);
+        }
+        EXPECT_TRUE (watch->isDeviceLost());
+        EXPECT_EQ (numQueued(), 1) << "told more than once";
+        EXPECT_EQ (logLines ("Audio not started").size(), 1) << "each attempt logged";
+
+        controls->opensFail = false;   // the sound server is up
+        const auto heard = client.blocks.load();
+        checkAfter (timing.retryMs);
+        ASSERT_NE (device(), nullptr);
+        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "no audio flows";
+        EXPECT_FALSE (watch->isDeviceLost());
+        EXPECT_TRUE (queuedNotice() == nullptr) << "the notice stayed once the device played";
+        EXPECT_EQ (logLines ("[INFO ] Audio started: the Mock device \"Mock Out\" is open (").size(), 1);
+
+        std::unique_ptr<juce::XmlElement> choice;
+        ASSERT_TRUE (qvxOnMessageThread ([&] { choice = manager->createStateXml(); }));
+        EXPECT_TRUE ((choice == nullptr && choiceBefore == nullptr)
+                     || (choice != nullptr && choiceBefore != nullptr && choice->isEquivalentTo (choiceBefore.get(), false)))
+            << "an attempt of the watch's was stored as the user's choice";
+
+        // The next case starts from a fresh log.
+        ASSERT_TRUE (QVXLogger::getLogFile().deleteFile());
+    }
+}
+
+// A machine without audio: its type lists no device, so there is nothing to try again.
+TEST_F (QVXAudioDeviceWatchTest, AStartWithNoDeviceListedIsToldOnceAndTriesNothing)
+{
+    ASSERT_TRUE (qvxOnMessageThread ([this]
+    {
+        manager->closeAudioDevice();
+        watch->startAttempted (juce::AudioDeviceManager::AudioDeviceSetup(), {});
+    }));
+
+    const auto notice = queuedNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getSubMessageToUser(), "No Mock device could be opened: none is listed.");
+    EXPECT_EQ (notice->getPromptToUser().indexOf ("starts once it answers"), -1) << "it promises what never happens";
+    EXPECT_EQ (logLines ("[WARN ] Audio not started: no Mock device could be opened: none is listed.").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+
+    const auto opens = controls->opens.load();
+    for (int i = 0; i < 5; ++i)
+        checkAfter (timing.retryMs);
+    EXPECT_EQ (controls->opens.load(), opens);
+    EXPECT_EQ (numQueued(), 1);
+    EXPECT_EQ (logLines ("Audio not started").size(), 1);
 }
 
 TEST (QVXAudioDeviceWatchChoiceTest, OnlyAnotherDeviceTypeOrDeviceIsAnotherChoice)
