@@ -5,6 +5,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/platform/QVXStallSafeAudioDevice.h"
+#include "framework/platform/QVXStallSafeAudioDeviceType.h"
 
 #include <chrono>
 #include <utility>
@@ -77,8 +78,13 @@ void QVXAudioDeviceWatch::startAttempted (const juce::AudioDeviceManager::AudioD
     _lose (setup, deviceName, typeName, now);
 
     // JUCE's manager follows a device its type made none of with advice about other programs holding
-    // it, which a device made through a sound server never meets: its first line says what happened.
+    // it, which a device made through a sound server never meets: its first line says what happened,
+    // and a stall-safe type says why it made none.
     auto why = asSentence (error.upToFirstOccurrenceOf ("\n", false, false));
+
+    if (auto* stallSafe = dynamic_cast<QVXStallSafeAudioDeviceType*> (manager.getCurrentDeviceTypeObject()))
+        if (const auto leftOut = stallSafe->getWhyLeftOut (deviceName); leftOut.isNotEmpty())
+            why = asSentence (leftOut);
 
     if (deviceName.isEmpty())
     {

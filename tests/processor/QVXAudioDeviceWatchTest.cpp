@@ -395,28 +395,49 @@ TEST_F (QVXAudioDeviceWatchTest, ADeviceThatCannotBeOpenedAtTheStartIsToldOnceAn
 {
     struct Case
     {
-        const char* error;   // what the manager answered the start
-        const char* why;     // what the notice and the log say of it
+        const char* name;
+        bool answers;      // false: the device is not made within the probe limit
+        const char* why;   // what the notice and the log say
     };
 
-    for (const auto& c : { Case { "no channels", "no channels." },
-                           // JUCE's answer when the type made no device: its advice is left out.
-                           Case { "Can't open the audio device!\n\nThis may be because another application is currently using"
-                                  " the same device - if so, you should close any other applications and try again!",
-                                  "Can't open the audio device!" } })
+    for (const auto& c : { Case { "refused", true, "The device \"Mock Out\" is not available." },
+                           // JUCE's manager answers "Can't open the audio device!", and advice about other
+                           // programs that holds for no device made through a sound server.
+                           Case { "not answering", false, "it did not answer within 2.0 s of being asked (its sound server may"
+                                                          " be stalled, or slow to let programs in)." } })
     {
-        SCOPED_TRACE (c.error);
+        SCOPED_TRACE (c.name);
         std::unique_ptr<juce::XmlElement> choiceBefore;
         juce::AudioDeviceManager::AudioDeviceSetup asked;
-        controls->opensFail = true;
+        controls->opensFail = c.answers;
+        controls->createsHang = ! c.answers;
         ASSERT_TRUE (qvxOnMessageThread ([&]
         {
+            // The start, as the Standalone makes it.
             asked = manager->getAudioDeviceSetup();
             choiceBefore = manager->createStateXml();
             manager->closeAudioDevice();
-            watch = makeWatch();   // made, as at the start, once the start's open failed
-            watch->startAttempted (asked, c.error);
+            const auto error = manager->setAudioDeviceSetup (asked, false);
+            ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
+            watch = makeWatch();
+            watch->startAttempted (asked, error);
         }));
+
+        if (! c.answers)
+        {
+            controls->releaseCreates();   // it answers, and then refuses to open until the server is up
+            controls->opensFail = true;
+            ASSERT_TRUE (qvxWaitUntil ([&]
+            {
+                auto leftOut = true;
+                EXPECT_TRUE (qvxOnMessageThread ([&]
+                {
+                    auto* type = dynamic_cast<QVXStallSafeAudioDeviceType*> (manager->getCurrentDeviceTypeObject());
+                    leftOut = type == nullptr || type->getWhyLeftOut ("Mock Out").isNotEmpty();
+                }));
+                return ! leftOut;
+            }));
+        }
 
         EXPECT_TRUE (watch->isDeviceLost());
         const auto notice = queuedNotice();
