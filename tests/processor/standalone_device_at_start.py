@@ -81,14 +81,6 @@ def seconds_until(condition, since, limit, what, alive):
     return took
 
 
-def editor_origin():
-    """Where the editor's top left corner is once the window shows, found from the window itself: a
-    notice may cover the editor from its first showing."""
-    x, y, width, height = keeps.window_geometry()
-    border = (width - keeps.EDITOR_SIZE[0]) // 2
-    return x + border, y + height - border - keeps.EDITOR_SIZE[1]
-
-
 def application_output(application, containing):
     with open(application.log_path, "rb") as log:
         return [line for line in log.read().decode(errors="replace").splitlines() if containing in line]
@@ -141,14 +133,16 @@ def on_display(scenario, executable, work):
             killed = time.monotonic()
             seconds_until(lambda: loss.log_lines(home, NOT_STARTED) or loss.log_lines(home, STOPPED), killed, AT_MOST_SECONDS,
                           "the log did not name the device the killed server took", alive)
-            origin = editor_origin()
+            print(f"{scenario}: told in the log: " + (loss.log_lines(home, NOT_STARTED) or loss.log_lines(home, STOPPED))[0]
+                  .split("][WARN ] ")[-1])
+            origin = keeps.editor_origin_in_window()
             seconds_until(lambda: keeps.notice_shows(screen, origin), killed, AT_MOST_SECONDS, "no notice showed", alive)
             server = loss.JackServer(work, "again")
             check(server.wait_until_ready(), "the JACK server did not start again")
         else:
             told = seconds_until(lambda: loss.log_lines(home, NOT_STARTED), started, TOLD_WITHIN_SECONDS,
                                  "the log did not name the device that could not be opened", alive)
-            origin = editor_origin()
+            origin = keeps.editor_origin_in_window()
             shown = seconds_until(lambda: keeps.notice_shows(screen, origin), started, TOLD_WITHIN_SECONDS,
                                   "no notice showed", alive)
             print(f"{scenario}: told in the log {told:.1f} s and in the window {shown:.1f} s after the start: "
