@@ -21,9 +21,12 @@ the run's own where the machine allows one), as standalone_device_loss.py does:
                         device opened by JUCE's own types as the window is made would be. The log names
                         the device and a notice shows; a server started again is played into within
                         20 s.
-SIGTERM then ends the application within 10 s with exit status 0. A run that missed only a time limit
-(the application told or played later than it must, as a machine too busy for it may make it) is run
-again, up to three times; one that never told or never played fails at once.
+SIGTERM then ends the application within 10 s with exit status 0. A run that cannot judge is made
+again, up to three times: one that missed only a time limit (the application told or played later
+than it must, as a machine too busy for it may make it), and one whose application never played while
+its log names a device that did not answer after the server was there and the server answers the test
+(JACK's client library hung in the application: see standalone_start_stall.py). One that never told,
+or never played otherwise, fails at once.
 
 Usage: standalone_device_at_start.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, ALSA's jack plugin, cc,
@@ -44,7 +47,7 @@ import standalone_start_stall as stall
 from standalone_display import Failure, check
 
 SKIPPED = 77
-TOO_SLOW = 75          # the run missed only a time limit: it is run again
+CANNOT_JUDGE = 75      # the run is made again
 ATTEMPTS = 3
 SERVER_LATE_SECONDS = 6.0
 STALL_SECONDS = 5.0
@@ -59,9 +62,10 @@ NOT_STARTED = 'Audio not started: the ALSA device "default" could not be opened:
 STOPPED = 'Audio stopped: the ALSA device "default"'
 STARTED = 'Audio started: the ALSA device "default" is open'
 RESTARTED = 'Audio restarted: the ALSA device "default" is open again.'
+UNANSWERED = "did not answer within"
 
 
-class TooSlow(Exception):
+class CannotJudge(Exception):
     pass
 
 
@@ -69,7 +73,7 @@ class TooSlow(Exception):
 # On the display (run by with-virtual-display.sh)
 
 def seconds_until(condition, since, limit, what, alive):
-    """Seconds from `since` until the condition holds. Later than limit seconds: TooSlow; not within
+    """Seconds from `since` until the condition holds. Later than limit seconds: CannotJudge; not within
     AT_MOST_SECONDS: a Failure. alive() raises a Failure of its own when waiting on makes no sense."""
     while not condition():
         alive()
@@ -77,7 +81,7 @@ def seconds_until(condition, since, limit, what, alive):
         time.sleep(0.1)
     took = time.monotonic() - since
     if took > limit:
-        raise TooSlow(f"{what} within {limit:.0f} s, but after {took:.1f} s")
+        raise CannotJudge(f"{what} within {limit:.0f} s, but after {took:.1f} s")
     return took
 
 
@@ -156,9 +160,16 @@ def on_display(scenario, executable, work):
                 server.process.send_signal(signal.SIGCONT)
                 stopped = False
         back = time.monotonic()
+        unanswered = len(loss.log_lines(home, UNANSWERED))
 
-        took = seconds_until(lambda: plays(home, server), back, PLAYS_WITHIN_SECONDS,
-                             "the application did not play into the server", alive)
+        try:
+            took = seconds_until(lambda: plays(home, server), back, PLAYS_WITHIN_SECONDS,
+                                 "the application did not play into the server", alive)
+        except Failure:
+            if len(loss.log_lines(home, UNANSWERED)) > unanswered and stall.server_answers(server):
+                raise CannotJudge("the server answers, but the application's JACK client library did not: "
+                                  + loss.log_lines(home, UNANSWERED)[-1].split("][WARN ] ")[-1])
+            raise
         seconds_until(lambda: not keeps.notice_shows(screen, origin), back, PLAYS_WITHIN_SECONDS,
                       "the notice did not go once the application played", alive)
         check(not loss.log_lines(home, STOPPED) or scenario == "killed while opening",
@@ -171,9 +182,9 @@ def on_display(scenario, executable, work):
         check(took_to_end <= TERM_WITHIN_SECONDS, f"the application took {took_to_end:.1f} s to end after SIGTERM")
         print(f"{scenario}: played {took:.1f} s after the server was there; ended with status 0 {took_to_end:.2f} s after SIGTERM")
         return 0
-    except TooSlow as slow:
-        print(f"{scenario}: too slow to judge here: {slow}", file=sys.stderr)
-        return TOO_SLOW
+    except CannotJudge as why:
+        print(f"{scenario}: cannot judge here: {why}", file=sys.stderr)
+        return CANNOT_JUDGE
     except Failure as failure:
         standalone_display.report_failure(scenario, failure, application)
         print("\n".join([f"{scenario}: what its log says of audio:"] + loss.log_lines(home, "Audio")), file=sys.stderr)
@@ -224,11 +235,11 @@ def main(executable):
             for scenario in ("late server", "stalled server", "killed while opening"):
                 for attempt in range(1, ATTEMPTS + 1):
                     status = run(scenario, executable, work, attempt)
-                    if status != TOO_SLOW:
+                    if status != CANNOT_JUDGE:
                         break
                 if status == SKIPPED:
                     return SKIPPED
-                check(status != TOO_SLOW, f"{scenario}: too slow to judge in {ATTEMPTS} runs (above)")
+                check(status != CANNOT_JUDGE, f"{scenario}: could not be judged in {ATTEMPTS} runs (above)")
                 check(status == 0, f"{scenario}: failed (above)")
         except Failure as failure:
             print(failure, file=sys.stderr)
