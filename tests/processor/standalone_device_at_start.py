@@ -137,8 +137,8 @@ def on_display(scenario, executable, work):
             killed = time.monotonic()
             seconds_until(lambda: loss.log_lines(home, NOT_STARTED) or loss.log_lines(home, STOPPED), killed, AT_MOST_SECONDS,
                           "the log did not name the device the killed server took", alive)
-            print(f"{scenario}: told in the log: " + (loss.log_lines(home, NOT_STARTED) or loss.log_lines(home, STOPPED))[0]
-                  .split("][WARN ] ")[-1])
+            print(f"{scenario}: the first PCM prepared {prepared:.1f} s after the start; told in the log: "
+                  + (loss.log_lines(home, NOT_STARTED) or loss.log_lines(home, STOPPED))[0].split("][WARN ] ")[-1])
             origin = keeps.editor_origin_in_window()
             seconds_until(lambda: keeps.notice_shows(screen, origin), killed, AT_MOST_SECONDS, "no notice showed", alive)
             server = loss.JackServer(work, "again")
