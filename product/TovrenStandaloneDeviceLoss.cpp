@@ -1,7 +1,5 @@
 #include "product/TovrenStandaloneDeviceLoss.h"
 
-#include "framework/core/QVXActionableIssueManagerInterface.h"
-#include "framework/core/QVXIssues.h"
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/platform/QVXStallSafeAudioDeviceType.h"
@@ -25,6 +23,41 @@ void writeToLog (juce::StandalonePluginHolder& holder, const juce::String& line,
         logger->writeToLog (line, level);
     else
         QVXLogger::writeToLogStatic (line, level);
+}
+
+/** What the start asks the manager to open: the stored setup as the manager reads it
+    (AudioDeviceManager::initialiseFromXML, the settings file's keys), else the current type's
+    default devices for the sides that have channels. A stored setup that names no device is the
+    user's choice of none. */
+juce::AudioDeviceManager::AudioDeviceSetup setupAskedFor (juce::AudioDeviceManager& manager, const juce::XmlElement* saved,
+                                                          int inputs, int outputs)
+{
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+
+    if (saved != nullptr)
+    {
+        const auto both = saved->getStringAttribute ("audioDeviceName");
+        setup.inputDeviceName = both.isNotEmpty() ? both : saved->getStringAttribute ("audioInputDeviceName");
+        setup.outputDeviceName = both.isNotEmpty() ? both : saved->getStringAttribute ("audioOutputDeviceName");
+        setup.bufferSize = saved->getIntAttribute ("audioDeviceBufferSize", setup.bufferSize);
+        setup.sampleRate = saved->getDoubleAttribute ("audioDeviceRate", setup.sampleRate);
+        setup.inputChannels.parseString (saved->getStringAttribute ("audioDeviceInChans", "11"), 2);
+        setup.outputChannels.parseString (saved->getStringAttribute ("audioDeviceOutChans", "11"), 2);
+        setup.useDefaultInputChannels = ! saved->hasAttribute ("audioDeviceInChans");
+        setup.useDefaultOutputChannels = ! saved->hasAttribute ("audioDeviceOutChans");
+        return setup;
+    }
+
+    if (auto* type = manager.getCurrentDeviceTypeObject())
+    {
+        if (outputs > 0)
+            setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+
+        if (inputs > 0)
+            setup.inputDeviceName = type->getDeviceNames (true)[type->getDefaultDeviceIndex (true)];
+    }
+
+    return setup;
 }
 } // namespace
 
@@ -97,26 +130,18 @@ std::unique_ptr<QVXAudioDeviceWatch> TovrenStandaloneDeviceLoss::openAndWatch (j
     // The holder makes a new plug-in instance when the user resets it: the watch asks each time.
     auto processor = [&holder] { return dynamic_cast<QVXProcessorInterface*> (holder.processor.get()); };
     auto openAudioSettings = [&holder] { holder.showAudioSettingsDialog(); };
+    auto watch = std::make_unique<QVXAudioDeviceWatch> (manager, processor, openAudioSettings, QVXAudioDeviceWatch::Timing {});
+    const auto asked = setupAskedFor (manager, saved.get(), inputs, outputs);
 
-    if (manager.getCurrentAudioDevice() == nullptr)
+    if (manager.getCurrentAudioDevice() == nullptr && asked.outputDeviceName.isEmpty() && asked.inputDeviceName.isEmpty()
+        && saved != nullptr)
     {
-        writeToLog (holder, "Audio: no device is open at the start" + (error.isNotEmpty() ? ": " + error : juce::String (".")),
-                    QVXLogLevel::WARN);
-
-        // The device the user chose could not be opened (nor a default in its place): only the audio
-        // settings start one now. With none chosen, as on a machine without a sound card, the log says so.
-        juce::String chosen;
-
-        for (const auto* attribute : { "audioDeviceName", "audioOutputDeviceName", "audioInputDeviceName" })
-            if (saved != nullptr && chosen.isEmpty())
-                chosen = saved->getStringAttribute (attribute);
-
-        if (auto* instance = processor(); instance != nullptr && chosen.isNotEmpty())
-            if (auto* issues = instance->getActionableIssueManager())
-                issues->addActionableIssue (std::make_shared<QVXIssues::AudioDeviceStopped> (
-                                                instance, chosen, saved->getStringAttribute ("deviceType"), openAudioSettings, false),
-                                            true, true);
+        // The user chose no device in the audio settings: nothing failed.
+        writeToLog (holder, "Audio: the audio settings choose no device.", QVXLogLevel::INFO);
+        return watch;
     }
 
-    return std::make_unique<QVXAudioDeviceWatch> (manager, processor, openAudioSettings, QVXAudioDeviceWatch::Timing {});
+    // The device that opened is logged; one that did not is told and tried again until it answers.
+    watch->startAttempted (asked, error);
+    return watch;
 }

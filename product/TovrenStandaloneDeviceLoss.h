@@ -49,8 +49,10 @@ namespace TovrenStandaloneDeviceLoss
 
     /** Message thread, after handOver, once the window shows: opens the device the settings name, or
         the default one, as JUCE's holder opens it. A device that has not answered within a few
-        seconds of being asked is left out, and the log says which and why; when none opens, the log
-        says why. The watch must be destroyed before the holder. */
+        seconds of being asked is left out, and the log says which and why. The device that opened is
+        logged; when none opens, the log and the window's notice name the device and why, and the
+        watch opens it every few seconds until it answers. The watch must be destroyed before the
+        holder. */
     std::unique_ptr<QVXAudioDeviceWatch> openAndWatch (juce::StandalonePluginHolder& holder, juce::PropertySet& settings);
 
     /** Message thread. Returns what puts the settings' stored device setup back as it is now. */

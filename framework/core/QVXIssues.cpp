@@ -186,22 +186,36 @@ AudioDeviceStopped::AudioDeviceStopped (QVXProcessorInterface* processorInterfac
                                         juce::String deviceName,
                                         juce::String deviceTypeName,
                                         std::function<void()> openAudioSettings,
-                                        bool restartsByItself)
+                                        bool restartsByItself,
+                                        juce::String whyNotOpened)
     : IssueBase (processorInterface),
       mDeviceName (std::move (deviceName)),
       mDeviceTypeName (std::move (deviceTypeName)),
       mOpenAudioSettings (std::move (openAudioSettings)),
-      mRestartsByItself (restartsByItself)
+      mRestartsByItself (restartsByItself),
+      mWhyNotOpened (std::move (whyNotOpened))
 {
 }
 
 juce::String AudioDeviceStopped::getSubMessageToUser() const
 {
-    return "The " + mDeviceTypeName + " device \"" + mDeviceName + "\" stopped delivering audio.";
+    const auto device = "The " + mDeviceTypeName + " device \"" + mDeviceName + "\"";
+
+    if (mWhyNotOpened.isEmpty())
+        return device + " stopped delivering audio.";
+
+    if (mDeviceName.isEmpty())
+        return "No " + mDeviceTypeName + " device could be opened: " + mWhyNotOpened;
+
+    return device + " could not be opened: " + mWhyNotOpened;
 }
 
 juce::String AudioDeviceStopped::getPromptToUser() const
 {
+    if (mWhyNotOpened.isNotEmpty())
+        return mRestartsByItself ? "It starts once it answers, or now from the audio settings."
+                                 : "Start it from the audio settings once it is available.";
+
     return mRestartsByItself ? "It restarts when it returns, or now from the audio settings."
                              : "Start it again from the audio settings once it is back.";
 }

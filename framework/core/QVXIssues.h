@@ -166,19 +166,23 @@ private:
     bool mReadOnlyDisk = false;
 };
 
-/** The audio device stopped delivering audio while it should play (the Standalone's own device). Its
-    buttons open the audio settings, where choosing the device again restarts it, and dismiss. It says
-    whether the device is still tried by itself, or only the audio settings start it again. */
+/** The audio device stopped delivering audio while it should play, or could not be opened as the
+    program started (the Standalone's own device). Its buttons open the audio settings, where choosing
+    the device again restarts it, and dismiss. It says whether the device is still tried by itself, or
+    only the audio settings start it. */
 class AudioDeviceStopped : public IssueBase
 {
 public:
     /** openAudioSettings runs on the message thread when the user asks for the settings; it may be
-        empty (the notice then offers only to dismiss). */
+        empty (the notice then offers only to dismiss). whyNotOpened: for a device that could not be
+        opened at all, why, as a sentence; empty for one that stopped. An empty deviceName with a
+        reason says that no device of the type could be opened. */
     AudioDeviceStopped (QVXProcessorInterface* processorInterface,
                         juce::String deviceName,
                         juce::String deviceTypeName,
                         std::function<void()> openAudioSettings,
-                        bool restartsByItself = true);
+                        bool restartsByItself = true,
+                        juce::String whyNotOpened = {});
 
     std::vector<ButtonDescription> getButtonDescriptions() const override;
     juce::String getMessageToUser() const override { return "Audio device stopped"; }
@@ -189,6 +193,7 @@ private:
     const juce::String mDeviceName, mDeviceTypeName;
     const std::function<void()> mOpenAudioSettings;
     const bool mRestartsByItself;
+    const juce::String mWhyNotOpened;
 };
 
 /** The support folder is missing. Cannot be dismissed: its only button opens the account page and

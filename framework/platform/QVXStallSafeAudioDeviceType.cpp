@@ -219,9 +219,7 @@ std::unique_ptr<juce::AudioIODevice> QVXStallSafeAudioDeviceType::_makeInnerDevi
 
         answers->leftOut.addArray (newlyLeftOut);
         answers->leftOut.removeDuplicates (false);
-        whyNot = "The " + getTypeName() + " device " + quoted (hanging) + " did not answer within "
-                 + juce::String (probeLimitMs / 1000.0, 1) + " s of being asked (its sound server may be stalled, or"
-                 " slow to let programs in): left out.";
+        whyNot = "The " + getTypeName() + " device " + quoted (hanging) + " " + _didNotAnswer() + ": left out.";
     };
 
     const auto tell = [&]
@@ -359,6 +357,18 @@ bool QVXStallSafeAudioDeviceType::_replaceTypes (juce::AudioDeviceManager& manag
     }
 
     return true;
+}
+
+juce::String QVXStallSafeAudioDeviceType::getWhyLeftOut (const juce::String& deviceName) const
+{
+    const std::lock_guard<std::mutex> guard (answers->lock);
+    return answers->leftOut.contains (deviceName) ? "it " + _didNotAnswer() : juce::String();
+}
+
+juce::String QVXStallSafeAudioDeviceType::_didNotAnswer() const
+{
+    return "did not answer within " + juce::String (probeLimitMs / 1000.0, 1)
+           + " s of being asked (its sound server may be stalled, or slow to let programs in)";
 }
 
 void QVXStallSafeAudioDeviceType::audioDeviceListChanged()

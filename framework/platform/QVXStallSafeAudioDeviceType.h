@@ -71,6 +71,10 @@ public:
     /** Message thread. Where the lines of the devices left out go from now on. */
     void setReport (Report reportTo) { report = std::move (reportTo); }
 
+    /** Message thread. Why the type makes no device of this name now, when it is left out for not
+        answering ("it did not answer within ..."); empty when it is not. */
+    juce::String getWhyLeftOut (const juce::String& deviceName) const;
+
 private:
     struct Answers;
     struct Probe;
@@ -89,6 +93,8 @@ private:
                                const std::function<std::unique_ptr<juce::AudioIODeviceType> (std::unique_ptr<juce::AudioIODeviceType>)>& replace,
                                juce::String* reopenError);
     void audioDeviceListChanged() override;
+    /** What a device that was not made within the probe limit did, after its name. */
+    juce::String _didNotAnswer() const;
 
     // Shared with the threads making devices, which may outlive this type.
     std::shared_ptr<juce::AudioIODeviceType> inner;

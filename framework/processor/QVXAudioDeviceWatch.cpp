@@ -5,6 +5,7 @@
 #include "framework/core/QVXLogger.h"
 #include "framework/core/QVXProcessorInterface.h"
 #include "framework/platform/QVXStallSafeAudioDevice.h"
+#include "framework/platform/QVXStallSafeAudioDeviceType.h"
 
 #include <chrono>
 #include <utility>
@@ -20,6 +21,19 @@ std::int64_t steadyMilliseconds()
 juce::String describe (const juce::String& deviceTypeName, const juce::String& deviceName)
 {
     return "the " + deviceTypeName + " device \"" + deviceName + "\"";
+}
+
+/** The text trimmed, ending as a sentence: a device's own words may or may not. Empty stays empty. */
+juce::String asSentence (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isEmpty() || juce::String (".!?").containsChar (trimmed.getLastCharacter()) ? trimmed : trimmed + ".";
+}
+
+juce::String describeOpen (juce::AudioIODevice& device)
+{
+    return describe (device.getTypeName(), device.getName()) + " is open (" + juce::String (device.getCurrentSampleRate(), 0)
+           + " Hz, " + juce::String (device.getCurrentBufferSizeSamples()) + " samples a block).";
 }
 } // namespace
 
@@ -43,6 +57,53 @@ QVXAudioDeviceWatch::~QVXAudioDeviceWatch()
 {
     stopTimer();
     manager.removeChangeListener (this);
+}
+
+void QVXAudioDeviceWatch::startAttempted (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& error)
+{
+    if (auto* device = manager.getCurrentAudioDevice())
+    {
+        everOpened = true;
+        _log ("Audio started: " + describeOpen (*device), false);
+        return;
+    }
+
+    const auto now = clock();
+    const auto deviceName = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+    auto typeName = manager.getCurrentAudioDeviceType();
+
+    if (typeName.isEmpty())
+        typeName = "audio";
+
+    _lose (setup, deviceName, typeName, now);
+
+    // JUCE's manager follows a device its type made none of with advice about other programs holding
+    // it, which a device made through a sound server never meets: its first line says what happened,
+    // and a stall-safe type says why it made none.
+    auto why = asSentence (error.upToFirstOccurrenceOf ("\n", false, false));
+
+    if (auto* stallSafe = dynamic_cast<QVXStallSafeAudioDeviceType*> (manager.getCurrentDeviceTypeObject()))
+        if (const auto leftOut = stallSafe->getWhyLeftOut (deviceName); leftOut.isNotEmpty())
+            why = asSentence (leftOut);
+
+    if (deviceName.isEmpty())
+    {
+        // Nothing to try again: the type lists no device (a machine without audio), and lists once.
+        attemptsEnded = true;
+        why = why.isNotEmpty() ? why : "none is listed.";
+        _log ("Audio not started: no " + typeName + " device could be opened: " + why + " The audio settings can start one.", true);
+        _tell (false, why);
+        return;
+    }
+
+    if (why.isEmpty())
+        why = "it opened without channels.";
+
+    _log ("Audio not started: " + describe (lostDeviceTypeName, lostDeviceName) + " could not be opened: " + why
+              + " It is opened every " + juce::String (timing.retryMs / 1000.0, 1)
+              + " s until it answers; the audio settings can start it too.",
+          true);
+    _tell (true, why);
 }
 
 void QVXAudioDeviceWatch::check()
@@ -77,6 +138,8 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
         return;
     }
 
+    everOpened = true;
+
     // Blocks that keep coming can all be failing: those of a device whose writes fail and return at
     // once (ALSA's pipewire plugin with its server gone) come faster than real time, and bring nothing.
     if (const auto pace = device->getRunawayPace(); pace > 0.0f)
@@ -106,23 +169,8 @@ void QVXAudioDeviceWatch::_watch (std::int64_t now)
 void QVXAudioDeviceWatch::_deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now,
                                           bool opensAgain)
 {
-    lost = true;
-    lostDeviceName = device.getName();
-    lostDeviceTypeName = device.getTypeName();
-    lostSetup = manager.getAudioDeviceSetup();
-    choiceAtLoss = manager.createStateXml();
-
-    if (choiceAtLoss == nullptr)
-    {
-        // Nothing chosen yet: a first choice is compared with the devices open now.
-        choiceAtLoss = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-        choiceAtLoss->setAttribute ("deviceType", manager.getCurrentAudioDeviceType());
-        choiceAtLoss->setAttribute ("audioOutputDeviceName", lostSetup.outputDeviceName);
-        choiceAtLoss->setAttribute ("audioInputDeviceName", lostSetup.inputDeviceName);
-    }
-    nextAttemptMs = now + timing.retryMs;
+    _lose (manager.getAudioDeviceSetup(), device.getName(), device.getTypeName(), now);
     attemptsEnded = ! opensAgain;
-    watched = nullptr;
 
     // First of all, as a device whose blocks fail runs its thread flat out until it is closed: it is
     // closed, and its thread ends at its next block. The device parks its inner device when that one
@@ -142,6 +190,28 @@ void QVXAudioDeviceWatch::_deviceStopped (QVXStallSafeAudioDevice& device, const
               + juce::String (timing.retryMs / 1000.0, 1) + " s until it answers; the audio settings can start it too.",
           true);
     _tell (true);
+}
+
+void QVXAudioDeviceWatch::_lose (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& deviceName,
+                                 const juce::String& deviceTypeName, std::int64_t now)
+{
+    lost = true;
+    lostDeviceName = deviceName;
+    lostDeviceTypeName = deviceTypeName;
+    lostSetup = setup;
+    choiceAtLoss = manager.createStateXml();
+
+    if (choiceAtLoss == nullptr)
+    {
+        // Nothing chosen yet: a first choice is compared with the devices that were to be open.
+        choiceAtLoss = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        choiceAtLoss->setAttribute ("deviceType", manager.getCurrentAudioDeviceType());
+        choiceAtLoss->setAttribute ("audioOutputDeviceName", lostSetup.outputDeviceName);
+        choiceAtLoss->setAttribute ("audioInputDeviceName", lostSetup.inputDeviceName);
+    }
+    nextAttemptMs = now + timing.retryMs;
+    attemptsEnded = false;
+    watched = nullptr;
 }
 
 void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
@@ -179,14 +249,15 @@ void QVXAudioDeviceWatch::_tryToRestart (std::int64_t now)
 
     // Opened, and its thread then delivered nothing: it was parked like the lost one.
     attemptsEnded = true;
-    _log ("Audio not restarted: " + describe (lostDeviceTypeName, lostDeviceName)
-              + " opened again but delivered nothing. It is not opened again by itself; the audio settings can start it.",
+    _log ((everOpened ? "Audio not restarted: " : "Audio not started: ") + describe (lostDeviceTypeName, lostDeviceName)
+              + (everOpened ? " opened again" : " opened") + " but delivered nothing. It is not opened again by itself; the audio"
+              " settings can start it.",
           true);
     _withdrawNotice();
-    _tell (false);
+    _tell (false, everOpened ? juce::String() : juce::String ("it opened but delivered nothing."));
 }
 
-void QVXAudioDeviceWatch::_tell (bool restartsByItself)
+void QVXAudioDeviceWatch::_tell (bool restartsByItself, const juce::String& whyNotOpened)
 {
     auto* instance = processor != nullptr ? processor() : nullptr;
     auto* issues = instance != nullptr ? instance->getActionableIssueManager() : nullptr;
@@ -195,14 +266,20 @@ void QVXAudioDeviceWatch::_tell (bool restartsByItself)
         return;
 
     notice = std::make_shared<QVXIssues::AudioDeviceStopped> (instance, lostDeviceName, lostDeviceTypeName,
-                                                              openAudioSettings, restartsByItself);
+                                                              openAudioSettings, restartsByItself, whyNotOpened);
     issues->addActionableIssue (notice, true, true);
 }
 
 void QVXAudioDeviceWatch::_audioFlowsAgain()
 {
     auto* device = manager.getCurrentAudioDevice();
-    _log ("Audio restarted: " + describe (device->getTypeName(), device->getName()) + " is open again.", false);
+
+    if (everOpened)
+        _log ("Audio restarted: " + describe (device->getTypeName(), device->getName()) + " is open again.", false);
+    else
+        _log ("Audio started: " + describeOpen (*device), false);
+
+    everOpened = true;
     _withdrawNotice();
     lost = false;
     watched = nullptr;
@@ -211,7 +288,7 @@ void QVXAudioDeviceWatch::_audioFlowsAgain()
 void QVXAudioDeviceWatch::_stopTrying()
 {
     _log ("The audio settings changed while " + describe (lostDeviceTypeName, lostDeviceName)
-              + " was lost: it is no longer opened again.",
+              + (everOpened ? " was lost: it is no longer opened again." : " could not be opened: it is no longer tried."),
           false);
     _withdrawNotice();
     lost = false;

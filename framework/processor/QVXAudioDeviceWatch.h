@@ -24,7 +24,8 @@ class IssueBase;
     hangs) ends them too: each would hold the message thread for the open's wait and leave one more
     stalled device parked, so the notice then says that only the audio settings start it again. So
     does one whose blocks all fail within Timing::stallMs of the attempt that opened it (a device
-    that runs without a clock would be closed and opened again for good).
+    that runs without a clock would be closed and opened again for good). A device that could not be
+    opened at the start (startAttempted) is told, and tried, the same way.
 
     Message thread only: made, checked (by its timer) and destroyed there. */
 class QVXAudioDeviceWatch : private juce::Timer,
@@ -57,10 +58,19 @@ public:
                          Clock clock = {});
     ~QVXAudioDeviceWatch() override;
 
+    /** Once, at once after the start asked the manager to open a device. setup: what it asked for (the
+        stored choice as the manager reads it, or the default devices); error: what the manager answered.
+        The device that opened is logged. When none did, that is told as a stopped device is (the log
+        once, and a notice naming the device and why), and setup is opened every Timing::retryMs until
+        it answers, as a lost device is. A setup that names no device (none is listed) is told, and
+        never tried. */
+    void startAttempted (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& error);
+
     /** One check, as the timer makes every Timing::checkMs. */
     void check();
 
-    /** True from a stall until audio flows again or the user chooses another setup. */
+    /** True from a stall, or a start that opened no device, until audio flows or the user chooses
+        another setup. */
     bool isDeviceLost() const noexcept { return lost; }
 
     /** Whether the manager's saved choice (createStateXml; null while nothing was chosen) chooses
@@ -77,7 +87,11 @@ private:
     /** why: what the device did, after its name in the log ("delivered nothing for 3.0 s").
         opensAgain: false ends the attempts (only the audio settings start it). */
     void _deviceStopped (QVXStallSafeAudioDevice& device, const juce::String& why, std::int64_t now, bool opensAgain);
-    void _tell (bool restartsByItself);
+    /** Keeps what was to be open (setup, and the manager's choice now) for the attempts. */
+    void _lose (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& deviceName,
+                const juce::String& deviceTypeName, std::int64_t now);
+    /** whyNotOpened: for a device that never opened, why; empty for one that stopped. */
+    void _tell (bool restartsByItself, const juce::String& whyNotOpened = {});
     void _audioFlowsAgain();
     void _stopTrying();
     void _withdrawNotice();
@@ -99,6 +113,7 @@ private:
     // Lost: what was open, as the manager had it, and the choice then (the devices open, when the
     // user had chosen none).
     bool lost = false;
+    bool everOpened = false;   // a device was open since the start (its return is a restart)
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
     juce::String lostDeviceName, lostDeviceTypeName;
     std::unique_ptr<juce::XmlElement> choiceAtLoss;

@@ -44,8 +44,7 @@ protected:
             manager->addAudioCallback (&client);
             choiceAtStart = manager->createStateXml();
 
-            watch = std::make_unique<QVXAudioDeviceWatch> (*manager, [this] { return &processor; },
-                                                           [this] { ++settingsOpened; }, timing, [this] { return nowMs; });
+            watch = makeWatch();
         }));
         ASSERT_NE (device(), nullptr);
     }
@@ -62,6 +61,13 @@ protected:
             manager.reset();
             services.destroy();
         });
+    }
+
+    /** Message thread. A watch as the Standalone makes it after its start. */
+    std::unique_ptr<QVXAudioDeviceWatch> makeWatch()
+    {
+        return std::make_unique<QVXAudioDeviceWatch> (*manager, [this] { return &processor; },
+                                                      [this] { ++settingsOpened; }, timing, [this] { return nowMs; });
     }
 
     QVXStallSafeAudioDevice* device() const
@@ -366,6 +372,136 @@ TEST_F (QVXAudioDeviceWatchTest, AnAttemptWhoseDeviceOpensButDeliversNothingEnds
     EXPECT_NE (device(), nullptr);
     EXPECT_FALSE (watch->isDeviceLost());
     EXPECT_TRUE (queuedNotice() == nullptr);
+}
+
+// The start's device open: logged, and watched as any open device.
+TEST_F (QVXAudioDeviceWatchTest, ADeviceOpenAtTheStartIsLoggedAndALossOfItIsARestart)
+{
+    ASSERT_TRUE (qvxOnMessageThread ([this] { watch->startAttempted (manager->getAudioDeviceSetup(), {}); }));
+    EXPECT_EQ (logLines ("[INFO ] Audio started: the Mock device \"Mock Out\" is open (").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+    EXPECT_FALSE (watch->isDeviceLost());
+    EXPECT_EQ (numQueued(), 0);
+
+    loseTheDevice();
+    checkAfter (timing.retryMs);
+    ASSERT_NE (device(), nullptr);
+    EXPECT_EQ (logLines ("[INFO ] Audio restarted: the Mock device \"Mock Out\" is open again.").size(), 1);
+}
+
+// A device that cannot be opened as the program starts (its sound server not running yet, gone while
+// it opened, slow to answer) is told once, naming it and why, and opened by itself once it answers.
+TEST_F (QVXAudioDeviceWatchTest, ADeviceThatCannotBeOpenedAtTheStartIsToldOnceAndOpenedByItselfOnceItAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        bool answers;      // false: the device is not made within the probe limit
+        const char* why;   // what the notice and the log say
+    };
+
+    for (const auto& c : { Case { "refused", true, "The device \"Mock Out\" is not available." },
+                           // JUCE's manager answers "Can't open the audio device!", and advice about other
+                           // programs that holds for no device made through a sound server.
+                           Case { "not answering", false, "it did not answer within 2.0 s of being asked (its sound server may"
+                                                          " be stalled, or slow to let programs in)." } })
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<juce::XmlElement> choiceBefore;
+        juce::AudioDeviceManager::AudioDeviceSetup asked;
+        controls->opensFail = c.answers;
+        controls->createsHang = ! c.answers;
+        ASSERT_TRUE (qvxOnMessageThread ([&]
+        {
+            // The start, as the Standalone makes it.
+            asked = manager->getAudioDeviceSetup();
+            choiceBefore = manager->createStateXml();
+            manager->closeAudioDevice();
+            const auto error = manager->setAudioDeviceSetup (asked, false);
+            ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
+            watch = makeWatch();
+            watch->startAttempted (asked, error);
+        }));
+
+        if (! c.answers)
+        {
+            controls->releaseCreates();   // it answers, and then refuses to open until the server is up
+            controls->opensFail = true;
+            ASSERT_TRUE (qvxWaitUntil ([&]
+            {
+                auto leftOut = true;
+                EXPECT_TRUE (qvxOnMessageThread ([&]
+                {
+                    auto* type = dynamic_cast<QVXStallSafeAudioDeviceType*> (manager->getCurrentDeviceTypeObject());
+                    leftOut = type == nullptr || type->getWhyLeftOut ("Mock Out").isNotEmpty();
+                }));
+                return ! leftOut;
+            }));
+        }
+
+        EXPECT_TRUE (watch->isDeviceLost());
+        const auto notice = queuedNotice();
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->getSubMessageToUser(), juce::String ("The Mock device \"Mock Out\" could not be opened: ") + c.why);
+        EXPECT_NE (notice->getPromptToUser().indexOf ("starts once it answers"), -1) << notice->getPromptToUser();
+        const auto told = "[WARN ] Audio not started: the Mock device \"Mock Out\" could not be opened: " + juce::String (c.why)
+                          + " It is opened every 2.0 s until it answers";
+        EXPECT_EQ (logLines (told).size(), 1) << QVXLogger::getLogFile().loadFileAsString();
+
+        const auto opensAtStart = controls->opens.load();
+        checkAfter (timing.retryMs - 1);
+        EXPECT_EQ (controls->opens.load(), opensAtStart) << "tried again too soon";
+        for (int i = 1; i <= 4; ++i)
+        {
+            checkAfter (i == 1 ? 1 : timing.retryMs);
+            EXPECT_EQ (controls->opens.load(), opensAtStart + i);
+        }
+        EXPECT_TRUE (watch->isDeviceLost());
+        EXPECT_EQ (numQueued(), 1) << "told more than once";
+        EXPECT_EQ (logLines ("Audio not started").size(), 1) << "each attempt logged";
+
+        controls->opensFail = false;   // the sound server is up
+        const auto heard = client.blocks.load();
+        checkAfter (timing.retryMs);
+        ASSERT_NE (device(), nullptr);
+        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "no audio flows";
+        EXPECT_FALSE (watch->isDeviceLost());
+        EXPECT_TRUE (queuedNotice() == nullptr) << "the notice stayed once the device played";
+        EXPECT_EQ (logLines ("[INFO ] Audio started: the Mock device \"Mock Out\" is open (").size(), 1);
+
+        std::unique_ptr<juce::XmlElement> choice;
+        ASSERT_TRUE (qvxOnMessageThread ([&] { choice = manager->createStateXml(); }));
+        EXPECT_TRUE ((choice == nullptr && choiceBefore == nullptr)
+                     || (choice != nullptr && choiceBefore != nullptr && choice->isEquivalentTo (choiceBefore.get(), false)))
+            << "an attempt of the watch's was stored as the user's choice";
+
+        // The next case starts from a fresh log.
+        ASSERT_TRUE (QVXLogger::getLogFile().deleteFile());
+    }
+}
+
+// A machine without audio: its type lists no device, so there is nothing to try again.
+TEST_F (QVXAudioDeviceWatchTest, AStartWithNoDeviceListedIsToldOnceAndTriesNothing)
+{
+    ASSERT_TRUE (qvxOnMessageThread ([this]
+    {
+        manager->closeAudioDevice();
+        watch->startAttempted (juce::AudioDeviceManager::AudioDeviceSetup(), {});
+    }));
+
+    const auto notice = queuedNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getSubMessageToUser(), "No Mock device could be opened: none is listed.");
+    EXPECT_EQ (notice->getPromptToUser().indexOf ("starts once it answers"), -1) << "it promises what never happens";
+    EXPECT_EQ (logLines ("[WARN ] Audio not started: no Mock device could be opened: none is listed.").size(), 1)
+        << QVXLogger::getLogFile().loadFileAsString();
+
+    const auto opens = controls->opens.load();
+    for (int i = 0; i < 5; ++i)
+        checkAfter (timing.retryMs);
+    EXPECT_EQ (controls->opens.load(), opens);
+    EXPECT_EQ (numQueued(), 1);
+    EXPECT_EQ (logLines ("Audio not started").size(), 1);
 }
 
 TEST (QVXAudioDeviceWatchChoiceTest, OnlyAnotherDeviceTypeOrDeviceIsAnotherChoice)

@@ -6,8 +6,9 @@ a server name of the run's own, on a /dev/shm of the run's own where the machine
 machine's JACK stays as it was) and the built application on a virtual display of its own
 (scripts/with-virtual-display.sh), with a temporary HOME whose ~/.asoundrc routes ALSA's default
 device to that server through ALSA's jack plugin (never the machine's own ALSA configuration) and a
-temporary support folder. Once the application plays (its ports show in the server), the server is
-killed (SIGKILL):
+temporary support folder. Once the application plays (its log says its device is open: the start-up's
+probes of the devices show ports in the server before that, and a kill then lands in the opening,
+which standalone_device_at_start.py covers), the server is killed (SIGKILL):
   killed        five runs in a row: the application says in its log which device stopped, shows a
                 notice (its card covers the editor until its Dismiss button is clicked), still runs
                 5 s after the kill, takes a change of the phaser mode (a click on its next arrow),
@@ -172,8 +173,9 @@ def on_display(scenario, executable, work):
             print("the JACK server did not start here, skipped; it said: " + " / ".join(said))
             return SKIPPED
         application = keeps.Application(executable, work)
+        wait_for(lambda: log_lines(home, 'Audio started: the ALSA device "default" is open'), 60,
+                 "the log did not say the device opened", lambda: check(application.running(), "the application ended"))
         origin, pixels = keeps.wait_for_editor(screen, application)
-        wait_for(lambda: application_ports(server), 30, "the application's ports did not show in the JACK server")
         # The phaser mode's name: still while the application plays, dimmed while a notice's card
         # covers the editor (the editor was found whole, so none did at first).
         mode_shown = screen.area(pixels, origin, keeps.MODE_NAME_AREA)

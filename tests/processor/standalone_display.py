@@ -75,6 +75,10 @@ def skip_reason(executable):
 # (which ALSA's jack plugin configures for every program) name a card that does not exist, so JUCE's
 # list of devices holds them and no probe of it reaches a sound server of the machine's.
 NO_DEVICE_ASOUNDRC = "pcm.!default {\n    type hw\n    card 99\n}\npcm.!jack {\n    type hw\n    card 99\n}\n"
+# The environment of such a run: the application's opening of its device put off past the run (a
+# setting for the tests). A device that cannot be opened at the start is told by a notice over the
+# editor, which would cover what the runs look at and click.
+NO_DEVICE_OPENING = {"TOVREN_STANDALONE_AUDIO_OPEN_DELAY_MS": "600000"}
 
 # Set in a run's environment when its /dev/shm is a private one (see private_shm_prefix).
 PRIVATE_SHM = "TOVREN_TEST_PRIVATE_SHM"

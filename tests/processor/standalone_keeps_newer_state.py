@@ -23,11 +23,11 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from standalone_display import (EDITOR_BACKGROUND, Failure, check, report_failure, run_on_display, script_main,
-                                skip_reason, xdotool)
-from standalone_keeps_state import (CLOSE_BUTTON, EDITOR_SIZE, JUCE_BASE64, MODE_NAME_AREA, MODE_NEXT_ARROW, RATE_KNOB,
-                                    SETTINGS, Application, Screen, click, decode_juce_base64, fresh_home, wait_for_editor,
-                                    window_geometry)
+from standalone_display import (EDITOR_BACKGROUND, NO_DEVICE_OPENING, Failure, check, report_failure, run_on_display,
+                                script_main, skip_reason, xdotool)
+from standalone_keeps_state import (CLOSE_BUTTON, JUCE_BASE64, MODE_NAME_AREA, MODE_NEXT_ARROW, RATE_KNOB,
+                                    SETTINGS, Application, Screen, click, decode_juce_base64, editor_origin_in_window,
+                                    fresh_home, wait_for_editor)
 
 FRAME_MAGIC = b"VC2!"
 # The notice over the editor, relative to the editor's top left corner: its Dismiss bar, which has the
@@ -94,10 +94,7 @@ def attribute(text, element, name):
 
 def dismiss_notice(screen, application, timeout=60):
     """Waits for the notice over the editor and dismisses it; returns once the editor shows whole."""
-    # The editor fills the window's bottom, inside a border as wide at the bottom as at the sides.
-    x, y, width, height = window_geometry()
-    border = (width - EDITOR_SIZE[0]) // 2
-    origin = (x + border, y + height - border - EDITOR_SIZE[1])
+    origin = editor_origin_in_window()
     stride = screen.width * 3
 
     def on_the_bar(pixels):
@@ -156,7 +153,8 @@ def on_display(scenario, executable, work):
 # The runs
 
 def run(scenario, executable, home):
-    check(run_on_display(__file__, scenario, executable, home) == 0, f"{scenario}: failed (above)")
+    check(run_on_display(__file__, scenario, executable, home, environment=NO_DEVICE_OPENING) == 0,
+          f"{scenario}: failed (above)")
 
 
 def main(executable):

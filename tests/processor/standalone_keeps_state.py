@@ -256,14 +256,23 @@ def x_server_pid():
 def window_geometry(timeout=60):
     """The application's visible top-level window's x, y, width and height, once it shows."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tovren$", "getwindowgeometry", "--shell"],
                                capture_output=True, text=True, timeout=30)
         values = dict(line.split("=", 1) for line in found.stdout.splitlines() if "=" in line)
         if found.returncode == 0 and all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
             return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        check(time.monotonic() < deadline, f"the application's window did not show within {timeout} s")
         time.sleep(0.25)
-    raise Failure(f"the application's window did not show within {timeout} s")
+
+
+def editor_origin_in_window(timeout=60):
+    """Where the editor's top left corner is once the window shows, found from the window itself (the
+    editor fills its bottom, inside a border as wide at the bottom as at the sides): a notice over the
+    editor hides its background."""
+    x, y, width, height = window_geometry(timeout)
+    border = (width - EDITOR_SIZE[0]) // 2
+    return x + border, y + height - border - EDITOR_SIZE[1]
 
 
 def on_display(scenario, executable, work):
@@ -371,7 +380,9 @@ def on_display(scenario, executable, work):
 # The runs
 
 def run_on_display(scenario, executable, home):
-    check(standalone_display.run_on_display(__file__, scenario, executable, home) == 0, f"{scenario}: failed (above)")
+    status = standalone_display.run_on_display(__file__, scenario, executable, home,
+                                               environment=standalone_display.NO_DEVICE_OPENING)
+    check(status == 0, f"{scenario}: failed (above)")
 
 
 def fresh_home(work, name):

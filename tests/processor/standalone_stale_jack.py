@@ -11,8 +11,9 @@ virtual display of its own with a temporary HOME and support folder:
                 device it lists, the jack device among them;
   jack default  ALSA's default device goes to JACK through ALSA's jack plugin (the test's own
                 ~/.asoundrc).
-In each the editor must show within 5 s of the start, the log must name the device that did not
-answer, and SIGTERM must end the application with exit status 0.
+In each the window must show within 5 s of the start, its editor whole or covered by the notice that
+tells the device that could not be opened, the log must name the device that did not answer, and
+SIGTERM must end the application with exit status 0.
 
 Usage: standalone_stale_jack.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application; ALSA's jack plugin, xdotool or
@@ -40,6 +41,24 @@ SCENARIOS = {
 }
 
 
+def window_shows(screen, application, timeout):
+    """Whether the window shows painted within timeout seconds: its editor whole, or a notice over it
+    (the device the application could not open is told there)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        check(application.running(), "the application ended before its window showed")
+        if screen.editor_origin(screen.grab()) is not None:
+            return True
+        try:
+            if keeps.notice_shows(screen, keeps.editor_origin_in_window(timeout=0)):
+                return True
+        except Failure:
+            pass   # not shown yet
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.25)
+
+
 def on_display(scenario, executable, home):
     work = home
     check(os.environ.get(standalone_display.PRIVATE_SHM) == "1", "the run has no /dev/shm of its own")
@@ -52,11 +71,9 @@ def on_display(scenario, executable, home):
     try:
         started = time.monotonic()
         application = keeps.Application(executable, work)
-        try:
-            keeps.wait_for_editor(screen, application, timeout=SHOWS_WITHIN_SECONDS)
-        except Failure:
-            keeps.wait_for_editor(screen, application, timeout=120)
-            raise Failure(f"the editor showed {time.monotonic() - started:.1f} s after the start, not within"
+        if not window_shows(screen, application, SHOWS_WITHIN_SECONDS):
+            check(window_shows(screen, application, 120), "the window did not show within 120 s")
+            raise Failure(f"the window showed {time.monotonic() - started:.1f} s after the start, not within"
                           f" {SHOWS_WITHIN_SECONDS:.0f} s")
         shown = time.monotonic() - started
 
@@ -66,7 +83,7 @@ def on_display(scenario, executable, home):
 
         status = application.end(signal.SIGTERM, timeout=60)
         check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
-        print(f"{scenario}: the editor showed {shown:.1f} s after the start; ended with status 0")
+        print(f"{scenario}: the window showed {shown:.1f} s after the start; ended with status 0")
         return 0
     except Failure as failure:
         standalone_display.report_failure(scenario, failure, application)

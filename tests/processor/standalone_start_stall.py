@@ -13,6 +13,15 @@ sits in libasound as the device is closed. As soon as the application's first pl
 of eight starts the application must not end, its window must show, no PCM may be closed under its
 thread, and SIGTERM must end it within 10 s with exit status 0.
 
+A start cannot be judged when the JACK client library hangs inside the application before it plays:
+libjack 1.9.21 can deadlock as a client closes. The close cancels the client's notification thread,
+which may hold the client's lock while it answers another client's arrival, then waits for that lock
+for good while it holds the lock every opening of a client in the process takes (jack2's pull request
+889), so no client of the process opens again. The application's probes of its devices open and close
+clients as it starts; it then names the devices it could not ask ('did not answer' in its log) while
+the server answers the test. Such a start is made again, at most twice. The server is polled no more
+often than every 50 ms: each poll is a client whose arrival every client of the application answers.
+
 Usage: standalone_start_stall.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, ALSA's jack plugin, cc,
 xdotool or ImageMagick's import missing; or the JACK server would not start here).
@@ -31,6 +40,9 @@ import standalone_keeps_state as keeps
 from standalone_display import Failure, check
 
 STARTS = 8
+ATTEMPTS = 3            # a start that cannot be judged is made again
+CANNOT_JUDGE = 75
+POLL_SECONDS = 0.05
 STALL_SECONDS = 3.0
 RUNS_ON_SECONDS = 3.0
 TERM_WITHIN_SECONDS = 10.0
@@ -51,6 +63,14 @@ def playing_clients(server):
             if line[:1].isspace() and not line.strip().startswith("system:")]
 
 
+def server_answers(server):
+    """Whether the server lists its own ports to a client of the test's."""
+    try:
+        return "system:playback_1" in server.ports()
+    except subprocess.TimeoutExpired:
+        return False
+
+
 # -------------------------------------------------------------------------------------------------
 # On the display (run by with-virtual-display.sh)
 
@@ -69,7 +89,14 @@ def on_display(scenario, executable, work):
         deadline = time.monotonic() + 60
         while not playing_clients(server):
             check(application.running(), "the application ended before it played")
-            check(time.monotonic() < deadline, "the application did not play within 60 s")
+            if time.monotonic() >= deadline:
+                unanswered = loss.log_lines(os.environ["HOME"], "did not answer within")
+                if unanswered and server_answers(server):
+                    print(f"{scenario}: cannot be judged: the server answers, but the application's JACK client library"
+                          f" did not ({len(unanswered)} devices left out; the first: {unanswered[0]})", file=sys.stderr)
+                    return CANNOT_JUDGE
+                raise Failure("the application did not play within 60 s")
+            time.sleep(POLL_SECONDS)
         server.process.send_signal(signal.SIGSTOP)
         stopped = True
         time.sleep(STALL_SECONDS)
@@ -129,15 +156,19 @@ def main(executable):
                                    capture_output=True, text=True, timeout=120)
             check(built.returncode == 0, "the close watch did not build: " + built.stderr)
             for index in range(STARTS):
-                home = os.path.join(work, f"start-{index}")
-                os.makedirs(os.path.join(home, "support", "Tovren"))
-                with open(os.path.join(home, ".asoundrc"), "w") as f:
-                    f.write(loss.ASOUNDRC)
-                server = f"tovren-test-{os.getpid()}-start-{index}"
-                status = standalone_display.run_on_display(__file__, f"start {index + 1} of {STARTS}", executable,
-                                                           home, 180, {"JACK_DEFAULT_SERVER": server})
+                for attempt in range(ATTEMPTS):
+                    home = os.path.join(work, f"start-{index}-{attempt}")
+                    os.makedirs(os.path.join(home, "support", "Tovren"))
+                    with open(os.path.join(home, ".asoundrc"), "w") as f:
+                        f.write(loss.ASOUNDRC)
+                    server = f"tovren-test-{os.getpid()}-start-{index}-{attempt}"
+                    status = standalone_display.run_on_display(__file__, f"start {index + 1} of {STARTS}", executable,
+                                                               home, 180, {"JACK_DEFAULT_SERVER": server})
+                    if status != CANNOT_JUDGE:
+                        break
                 if status == SKIPPED:
                     return SKIPPED
+                check(status != CANNOT_JUDGE, f"start {index + 1} of {STARTS}: could not be judged in {ATTEMPTS} starts (above)")
                 check(status == 0, f"start {index + 1} of {STARTS}: failed (above)")
         except Failure as failure:
             print(failure, file=sys.stderr)

@@ -314,8 +314,8 @@ def open_and_close(executable, home, screen, scale, factor_shown, window_manager
     work = tempfile.mkdtemp(dir=home)
     arguments = [executable, work, scale, width * scale, height * scale, window_manager]
     try:
-        status = standalone_display.launch_on_display(__file__, arguments, home, 180, {"TOVREN_VIRTUAL_SCREEN": screen},
-                                                      what="the opening")
+        environment = dict(standalone_display.NO_DEVICE_OPENING, TOVREN_VIRTUAL_SCREEN=screen)
+        status = standalone_display.launch_on_display(__file__, arguments, home, 180, environment, what="the opening")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     check(status != 125, "no virtual display could be started")

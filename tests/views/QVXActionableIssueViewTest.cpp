@@ -419,6 +419,9 @@ TEST_F (QVXActionableIssueViewTest, EveryNoticeKeepsItsTextsInTheirPlacesWithALo
             { "audio device stopped", std::make_shared<QVXIssues::AudioDeviceStopped> (services, audioDevice, "ALSA", [] {}), {}, true },
             { "audio device not restarted", std::make_shared<QVXIssues::AudioDeviceStopped> (services, audioDevice, "ALSA", [] {}, false),
               {}, true },
+            { "audio device not opened", std::make_shared<QVXIssues::AudioDeviceStopped> (
+                  services, audioDevice, "ALSA", [] {}, true,
+                  "Could not open output device \"hw:CARD=USB18i20,DEV=0\": Device or resource busy (-16)."), {}, true },
         };
         cases.insert (cases.end(), std::begin (others), std::end (others));
 
