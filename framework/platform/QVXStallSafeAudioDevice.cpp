@@ -73,11 +73,11 @@ public:
     }
 
     /** Message thread, while no thread delivers to this relay (before the inner device starts on
-        it): the client gets the inner device's blocks in pieces of clientBlockSize samples, and the
+        it): the client gets the inner device's blocks in pieces of clientPieceSize samples, and the
         inner device's xruns count as dropouts. Sized here for as many channels as it may pass. */
-    void prepare (juce::AudioIODevice& innerDevice, int clientBlockSize, int maxInputs, int maxOutputs)
+    void prepare (juce::AudioIODevice& innerDevice, int clientPieceSize, int maxInputs, int maxOutputs)
     {
-        pieceSize = clientBlockSize;
+        pieceSize = clientPieceSize;
         inputPieces.assign (static_cast<std::size_t> (juce::jmax (0, maxInputs)), nullptr);
         outputPieces.assign (static_cast<std::size_t> (juce::jmax (0, maxOutputs)), nullptr);
         dropoutSource = &innerDevice;
@@ -461,6 +461,11 @@ void QVXStallSafeAudioDevice::_startInner (int multiple)
     recoveriesAtOpen = countedRecoveries();
     watchRecoveries();
 
+    _watchDropouts();
+}
+
+void QVXStallSafeAudioDevice::_watchDropouts()
+{
     // Opened by a test's own thread, the device is looked at by the test alone.
     if (juce::MessageManager::existsAndIsCurrentThread())
         startTimer (dropoutCheckMs);
@@ -496,7 +501,8 @@ void QVXStallSafeAudioDevice::checkDropouts()
     const auto spanMs = latest.atMs - paceFrom.atMs;
     const auto sampleRate = getCurrentSampleRate();
     const auto pace = spanMs > 0 && sampleRate > 0.0
-                          ? static_cast<double> (latest.blocks - paceFrom.blocks) * innerBlock / (sampleRate * spanMs / 1000.0)
+                          ? static_cast<double> (latest.blocks - paceFrom.blocks) * innerBlock
+                                / (sampleRate * static_cast<double> (spanMs) / 1000.0)
                           : 1.0;
 
     // A device whose writes fail delivers faster than real time (and is the device watch's to
@@ -556,14 +562,17 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
 {
     stopTimer();
     lastReopenAtMs = steadyMs();
+    const auto running = blockMultiple;
+    const auto tell = [&] { if (report) report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of "
+                                                + juce::String (clientBlockSize) + "."); };
     auto opened = 0;
-    juce::String whyNot;
+    juce::String error;
 
     // A second device of the same names, opened while the running one plays on (a sound server
-    // takes both): the running one goes only once the new one plays, and stays when none opens.
-    if (auto spare = makeInner (whyNot))
+    // takes both): the running one goes only once the new one plays, and stays when no size opens.
+    if (auto spare = makeInner (error))
     {
-        const auto error = _openWithLadder (*spare, from, below, opened);
+        error = _openWithLadder (*spare, from, below, opened);
 
         if (error.isEmpty())
         {
@@ -574,60 +583,49 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
             _startInner (opened);
             relay->setClient (client);
             _retire (std::move (spare), std::move (spareRelay));
-
-            if (report)
-                report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
-
+            tell();
             return true;
         }
 
         if (error == innerThreadDidNotStartError)
             _park (std::move (spare), nullptr);
+    }
 
-        // A device that takes one program at a time (a sound card's own) is busy with the running
-        // one: it is closed first, and opened again with the size that ran should no new one open.
-        if (error == juce::String (std::strerror (EBUSY)))
+    // A device that takes one program at a time (a sound card's own) cannot be opened beside the
+    // running one: that is closed first, and opened again with the size that ran should no new one open.
+    if (error != innerRefusedError && error != innerThreadDidNotStartError)
+    {
+        auto* client = relay->setClient (nullptr);
+        _closeOrPark();
+        auto reopened = _openInner (from, opened);
+
+        if (reopened.isNotEmpty() && reopened != innerThreadDidNotStartError)
+            reopened = _openInner (running, opened);
+
+        relay->setClient (client);
+
+        if (reopened.isNotEmpty())
         {
-            const auto running = blockMultiple;
-            auto* client = relay->setClient (nullptr);
-            _closeOrPark();
-            auto reopened = _openInner (from, opened);
+            lastError = reopened;
 
-            if (reopened.isNotEmpty() && reopened != innerThreadDidNotStartError)
-                reopened = _openInner (running, opened);
+            if (report)
+                report (said.upToLastOccurrenceOf (":", false, false) + ", and could not be opened again: " + reopened);
 
-            relay->setClient (client);
-
-            if (reopened.isEmpty() && opened != running)
-            {
-                if (report)
-                    report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
-
-                return true;
-            }
-
-            if (reopened.isNotEmpty())
-            {
-                lastError = reopened;
-
-                if (report)
-                    report (said.upToLastOccurrenceOf (":", false, false) + ", and could not be opened again: " + reopened);
-
-                return false;
-            }
+            return false;
         }
 
-        whyNot = error;
+        if (opened != running)
+        {
+            tell();
+            return true;
+        }
     }
 
-    if (innerRunning)
-    {
-        startTimer (dropoutCheckMs);
+    _watchDropouts();
 
-        if (report)
-            report (said.upToLastOccurrenceOf (":", false, false) + ", and no other size opens now (" + whyNot + "): it goes on"
-                    + " with blocks of " + juce::String (getInnerBlockSize()) + ".");
-    }
+    if (report)
+        report (said.upToLastOccurrenceOf (":", false, false) + ", and no other size opens now (" + error + "): it goes on"
+                + " with blocks of " + juce::String (getInnerBlockSize()) + ".");
 
     return false;
 }

@@ -178,13 +178,16 @@ private:
     juce::String _openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened);
     /** Starts the open inner device on the relay, its blocks multiple times the client's. */
     void _startInner (int multiple);
+    /** Starts the timer that looks at the dropouts, when on the message thread. */
+    void _watchDropouts();
     /** With no inner device running: opens one (made anew when there is none) as _openWithLadder
         does, and starts it. The error of the last try; empty when one runs. */
     juce::String _openInner (int from, int& opened);
     /** For the client's dropouts: opens another inner device with blocks of from times the
         client's and up (below below times), starts it for the client, and only then closes (or
-        parks) the running one; when none opens, the running one plays on. A device that cannot be
-        opened twice is closed first and opened again (with the size that ran when no other opens).
+        parks) the running one; when every size is refused, the running one plays on. A device that
+        cannot be opened beside it is closed first and opened again (with the size that ran when no
+        other opens).
         Says what it did through the report (said + the new size + why). True when the size changed. */
     bool _reopenInner (int from, int below, const juce::String& said, const juce::String& why);
     /** Closes the inner device when that is safe, else parks it; nothing when none runs. */

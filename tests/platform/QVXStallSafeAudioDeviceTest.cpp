@@ -691,3 +691,26 @@ TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksD
         EXPECT_EQ (client.stops.load(), 1);
     }
 }
+
+// A device that takes one program at a time (a sound card's own) cannot be opened beside the one that
+// drops out: that one is closed first, the client staying started.
+TEST_F (QVXStallSafeAudioDeviceTest, GrowsTheBlocksOfADeviceThatTakesOneProgramAtATimeByClosingItFirst)
+{
+    controls->blockIntervalUs = 333;
+    controls->oneAtATime = true;
+    controls->dropsOutBelow = 128;
+    auto type = makeType (longGraceMs);
+    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type->createDevice ("Mock Out", "Mock In")));
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    PieceRecordingClient client;
+    device->start (&client);
+
+    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == 8 * 16; }));
+    EXPECT_EQ (controls->closes.load(), 1);
+    const auto heard = client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
+    device->stop();
+    EXPECT_EQ (client.largest.load(), 16);
+    EXPECT_EQ (client.starts_.load(), 1);
+    EXPECT_EQ (client.stops.load(), 1);
+}

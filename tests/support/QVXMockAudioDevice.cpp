@@ -79,6 +79,9 @@ public:
         if (blockSize < controls.smallestBlock)
             return "Invalid argument";   // JUCE's ALSA device's words for ALSA's EINVAL
 
+        if (controls.oneAtATime && controls.devicesOpen > 0)
+            return "Device or resource busy";
+
         shared->xruns = 0;
         rate = sampleRate;
         activeInputs = inputs.getHighestBit() + 1;
@@ -94,6 +97,7 @@ public:
             return "device didn't start";   // JUCE 7.0.5's ALSA device's words for it
 
         isOpenNow = true;
+        ++controls.devicesOpen;
         return {};
     }
 
@@ -116,7 +120,10 @@ public:
         }
 
         if (isOpenNow)
+        {
             ++shared->controls->closes;
+            --shared->controls->devicesOpen;
+        }
 
         isOpenNow = false;
     }

@@ -44,6 +44,10 @@ struct QVXMockAudioControls
     std::atomic<int> dropsOutBelow { 0 }, dropsOutAbove { 0 };
     /** Of those blocks, one in this many drops out (1: every one). */
     std::atomic<int> dropsOutOneIn { 1 };
+    /** An open while another device of these controls is open fails ("Device or resource busy"), as
+        a sound card's own device takes one program at a time. */
+    std::atomic<bool> oneAtATime { false };
+    std::atomic<int> devicesOpen { 0 };
     /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */
     std::atomic<bool> threadNeverDelivers { false };
 
