@@ -456,6 +456,7 @@ void QVXStallSafeAudioDevice::_startInner (int multiple)
     inner->start (relay.get());
     innerRunning = true;
     dropoutLooks.clear();
+    looksDroppingOut = 0;
     toldAtTheLargestBlock = false;
     openedAtMs = steadyMs();
     recoveriesAtOpen = countedRecoveries();
@@ -512,7 +513,17 @@ void QVXStallSafeAudioDevice::checkDropouts()
 
     const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
 
-    if (dropoutsWithin (dropoutWindowMs) >= static_cast<std::uint64_t> (dropoutsToGrow))
+    // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
+    // recovers from each at once, and is judged failing by the second look.
+    const auto keepsDroppingOut = dropoutsWithin (dropoutWindowMs) >= static_cast<std::uint64_t> (dropoutsToGrow);
+    const auto dropsOutWhileLarger = blockMultiple > 1 && ! keepsLargerBlock
+                                     && dropoutsWithin (largerBlockWindowMs) >= static_cast<std::uint64_t> (largerBlockDropouts);
+    looksDroppingOut = keepsDroppingOut || dropsOutWhileLarger ? looksDroppingOut + 1 : 0;
+
+    if (looksDroppingOut < 2)
+        return;
+
+    if (keepsDroppingOut)
     {
         const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (dropoutWindowMs))
                           + " times within " + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
@@ -544,8 +555,7 @@ void QVXStallSafeAudioDevice::checkDropouts()
         return;
     }
 
-    if (blockMultiple > 1 && ! keepsLargerBlock && now >= nextReturnAtMs
-        && dropoutsWithin (largerBlockWindowMs) >= static_cast<std::uint64_t> (largerBlockDropouts))
+    if (dropsOutWhileLarger && now >= nextReturnAtMs)
     {
         const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (largerBlockWindowMs))
                           + " times within " + juce::String (largerBlockWindowMs / 1000.0, 1) + " s" + blocks + ", more than the "
@@ -562,14 +572,14 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
 {
     stopTimer();
     lastReopenAtMs = steadyMs();
-    const auto running = blockMultiple;
-    const auto tell = [&] { if (report) report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of "
-                                                + juce::String (clientBlockSize) + "."); };
     auto opened = 0;
     juce::String error;
 
     // A second device of the same names, opened while the running one plays on (a sound server
-    // takes both): the running one goes only once the new one plays, and stays when no size opens.
+    // takes both): the running one goes only once the new one plays. When none opens (a device
+    // that takes one program at a time, or a sound server going away), the running one plays on,
+    // never closed here: a device that stopped is the device watch's to tell, and it watches only
+    // an open one.
     if (auto spare = makeInner (error))
     {
         error = _openWithLadder (*spare, from, below, opened);
@@ -583,42 +593,15 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
             _startInner (opened);
             relay->setClient (client);
             _retire (std::move (spare), std::move (spareRelay));
-            tell();
+
+            if (report)
+                report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
+
             return true;
         }
 
         if (error == innerThreadDidNotStartError)
             _park (std::move (spare), nullptr);
-    }
-
-    // A device that takes one program at a time (a sound card's own) cannot be opened beside the
-    // running one: that is closed first, and opened again with the size that ran should no new one open.
-    if (error != innerRefusedError && error != innerThreadDidNotStartError)
-    {
-        auto* client = relay->setClient (nullptr);
-        _closeOrPark();
-        auto reopened = _openInner (from, opened);
-
-        if (reopened.isNotEmpty() && reopened != innerThreadDidNotStartError)
-            reopened = _openInner (running, opened);
-
-        relay->setClient (client);
-
-        if (reopened.isNotEmpty())
-        {
-            lastError = reopened;
-
-            if (report)
-                report (said.upToLastOccurrenceOf (":", false, false) + ", and could not be opened again: " + reopened);
-
-            return false;
-        }
-
-        if (opened != running)
-        {
-            tell();
-            return true;
-        }
     }
 
     _watchDropouts();
@@ -628,27 +611,6 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
                 + " with blocks of " + juce::String (getInnerBlockSize()) + ".");
 
     return false;
-}
-
-juce::String QVXStallSafeAudioDevice::_openInner (int from, int& opened)
-{
-    if (inner == nullptr)
-    {
-        juce::String whyNot;
-        inner = makeInner (whyNot);
-
-        if (inner == nullptr)
-            return whyNot.isNotEmpty() ? whyNot : "The device \"" + getName() + "\" is not available.";
-    }
-
-    auto error = _openWithLadder (*inner, from, 0, opened);
-
-    if (error == innerThreadDidNotStartError)
-        _park (std::move (inner), nullptr);
-    else if (error.isEmpty())
-        _startInner (opened);
-
-    return error;
 }
 
 void QVXStallSafeAudioDevice::timerCallback()

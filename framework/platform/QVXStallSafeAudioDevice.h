@@ -36,8 +36,8 @@
     - a device with blocks larger than the client's that drops out (largerBlockDropouts within
       largerBlockWindowMs) gets the client's size back (or the smallest that opens);
     each by a second inner device opened while the running one plays on, which goes only once the new
-    one plays (a device that takes one program at a time is closed first). Each change is said through
-    the report. The dropouts counted are the inner device's xruns and, as JUCE's ALSA thread counts
+    one plays; when none opens (a device that takes one program at a time), the running one plays on.
+    Each change, or its failure, is said through the report. The dropouts counted are the inner device's xruns and, as JUCE's ALSA thread counts
     none of those it meets while it waits, the recoveries libasound reports to its error handler
     (a handler of the process's own counts them, and hands every message on: the Standalone only
     ever makes these devices). The size the client opened with is the one the device reports (and
@@ -58,9 +58,10 @@ public:
         of at least 16384 frames, four times it in all, enough for a JACK period of 8192 at any rate
         a device offers for it. */
     static constexpr int maxInnerBlockSize = 16384;
-    /** Dropouts (the inner device's xruns) within dropoutWindowMs that make the inner block grow. A
-        device whose buffer is shorter than its period drops out at every period (12 a second at a
-        JACK period of 4096, 6 at 8192); a busy machine's rare dropouts do not add up to this. */
+    /** Dropouts (the inner device's xruns) within dropoutWindowMs, at two looks in a row, that make
+        the inner block grow. A device whose buffer is shorter than its period drops out at every
+        period (12 a second at a JACK period of 4096, 6 at 8192); a busy machine's rare dropouts do
+        not add up to this. */
     static constexpr int dropoutsToGrow = 3;
     static constexpr int dropoutWindowMs = 600;
     /** A device whose blocks came at least half again as fast as real time through this long fails
@@ -180,14 +181,9 @@ private:
     void _startInner (int multiple);
     /** Starts the timer that looks at the dropouts, when on the message thread. */
     void _watchDropouts();
-    /** With no inner device running: opens one (made anew when there is none) as _openWithLadder
-        does, and starts it. The error of the last try; empty when one runs. */
-    juce::String _openInner (int from, int& opened);
     /** For the client's dropouts: opens another inner device with blocks of from times the
         client's and up (below below times), starts it for the client, and only then closes (or
-        parks) the running one; when every size is refused, the running one plays on. A device that
-        cannot be opened beside it is closed first and opened again (with the size that ran when no
-        other opens).
+        parks) the running one; when none opens, the running one plays on.
         Says what it did through the report (said + the new size + why). True when the size changed. */
     bool _reopenInner (int from, int below, const juce::String& said, const juce::String& why);
     /** Closes the inner device when that is safe, else parks it; nothing when none runs. */
@@ -230,6 +226,7 @@ private:
         std::uint64_t dropouts, blocks;
     };
     std::deque<DropoutLook> dropoutLooks;
+    int looksDroppingOut = 0;                 // looks in a row that found it dropping out
     bool toldAtTheLargestBlock = false;
     std::int64_t openedAtMs = 0;              // when the inner device last started
     std::uint64_t recoveriesAtOpen = 0;       // libasound's recoveries in the process by then

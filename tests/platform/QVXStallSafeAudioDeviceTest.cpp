@@ -520,6 +520,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, OpensWithLargerBlocksWhereTheDeviceRefusesT
         QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
                                           QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
                                           [&] (const juce::String& line) { reported.add (line); });
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
         std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
         ASSERT_NE (device, nullptr);
 
@@ -537,7 +538,6 @@ TEST_F (QVXStallSafeAudioDeviceTest, OpensWithLargerBlocksWhereTheDeviceRefusesT
         EXPECT_EQ (device->getInnerBlockSize(), c.innerBlock);
         EXPECT_EQ (reported.size(), c.innerBlock > 16 ? 1 : 0) << reported.joinIntoString ("\n");
 
-        PieceRecordingClient client;
         device->start (&client);
         ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks >= 64; }));
         device->stop();
@@ -613,28 +613,44 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksWhenTheDeviceKeepsDroppingOut
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
 }
 
-// The device's dropouts are the machine's or its server's to tell, not the block's, when its blocks
-// all fail (faster than real time: the device watch closes it) or it stalls.
+// The device's dropouts are its server's to tell, not the block's, when its blocks all fail (they
+// come faster than real time, and the device watch closes the device): from the start, or from the
+// moment its writes begin to fail, before the failing is judged.
 TEST_F (QVXStallSafeAudioDeviceTest, LeavesTheBlocksOfADeviceWhoseBlocksAllFailAsTheyAre)
 {
     struct Case
     {
         const char* name;
         int intervalUs;
-        bool grows;
+        bool failsLater, grows;
     };
 
-    for (const auto& c : { Case { "at real time", 333, true }, Case { "every block failing at once", 0, false } })
+    for (const auto& c : { Case { "dropping out at real time", 333, false, true },
+                           Case { "every block failing at once", 0, false, false },
+                           Case { "every block failing, four times real time, from a moment on", 83, true, false } })
     {
         SCOPED_TRACE (c.name);
         controls = std::make_shared<QVXMockAudioControls>();
-        controls->blockIntervalUs = c.intervalUs;
-        controls->dropsOutBelow = 128;
+        controls->blockIntervalUs = c.failsLater ? 333 : c.intervalUs;
+        controls->dropsOutBelow = c.failsLater ? 0 : 128;
+        QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
         auto type = makeType (longGraceMs);
         std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type->createDevice ("Mock Out", "Mock In")));
         ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
-        QVXRecordingAudioCallback client;
         device->start (&client);
+
+        if (c.failsLater)
+        {
+            // Looked at through its settling, then failing from just before a look, too briefly
+            // for the blocks' pace over the last second to show it: by the next look (however slow
+            // the machine), it is judged failing.
+            lookUntil (*device, [] { return false; }, QVXStallSafeAudioDevice::settleMs + 200);
+            controls->blockIntervalUs = c.intervalUs;
+            controls->dropsOutBelow = 128;
+            juce::Thread::sleep (20);
+            device->checkDropouts();
+            ASSERT_TRUE (qvxWaitUntil ([&] { return device->getRunawayPace() > 0.0f; }));
+        }
 
         const auto grew = lookUntil (*device, [&] { return device->getInnerBlockSize() > 16; },
                                      5 * QVXStallSafeAudioDevice::settleMs / 2);
@@ -666,10 +682,10 @@ TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksD
         QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
                                           QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
                                           [&] (const juce::String& line) { reported.add (line); });
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
         std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
         ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
         ASSERT_EQ (device->getInnerBlockSize(), 64);
-        PieceRecordingClient client;
         device->start (&client);
 
         // Blocks of 64 at real time are 750 a second: now and then, never three within the time
@@ -693,24 +709,29 @@ TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksD
 }
 
 // A device that takes one program at a time (a sound card's own) cannot be opened beside the one that
-// drops out: that one is closed first, the client staying started.
-TEST_F (QVXStallSafeAudioDeviceTest, GrowsTheBlocksOfADeviceThatTakesOneProgramAtATimeByClosingItFirst)
+// drops out: that one plays on, never closed (a closed device would be out of the device watch's
+// sight, should its dropouts be its sound server going away), and the log says why.
+TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWithItsBlocksWhenItKeepsDroppingOut)
 {
     controls->blockIntervalUs = 333;
     controls->oneAtATime = true;
     controls->dropsOutBelow = 128;
-    auto type = makeType (longGraceMs);
-    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type->createDevice ("Mock Out", "Mock In")));
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
+                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                      [&] (const juce::String& line) { reported.add (line); });
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
     ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
-    PieceRecordingClient client;
     device->start (&client);
 
-    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == 8 * 16; }));
-    EXPECT_EQ (controls->closes.load(), 1);
+    ASSERT_TRUE (lookUntil (*device, [&] { return ! reported.isEmpty(); }));
+    EXPECT_TRUE (reported[0].contains ("no other size opens now (Device or resource busy)")) << reported[0];
+    EXPECT_EQ (device->getInnerBlockSize(), 16);
+    EXPECT_EQ (controls->closes.load(), 0);
     const auto heard = client.blocks.load();
     EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
     device->stop();
-    EXPECT_EQ (client.largest.load(), 16);
     EXPECT_EQ (client.starts_.load(), 1);
     EXPECT_EQ (client.stops.load(), 1);
 }
