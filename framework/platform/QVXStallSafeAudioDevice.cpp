@@ -403,6 +403,7 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     keepsLargerBlock = false;
     lastReopenWasToChosenSize = false;
     nextGrowthAtMs = nextReturnAtMs = 0;
+    growthRetryMs = returnRetryMs = reopenRetryMs;
 
     auto opened = 0;
     lastError = _openWithLadder (*inner, 1, 0, opened);
@@ -547,8 +548,10 @@ void QVXStallSafeAudioDevice::checkDropouts()
         // Back at the chosen size, it fell short again at once: what holds it is not its period.
         const auto chosenSizeFellShort = lastReopenWasToChosenSize && now - lastReopenAtMs < chosenSizeTrialMs;
 
-        if (! _reopenInner (larger, 0, said + ": now with blocks of ", " (its period may have grown)"))
-            nextGrowthAtMs = now + reopenRetryMs;
+        if (_reopenInner (larger, 0, said + ": now with blocks of ", " (its period may have grown)"))
+            growthRetryMs = reopenRetryMs;
+        else
+            nextGrowthAtMs = now + std::exchange (growthRetryMs, juce::jmin (2 * growthRetryMs, longestReopenRetryMs));
 
         lastReopenWasToChosenSize = false;
         keepsLargerBlock = keepsLargerBlock || chosenSizeFellShort;
@@ -562,9 +565,14 @@ void QVXStallSafeAudioDevice::checkDropouts()
                           + juce::String (clientBlockSize) + " chosen: now with blocks of ";
 
         if (_reopenInner (1, blockMultiple, said, " (its period may have shrunk)"))
+        {
             lastReopenWasToChosenSize = true;
+            returnRetryMs = reopenRetryMs;
+        }
         else
-            nextReturnAtMs = now + reopenRetryMs;
+        {
+            nextReturnAtMs = now + std::exchange (returnRetryMs, juce::jmin (2 * returnRetryMs, longestReopenRetryMs));
+        }
     }
 }
 

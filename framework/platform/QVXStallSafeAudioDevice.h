@@ -85,8 +85,11 @@ public:
         keeps its larger blocks from then on. */
     static constexpr int chosenSizeTrialMs = 3000;
     /** After a reopening for the dropouts none of whose sizes opened, the next of its kind waits
-        this long (each costs the sound server a client or two, and the window as long). */
+        this long, twice as long after each further one up to longestReopenRetryMs: each costs the
+        sound server a client or two and holds the window for as long (most of a second through
+        ALSA's jack plugin at a period of 4096), and adds a line to the log. */
     static constexpr int reopenRetryMs = 5000;
+    static constexpr int longestReopenRetryMs = 160000;
     /** Between two looks at the dropouts, while the device is open. */
     static constexpr int dropoutCheckMs = 100;
 
@@ -238,6 +241,7 @@ private:
     bool keepsLargerBlock = false;
     // A reopening whose sizes all failed is not tried again before then (steady ms).
     std::int64_t nextGrowthAtMs = 0, nextReturnAtMs = 0;
+    int growthRetryMs = reopenRetryMs, returnRetryMs = reopenRetryMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXStallSafeAudioDevice)
 };

@@ -699,6 +699,12 @@ TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksD
         EXPECT_EQ (controls->closes.load(), closes + (c.innerBlockThen < 64 ? 1 : 0))
             << "the running device was closed before another one played";
 
+        // No other opening at the next looks: the new size plays without dropping out, and sizes
+        // that all failed are not tried again so soon, though the dropouts go on.
+        const auto opens = controls->opens.load();
+        lookUntil (*device, [] { return false; }, 15 * QVXStallSafeAudioDevice::dropoutCheckMs);
+        EXPECT_EQ (controls->opens.load(), opens);
+
         const auto heard = client.blocks.load();
         EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
         device->stop();
