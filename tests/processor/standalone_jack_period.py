@@ -12,7 +12,9 @@ JUCE's default setup (blocks of 512 at 44.1 kHz, which ALSA's plug layer convert
 rate). Then:
   changed       the server's period changed while the application plays (`jack_bufsize`): 256, then
                 4096, then 64;
-  started       the server at 4096 before the application starts.
+  started       the server at 4096 before the application starts;
+  playing-only  256, then 4096, with the device's inputs switched off in the audio settings (JUCE's
+                ALSA thread then counts none of its dropouts: libasound's error handler hears of them).
 At each period the recording must hold no run of RUN_OF_SILENCE silent samples from SETTLE_SECONDS
 after the change (or after the first sound) to the next change. A device through ALSA's jack plugin
 opened again at a period of 4096 waits for JACK's graph (an activation and two connections per
@@ -50,13 +52,24 @@ from standalone_display import Failure, check
 SKIPPED = 77
 GAPS, BROKEN = 2, 3         # an attempt's statuses: gaps now and then, or mostly silent somewhere
 ATTEMPTS = 4
-MOSTLY_SILENT = 0.5         # of a period's judged time: no busy machine makes that much
+MOSTLY_SILENT = 0.3         # of a period's judged time: busy machines made 15 % at most (a load of 36 on 8
+                            # cores); a buffer half as long as the period is silent half the time
 SERVER_RATE = 48000
 RUN_OF_SILENCE = 16         # samples: a dropout, never the noise
 SETTLE_SECONDS = 2.0
 JUDGED_SECONDS = 3.0        # judged at each period after the settling
 SOUND_WITHIN_SECONDS = 40
-PERIODS = {"changed": [256, 4096, 64], "started": [4096]}
+PERIODS = {"changed": [256, 4096, 64], "started": [4096], "playing-only": [256, 4096]}
+# The audio settings of a user who switched the device's inputs off, in JUCE's settings file.
+PLAYING_ONLY_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="default" audioInputDeviceName="default"
+                 audioDeviceInChans="0"/>
+  </VALUE>
+</PROPERTIES>
+"""
 RECORDER = "jackrec"        # jack_rec's client, its ports input1 and input2
 RECORDING_HEADER = 44       # jack_rec's WAV header; the data follows as the recorder writes it
 
@@ -265,6 +278,10 @@ def run(scenario, executable, work, attempt, sample):
     with open(os.path.join(home, ".asoundrc"), "w") as f:
         f.write(ASOUNDRC)
     test_sample_settings(home, sample)
+    if scenario == "playing-only":
+        os.makedirs(os.path.join(home, ".config"))
+        with open(os.path.join(home, keeps.SETTINGS), "w") as f:
+            f.write(PLAYING_ONLY_SETTINGS)
     server = f"tovren-test-{os.getpid()}-{scenario}-{attempt}"
     return standalone_display.run_on_display(__file__, scenario, executable, home, 240, {"JACK_DEFAULT_SERVER": server})
 
@@ -310,7 +327,7 @@ def main(executable):
             if not registry_found:
                 shutil.rmtree(registry, ignore_errors=True)
 
-    print("jack period: whole at 256, 4096 and 64 changed while playing, and started at 4096")
+    print("jack period: whole at 256, 4096 and 64 changed while playing, with its inputs and without, and started at 4096")
     return 0
 
 
