@@ -2,7 +2,16 @@
 
 #include "framework/platform/QVXPlatform.h"
 
+#if JUCE_ALSA
+ #include <alsa/asoundlib.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -25,15 +34,13 @@ public:
         // thread would only spin faster, with a line of libasound's output for each block.
         _measurePace (numSamples);
 
+        _countDropouts();
+
         {
             const juce::ScopedLock sl (clientLock);
 
-            if (client != nullptr)
-            {
-                client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
-                                                          numOutputChannels, numSamples, context);
-            }
-            else
+            if (client == nullptr || ! _deliverInPieces (inputChannelData, numInputChannels, outputChannelData,
+                                                         numOutputChannels, numSamples, context))
             {
                 for (int channel = 0; channel < numOutputChannels; ++channel)
                     if (outputChannelData[channel] != nullptr)
@@ -65,6 +72,18 @@ public:
         paceGeneration.fetch_add (1, std::memory_order_release);
     }
 
+    /** Message thread, while no thread delivers to this relay (before the inner device starts on
+        it): the client gets the inner device's blocks in pieces of clientPieceSize samples, and the
+        inner device's xruns count as dropouts. Sized here for as many channels as it may pass. */
+    void prepare (juce::AudioIODevice& innerDevice, int clientPieceSize, int maxInputs, int maxOutputs)
+    {
+        pieceSize = clientPieceSize;
+        inputPieces.assign (static_cast<std::size_t> (juce::jmax (0, maxInputs)), nullptr);
+        outputPieces.assign (static_cast<std::size_t> (juce::jmax (0, maxOutputs)), nullptr);
+        dropoutSource = &innerDevice;
+        dropoutsSeen = 0;
+    }
+
     /** Message thread. Returns the client it replaced, which gets no block after this returns. */
     juce::AudioIODeviceCallback* setClient (juce::AudioIODeviceCallback* newClient)
     {
@@ -78,8 +97,70 @@ public:
     // How many times faster than real time the blocks came through the last paceWindowsToFail
     // windows, when every one of them was at least failingPace; 0 otherwise.
     std::atomic<float> runawayPace { 0.0f };
+    // The inner devices' xruns (underruns and overruns) since this relay was made.
+    std::atomic<std::uint64_t> dropouts { 0 };
 
 private:
+    /** Audio thread, under the client lock with a client: the block in pieces of the client's size,
+        each piece's host time moved by its offset. False when the block has more channels than the
+        relay was prepared for (it was not delivered). No allocation. */
+    bool _deliverInPieces (const float* const* inputChannelData, int numInputChannels,
+                           float* const* outputChannelData, int numOutputChannels,
+                           int numSamples, const juce::AudioIODeviceCallbackContext& context)
+    {
+        if (pieceSize <= 0 || numSamples <= pieceSize)
+        {
+            client->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
+                                                      numOutputChannels, numSamples, context);
+            return true;
+        }
+
+        if (numInputChannels > static_cast<int> (inputPieces.size()) || numOutputChannels > static_cast<int> (outputPieces.size()))
+            return false;
+
+        const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
+
+        for (int offset = 0; offset < numSamples; offset += pieceSize)
+        {
+            for (int channel = 0; channel < numInputChannels; ++channel)
+                inputPieces[(std::size_t) channel] = inputChannelData[channel] != nullptr ? inputChannelData[channel] + offset : nullptr;
+
+            for (int channel = 0; channel < numOutputChannels; ++channel)
+                outputPieces[(std::size_t) channel] = outputChannelData[channel] != nullptr ? outputChannelData[channel] + offset : nullptr;
+
+            std::uint64_t pieceTimeNs = 0;
+            juce::AudioIODeviceCallbackContext pieceContext;
+
+            if (context.hostTimeNs != nullptr && sampleRate > 0.0)
+            {
+                pieceTimeNs = *context.hostTimeNs + static_cast<std::uint64_t> (offset * 1.0e9 / sampleRate);
+                pieceContext.hostTimeNs = &pieceTimeNs;
+            }
+
+            client->audioDeviceIOCallbackWithContext (inputPieces.data(), numInputChannels, outputPieces.data(),
+                                                      numOutputChannels, juce::jmin (pieceSize, numSamples - offset),
+                                                      pieceContext);
+        }
+
+        return true;
+    }
+
+    /** Audio thread: the inner device's xruns since the last block, asked on the thread that counts
+        them. A device that counts none answers -1. */
+    void _countDropouts() noexcept
+    {
+        if (dropoutSource == nullptr)
+            return;
+
+        const auto count = dropoutSource->getXRunCount();
+
+        if (count > dropoutsSeen)
+        {
+            dropouts.fetch_add (static_cast<std::uint64_t> (count - dropoutsSeen), std::memory_order_relaxed);
+            dropoutsSeen = count;
+        }
+    }
+
     /** Audio thread: counts the block's samples against the steady clock, window by window, and
         publishes the pace once the blocks come so fast that every one must be failing. No
         allocation, no lock. */
@@ -151,6 +232,13 @@ private:
     std::int64_t samplesInWindow = 0;
     int fastWindows = 0;
 
+    // Set by prepare before the inner device starts on the relay; the audio thread's from then on.
+    int pieceSize = 0;
+    std::vector<const float*> inputPieces;
+    std::vector<float*> outputPieces;
+    juce::AudioIODevice* dropoutSource = nullptr;
+    int dropoutsSeen = 0;
+
     juce::CriticalSection clientLock;
     juce::AudioIODeviceCallback* client = nullptr;
 };
@@ -180,6 +268,67 @@ ParkingLot& parkingLot()
 // What JUCE 7.0.5's ALSA device reports when its thread delivered no block within five seconds of
 // the open: the thread was started and may be sitting in libasound.
 const juce::String innerThreadDidNotStartError { "device didn't start" };
+// What it reports when ALSA refuses the setup (snd_strerror of -EINVAL): ALSA's plug layer over the
+// jack plugin refuses some period sizes while it converts the rate, and takes larger ones.
+const juce::String innerRefusedError { std::strerror (EINVAL) };
+
+#if JUCE_ALSA
+// JUCE 7.0.5's ALSA thread recovers from a dropout it meets while it waits for room or data with
+// snd_pcm_recover (not silent), and counts only those its reads and writes meet (getXRunCount); when
+// it only plays, none. libasound tells each of these recoveries to its error handler, the one trace of
+// them: a handler of the process's own counts them and hands every message on to the handler it
+// replaced (libasound's printing one, or JUCE's silent one).
+std::atomic<std::uint64_t> alsaRecoveries { 0 };
+std::atomic<snd_lib_error_handler_t> handlerReplaced { nullptr };
+
+void countRecoveries (const char* file, int line, const char* function, int err, const char* format, ...)
+{
+    if (function != nullptr && std::strcmp (function, "snd_pcm_recover") == 0)
+        alsaRecoveries.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* replaced = handlerReplaced.load (std::memory_order_acquire))
+    {
+        char message[512];
+        va_list arguments;
+        va_start (arguments, format);
+        std::vsnprintf (message, sizeof (message), format, arguments);
+        va_end (arguments);
+        replaced (file, line, function, err, "%s", message);
+    }
+}
+
+/** Message thread. Puts the counting handler in place, again after JUCE's ALSA type replaced it. */
+void watchRecoveries()
+{
+    if (snd_lib_error == &countRecoveries)
+        return;
+
+    handlerReplaced.store (snd_lib_error, std::memory_order_release);
+    snd_lib_error_set_handler (&countRecoveries);
+}
+
+std::uint64_t countedRecoveries()
+{
+    return alsaRecoveries.load (std::memory_order_relaxed);
+}
+#else
+void watchRecoveries() {}
+std::uint64_t countedRecoveries() { return 0; }
+#endif
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A device short of buffer delivers real time at most (each dropout loses time); blocks that come
+// faster than this come from writes that fail.
+constexpr double paceOfNoShortDevice = 1.5;
+
+int channelsToRelay (const juce::StringArray& names, const juce::BigInteger& active)
+{
+    return juce::jmax (names.size(), active.getHighestBit() + 1);
+}
 
 constexpr int closeGracePollMs = 2;
 } // namespace
@@ -188,12 +337,14 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
                                                   InnerDeviceMaker innerDeviceMaker,
                                                   const juce::String& outputName,
                                                   const juce::String& inputName,
-                                                  int graceMs)
+                                                  int graceMs,
+                                                  Report reportTo)
     : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
       makeInner (std::move (innerDeviceMaker)),
       outputDeviceName (outputName),
       inputDeviceName (inputName),
       closeGraceMs (graceMs),
+      report (std::move (reportTo)),
       inner (std::move (innerDevice)),
       relay (std::make_unique<Relay>())
 {
@@ -235,6 +386,9 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
 {
     close();
     lastError.clear();
+    openedInputs = inputChannels;
+    openedOutputs = outputChannels;
+    openedSampleRate = sampleRate;
 
     if (inner == nullptr)
     {
@@ -245,26 +399,237 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
             return lastError = whyNot.isNotEmpty() ? whyNot : "The device \"" + getName() + "\" is not available.";
     }
 
-    auto error = inner->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+    clientBlockSize = bufferSizeSamples > 0 ? bufferSizeSamples : inner->getDefaultBufferSize();
+    keepsLargerBlock = false;
+    lastReopenWasToChosenSize = false;
+    nextGrowthAtMs = nextReturnAtMs = 0;
+    growthRetryMs = returnRetryMs = reopenRetryMs;
 
-    if (error.isNotEmpty())
+    auto opened = 0;
+    lastError = _openWithLadder (*inner, 1, 0, opened);
+
+    if (lastError == innerThreadDidNotStartError)
     {
-        if (error == innerThreadDidNotStartError)
-            _park();
-
-        return lastError = error;
+        _park (std::move (inner), nullptr);
+        return lastError;
     }
 
+    if (lastError.isNotEmpty())
+        return lastError;
+
+    _startInner (opened);
+
+    if (opened > 1 && report)
+        report (_describe() + " refused blocks of " + juce::String (clientBlockSize) + " samples (" + innerRefusedError
+                + "): it runs with blocks of " + juce::String (getInnerBlockSize()) + ", passed on in pieces of "
+                + juce::String (clientBlockSize) + ".");
+
+    return {};
+}
+
+juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened)
+{
+    for (auto tried = from;; tried *= 2)
+    {
+        auto error = device.open (openedInputs, openedOutputs, openedSampleRate, clientBlockSize * tried);
+
+        if (error.isEmpty())
+        {
+            opened = tried;
+            return {};
+        }
+
+        const auto next = tried * 2;
+
+        if (error != innerRefusedError || clientBlockSize * next > maxInnerBlockSize || (below > 0 && next >= below))
+            return error;
+    }
+}
+
+void QVXStallSafeAudioDevice::_startInner (int multiple)
+{
+    blockMultiple = multiple;
     relay->threadId.store (0, std::memory_order_relaxed);
     relay->restartPace (inner->getCurrentSampleRate());
+    relay->prepare (*inner, clientBlockSize,
+                    channelsToRelay (inner->getInputChannelNames(), inner->getActiveInputChannels()),
+                    channelsToRelay (inner->getOutputChannelNames(), inner->getActiveOutputChannels()));
     inner->start (relay.get());
     innerRunning = true;
-    return {};
+    dropoutLooks.clear();
+    looksDroppingOut = 0;
+    toldAtTheLargestBlock = false;
+    openedAtMs = steadyMs();
+    recoveriesAtOpen = countedRecoveries();
+    watchRecoveries();
+
+    _watchDropouts();
+}
+
+void QVXStallSafeAudioDevice::_watchDropouts()
+{
+    // Opened by a test's own thread, the device is looked at by the test alone.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startTimer (dropoutCheckMs);
+}
+
+juce::String QVXStallSafeAudioDevice::_describe() const
+{
+    return "The " + getTypeName() + " device \"" + getName() + "\"";
+}
+
+void QVXStallSafeAudioDevice::checkDropouts()
+{
+    if (! innerRunning)
+        return;
+
+    const auto now = steadyMs();
+    const auto innerBlock = getInnerBlockSize();
+    const auto dropouts = relay->dropouts.load (std::memory_order_relaxed) + (countedRecoveries() - recoveriesAtOpen);
+    dropoutLooks.push_back ({ now, dropouts, relay->blocks.load (std::memory_order_relaxed) });
+
+    while (dropoutLooks.size() > 1 && dropoutLooks.front().atMs < now - largerBlockWindowMs)
+        dropoutLooks.pop_front();
+
+    const auto& latest = dropoutLooks.back();
+    const auto lookSince = [&] (int windowMs) -> const DropoutLook&
+    {
+        return *std::find_if (dropoutLooks.begin(), dropoutLooks.end(),
+                              [&] (const DropoutLook& look) { return look.atMs >= now - windowMs; });
+    };
+    const auto dropoutsWithin = [&] (int windowMs) { return latest.dropouts - lookSince (windowMs).dropouts; };
+
+    const auto& paceFrom = lookSince (paceWindowMs);
+    const auto spanMs = latest.atMs - paceFrom.atMs;
+    const auto sampleRate = getCurrentSampleRate();
+    const auto pace = spanMs > 0 && sampleRate > 0.0
+                          ? static_cast<double> (latest.blocks - paceFrom.blocks) * innerBlock
+                                / (sampleRate * static_cast<double> (spanMs) / 1000.0)
+                          : 1.0;
+
+    // A device whose writes fail delivers faster than real time (and is the device watch's to
+    // close), one that stalls delivers nothing, and one just opened may drop out as it starts.
+    if (getRunawayPace() > 0.0f || pace >= paceOfNoShortDevice || now - openedAtMs < settleMs)
+        return;
+
+    const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
+
+    // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
+    // recovers from each at once, and is judged failing by the second look.
+    const auto keepsDroppingOut = dropoutsWithin (dropoutWindowMs) >= static_cast<std::uint64_t> (dropoutsToGrow);
+    const auto dropsOutWhileLarger = blockMultiple > 1 && ! keepsLargerBlock
+                                     && dropoutsWithin (largerBlockWindowMs) >= static_cast<std::uint64_t> (largerBlockDropouts);
+    looksDroppingOut = keepsDroppingOut || dropsOutWhileLarger ? looksDroppingOut + 1 : 0;
+
+    if (looksDroppingOut < 2)
+        return;
+
+    if (keepsDroppingOut)
+    {
+        const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (dropoutWindowMs))
+                          + " times within " + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
+        auto larger = blockMultiple;
+
+        while (larger < blockMultiple * growthFactor && clientBlockSize * larger * 2 <= maxInnerBlockSize)
+            larger *= 2;
+
+        if (larger == blockMultiple)
+        {
+            if (! toldAtTheLargestBlock && report)
+                report (said + ", the largest it is given: its sound server or the machine cannot keep up.");
+
+            toldAtTheLargestBlock = true;
+            return;
+        }
+
+        if (now < nextGrowthAtMs)
+            return;
+
+        // Back at the chosen size, it fell short again at once: what holds it is not its period.
+        const auto chosenSizeFellShort = lastReopenWasToChosenSize && now - lastReopenAtMs < chosenSizeTrialMs;
+
+        if (_reopenInner (larger, 0, said + ": now with blocks of ", " (its period may have grown)"))
+            growthRetryMs = reopenRetryMs;
+        else
+            nextGrowthAtMs = now + std::exchange (growthRetryMs, juce::jmin (2 * growthRetryMs, longestReopenRetryMs));
+
+        lastReopenWasToChosenSize = false;
+        keepsLargerBlock = keepsLargerBlock || chosenSizeFellShort;
+        return;
+    }
+
+    if (dropsOutWhileLarger && now >= nextReturnAtMs)
+    {
+        const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (largerBlockWindowMs))
+                          + " times within " + juce::String (largerBlockWindowMs / 1000.0, 1) + " s" + blocks + ", more than the "
+                          + juce::String (clientBlockSize) + " chosen: now with blocks of ";
+
+        if (_reopenInner (1, blockMultiple, said, " (its period may have shrunk)"))
+        {
+            lastReopenWasToChosenSize = true;
+            returnRetryMs = reopenRetryMs;
+        }
+        else
+        {
+            nextReturnAtMs = now + std::exchange (returnRetryMs, juce::jmin (2 * returnRetryMs, longestReopenRetryMs));
+        }
+    }
+}
+
+bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::String& said, const juce::String& why)
+{
+    stopTimer();
+    lastReopenAtMs = steadyMs();
+    auto opened = 0;
+    juce::String error;
+
+    // A second device of the same names, opened while the running one plays on (a sound server
+    // takes both): the running one goes only once the new one plays. When none opens (a device
+    // that takes one program at a time, or a sound server going away), the running one plays on,
+    // never closed here: a device that stopped is the device watch's to tell, and it watches only
+    // an open one.
+    if (auto spare = makeInner (error))
+    {
+        error = _openWithLadder (*spare, from, below, opened);
+
+        if (error.isEmpty())
+        {
+            auto spareRelay = std::make_unique<Relay>();
+            std::swap (inner, spare);
+            std::swap (relay, spareRelay);
+            auto* client = spareRelay->setClient (nullptr);
+            _startInner (opened);
+            relay->setClient (client);
+            _retire (std::move (spare), std::move (spareRelay));
+
+            if (report)
+                report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
+
+            return true;
+        }
+
+        if (error == innerThreadDidNotStartError)
+            _park (std::move (spare), nullptr);
+    }
+
+    _watchDropouts();
+
+    if (report)
+        report (said.upToLastOccurrenceOf (":", false, false) + ", and no other size opens now (" + error + "): it goes on"
+                + " with blocks of " + juce::String (getInnerBlockSize()) + ".");
+
+    return false;
+}
+
+void QVXStallSafeAudioDevice::timerCallback()
+{
+    checkDropouts();
 }
 
 void QVXStallSafeAudioDevice::close()
 {
     stop();
+    stopTimer();
     _closeOrPark();
 }
 
@@ -306,6 +671,9 @@ juce::String QVXStallSafeAudioDevice::getLastError()
 
 int QVXStallSafeAudioDevice::getCurrentBufferSizeSamples()
 {
+    if (clientBlockSize > 0)
+        return clientBlockSize;
+
     return inner != nullptr ? inner->getCurrentBufferSizeSamples() : 0;
 }
 
@@ -378,6 +746,8 @@ int QVXStallSafeAudioDevice::getNumParkedDevices()
 
 void QVXStallSafeAudioDevice::_closeOrPark()
 {
+    stopTimer();
+
     if (! innerRunning)
     {
         if (inner != nullptr)
@@ -388,25 +758,41 @@ void QVXStallSafeAudioDevice::_closeOrPark()
 
     innerRunning = false;
 
-    if (_isSafeToClose())
+    if (_isSafeToClose (*relay))
+    {
         inner->close();
-    else
-        _park();
+        return;
+    }
+
+    _park (std::move (inner), std::move (relay));
+    relay = std::make_unique<Relay>();
 }
 
-bool QVXStallSafeAudioDevice::_isSafeToClose() const
+void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
+{
+    if (_isSafeToClose (*itsRelay))
+    {
+        device->close();
+        blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
+        return;
+    }
+
+    _park (std::move (device), std::move (itsRelay));
+}
+
+bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay) const
 {
     // A healthy device delivers a block every few milliseconds; the grace leaves a busy machine room.
-    const auto seen = relay->blocks.load (std::memory_order_relaxed);
+    const auto seen = itsRelay.blocks.load (std::memory_order_relaxed);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (closeGraceMs);
 
     for (;;)
     {
-        if (relay->blocks.load (std::memory_order_relaxed) != seen)
+        if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
             return true;
 
         // Its thread gone (an I/O error ends JUCE's ALSA thread), nothing runs under the close.
-        const auto thread = relay->threadId.load (std::memory_order_relaxed);
+        const auto thread = itsRelay.threadId.load (std::memory_order_relaxed);
 
         if (thread != 0 && ! QVXPlatform::isThreadOfThisProcessRunning (thread))
             return true;
@@ -418,22 +804,20 @@ bool QVXStallSafeAudioDevice::_isSafeToClose() const
     }
 }
 
-void QVXStallSafeAudioDevice::_park()
+void QVXStallSafeAudioDevice::_park (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
 {
     // JUCE's ALSA stop only takes the lock around its callback, which a thread stuck in I/O does not
     // hold: the slot is cleared, and the thread, should it ever wake, finds no callback to call.
-    inner->stop();
+    device->stop();
 
-    blocksOfEarlierRelays += relay->blocks.load (std::memory_order_relaxed);
+    if (itsRelay != nullptr)
+        blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
 
     {
         auto& lot = parkingLot();
         const std::lock_guard<std::mutex> lock (lot.lock);
-        lot.devices.push_back ({ std::move (inner), std::move (relay) });
+        lot.devices.push_back ({ std::move (device), std::move (itsRelay) });
     }
-
-    relay = std::make_unique<Relay>();
-    innerRunning = false;
 
     DBG ("Parked the stalled audio device \"" << getName() << "\": it stays, with its thread, until the process ends, "
          "so the leak check at exit lists its objects");

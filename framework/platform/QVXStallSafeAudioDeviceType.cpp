@@ -140,8 +140,15 @@ juce::AudioIODevice* QVXStallSafeAudioDeviceType::createDevice (const juce::Stri
         return _makeInnerDevice (outputDeviceName, inputDeviceName, reason);
     };
 
+    // The report as it is when the device has something to say (the type's may be set later).
+    auto tell = [this] (const juce::String& line)
+    {
+        if (report)
+            report (line);
+    };
+
     return new QVXStallSafeAudioDevice (std::move (device), std::move (makeAnother), outputDeviceName, inputDeviceName,
-                                        closeGraceMs);
+                                        closeGraceMs, std::move (tell));
 }
 
 std::shared_ptr<QVXStallSafeAudioDeviceType::Probe> QVXStallSafeAudioDeviceType::_ask (const juce::String& outputDeviceName,

@@ -29,7 +29,8 @@ public:
         its properties takes milliseconds, a JACK or PipeWire client's connection a few tens of them. */
     static constexpr int defaultProbeLimitMs = 2000;
 
-    /** Message thread. Receives a line for the log: which device was left out, and why. */
+    /** Message thread. Receives a line for the log: which device was left out, and why; what a
+        device of the type did about its dropouts (QVXStallSafeAudioDevice). */
     using Report = std::function<void (const juce::String& line)>;
 
     explicit QVXStallSafeAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> inner,
@@ -68,7 +69,8 @@ public:
     static bool makeStallSafe (juce::AudioDeviceManager& manager, std::unique_ptr<QVXStallSafeAudioDeviceType> stallSafe,
                                juce::String* reopenError = nullptr);
 
-    /** Message thread. Where the lines of the devices left out go from now on. */
+    /** Message thread. Where the lines of the devices left out, and of the devices' dropouts, go
+        from now on. */
     void setReport (Report reportTo) { report = std::move (reportTo); }
 
     /** Message thread. Why the type makes no device of this name now, when it is left out for not

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -435,4 +438,306 @@ TEST_F (QVXStallSafeAudioDeviceTest, CountsBlocksFasterThanRealTimeAsFailingAndM
     EXPECT_EQ (stallSafe->getRunawayPace(), 0.0f);
     device.reset();
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+}
+
+namespace
+{
+/** Records the sizes of the blocks it hears, and where in the device's buffer each of the first ones
+    began. Read once no block reaches it any more. */
+class PieceRecordingClient : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        largest = std::max (largest.load(), numSamples);
+        smallest = std::min (smallest.load(), numSamples);
+        const auto index = static_cast<std::size_t> (blocks++);
+
+        if (index < starts.size() && numOutputs > 0)
+            starts[index] = outputs[0];
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts_; }
+    void audioDeviceStopped() override { ++stops; }
+
+    /** Where the recorded blocks began, from the lowest. */
+    std::set<std::ptrdiff_t> offsets() const
+    {
+        const auto recorded = std::min (static_cast<std::size_t> (blocks.load()), starts.size());
+        const auto lowest = *std::min_element (starts.begin(), starts.begin() + static_cast<std::ptrdiff_t> (recorded));
+        std::set<std::ptrdiff_t> found;
+        for (std::size_t i = 0; i < recorded; ++i)
+            found.insert (starts[i] - lowest);
+        return found;
+    }
+
+    std::atomic<int> blocks { 0 }, largest { 0 }, smallest { std::numeric_limits<int>::max() }, starts_ { 0 }, stops { 0 };
+
+private:
+    std::array<const float*, 64> starts {};
+};
+
+std::set<std::ptrdiff_t> piecesOf (int innerBlock, int piece)
+{
+    std::set<std::ptrdiff_t> offsets;
+    for (int offset = 0; offset < innerBlock; offset += piece)
+        offsets.insert (offset);
+    return offsets;
+}
+
+/** Looks at the device's dropouts (on the calling thread, as its timer would) until done() or the time-out. */
+bool lookUntil (QVXStallSafeAudioDevice& device, const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    return qvxWaitUntil ([&]
+    {
+        device.checkDropouts();
+        return done();
+    }, timeoutMs);
+}
+} // namespace
+
+// ALSA's plug layer over the jack plugin refuses block sizes below JACK's period while it converts
+// the rate: the device opens with the smallest doubled size it takes, and its client still hears
+// blocks of the size it chose.
+TEST_F (QVXStallSafeAudioDeviceTest, OpensWithLargerBlocksWhereTheDeviceRefusesTheChosenSizeAndPassesThemOnInPiecesOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        int smallestBlock, innerBlock;
+    };
+
+    for (const auto& c : { Case { "taken as chosen", 0, 16 },
+                           Case { "refused below 64", 64, 64 },
+                           Case { "refused below 48", 48, 64 },
+                           Case { "refused up to the largest block", 2 * QVXStallSafeAudioDevice::maxInnerBlockSize, 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->smallestBlock = c.smallestBlock;
+        juce::StringArray reported;
+        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
+                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                          [&] (const juce::String& line) { reported.add (line); });
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+        ASSERT_NE (device, nullptr);
+
+        const auto error = device->open (stereo(), stereo(), 48000.0, 16);
+
+        if (c.innerBlock == 0)
+        {
+            EXPECT_EQ (error, "Invalid argument");
+            EXPECT_FALSE (device->isOpen());
+            continue;
+        }
+
+        ASSERT_EQ (error, juce::String());
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 16) << "the size the device chose is taken for the client's";
+        EXPECT_EQ (device->getInnerBlockSize(), c.innerBlock);
+        EXPECT_EQ (reported.size(), c.innerBlock > 16 ? 1 : 0) << reported.joinIntoString ("\n");
+
+        device->start (&client);
+        ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks >= 64; }));
+        device->stop();
+        EXPECT_EQ (client.largest.load(), 16);
+        EXPECT_EQ (client.smallest.load(), 16);
+        EXPECT_EQ (client.offsets(), piecesOf (c.innerBlock, 16)) << "the pieces do not cover the device's blocks in order";
+    }
+}
+
+// A JACK period raised past the buffer of four blocks while the device plays: every block drops
+// out. The device runs with blocks eight times as large from a look after its first second, and the
+// client and the settings keep the size the user chose.
+TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksWhenTheDeviceKeepsDroppingOutWhileTheClientAndTheSettingsKeepTheChosenSize)
+{
+    controls->blockIntervalUs = 333;   // real time at 48 kHz
+    juce::StringArray reported;
+    QVXMockAudioDeviceManager manager ([&] (juce::OwnedArray<juce::AudioIODeviceType>& types)
+    {
+        types.add (new QVXMockAudioDeviceType ("Mock", controls));
+    });
+    PieceRecordingClient client;
+    QVXStallSafeAudioDevice* device = nullptr;
+    std::unique_ptr<juce::XmlElement> choice;
+
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, true), juce::String());
+        ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "Mock", nullptr,
+                                                                 [&] (const juce::String& line) { reported.add (line); }));
+        auto setup = manager.getAudioDeviceSetup();
+        setup.bufferSize = 32;
+        setup.sampleRate = 48000.0;
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());   // the user's choice
+        manager.addAudioCallback (&client);
+        choice = manager.createStateXml();
+        ASSERT_NE (choice, nullptr);
+        ASSERT_EQ (choice->getIntAttribute ("audioDeviceBufferSize"), 32);
+        device = dynamic_cast<QVXStallSafeAudioDevice*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getInnerBlockSize(), 32);
+    }));
+
+    const auto innerBlock = [&]
+    {
+        auto size = 0;
+        qvxOnMessageThread ([&] { size = device->getInnerBlockSize(); });
+        return size;
+    };
+
+    controls->dropsOutBelow = 128;   // a period of 256 or more: blocks of 32 drop out, 256 play
+    ASSERT_TRUE (qvxWaitUntil ([&] { return innerBlock() == 8 * 32; }, 20000)) << reported.joinIntoString ("\n");
+
+    // Grown once, the device plays on as it is: no dropout, no other opening.
+    const auto opens = controls->opens.load();
+    juce::Thread::sleep (2 * QVXStallSafeAudioDevice::settleMs);
+    EXPECT_EQ (controls->opens.load(), opens);
+    EXPECT_EQ (innerBlock(), 8 * 32);
+
+    ASSERT_TRUE (qvxOnMessageThread ([&]
+    {
+        EXPECT_EQ (manager.getAudioDeviceSetup().bufferSize, 32);
+        EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the device's size was stored as the user's";
+        EXPECT_EQ (reported.size(), 1);
+        EXPECT_TRUE (reported[0].contains ("now with blocks of 256")) << reported[0];
+        manager.removeAudioCallback (&client);
+        manager.closeAudioDevice();
+    }));
+
+    EXPECT_EQ (client.largest.load(), 32);
+    EXPECT_EQ (client.smallest.load(), 32);
+    EXPECT_EQ (client.starts_.load(), 1) << "the client was started again for the new blocks";
+    EXPECT_EQ (client.stops.load(), 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+}
+
+// The device's dropouts are its server's to tell, not the block's, when its blocks all fail (they
+// come faster than real time, and the device watch closes the device): from the start, or from the
+// moment its writes begin to fail, before the failing is judged.
+TEST_F (QVXStallSafeAudioDeviceTest, LeavesTheBlocksOfADeviceWhoseBlocksAllFailAsTheyAre)
+{
+    struct Case
+    {
+        const char* name;
+        int intervalUs;
+        bool failsLater, grows;
+    };
+
+    for (const auto& c : { Case { "dropping out at real time", 333, false, true },
+                           Case { "every block failing at once", 0, false, false },
+                           Case { "every block failing, four times real time, from a moment on", 83, true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->blockIntervalUs = c.failsLater ? 333 : c.intervalUs;
+        controls->dropsOutBelow = c.failsLater ? 0 : 128;
+        QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
+        auto type = makeType (longGraceMs);
+        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type->createDevice ("Mock Out", "Mock In")));
+        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+        device->start (&client);
+
+        if (c.failsLater)
+        {
+            // Looked at through its settling, then failing from just before a look, too briefly
+            // for the blocks' pace over the last second to show it: by the next look (however slow
+            // the machine), it is judged failing.
+            lookUntil (*device, [] { return false; }, QVXStallSafeAudioDevice::settleMs + 200);
+            controls->blockIntervalUs = c.intervalUs;
+            controls->dropsOutBelow = 128;
+            juce::Thread::sleep (20);
+            device->checkDropouts();
+            ASSERT_TRUE (qvxWaitUntil ([&] { return device->getRunawayPace() > 0.0f; }));
+        }
+
+        const auto grew = lookUntil (*device, [&] { return device->getInnerBlockSize() > 16; },
+                                     5 * QVXStallSafeAudioDevice::settleMs / 2);
+        EXPECT_EQ (grew, c.grows);
+        EXPECT_EQ (controls->opens.load(), c.grows ? 2 : 1);
+    }
+}
+
+// Larger blocks that drop out (a JACK period lowered again; ALSA's rate conversion with a period many
+// times JACK's): the device goes back to the client's size, or the smallest that opens; when none
+// smaller opens, the running device plays on, never closed.
+TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksDropOutAndPlaysOnWhenNoneSmallerOpens)
+{
+    struct Case
+    {
+        const char* name;
+        int smallestBlockThen, innerBlockThen;
+    };
+
+    for (const auto& c : { Case { "the chosen size opens", 0, 16 },
+                           Case { "only twice the chosen size opens", 32, 32 },
+                           Case { "no smaller size opens", 64, 64 } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->blockIntervalUs = 333;
+        controls->smallestBlock = 64;
+        juce::StringArray reported;
+        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
+                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                          [&] (const juce::String& line) { reported.add (line); });
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+        ASSERT_EQ (device->getInnerBlockSize(), 64);
+        device->start (&client);
+
+        // Blocks of 64 at real time are 750 a second: now and then, never three within the time
+        // that makes blocks grow.
+        controls->smallestBlock = c.smallestBlockThen;
+        controls->dropsOutOneIn = 400;
+        controls->dropsOutAbove = 32;
+        const auto closes = controls->closes.load();
+        ASSERT_TRUE (lookUntil (*device, [&] { return reported.size() >= 2; })) << reported.joinIntoString ("\n");
+        EXPECT_EQ (device->getInnerBlockSize(), c.innerBlockThen) << reported.joinIntoString ("\n");
+        EXPECT_EQ (controls->closes.load(), closes + (c.innerBlockThen < 64 ? 1 : 0))
+            << "the running device was closed before another one played";
+
+        // No other opening at the next looks: the new size plays without dropping out, and sizes
+        // that all failed are not tried again so soon, though the dropouts go on.
+        const auto opens = controls->opens.load();
+        lookUntil (*device, [] { return false; }, 15 * QVXStallSafeAudioDevice::dropoutCheckMs);
+        EXPECT_EQ (controls->opens.load(), opens);
+
+        const auto heard = client.blocks.load();
+        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
+        device->stop();
+        EXPECT_EQ (client.largest.load(), 16);
+        EXPECT_EQ (client.starts_.load(), 1);
+        EXPECT_EQ (client.stops.load(), 1);
+    }
+}
+
+// A device that takes one program at a time (a sound card's own) cannot be opened beside the one that
+// drops out: that one plays on, never closed (a closed device would be out of the device watch's
+// sight, should its dropouts be its sound server going away), and the log says why.
+TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWithItsBlocksWhenItKeepsDroppingOut)
+{
+    controls->blockIntervalUs = 333;
+    controls->oneAtATime = true;
+    controls->dropsOutBelow = 128;
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
+                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                      [&] (const juce::String& line) { reported.add (line); });
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    device->start (&client);
+
+    ASSERT_TRUE (lookUntil (*device, [&] { return ! reported.isEmpty(); }));
+    EXPECT_TRUE (reported[0].contains ("no other size opens now (Device or resource busy)")) << reported[0];
+    EXPECT_EQ (device->getInnerBlockSize(), 16);
+    EXPECT_EQ (controls->closes.load(), 0);
+    const auto heard = client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
+    device->stop();
+    EXPECT_EQ (client.starts_.load(), 1);
+    EXPECT_EQ (client.stops.load(), 1);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 void QVXMockAudioControls::stall()
 {
@@ -43,7 +44,7 @@ namespace
 {
 const juce::StringArray outputNames { "Mock Out", "Mock Out 2" };
 const juce::String inputName { "Mock In" };
-constexpr int blockSize = 16;
+constexpr int defaultBlockSize = 16;
 
 class MockAudioDevice : public juce::AudioIODevice
 {
@@ -61,10 +62,10 @@ public:
     juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
     juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
     juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
-    int getDefaultBufferSize() override { return blockSize; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 16, 32, 64, 128 }; }
+    int getDefaultBufferSize() override { return defaultBlockSize; }
 
-    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate, int) override
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate, int bufferSize) override
     {
         close();
         auto& controls = *shared->controls;
@@ -73,6 +74,15 @@ public:
         if (controls.opensFail)
             return "The device \"" + getName() + "\" is not available.";
 
+        blockSize = bufferSize > 0 ? bufferSize : defaultBlockSize;
+
+        if (blockSize < controls.smallestBlock)
+            return "Invalid argument";   // JUCE's ALSA device's words for ALSA's EINVAL
+
+        if (controls.oneAtATime && controls.devicesOpen > 0)
+            return "Device or resource busy";
+
+        shared->xruns = 0;
         rate = sampleRate;
         activeInputs = inputs.getHighestBit() + 1;
         activeOutputs = outputs.getHighestBit() + 1;
@@ -80,13 +90,14 @@ public:
         shared->ended = false;
         const bool stalledFromTheStart = controls.threadNeverDelivers;
         // Detached, as JUCE's threads are: a parked device's thread is never joined.
-        std::thread (run, shared, stalledFromTheStart).detach();
+        std::thread (run, shared, stalledFromTheStart, blockSize).detach();
         threadRunning = true;
 
         if (stalledFromTheStart)
             return "device didn't start";   // JUCE 7.0.5's ALSA device's words for it
 
         isOpenNow = true;
+        ++controls.devicesOpen;
         return {};
     }
 
@@ -109,7 +120,10 @@ public:
         }
 
         if (isOpenNow)
+        {
             ++shared->controls->closes;
+            --shared->controls->devicesOpen;
+        }
 
         isOpenNow = false;
     }
@@ -142,6 +156,8 @@ public:
     bool isPlaying() override { return isOpenNow; }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return blockSize; }
+    // Read on the thread that counts them, as JUCE's ALSA device's are.
+    int getXRunCount() const noexcept override { return shared->xruns.load(); }
     double getCurrentSampleRate() override { return rate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return firstChannels (activeOutputs); }
@@ -157,6 +173,7 @@ private:
         std::mutex callbackLock;
         juce::AudioIODeviceCallback* callback = nullptr;   // under callbackLock
         bool exitRequested = false, inStalledIo = false, ended = false;   // under controls->lock
+        std::atomic<int> xruns { 0 };
     };
 
     static juce::BigInteger firstChannels (int count)
@@ -166,10 +183,16 @@ private:
         return channels;
     }
 
-    static void deliver (Shared& shared, bool afterWaking)
+    static void deliver (Shared& shared, std::vector<float>& samples, int blockSize, int& blocksShort, bool afterWaking)
     {
-        std::array<float, blockSize> left {}, right {};
-        std::array<float*, 2> outputs { left.data(), right.data() };
+        const auto& controls = *shared.controls;
+        const auto above = controls.dropsOutAbove.load();
+
+        if ((blockSize < controls.dropsOutBelow || (above > 0 && blockSize > above))
+            && ++blocksShort % std::max (1, controls.dropsOutOneIn.load()) == 0)
+            ++shared.xruns;
+
+        std::array<float*, 2> outputs { samples.data(), samples.data() + blockSize };
         const std::lock_guard<std::mutex> guard (shared.callbackLock);
 
         if (shared.callback == nullptr)
@@ -181,7 +204,7 @@ private:
             ++shared.controls->blocksAfterWaking;
     }
 
-    static void run (std::shared_ptr<Shared> shared, bool stalledFromTheStart)
+    static void run (std::shared_ptr<Shared> shared, bool stalledFromTheStart, int blockSize)
     {
         auto& controls = *shared->controls;
         const auto number = [&]
@@ -191,6 +214,8 @@ private:
         }();
 
         auto nextBlock = std::chrono::steady_clock::now();
+        std::vector<float> samples (static_cast<std::size_t> (2 * blockSize));
+        int blocksShort = 0;
 
         for (;;)
         {
@@ -210,12 +235,13 @@ private:
                 io.unlock();
 
                 if (! closedMeanwhile)
-                    deliver (*shared, true);
+                    deliver (*shared, samples, blockSize, blocksShort, true);
 
                 break;
             }
 
-            const auto intervalUs = controls.blockIntervalUs.load();
+            // The interval is per 16 samples: a larger block keeps the same pace.
+            const auto intervalUs = controls.blockIntervalUs.load() * blockSize / defaultBlockSize;
             const auto interval = std::chrono::microseconds (intervalUs);
 
             // On a schedule, as a device's clock paces it: a turn the machine made late is made up at
@@ -241,7 +267,7 @@ private:
             // Without a wait, a burst of blocks per turn: a thread whose writes all fail at once
             // outpaces the clock many times over, however loaded the machine (or slow the sanitizer).
             for (int i = 0; i < (intervalUs > 0 ? 1 : 64); ++i)
-                deliver (*shared, false);
+                deliver (*shared, samples, blockSize, blocksShort, false);
         }
 
         {
@@ -257,6 +283,7 @@ private:
     bool threadRunning = false;
     bool isOpenNow = false;
     double rate = 0.0;
+    int blockSize = defaultBlockSize;
     // Counts, not BigIntegers: a parked device is never freed, and JUCE's leak check lists those.
     int activeInputs = 0, activeOutputs = 0;
 };

@@ -35,6 +35,19 @@ struct QVXMockAudioControls
 
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
+    /** Opens with blocks smaller than this fail with "Invalid argument", as ALSA's plug layer over
+        the jack plugin refuses periods shorter than JACK's while it converts the rate. */
+    std::atomic<int> smallestBlock { 0 };
+    /** Each block smaller than dropsOutBelow, or larger than dropsOutAbove (when not 0), counts a
+        dropout (getXRunCount): a period that outgrew the device's buffer, or one far beyond the
+        server's. */
+    std::atomic<int> dropsOutBelow { 0 }, dropsOutAbove { 0 };
+    /** Of those blocks, one in this many drops out (1: every one). */
+    std::atomic<int> dropsOutOneIn { 1 };
+    /** An open while another device of these controls is open fails ("Device or resource busy"), as
+        a sound card's own device takes one program at a time. */
+    std::atomic<bool> oneAtATime { false };
+    std::atomic<int> devicesOpen { 0 };
     /** Opens start the thread stalled and fail as JUCE's does when no block came ("device didn't start"). */
     std::atomic<bool> threadNeverDelivers { false };
 
@@ -56,8 +69,10 @@ struct QVXMockAudioControls
 
 /** A device type like JUCE's ALSA type for the stall-safe wrapper to wrap: named as given, with two
     outputs ("Mock Out", "Mock Out 2") and one input ("Mock In"). Each device runs a thread of its own from open to
-    close that delivers a block every blockIntervalUs to the started callback, under the device's
-    callback lock, as JUCE's ALSA thread does. Message thread, as for any device type. */
+    close that delivers a block of the size it was opened with (16 samples by default) every
+    blockIntervalUs per 16 samples to the started callback, under the device's callback lock, as
+    JUCE's ALSA thread does. A device may be opened more than once at a time, as a sound server's.
+    Message thread, as for any device type. */
 class QVXMockAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
