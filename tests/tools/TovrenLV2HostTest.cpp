@@ -235,6 +235,7 @@ public:
     LilvInstance* get() const { return instance; }
 
     void activate() { lilv_instance_activate (instance); }
+    void deactivate() { lilv_instance_deactivate (instance); }
 
     /** A parameter change as a host's automation sends it. */
     void set (const std::string& parameterUri, float value) { toSet.emplace_back (parameterUri, value); }
@@ -591,6 +592,31 @@ TEST (TovrenLV2Description, NamesNoFileAsTheMakersAddress)
         start = end + 1;
     }
 }
+// A host that deactivates the plug-in and activates it again (a restarted engine, a new buffer size)
+// learns every value again at each activation, a value changed meanwhile included.
+TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAgainAtEachActivation)
+{
+    const HostFeatures features (map, log, GetParam());
+    Host host (world, plugin, map, features);
+    ASSERT_TRUE (host.isValid()) << "no instance; the plug-in logged: " << log.read();
+
+    host.activate();
+    host.run (false);
+    const std::map<std::string, float> changed { { parameterNamed ("Feedback"), 1.0f } };
+    for (const auto& [uri, value] : changed)
+        host.set (uri, value);
+    host.run (false);
+    EXPECT_LT (host.run (false).size(), defaults.size()) << "values are announced only when needed";
+
+    for (const auto activation : { 2, 3 })
+    {
+        SCOPED_TRACE ("the first block after activation " + std::to_string (activation));
+        host.deactivate();
+        host.activate();
+        expectEveryValue (host.run (false), changed);
+    }
+}
+
 // Audacity 3.2.4 applying the effect sends a time:Position with frame 0 and speed 1 before every block,
 // of 8,192 samples and a last one shorter: a host whose position does not move gives no time to
 // follow, and the plug-in plays as for a host that gives no position. A position that moves is
