@@ -65,6 +65,7 @@ juce_add_binary_data(tovren_binary_data
     NAMESPACE BinaryData
     SOURCES ${TOVREN_ICON_SOURCES} ${TOVREN_IMAGE_SOURCES} ${TOVREN_FONT_SOURCES})
 set_target_properties(tovren_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+tovren_hide_symbols(tovren_binary_data)
 target_link_libraries(tovren_framework PUBLIC tovren_binary_data)
 
 # The fonts' licence texts, copied into a "Licences" folder of every bundle the plug-in target makes

@@ -185,15 +185,24 @@ void QVXProcessorBase::_followTransport (const juce::Optional<juce::AudioPlayHea
 
     if (position.hasValue() && position->getIsPlaying())
     {
-        const auto timeInSamples = position->getTimeInSamples().orFallback (0) + positionOffset;
+        const auto hostTime = position->getTimeInSamples().orFallback (0);
+        const auto timeInSamples = hostTime + positionOffset;
 
-        if (timeInSamples >= 0
+        // A host that says it plays but gives the same position for block after block (Audacity 3.2
+        // applying an effect gives frame 0 for each) has no time to follow: the plug-in keeps its
+        // own, whatever length each block has. A position that moves is followed, jumps included.
+        const auto standsStill = positionOffset == 0 && lastHostBlockTime == hostTime;
+
+        if (! standsStill && timeInSamples >= 0
             && (expectedTransportPosition < timeInSamples - n || expectedTransportPosition > timeInSamples + n))
         {
             timelineSkipped.store (true, std::memory_order_relaxed);
 
             graph->requestReset();   // graph->reset() would take the build lock
         }
+
+        if (positionOffset == 0)
+            lastHostBlockTime = hostTime;
 
         expectedTransportPosition = timeInSamples + n;
     }

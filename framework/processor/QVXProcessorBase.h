@@ -270,9 +270,10 @@ private:
     // processes, the fade's wait reads it: one clock read and one relaxed store per piece.
     std::atomic<std::int64_t> lastBlockStartNanos { 0 };
     std::atomic<float> lastBPM { 120.0f };
-    juce::int64 expectedTransportPosition = 0;   // audio thread
+    juce::int64 expectedTransportPosition = 0;      // audio thread
+    std::optional<juce::int64> lastHostBlockTime;   // audio thread: the host's position at its last playing block
     std::atomic<bool> timelineSkipped { false };
-    int transportState = 0;                        // audio thread: 1 playing, 0 stopped
+    int transportState = 0;                           // audio thread: 1 playing, 0 stopped
 
     QVXBypassDelayLine bypassDelay;
     QVXSampleGuard inputGuard;   // audio thread; prepared with the audio thread kept out

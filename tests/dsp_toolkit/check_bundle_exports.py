@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks that the LV2 and VST3 binaries export the whole DSP toolkit.
 
-Every symbol the static library tovren_dsp_toolkit defines with a visibility other than hidden or
-internal (its exported operations) must be defined in the dynamic symbol table of both binaries,
+Every symbol the static library tovren_dsp_toolkit defines with protected visibility (its exported
+operations, marked ICSTDSP_API) must be defined in the dynamic symbol table of both binaries,
 and every such symbol must be a C++ name except the plate reverb's C functions (DattorroVerb_...).
 
     check_bundle_exports.py <Release build folder>   (the environment's TOVREN_TOOLS_BUILD_DIR wins)
@@ -54,8 +54,10 @@ def main():
         print("skipped: no Release build of the bundles (%s)" % ", ".join(missing))
         return SKIPPED
 
-    exported = sorted({name for name, visibility in _symbols(library, False)
-                       if visibility in ("DEFAULT", "PROTECTED")})
+    # The standard library's templates a build of the toolkit instantiates out of line keep the
+    # default visibility their headers give them: no operation of the toolkit's, and the binaries
+    # keep them to themselves.
+    exported = sorted({name for name, visibility in _symbols(library, False) if visibility == "PROTECTED"})
     failures = []
     if not exported:
         failures.append("the toolkit library exports nothing")

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using QVXProcessorAudioRoadTest = QVXProcessorFixture;
 
@@ -244,6 +245,59 @@ TEST_F (QVXProcessorAudioRoadTest, TimelineJumpIsDetectedOutsideOneBlockOfTheExp
     playHead.set (true, 512, 87.5);
     hostBlock (*processor, block);
     EXPECT_EQ (processor->getLastBPM(), 87.5f);
+    processor->setPlayHead (nullptr);
+}
+
+struct HostBlock
+{
+    juce::int64 position;
+    int length;
+    bool jumps;
+};
+
+struct HostTimeline
+{
+    const char* name;
+    std::vector<HostBlock> blocks;   // the first one's verdict is left open: it follows the case before
+};
+
+// A host whose position stands still while it plays (Audacity 3.2 applying an effect: frame 0 for
+// every block, the last one shorter) gives no time to follow, whatever each block's length; a
+// position that moves is followed, its jumps and loops included.
+TEST_F (QVXProcessorAudioRoadTest, AHostPositionThatStandsStillIsNoJumpAndOneThatMovesIsFollowed)
+{
+    processor->prepareToPlay (44100.0, 512);
+    QVXTestPlayHead playHead;
+    processor->setPlayHead (&playHead);
+
+    const HostTimeline timelines[] = {
+        { "standing at 0, the last block shorter", { { 0, 512, false }, { 0, 512, false }, { 0, 512, false }, { 0, 200, false } } },
+        { "standing at 0, blocks of any length", { { 0, 512, false }, { 0, 64, false }, { 0, 512, false }, { 0, 1, false } } },
+        { "standing, then moving on from there", { { 9000, 512, false }, { 9000, 300, false }, { 9300, 512, false } } },
+        { "standing, then a jump", { { 0, 512, false }, { 0, 512, false }, { 50000, 512, true }, { 50512, 512, false } } },
+        { "moving, the last block shorter", { { 0, 512, false }, { 512, 512, false }, { 1024, 200, false } } },
+        { "moving, then a loop back to its start", { { 0, 512, false }, { 512, 512, false }, { 1024, 512, false }, { 0, 512, true } } },
+        { "a shorter block, then a loop back to its start", { { 0, 512, false }, { 512, 200, false }, { 0, 512, true } } },
+    };
+
+    for (const auto& timeline : timelines)
+    {
+        SCOPED_TRACE (timeline.name);
+
+        for (size_t i = 0; i < timeline.blocks.size(); ++i)
+        {
+            const auto& hostBlockAt = timeline.blocks[i];
+            playHead.set (true, hostBlockAt.position);
+            auto block = makeNoise (hostBlockAt.length);
+            hostBlock (*processor, block);
+
+            if (i > 0)
+            {
+                EXPECT_EQ (processor->didTimelineJustSkip(), hostBlockAt.jumps) << "block " << i;
+            }
+        }
+    }
+
     processor->setPlayHead (nullptr);
 }
 

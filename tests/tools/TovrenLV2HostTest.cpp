@@ -10,11 +10,13 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,9 @@ public:
 
     const LV2_Feature* const* get() const { return pointers.data(); }
 
+    /** The samples a host's buffers hold: its maximum block length, at least the usual block. */
+    uint32_t bufferLength() const { return (uint32_t) std::clamp<int64_t> (maximumLength, blockSize, 1 << 16); }
+
 private:
     int64_t minimumLength = 1, maximumLength, nominalLength = blockSize;
     int32_t minimumLength4 = 1, maximumLength4, nominalLength4 = (int32_t) blockSize;
@@ -193,7 +199,7 @@ public:
 
             if (lilv_port_is_a (plugin, port, audio))
             {
-                audioBuffers[index].assign (blockSize, 0.0f);
+                audioBuffers[index].assign (features.bufferLength(), 0.0f);
                 if (isInput)
                     audioInputs.push_back (index);
                 else
@@ -229,13 +235,15 @@ public:
     LilvInstance* get() const { return instance; }
 
     void activate() { lilv_instance_activate (instance); }
+    void deactivate() { lilv_instance_deactivate (instance); }
 
     /** A parameter change as a host's automation sends it. */
     void set (const std::string& parameterUri, float value) { toSet.emplace_back (parameterUri, value); }
 
-    /** One block of a 440 Hz sine, with a patch:Get first when asked; returns the values the plug-in
-        announced in that block (parameter URI -> value). */
-    std::map<std::string, float> run (bool askForValues)
+    /** One block of a 440 Hz sine, with a patch:Get first when asked, and a time:Position at `frame`
+        that plays (speed 1) when one is given; returns the values the plug-in announced in that block
+        (parameter URI -> value). */
+    std::map<std::string, float> run (bool askForValues, uint32_t numSamples = blockSize, std::optional<int64_t> frame = {})
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &map.mapFeature);
@@ -248,6 +256,18 @@ public:
             LV2_Atom_Forge_Frame object;
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_object (&forge, &object, 0, map.map (LV2_PATCH__Get));
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        if (frame.has_value())
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, map.map (LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, map.map (LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, *frame);
+            lv2_atom_forge_key (&forge, map.map (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, 1.0f);
             lv2_atom_forge_pop (&forge, &object);
         }
 
@@ -272,11 +292,12 @@ public:
         out->atom.size = (uint32_t) (notify.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
 
         for (const auto index : audioInputs)
-            for (uint32_t i = 0; i < blockSize; ++i)
+            for (uint32_t i = 0; i < numSamples; ++i)
                 audioBuffers[index][i] = 0.25f * (float) std::sin (2.0 * M_PI * 440.0 * (double) (samplesRun + i) / sampleRate);
 
-        lilv_instance_run (instance, blockSize);
-        samplesRun += blockSize;
+        lilv_instance_run (instance, numSamples);
+        samplesRun += numSamples;
+        lastLength = numSamples;
 
         std::map<std::string, float> announced;
         if (out->atom.type != map.map (LV2_ATOM__Sequence))
@@ -298,6 +319,15 @@ public:
                     = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
         return announced;
+    }
+
+    /** The last block's output, channel after channel. */
+    std::vector<float> output() const
+    {
+        std::vector<float> samples;
+        for (const auto index : audioOutputs)
+            samples.insert (samples.end(), audioBuffers[index].begin(), audioBuffers[index].begin() + lastLength);
+        return samples;
     }
 
     /** Whether every output sample of the last block is finite. */
@@ -322,6 +352,7 @@ private:
     std::vector<uint64_t> control = std::vector<uint64_t> (4096), notify = std::vector<uint64_t> (8192);
     std::vector<std::pair<std::string, float>> toSet;
     uint64_t samplesRun = 0;
+    uint32_t lastLength = 0;
 };
 
 class TovrenLV2HostTest : public testing::TestWithParam<BlockLengthOptions>
@@ -561,4 +592,114 @@ TEST (TovrenLV2Description, NamesNoFileAsTheMakersAddress)
         start = end + 1;
     }
 }
+// A host that deactivates the plug-in and activates it again (a restarted engine, a new buffer size)
+// learns every value again at each activation, a value changed meanwhile included.
+TEST_P (TovrenLV2HostTest, AnnouncesEveryValueAgainAtEachActivation)
+{
+    const HostFeatures features (map, log, GetParam());
+    Host host (world, plugin, map, features);
+    ASSERT_TRUE (host.isValid()) << "no instance; the plug-in logged: " << log.read();
+
+    host.activate();
+    host.run (false);
+    const std::map<std::string, float> changed { { parameterNamed ("Feedback"), 1.0f } };
+    for (const auto& [uri, value] : changed)
+        host.set (uri, value);
+    host.run (false);
+    EXPECT_LT (host.run (false).size(), defaults.size()) << "values are announced only when needed";
+
+    for (const auto activation : { 2, 3 })
+    {
+        SCOPED_TRACE ("the first block after activation " + std::to_string (activation));
+        host.deactivate();
+        host.activate();
+        expectEveryValue (host.run (false), changed);
+    }
+}
+
+// Audacity 3.2.4 applying the effect sends a time:Position with frame 0 and speed 1 before every block,
+// of 8,192 samples and a last one shorter: a host whose position does not move gives no time to
+// follow, and the plug-in plays as for a host that gives no position. A position that moves is
+// followed: a loop back to its start syncs the plug-in again.
+class TovrenLV2TransportTest : public TovrenLV2HostTest
+{
+protected:
+    struct Block
+    {
+        uint32_t length;
+        std::optional<int64_t> frame;   // none: the host sends no position
+    };
+
+    /** Each block's output, played by a new instance. */
+    std::vector<std::vector<float>> render (const std::vector<Block>& blocks)
+    {
+        const HostFeatures features (map, log, GetParam());
+        Host host (world, plugin, map, features);
+        std::vector<std::vector<float>> outputs;
+        EXPECT_TRUE (host.isValid()) << "no instance; the plug-in logged: " << log.read();
+        if (! host.isValid())
+            return outputs;
+
+        host.activate();
+        for (const auto& block : blocks)
+        {
+            host.run (false, block.length, block.frame);
+            outputs.push_back (host.output());
+        }
+        return outputs;
+    }
+
+    /** The largest difference between two blocks' samples, relative to the larger block's peak. */
+    static float relativeDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float difference = 0.0f, peak = 0.0f;
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        {
+            difference = std::max (difference, std::abs (a[i] - b[i]));
+            peak = std::max ({ peak, std::abs (a[i]), std::abs (b[i]) });
+        }
+        return peak > 0.0f ? difference / peak : difference;
+    }
+
+    /** Blocks of `lengths` played with the positions `frames` gives them and played with none: each
+        block's relative difference (none when either render failed). */
+    std::vector<float> againstNoPosition (const std::vector<uint32_t>& lengths, const std::vector<int64_t>& frames)
+    {
+        std::vector<Block> positioned, unpositioned;
+        for (size_t i = 0; i < lengths.size(); ++i)
+        {
+            positioned.push_back ({ lengths[i], frames[i] });
+            unpositioned.push_back ({ lengths[i], std::nullopt });
+        }
+
+        const auto with = render (positioned), without = render (unpositioned);
+        std::vector<float> differences;
+        for (size_t i = 0; i < lengths.size() && with.size() == lengths.size() && without.size() == lengths.size(); ++i)
+            differences.push_back (relativeDifference (with[i], without[i]));
+        return differences;
+    }
+};
+
+TEST_P (TovrenLV2TransportTest, APositionThatStandsStillPlaysAsNoPosition)
+{
+    const std::vector<uint32_t> lengths { 8192, 8192, 8192, 4368 };
+    const auto differences = againstNoPosition (lengths, { 0, 0, 0, 0 });
+    ASSERT_EQ (differences.size(), lengths.size());
+
+    for (size_t i = 0; i < lengths.size(); ++i)
+        EXPECT_EQ (differences[i], 0.0f) << "block " << i << " of " << lengths[i] << " samples";
+}
+
+TEST_P (TovrenLV2TransportTest, APositionThatLoopsBackSyncsAgain)
+{
+    const auto differences = againstNoPosition ({ 8192, 8192, 8192, 8192 }, { 0, 8192, 16384, 0 });
+    ASSERT_EQ (differences.size(), 4u);
+
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ (differences[i], 0.0f) << "block " << i << ", the position moving on";
+    EXPECT_GT (differences[3], 0.05f) << "the loop back to 0 did not sync the plug-in again";
+}
+
+INSTANTIATE_TEST_SUITE_P (Audacity, TovrenLV2TransportTest, testing::Values (BlockLengthOptions { 8, true, 8192 }),
+                          [] (const auto&) { return std::string ("Maximum8192"); });
 } // namespace
