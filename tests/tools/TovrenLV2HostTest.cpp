@@ -661,37 +661,53 @@ protected:
         return list;
     }
 
-    /** A playing instance of the plug-in, dry (the output is its 440 Hz input times the fade), and a
-        saved state of it with Feedback at 1 that a restore brings back after Feedback moved. */
-    void startDry (Host& host, LilvState*& state)
+    /** An instance of the plug-in playing (playing), dry, so the output is its 440 Hz input times the
+        fade, and a saved state of it with Feedback at 1 (state) that a restore brings back, for
+        Feedback is at 0 by then. */
+    void startPlayingDry()
     {
-        ASSERT_TRUE (host.isValid()) << "no instance; the plug-in logged: " << log.read();
+        features = std::make_unique<HostFeatures> (map, log, BlockLengthOptions { 4 });
+        host = std::make_unique<Host> (world, plugin, map, *features);
+        ASSERT_TRUE (host->isValid()) << "no instance; the plug-in logged: " << log.read();
         LilvNode* minimum = lilv_new_uri (world, LV2_CORE__minimum);
         LilvNode* dryWetNode = lilv_new_uri (world, parameterNamed ("Dry Wet").c_str());
         LilvNode* dryValue = lilv_world_get (world, dryWetNode, minimum, nullptr);
-        ASSERT_NE (dryValue, nullptr) << "the description gives Dry Wet no minimum";
-        dry = lilv_node_as_float (dryValue);
-        lilv_node_free (dryValue);
         lilv_node_free (dryWetNode);
         lilv_node_free (minimum);
+        ASSERT_NE (dryValue, nullptr) << "the description gives Dry Wet no minimum";
+        const auto dry = lilv_node_as_float (dryValue);
+        lilv_node_free (dryValue);
 
-        host.activate();
-        host.set (parameterNamed ("Dry Wet"), dry);
-        host.set (parameterNamed ("Feedback"), 1.0f);
-        host.run (false);
-        const auto features = restoreFeatures (true);
-        state = lilv_state_new_from_instance (plugin, host.get(), &map.mapFeature, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+        host->activate();
+        host->set (parameterNamed ("Dry Wet"), dry);
+        host->set (parameterNamed ("Feedback"), 1.0f);
+        host->run (false);
+        const auto saveFeatures = restoreFeatures (true);
+        state = lilv_state_new_from_instance (plugin, host->get(), &map.mapFeature, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, saveFeatures.data());
         ASSERT_NE (state, nullptr);
-        host.set (parameterNamed ("Feedback"), 0.0f);
-        host.run (false);
+        host->set (parameterNamed ("Feedback"), 0.0f);
+        host->run (false);
+        playing = std::make_unique<PlayingHost> (*host);
+    }
+
+    void TearDown() override
+    {
+        playing.reset();
+        if (state != nullptr)
+            lilv_state_free (state);
+        host.reset();
+        TovrenLV2HostTest::TearDown();
     }
 
     /** How long after the last block's start the plug-in takes its host for stopped: two blocks and
         a floor of 30 ms. */
     static double gapLimitMs() { return 2000.0 * blockSize / sampleRate + 30.0; }
 
-    float dry = 0.0f;
+    std::unique_ptr<HostFeatures> features;
+    std::unique_ptr<Host> host;
+    LilvState* state = nullptr;
+    std::unique_ptr<PlayingHost> playing;
     LV2_Feature mapFeature { LV2_URID__map, &map.mapFeature };
     LV2_Feature unmapFeature { LV2_URID__unmap, &map.unmapFeature };
     LV2_Worker_Schedule schedule { nullptr, [] (LV2_Worker_Schedule_Handle, uint32_t, const void*) { return LV2_WORKER_ERR_UNKNOWN; } };
@@ -715,32 +731,28 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
     // no worker schedule. A restore that waited for a fade-out would hold it to the plug-in's gap
     // limit (about 40 ms here) in every round; a round whose restore came after that limit, or whose
     // thread was kept off the CPU past 5 ms, proves nothing and is repeated.
-    const HostFeatures features (map, log, BlockLengthOptions { 4 });
-    Host host (world, plugin, map, features);
-    LilvState* state = nullptr;
-    startDry (host, state);
+    startPlayingDry();
     ASSERT_FALSE (HasFatalFailure());
     const auto restoreWithoutSchedule = restoreFeatures (false);
 
-    PlayingHost playing (host);
     bool conclusive = false;
     for (int round = 0; round < 5 && ! conclusive; ++round)
     {
-        const auto startBlock = playing.played.load();
-        ASSERT_TRUE (playing.waitForBlocks (startBlock + 20)) << "the audio thread stalled";
+        const auto startBlock = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
 
         int restoredAt = 0;
         double restoreMs = 0.0, sinceLastBlockMs = 0.0;
         {
-            const std::lock_guard<std::mutex> held (playing.hold);
-            restoredAt = playing.played.load();
+            const std::lock_guard<std::mutex> held (playing->hold);
+            restoredAt = playing->played.load();
             const auto startMs = nowMs();
-            sinceLastBlockMs = startMs - playing.lastStartMs.load();
-            lilv_state_restore (state, host.get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+            sinceLastBlockMs = startMs - playing->lastStartMs.load();
+            lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                 restoreWithoutSchedule.data());
             restoreMs = nowMs() - startMs;
         }
-        ASSERT_TRUE (playing.waitForBlocks (restoredAt + 8)) << "the audio thread stalled";
+        ASSERT_TRUE (playing->waitForBlocks (restoredAt + 8)) << "the audio thread stalled";
 
         if (sinceLastBlockMs > gapLimitMs() - 5.0 || (restoreMs > 5.0 && round < 4))
         {
@@ -757,21 +769,19 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
         // The last block before sounded in full; the first after starts from silence and rises over
         // the fade's 40 ms (1920 samples) to the same level; its values went out in the first run.
         const auto at = restoredAt * (int) blockSize;
-        const auto steady = playing.peak (at - (int) blockSize, (int) blockSize);
+        const auto steady = playing->peak (at - (int) blockSize, (int) blockSize);
         ASSERT_GT (steady, 0.2f);
-        EXPECT_LT (playing.peak (at, 32), 0.05f * steady) << "the restored state came in at full level";
-        EXPECT_NEAR (playing.peak (at + 860, 200) / steady, 0.5f, 0.1f);
-        EXPECT_NEAR (playing.peak (at + 2100, 1500) / steady, 1.0f, 0.05f);
+        EXPECT_LT (playing->peak (at, 32), 0.05f * steady) << "the restored state came in at full level";
+        EXPECT_NEAR (playing->peak (at + 860, 200) / steady, 0.5f, 0.1f);
+        EXPECT_NEAR (playing->peak (at + 2100, 1500) / steady, 1.0f, 0.05f);
         {
-            const std::lock_guard<std::mutex> held (playing.hold);
-            const auto& values = playing.announced[(size_t) restoredAt];
+            const std::lock_guard<std::mutex> held (playing->hold);
+            const auto& values = playing->announced[(size_t) restoredAt];
             const auto feedback = values.find (parameterNamed ("Feedback"));
             ASSERT_NE (feedback, values.end()) << "the first block after the restore announced no values";
             EXPECT_NEAR (feedback->second, 1.0f, 1.0e-5f) << "not the restored state";
         }
     }
-    playing.stop();
-    lilv_state_free (state);
     EXPECT_TRUE (conclusive) << "in every round the restore came too late after the last block";
 }
 
@@ -781,33 +791,29 @@ TEST_F (TovrenLV2RestoreTest, ARestoreBesideTheAudioThreadFadesOutAndBackInWhile
     // its audio thread plays on: the output fades out to silence within the restore, the state
     // changes there, and it fades back in, as a restore in any host does. A round in which the audio
     // thread was kept off the CPU past the plug-in's gap limit proves nothing and is repeated.
-    const HostFeatures features (map, log, BlockLengthOptions { 4 });
-    Host host (world, plugin, map, features);
-    LilvState* state = nullptr;
-    startDry (host, state);
+    startPlayingDry();
     ASSERT_FALSE (HasFatalFailure());
     const auto restoreWithSchedule = restoreFeatures (true);
 
-    PlayingHost playing (host);
     bool conclusive = false;
     for (int round = 0; round < 5 && ! conclusive; ++round)
     {
-        const auto startBlock = playing.played.load();
-        ASSERT_TRUE (playing.waitForBlocks (startBlock + 20)) << "the audio thread stalled";
+        const auto startBlock = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
 
         const auto startMs = nowMs();
-        const auto first = playing.played.load();
-        lilv_state_restore (state, host.get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, restoreWithSchedule.data());
+        const auto first = playing->played.load();
+        lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, restoreWithSchedule.data());
         const auto restoreMs = nowMs() - startMs;
-        const auto last = playing.played.load();
-        ASSERT_TRUE (playing.waitForBlocks (last + 8)) << "the audio thread stalled";
+        const auto last = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (last + 8)) << "the audio thread stalled";
         ASSERT_LT (last + 8, PlayingHost::maxBlocks);
 
         // Only a gain of 0 makes an exact zero of the sine: the first one after the restore began is
         // where the fade-out ended (the next block fades in from there).
         int silenceStart = -1;
         for (int i = first * (int) blockSize; i < (last + 2) * (int) blockSize && silenceStart < 0; ++i)
-            if (playing.output[(size_t) i] == 0.0f)
+            if (playing->output[(size_t) i] == 0.0f)
                 silenceStart = i;
 
         const auto blocksMs = 1000.0 * blockSize / sampleRate;
@@ -823,14 +829,12 @@ TEST_F (TovrenLV2RestoreTest, ARestoreBesideTheAudioThreadFadesOutAndBackInWhile
                                     << restoreMs << " ms";
         // Faded over 40 ms (1920 samples), not cut: near full level at the fade's start, near silence
         // at its end, and back in full after the fade-in.
-        const auto steady = playing.peak ((first - 1) * (int) blockSize, (int) blockSize);
+        const auto steady = playing->peak ((first - 1) * (int) blockSize, (int) blockSize);
         ASSERT_GT (steady, 0.2f);
-        EXPECT_GT (playing.peak (silenceStart - 1920, 200), 0.85f * steady) << "the fade-out was shorter than 40 ms";
-        EXPECT_LT (playing.peak (silenceStart - 32, 32), 0.05f * steady) << "the output was cut, not faded";
-        EXPECT_GT (playing.peak (silenceStart + 2100, 1500), 0.95f * steady) << "the output never came back";
+        EXPECT_GT (playing->peak (silenceStart - 1920, 200), 0.85f * steady) << "the fade-out was shorter than 40 ms";
+        EXPECT_LT (playing->peak (silenceStart - 32, 32), 0.05f * steady) << "the output was cut, not faded";
+        EXPECT_GT (playing->peak (silenceStart + 2100, 1500), 0.95f * steady) << "the output never came back";
     }
-    playing.stop();
-    lilv_state_free (state);
     EXPECT_TRUE (conclusive) << "in every round the audio thread was kept off the CPU past the gap limit";
 }
 } // namespace
