@@ -730,13 +730,14 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
     // Blocks of 10.7 ms in real time; the host takes its lock after one and restores under it, with
     // no worker schedule. A restore that waited for a fade-out would hold it to the plug-in's gap
     // limit (about 40 ms here) in every round; a round whose restore came after that limit, or whose
-    // thread was kept off the CPU past 5 ms, proves nothing and is repeated.
+    // thread was kept off the CPU past 5 ms, proves nothing and is repeated (up to 10 rounds).
     startPlayingDry();
     ASSERT_FALSE (HasFatalFailure());
     const auto restoreWithoutSchedule = restoreFeatures (false);
 
     bool conclusive = false;
-    for (int round = 0; round < 5 && ! conclusive; ++round)
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds && ! conclusive; ++round)
     {
         const auto startBlock = playing->played.load();
         ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
@@ -754,7 +755,7 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
         }
         ASSERT_TRUE (playing->waitForBlocks (restoredAt + 8)) << "the audio thread stalled";
 
-        if (sinceLastBlockMs > gapLimitMs() - 5.0 || (restoreMs > 5.0 && round < 4))
+        if (sinceLastBlockMs > gapLimitMs() - 5.0 || (restoreMs > 5.0 && round < rounds - 1))
         {
             std::printf ("round %d inconclusive: the restore came %.1f ms after the last block and took %.1f ms\n", round,
                          sinceLastBlockMs, restoreMs);
