@@ -410,7 +410,10 @@ private:
 
 TEST_F (QVXUserActionsDuringPlaybackTest, EveryActionDuringPlaybackKeepsTheEffectSoundingWithoutWaitsOrJumps)
 {
+    // Runs of a row the machine keeps from judging: eight at most, none started after five minutes
+    // (CTest allows the test ten).
     constexpr int maximumAttempts = 8;
+    const auto retriesEndMs = juce::Time::getMillisecondCounterHiRes() + 300000.0;
     juce::Random random (4711);
     std::vector<Row> rows;
     ASSERT_TRUE (qvxOnMessageThread ([&] { rows = makeRows (random); }));
@@ -455,7 +458,9 @@ TEST_F (QVXUserActionsDuringPlaybackTest, EveryActionDuringPlaybackKeepsTheEffec
         {
             return f.unfadedLoads == 0 && (! f.isJudged() || (! f.isStepWithinBound() && f.wasDisturbedByTheMachine()));
         };
-        for (int attempt = 1; attempt < maximumAttempts && cannotJudge (figures); ++attempt)
+        for (int attempt = 1; attempt < maximumAttempts && cannotJudge (figures)
+                              && juce::Time::getMillisecondCounterHiRes() < retriesEndMs;
+             ++attempt)
         {
             std::printf ("%s: %s, audio at %.2f of real time; run %d of at most %d\n", rows[i].name,
                          figures.isJudged() ? "a step beyond the bound"
@@ -486,8 +491,7 @@ TEST_F (QVXUserActionsDuringPlaybackTest, EveryActionDuringPlaybackKeepsTheEffec
         EXPECT_EQ (figures.unfadedLoads, 0) << "a load went ahead without its fade while the audio thread kept pace";
         const auto stepsJudged = figures.isStepWithinBound() || ! figures.wasDisturbedByTheMachine();
         if (! figures.isJudged() || ! stepsJudged)
-            std::printf ("%s: not judged in %d runs, the machine kept the audio thread behind real time\n", rows[i].name,
-                         maximumAttempts);
+            std::printf ("%s: not judged, the machine kept the audio thread behind real time in every run\n", rows[i].name);
         if (QVXAudioCallCounts::countsLocksAndWaits)
         {
             EXPECT_EQ (figures.waitedBlocks, 0);
