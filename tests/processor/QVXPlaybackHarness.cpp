@@ -26,9 +26,6 @@ constexpr int quietBlocksAfterDisturbance = 8;
 // Five minutes at 48 kHz in blocks of 64: room for an offline run as well.
 constexpr int maximumRecords = 1 << 18;
 constexpr int waitTimeoutMs = 60000;
-// CPU time in one audio call that only a processor holding the thread up spends: over seven blocks'
-// length; a sanitized debug build's call takes well under one.
-constexpr juce::int64 processorHoldCpuMicros = 10000;
 
 /** What the calling thread has used so far: CPU time, the times it gave up the CPU (to sleep, wait
     for a lock or a page from disk) and the pages it waited for from disk. */
@@ -50,13 +47,24 @@ struct ThreadUsage
     }
 
     /** Whether the thread was held up between before and this by what it ran, not by the machine: it
-        gave up the CPU (a page read from disk aside) or computed far longer than a block. */
-    bool heldUpSince (const ThreadUsage& before) const noexcept
+        gave up the CPU (a page read from disk aside), or computed for longer than the processor lets
+        two of the host's blocks be apart (a sanitized debug build's heaviest call, on a loaded
+        machine, takes about half of that). */
+    bool heldUpSince (const ThreadUsage& before, juce::int64 gapLimitMicros) const noexcept
     {
         return (voluntarySwitches != before.voluntarySwitches && majorFaults == before.majorFaults)
-            || cpuMicros - before.cpuMicros > processorHoldCpuMicros;
+            || cpuMicros - before.cpuMicros > gapLimitMicros;
     }
 };
+
+/** How long the processor lets two of the host's blocks be apart before it takes the host for
+    stopped (QVXProcessorBase::getBlockGapLimitMs). */
+juce::int64 gapLimitMicros() noexcept
+{
+    return (juce::int64) (QVXProcessorBase::getBlockGapLimitMs ({ (float) QVXPlaybackHarness::sampleRate, QVXPlaybackHarness::blockSize },
+                                                                false)
+                          * 1000.0);
+}
 
 bool samplesEqual (const float* a, const float* b, int n) noexcept
 {
@@ -291,7 +299,7 @@ void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
             processor.processBlock (buffer, midi);
         }
 
-        heldByProcessor = ThreadUsage::now().heldUpSince (usageBefore);
+        heldByProcessor = ThreadUsage::now().heldUpSince (usageBefore, gapLimitMicros());
     }
 
     BlockRecord record;
@@ -607,8 +615,7 @@ bool QVXPlaybackHarness::Load::fellBehind() const noexcept
         return true;
 
     // A gap that long ends the wait early: the processor cannot tell it from a host that stopped.
-    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) sampleRate, blockSize }, false);
-    return (double) longestGapMicros > gapLimitMs * 1000.0;
+    return longestGapMicros > gapLimitMicros();
 }
 
 std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunResult& run)

@@ -40,8 +40,8 @@
     set apart with its step. A load shorter than the wait, with no such gap, cannot be set apart: its
     wait ended early. Nor can a load in which the processor itself held the audio thread up: an audio
     call that waited (the thread gave up the CPU inside the processor's call, other than for a page
-    read from disk, as a sleep or a lock does) or computed for longer than a load's wait may take
-    before the host counts as stopped. The machine's load shows as time the thread spends ready but
+    read from disk, as a sleep or a lock does) or computed for longer than the processor lets two
+    blocks be apart. The machine's load shows as time the thread spends ready but
     not running, which neither measure counts (getrusage: voluntary context switches, CPU time). A row
     where most loads are set apart was not judged: the test runs it again.
 
@@ -191,7 +191,7 @@ private:
         bool waited = false;
         bool duringAction = false;
         bool nodeLeftOut = false;
-        bool heldByProcessor = false;  // the processor's call waited, or computed far beyond a block's length
+        bool heldByProcessor = false;  // the processor's call waited, or computed past the gap limit
         juce::int64 startMicros = 0;   // steady clock
         juce::int64 endMicros = 0;     // steady clock, once the callback lock is let go
     };
