@@ -7,12 +7,16 @@
 //   restore and after every `patch:Get`;
 // - its instantiate reads an integer option only at the size of its type, so a host that passes the
 //   block lengths as 8-byte integers (Audacity 3.2) gets no instance: here they reach it as 4-byte
-//   integers, and a host whose maximum block length is missing or unreadable is told why in the log.
+//   integers, and a host whose maximum block length is missing or unreadable is told why in the log;
+// - a restore LV2 keeps apart from run (the host passes no worker schedule) tells the processor that
+//   no block comes meanwhile, so a load there waits for none.
 // The instance handle the host holds is the plug-in's own; JUCE's user interface reaches JUCE's
 // instance through the instance-access feature, which the UI's descriptor here translates. The UI
 // hands the editor the host's ui:resize, which JUCE's wrapper uses only for the editor's own resizes.
 #include "framework/ui/views/QVXEditorBase.h"
 #include "product/TovrenPluginEntry.h"
+
+#include "framework/processor/QVXProcessorBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_processors/format_types/juce_LV2Common.h>
@@ -231,6 +235,7 @@ public:
     Instance (LV2_Handle juceInstanceIn, juce::AudioProcessor& processor, const LV2_URID_Map& mapIn,
               std::unique_ptr<BlockLengthOptions> optionsIn)
         : juceInstance (juceInstanceIn),
+          processorBase (dynamic_cast<QVXProcessorBase*> (&processor)),
           options (std::move (optionsIn)),
           map (mapIn),
           // JUCE's port layout: the audio inputs, the audio outputs, then its control and notify atoms.
@@ -294,6 +299,18 @@ public:
 
     /** Any thread the host restores on: JUCE's restore applies the state before it returns. */
     void valuesRestored() noexcept { announceAll.store (true, std::memory_order_release); }
+
+    /** The host's restore thread, for the length of the restore. LV2 keeps a restore apart from run
+        unless the host takes it up as thread-safe (the bundle says it is), and a host that does must
+        pass its worker's schedule: without one, no block comes before the restore returns, and the
+        processor is told so (empty otherwise). */
+    std::optional<QVXProcessorBase::AudioHeldByHost> holdAudioForRestore (const LV2_Feature* const* features) const noexcept
+    {
+        if (processorBase == nullptr || hasFeature (features, LV2_WORKER__schedule))
+            return std::nullopt;
+
+        return std::optional<QVXProcessorBase::AudioHeldByHost> (std::in_place, *processorBase);
+    }
 
 private:
     struct Parameter
@@ -387,6 +404,7 @@ private:
     }
 
     const LV2_Handle juceInstance;
+    QVXProcessorBase* const processorBase;
     const std::unique_ptr<BlockLengthOptions> options;
     LV2_URID_Map map;
     const uint32_t controlPort, notifyPort;
@@ -446,6 +464,7 @@ const LV2_State_Interface stateInterface
     [] (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags,
         const LV2_Feature* const* features)
     {
+        const auto held = instanceOf (handle).holdAudioForRestore (features);
         const auto* juceState = static_cast<const LV2_State_Interface*> (juceDescriptor().extension_data (LV2_STATE__interface));
         const auto status = juceState->restore (instanceOf (handle).getJuceInstance(), retrieve, state, flags, features);
         instanceOf (handle).valuesRestored();

@@ -154,6 +154,12 @@ void printUsage()
         "                         parameter moved before each block, as a host's automation does; print\n"
         "                         what the plug-in's audio calls did of each pass (\"still:\" and\n"
         "                         \"automated:\" lines: allocations, frees, locks, waits, writes)\n"
+        "  --restore-while-playing <count>  play the generated chord in real time on a thread of the\n"
+        "                         host's own while the plug-in's own state is restored count times, as a\n"
+        "                         host loading a preset does; prints \"restore <i>: <ms> ms, <n> blocks\n"
+        "                         played meanwhile, longest audio call <ms> ms\" for each (the calls\n"
+        "                         from its start to 100 ms after its end, each from its wait for the\n"
+        "                         instance's callback lock to its end)\n"
         "Exit status: 0 on success; 1 on a usage error (a wrong command line, a parameter that is not\n"
         "there); 2 when the plug-in cannot be loaded, refuses the bus layout or has no editor; 3 when a file\n"
         "cannot be read or written; 4 when the --load-state file is a host state this format's host cannot\n"
@@ -168,7 +174,7 @@ struct Options
     bool info = false, mono = false, noAudio = false, editorAudio = false, editorSilence = false;
     juce::String editorPng;
     double rate = 44100.0, generateSeconds = 0.0, editorSeconds = 0.0, contentScale = 0.0;
-    int block = 512, automateBlocks = 0;
+    int block = 512, automateBlocks = 0, restoresWhilePlaying = 0;
     juce::StringArray sets, editorSets;
 };
 
@@ -201,11 +207,13 @@ std::optional<Options> parse (const juce::StringArray& args)
         else if (arg == "--editor-silence") options.editorSilence = true;
         else if (arg == "--set-param") options.editorSets.add (next());
         else if (arg == "--automate") options.automateBlocks = next().getIntValue();
+        else if (arg == "--restore-while-playing") options.restoresWhilePlaying = next().getIntValue();
         else return std::nullopt;
     }
 
     if ((options.format != "LV2" && options.format != "VST3") || options.plugin.isEmpty()
         || options.block <= 0 || options.rate <= 0.0 || options.editorSeconds < 0.0 || options.automateBlocks < 0
+        || options.restoresWhilePlaying < 0
         || ((options.editorPng.isNotEmpty() || options.editorAudio || options.editorSilence || ! options.editorSets.isEmpty()
              || options.contentScale != 0.0)
             && options.editorSeconds <= 0.0)
@@ -437,6 +445,13 @@ public:
 
     ~RealTimePlayer() override { stopThread (2000); }
 
+    /** Any thread. The blocks played so far, each counted once it holds the callback lock: a block a
+        restore holds off that lock is not. */
+    long getBlocksPlayed() const noexcept { return blocksPlayed.load(); }
+    /** Any thread. The longest audio call since the last time this was asked, in milliseconds, from
+        the wait for the callback lock to the call's end. */
+    double takeLongestCallMs() noexcept { return longestCallMs.exchange (0.0); }
+
 private:
     void run() override
     {
@@ -453,10 +468,15 @@ private:
                 for (int i = 0; i < block; ++i)
                     buffer.setSample (channel, i, source.getSample (channel, (position + i) % length));
 
+            const auto callStart = juce::Time::getMillisecondCounterHiRes();
             {
                 const juce::ScopedLock lock (instance.getCallbackLock());
+                blocksPlayed.fetch_add (1);
                 instance.processBlock (buffer, midi);
             }
+            const auto callMs = juce::Time::getMillisecondCounterHiRes() - callStart;
+            if (callMs > longestCallMs.load())
+                longestCallMs.store (callMs);
             midi.clear();
 
             due += 1000.0 * block / rate;
@@ -470,7 +490,44 @@ private:
     const double rate;
     const int block;
     juce::AudioBuffer<float> source;
+    std::atomic<long> blocksPlayed { 0 };
+    std::atomic<double> longestCallMs { 0.0 };
 };
+
+/** Plays the plug-in in real time while this (the message) thread restores the plug-in's own state
+    count times, as a host does when the user loads a preset: JUCE's LV2 host holds the instance's
+    callback lock across a restore unless the plug-in's description declares its restore thread-safe,
+    and its audio thread then plays no block until the restore returns. Prints each restore's time,
+    the blocks played meanwhile and the longest audio call from its start to 100 ms after its end. */
+void restoreWhilePlaying (juce::AudioPluginInstance& instance, double rate, int block, int count)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    RealTimePlayer player (instance, rate, block, false);
+
+    // Some blocks first, and after each restore the length of its fade-in, 40 ms, and more.
+    const auto waitForBlocks = [&player] (long blocks)
+    {
+        const auto target = player.getBlocksPlayed() + blocks;
+        for (int waited = 0; player.getBlocksPlayed() < target && waited < 10000; ++waited)
+            juce::Thread::sleep (1);
+    };
+    const auto blocksIn100Ms = (long) std::ceil (0.1 * rate / block);
+    waitForBlocks (blocksIn100Ms);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto before = player.getBlocksPlayed();
+        player.takeLongestCallMs();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto blocks = player.getBlocksPlayed() - before;
+        waitForBlocks (blocksIn100Ms);
+        std::printf ("restore %d: %.1f ms, %ld blocks played meanwhile, longest audio call %.1f ms\n", i, ms, blocks,
+                     player.takeLongestCallMs());
+    }
+}
 
 /** Plays the plug-in on a thread of the host's own, as a host's audio thread does, while this (the
     message) thread runs the message loop: blocks with the parameters still, then as many with every
@@ -993,6 +1050,9 @@ ExitStatus run (const Options& options)
 
     if (options.automateBlocks > 0)
         automate (*instance, rate, options.block, options.automateBlocks);
+
+    if (options.restoresWhilePlaying > 0)
+        restoreWhilePlaying (*instance, rate, options.block, options.restoresWhilePlaying);
 
     if (options.editorSeconds > 0.0)
         if (const auto editorResult = showEditor (*instance, options, rate, std::move (editorAssignments)); editorResult != exitSuccess)

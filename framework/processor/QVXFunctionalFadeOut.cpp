@@ -81,6 +81,14 @@ bool QVXFunctionalFadeOut::startFadeOut() noexcept
     return true;
 }
 
+void QVXFunctionalFadeOut::cutToSilence() noexcept
+{
+    fadeOutMode = true;
+    active = true;
+    counter = getFadeLengthInSamples();
+    finishedReport = false;
+}
+
 void QVXFunctionalFadeOut::startFadeIn() noexcept
 {
     if (! fadeOutMode)

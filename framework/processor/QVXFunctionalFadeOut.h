@@ -27,6 +27,11 @@ public:
         from the gain a fade-out has reached when one is under way. Idle, or fading in, it goes on. */
     void startFadeIn() noexcept;
 
+    /** Silent from the next sample on, as at the end of a fade-out, without reporting one: for a
+        load that no block will play a fade-out for (the host keeps its audio thread away until the
+        load is done), so no block hears the cut. A fade-in then rises from silence. */
+    void cutToSilence() noexcept;
+
     /** True once per completed fade-out until cleared. */
     bool hasFinishedFadeOut() const noexcept { return finishedReport; }
     void clearFinishedFadeOut() noexcept { finishedReport = false; }

@@ -179,6 +179,16 @@ void QVXProcessorBase::waitForFadeout()
         // prepare or release, or none within the gap limit: the engine stopped, the host bypasses the
         // plug-in) nothing would play the fade. It stays requested, so blocks that come back fade out.
         blocksComing = _areBlocksComing (_nowNanos());
+
+        // The host plays, but holds its audio thread away until this load returns: no block can play
+        // a fade-out, and none hears the output before the load's fade-in. Silent now, the load fades
+        // in from the first block after it, as one that waited does; waiting would hold the host's
+        // audio thread for the whole gap limit.
+        if (blocksComing && audioHeldByHost.load (std::memory_order_acquire) > 0)
+        {
+            fadeUnit->cutToSilence();
+            return;
+        }
     }
 
     // Polled: a waitable event would make the audio thread take the event's mutex to wake us.
@@ -202,6 +212,17 @@ void QVXProcessorBase::waitForFadeout()
         suspendProcessing (true);
         fadeOutsWaitedFor.fetch_add (1, std::memory_order_acq_rel);
     }
+}
+
+QVXProcessorBase::AudioHeldByHost::AudioHeldByHost (QVXProcessorBase& processorToHold) noexcept
+    : processor (processorToHold)
+{
+    processor.audioHeldByHost.fetch_add (1, std::memory_order_acq_rel);
+}
+
+QVXProcessorBase::AudioHeldByHost::~AudioHeldByHost()
+{
+    processor.audioHeldByHost.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 double QVXProcessorBase::getBlockGapLimitMs (QVXHostBlockFormat format, bool offline) noexcept

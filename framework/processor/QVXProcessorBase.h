@@ -100,8 +100,25 @@ public:
         then suspends processing. Returns at once when no block came since the last prepare or
         release, or none for longer than that limit (an engine stopped, the host bypassing the
         plug-in), and as soon as blocks stop coming during the wait: the fade then plays whenever
-        blocks come back. The audio thread takes no lock for the report. */
+        blocks come back. While the host holds its audio thread away (AudioHeldByHost) and blocks
+        were coming, it waits for none: the output goes silent at once, unheard, and the next block
+        after the load fades in as after any load. The audio thread takes no lock for the report. */
     void waitForFadeout() override;
+    /** While one lives, the host keeps its audio thread from this instance until the call it made
+        returns (an LV2 host restoring a state as LV2 lets it, apart from run): a load made meanwhile
+        waits for no block. Made and destroyed on the host's thread around that call; any number may
+        live at once. */
+    class AudioHeldByHost
+    {
+    public:
+        explicit AudioHeldByHost (QVXProcessorBase& processorToHold) noexcept;
+        ~AudioHeldByHost();
+        AudioHeldByHost (const AudioHeldByHost&) = delete;
+        AudioHeldByHost& operator= (const AudioHeldByHost&) = delete;
+
+    private:
+        QVXProcessorBase& processor;
+    };
     /** Any thread. How long after the start of the last block the host still counts as delivering
         blocks, in milliseconds: two of the largest blocks it announced at its rate, plus a floor for a
         thread that waited for its turn; offline, where blocks come only as fast as the host renders
@@ -243,6 +260,8 @@ private:
     // Raised by the audio thread when a fade-out completes; read by the waiter, which never takes a
     // lock the audio thread waits for.
     std::atomic<bool> fadeOutFinished { false };
+    // How many AudioHeldByHost live: the host holds its audio thread away while it is above 0.
+    std::atomic<int> audioHeldByHost { 0 };
     std::atomic<int> fadeOutsWaitedFor { 0 };
     // Set (under the callback lock) while a re-prepare runs outside it: every block then outputs
     // silence and touches nothing else. The mutex orders re-prepares; the audio thread never takes it.

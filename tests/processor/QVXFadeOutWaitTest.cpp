@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -80,9 +82,10 @@ const char* nameOf (Load load)
 
 /** The host's audio thread, paced: blocks of a steady 441 Hz sine at 0.25 start gapMs apart (a late
     one does not rush the next), each as JUCE's wrappers run it (the real-time switch, then the block
-    under the callback lock, silence while suspended), until stopped. Records channel 0 of the output
-    and when each block started, for the first maxBlocks blocks. The test thread starts and stops
-    it; it reads the records once it stopped. */
+    under the callback lock, silence while suspended), until stopped. Each block is played holding
+    the host's own lock (hold), which a test takes to keep the audio thread away as a host does
+    around a restore. Records channel 0 of the output and when each block started, for the first
+    maxBlocks blocks. The test thread starts and stops it; it reads the records once it stopped. */
 class PacedHost
 {
 public:
@@ -134,6 +137,8 @@ public:
     std::vector<double> startMs;          // read after stop
     std::atomic<int> played { 0 };
     std::atomic<float> lastTail { 1.0f };   // the magnitude of the last block's last 32 samples
+    std::atomic<double> lastStartMs { 0.0 };
+    std::mutex hold;   // held by the audio thread for each block, and by a host keeping it away
 
 private:
     void _run()
@@ -146,7 +151,9 @@ private:
         {
             std::this_thread::sleep_until (std::chrono::steady_clock::time_point (
                 std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double, std::milli> (nextMs))));
+            const std::lock_guard<std::mutex> held (hold);
             const auto start = nowMs();
+            lastStartMs.store (start);
             const auto recorded = index < maxBlocks;
             if (recorded)
                 startMs[(size_t) index] = start;
@@ -567,4 +574,89 @@ TEST_F (QVXFadeOutWaitTest, AWaitThatBeganWhileBlocksCameEndsWithinTheGapLimitOn
     }
 
     EXPECT_TRUE (conclusive) << "in every round the host was kept off the processor past the gap limit";
+}
+
+TEST_F (QVXFadeOutWaitTest, ARestoreWhileTheHostHoldsItsAudioThreadAwayWaitsForNoBlockAndFadesTheStateIn)
+{
+    // A host that keeps its audio thread away from the instance for the length of a restore, as LV2
+    // asks of a host that does not take the restore as thread-safe (JUCE's LV2 host holds its callback
+    // lock, jalv pauses its audio): blocks of 10.7 ms came in real time until the restore, none comes
+    // during it. Waiting for a fade-out no block can play would hold the host's audio thread to the
+    // gap limit (51 ms here); the restore goes ahead at once, and the first block after it plays the
+    // restored state faded in from silence, as after any restore. The effect is dry, so the output is
+    // the input sine times the fade. The wait is timed from inside the load (LoadWaitProbe): a round
+    // whose restore came after the gap limit (the processor rightly takes the host for stopped), or
+    // whose thread was kept off the processor past the bound, proves nothing and is repeated.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double boundMs = 5.0;
+    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) rate, blockSize }, false);
+    const auto fadeLength = (int) (0.04f * (float) rate);
+    processor->prepareToPlay (rate, blockSize);
+    QVXTestMessageThread::get().run ([this] { processor->getParameters()[QVXTovrenNodeInfo::DryWet]->setValueNotifyingHost (0.0f); });
+
+    bool conclusive = false;
+    for (int round = 0; round < 5 && ! conclusive; ++round)
+    {
+        juce::MemoryBlock state;
+        int notchesLoaded = 0, notchesRestored = 0;
+        QVXTestMessageThread::get().run ([&]
+        {
+            QVXHostStateFrame::write (stateWithOtherNotches(), state);
+            notchesRestored = (int) nodeTree().getProperty (notches) == 4 ? 6 : 4;
+        });
+
+        PacedHost host (*processor, &hostBlock, rate, blockSize, 1000.0 * blockSize / rate, false);
+        ASSERT_TRUE (host.waitForBlocks (30));
+
+        std::unique_ptr<LoadWaitProbe> probe;
+        QVXTestMessageThread::get().run ([&] { probe = std::make_unique<LoadWaitProbe> (*processor, nullptr); });
+        int blocksBefore = 0;
+        double sinceLastBlockMs = 0.0, restoreMs = 0.0;
+        {
+            const std::lock_guard<std::mutex> held (host.hold);
+            blocksBefore = host.played.load();
+            const auto startMs = nowMs();
+            sinceLastBlockMs = startMs - host.lastStartMs.load();
+            const QVXProcessorBase::AudioHeldByHost audioHeld (*processor);
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+            restoreMs = nowMs() - startMs;
+        }
+        double waitedMs = -1.0;
+        QVXTestMessageThread::get().run ([&]
+        {
+            waitedMs = probe->waitedMs();
+            probe.reset();
+            notchesLoaded = (int) nodeTree().getProperty (notches);
+        });
+        const auto finished = host.waitForBlocks (blocksBefore + 10);
+        host.stop();
+        ASSERT_TRUE (finished) << "the audio thread stalled";
+        ASSERT_GE (waitedMs, 0.0) << "the restore changed nothing";
+
+        if (sinceLastBlockMs > gapLimitMs - 5.0 || (waitedMs > boundMs && round < 4))
+        {
+            std::printf ("round %d inconclusive: the restore came %.1f ms after the last block and waited %.1f ms\n",
+                         round, sinceLastBlockMs, waitedMs);
+            continue;
+        }
+
+        conclusive = true;
+        std::printf ("restore %.2f ms, of which the wait %.2f ms, %.1f ms after the last block\n", restoreMs, waitedMs,
+                     sinceLastBlockMs);
+        EXPECT_LE (waitedMs, boundMs) << "the restore waited for blocks its host held back";
+        EXPECT_EQ (notchesLoaded, notchesRestored);
+
+        // The block before the restore sounded in full; the one after starts from silence (after the
+        // latency) and rises over the fade's 40 ms to the same level.
+        const auto peak = [&host] (int from, int length) { return host.output.getMagnitude (0, from, length); };
+        const auto restoredAt = blocksBefore * blockSize + processor->getReportedLatency();
+        const auto steady = peak (restoredAt - blockSize, blockSize);
+        ASSERT_GT (steady, 0.2f);
+        EXPECT_LT (peak (restoredAt, 32), 0.05f * steady) << "the restored state came in at full level";
+        EXPECT_NEAR (peak (restoredAt + fadeLength / 2 - 100, 200) / steady, 0.5f, 0.1f);
+        EXPECT_NEAR (peak (restoredAt + fadeLength + 100, 2000) / steady, 1.0f, 0.05f);
+    }
+
+    EXPECT_TRUE (conclusive) << "in every round the restore came too late after the last block";
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -24,6 +26,45 @@ constexpr int quietBlocksAfterDisturbance = 8;
 // Five minutes at 48 kHz in blocks of 64: room for an offline run as well.
 constexpr int maximumRecords = 1 << 18;
 constexpr int waitTimeoutMs = 60000;
+
+/** What the calling thread has used so far: CPU time, the times it gave up the CPU (to sleep, wait
+    for a lock or a page from disk) and the pages it waited for from disk. */
+struct ThreadUsage
+{
+    juce::int64 cpuMicros = 0;
+    long voluntarySwitches = 0;
+    long majorFaults = 0;
+
+    static ThreadUsage now() noexcept
+    {
+        // The thread's CPU clock counts what it ran to the nanosecond; getrusage's times advance by
+        // the scheduler's tick (4 ms), its counts are exact.
+        timespec cpu {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu);
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return { (juce::int64) cpu.tv_sec * 1000000 + cpu.tv_nsec / 1000, usage.ru_nvcsw, usage.ru_majflt };
+    }
+
+    /** Whether the thread was held up between before and this by what it ran, not by the machine: it
+        gave up the CPU (a page read from disk aside), or computed for longer than the processor lets
+        two of the host's blocks be apart (a sanitized debug build's heaviest call, on a loaded
+        machine, takes about half of that). */
+    bool heldUpSince (const ThreadUsage& before, juce::int64 gapLimitMicros) const noexcept
+    {
+        return (voluntarySwitches != before.voluntarySwitches && majorFaults == before.majorFaults)
+            || cpuMicros - before.cpuMicros > gapLimitMicros;
+    }
+};
+
+/** How long the processor lets two of the host's blocks be apart before it takes the host for
+    stopped (QVXProcessorBase::getBlockGapLimitMs). */
+juce::int64 gapLimitMicros() noexcept
+{
+    return (juce::int64) (QVXProcessorBase::getBlockGapLimitMs ({ (float) QVXPlaybackHarness::sampleRate, QVXPlaybackHarness::blockSize },
+                                                                false)
+                          * 1000.0);
+}
 
 bool samplesEqual (const float* a, const float* b, int n) noexcept
 {
@@ -234,10 +275,12 @@ void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
     const auto leftOutBefore = graph.getBlocksLeavingNodesOut().total();
     const auto bypass = hostBypass.load (std::memory_order_relaxed);
     const auto renderOffline = offline.load (std::memory_order_relaxed);
-    bool suspended = false;
+    bool suspended = false, heldByProcessor = false;
 
     {
         const juce::ScopedLock lock (processor.getCallbackLock());
+        // From here: the wait for the wrapper's lock is the host's, not the processor's call.
+        const auto usageBefore = ThreadUsage::now();
         const QVXAudioCallCounts::Scope scope;
 
         processor.setNonRealtime (renderOffline);
@@ -255,6 +298,8 @@ void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
         {
             processor.processBlock (buffer, midi);
         }
+
+        heldByProcessor = ThreadUsage::now().heldUpSince (usageBefore, gapLimitMicros());
     }
 
     BlockRecord record;
@@ -265,6 +310,7 @@ void QVXPlaybackHarness::_playBlock (juce::int64 startMicros) noexcept
     record.suspended = suspended;
     record.hostBypassed = bypass;
     record.waited = counts.waitedLocks.get() + counts.waits.get() != waitsBefore;
+    record.heldByProcessor = heldByProcessor;
 
     // An action may have come and gone while this thread waited for the block's slot: what changed
     // since the end of the last block counts too.
@@ -453,6 +499,13 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
     figures.actions = row.repetitions;
     figures.recordOverflowed = threaded.overflowed;
 
+    if (! threaded.records.empty())
+    {
+        const auto wallMicros = threaded.records.back().endMicros - threaded.records.front().startMicros;
+        const auto audioMicros = (double) threaded.records.size() * blockSize / sampleRate * 1.0e6;
+        figures.pace = wallMicros > 0 ? audioMicros / (double) wallMicros : 1.0;
+    }
+
     // A load waits at most fadeOutWaitMs for the fade-out, then goes ahead at whatever level the
     // output has reached. A load that did not fade fails the row, unless the audio thread fell so far
     // behind real time while it waited that no fade could have ended: such a load is set apart.
@@ -504,6 +557,9 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
         if (record.waited)
             ++figures.waitedBlocks;
 
+        if (record.heldByProcessor)
+            ++figures.heldBlocks;
+
         if (! setApart[index])
             figures.largestStep = juce::jmax (figures.largestStep, record.step);
 
@@ -549,6 +605,9 @@ QVXPlaybackHarness::Figures QVXPlaybackHarness::run (const Row& row, const std::
 
 bool QVXPlaybackHarness::Load::fellBehind() const noexcept
 {
+    if (heldByProcessor)
+        return false;
+
     // The fade-out ends once the audio thread has played the fade's length; a block or two more for
     // a fade that starts in the middle of a block and the report that it ended.
     constexpr auto fadeBlocks = (int) (fadeSeconds * sampleRate / blockSize + 0.999);
@@ -556,8 +615,7 @@ bool QVXPlaybackHarness::Load::fellBehind() const noexcept
         return true;
 
     // A gap that long ends the wait early: the processor cannot tell it from a host that stopped.
-    const auto gapLimitMs = QVXProcessorBase::getBlockGapLimitMs ({ (float) sampleRate, blockSize }, false);
-    return (double) longestGapMicros > gapLimitMs * 1000.0;
+    return longestGapMicros > gapLimitMicros();
 }
 
 std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunResult& run)
@@ -593,8 +651,13 @@ std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunR
 
         load.faded = time.fadedOut;
 
-        for (auto i = load.first + 1; i <= load.last; ++i)
+        // The block in progress when the load began may not have noted its start yet: the processor
+        // then still sees the one before it as the last.
+        for (auto i = juce::jmax ((size_t) 1, load.first); i <= load.last; ++i)
             load.longestGapMicros = juce::jmax (load.longestGapMicros, records[i].endMicros - records[i - 1].startMicros);
+
+        for (auto i = load.first; i <= load.last; ++i)
+            load.heldByProcessor = load.heldByProcessor || records[i].heldByProcessor;
 
         if (time.endMicros - time.startMicros >= waitMicros)
         {
@@ -616,7 +679,7 @@ std::vector<QVXPlaybackHarness::Load> QVXPlaybackHarness::_findLoads (const RunR
 juce::String QVXPlaybackHarness::Figures::describeHeader()
 {
     return juce::String ("row").paddedRight (' ', 30) + "thread   expect  actions  blocks    dry  bypassed  silent  faded  waited"
-           + "  left out  unfaded    step  steady  reference  /steady  /ref  ok  apart  apart step  seconds";
+           + "  left out  unfaded    step  steady  reference  /steady  /ref  ok  apart  apart step  seconds  pace  held";
 }
 
 juce::String QVXPlaybackHarness::Figures::describe (const Row& row) const
@@ -637,7 +700,7 @@ juce::String QVXPlaybackHarness::Figures::describe (const Row& row) const
            + column (referenceStep >= 0.0f ? ratio (largestStep, referenceStep) : juce::String ("-"), 8)
            + column (ok ? "yes" : "NO", 4) + column (juce::String (loadsSetApart), 7)
            + column (loadsSetApart > 0 ? juce::String (setApartStep, 4) : juce::String ("-"), 12)
-           + column (juce::String (seconds, 1), 9);
+           + column (juce::String (seconds, 1), 9) + column (juce::String (pace, 2), 6) + column (juce::String (heldBlocks), 6);
 }
 
 //==============================================================================

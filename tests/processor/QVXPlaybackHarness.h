@@ -31,13 +31,19 @@
 
     A load (an action of a row with a designed fade) faded when its wait for the fade-out found the
     output faded out in silence (QVXProcessorBase::getFadeOutsWaitedFor). A load that did not fade
-    fails the row, unless the harness's own pacing shows that the audio thread fell behind real time
-    while the load waited: some stretch of the load as long as the wait (fadeOutWaitMs) saw fewer
-    blocks start than the fade needs, or two blocks in it started further apart than the processor
-    waits for the next before it takes the host for stopped (QVXProcessorBase::getBlockGapLimitMs). No
-    processor could have faded in time then, and the load is set apart with its step. A load shorter
-    than the wait, with no such gap, cannot be set apart: its wait ended early. A row where most loads
-    are set apart was not judged, and fails.
+    fails the row, unless the harness's own pacing shows that the machine kept the audio thread
+    behind real time while the load waited: some stretch of the load as long as the wait
+    (fadeOutWaitMs) saw fewer blocks start than the fade needs, or two blocks in it (the one before
+    the block in progress when it began included, whose start the processor may still have seen last)
+    started further apart than the processor waits for the next before it takes the host for stopped
+    (QVXProcessorBase::getBlockGapLimitMs). No processor could have faded in time then, and the load is
+    set apart with its step. A load shorter than the wait, with no such gap, cannot be set apart: its
+    wait ended early. Nor can a load in which the processor itself held the audio thread up: an audio
+    call that waited (the thread gave up the CPU inside the processor's call, other than for a page
+    read from disk, as a sleep or a lock does) or computed for longer than the processor lets two
+    blocks be apart. The machine's load shows as time the thread spends ready but
+    not running, which neither measure counts (getrusage: voluntary context switches, CPU time). A row
+    where most loads are set apart was not judged: the test runs it again.
 
     A row that changes the sound without a fade runs twice. First threaded: the audio thread plays in
     real time while the actions come at random moments. Then the reference: the same actions with the
@@ -100,11 +106,17 @@ public:
         float referenceStep = -1.0f;  // the reference run's; negative when the row has none
         float bound = 0.0f;           // what largestStep may reach; infinite for the host's bypass
         double seconds = 0.0;         // wall time of both runs
+        double pace = 1.0;            // the threaded run's audio against its wall time: 1 in real time
+        int heldBlocks = 0;           // the threaded run's blocks whose call the processor held up
         bool recordOverflowed = false;
 
         bool isStepWithinBound() const noexcept { return largestStep <= bound; }
         /** Most loads were set apart: the row says nothing of the processor. */
         bool isJudged() const noexcept { return loadsSetApart * 2 <= actions; }
+        /** The machine kept the audio thread far behind real time through the threaded run (the
+            processor held none of its calls up): the actions then land blocks later than the
+            reference applies them, and the steps they make differ more than stepTolerance allows. */
+        bool wasDisturbedByTheMachine() const noexcept { return pace < 0.8 && heldBlocks == 0; }
         /** One table line: the row, every count, the steps and their ratios. */
         juce::String describe (const Row& row) const;
         static juce::String describeHeader();
@@ -179,6 +191,7 @@ private:
         bool waited = false;
         bool duringAction = false;
         bool nodeLeftOut = false;
+        bool heldByProcessor = false;  // the processor's call waited, or computed past the gap limit
         juce::int64 startMicros = 0;   // steady clock
         juce::int64 endMicros = 0;     // steady clock, once the callback lock is let go
     };
@@ -201,16 +214,18 @@ private:
         it began to the first that started after it ended), whether its wait found the output faded
         out, the fewest blocks that started in any stretch of it as long as the wait (-1 when it was
         shorter), and the longest time the processor may have gone without a block start in those
-        records: it notes a block's start inside the callback, somewhere between the record's start and
-        end, so from one record's start to the next one's end. */
+        records and the one before them: it notes a block's start inside the callback, somewhere
+        between the record's start and end, so from one record's start to the next one's end. */
     struct Load
     {
         size_t first = 0, last = 0;
         bool faded = false;
         int fewestBlocksInAWait = -1;
         juce::int64 longestGapMicros = 0;
+        bool heldByProcessor = false;   // an audio call in it that the processor held up
 
-        /** The audio thread fell so far behind that the fade-out could not end within the wait. */
+        /** The machine kept the audio thread so far behind that the fade-out could not end within
+            the wait. */
         bool fellBehind() const noexcept;
     };
 

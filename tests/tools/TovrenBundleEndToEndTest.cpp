@@ -477,6 +477,31 @@ TEST_P (TovrenBundleEndToEndTest, HostAutomationMakesTheAudioCallNeitherAllocate
     EXPECT_GT (run.value ("output").fromFirstOccurrenceOf ("peak ", false, false).getFloatValue(), 0.01f) << run.output;
 }
 
+TEST_P (TovrenBundleEndToEndTest, RestoresWhileTheHostPlaysWithoutHoldingItsAudioThread)
+{
+    // A host restores the plug-in's state ten times while it plays blocks of 10.7 ms, as when the
+    // user loads presets. JUCE's VST3 host locks nothing around the restore; its LV2 host holds the
+    // instance's callback lock across it unless the description declares the restore thread-safe,
+    // and the restore waits for its fade-out (40 ms and more) while it holds it: the audio call due
+    // meanwhile waits that long for the lock, in every restore. A restore with no audio call of
+    // 25 ms near it proves the lock was not held for it; on a busy machine a call may be kept off the
+    // CPU that long now and then, not near all ten.
+    const auto run = runHost ({ "--rate", "48000", "--block", "512", "--restore-while-playing", "10" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    int restores = 0, withoutLongCalls = 0;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        if (! line.startsWith ("restore ") || ! line.contains (", longest audio call "))
+            continue;
+        ++restores;
+        withoutLongCalls += line.fromLastOccurrenceOf ("longest audio call ", false, false).getDoubleValue() < 25.0 ? 1 : 0;
+    }
+
+    EXPECT_EQ (restores, 10) << run.output;
+    EXPECT_GT (withoutLongCalls, 0) << "every restore held the host's audio thread\n" << run.output;
+}
+
 TEST_P (TovrenBundleEndToEndTest, DebugBuildInAHostRaisesNoAssertionOfItsOwn)
 {
     // A bundle folder appears before its library is linked.

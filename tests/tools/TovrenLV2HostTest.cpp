@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -329,6 +332,9 @@ public:
             samples.insert (samples.end(), audioBuffers[index].begin(), audioBuffers[index].begin() + lastLength);
         return samples;
     }
+
+    /** The first output channel of the last block. */
+    const std::vector<float>& firstOutput() const { return audioBuffers[audioOutputs.front()]; }
 
     /** Whether every output sample of the last block is finite. */
     bool outputIsFinite() const
@@ -702,4 +708,274 @@ TEST_P (TovrenLV2TransportTest, APositionThatLoopsBackSyncsAgain)
 
 INSTANTIATE_TEST_SUITE_P (Audacity, TovrenLV2TransportTest, testing::Values (BlockLengthOptions { 8, true, 8192 }),
                           [] (const auto&) { return std::string ("Maximum8192"); });
+
+// The restore may run beside run, as the description says to the hosts that ask (lilv's feature
+// query, as jalv, Ardour and Carla ask; extension data, as JUCE 7.0.5's LV2 host asks). A host that
+// does not take it up keeps its audio thread away for the restore, as LV2 asks, and passes no worker
+// schedule: the restore waits for no block there. One that takes it up passes its schedule and plays
+// on, and the restore fades out and back in as it does everywhere else.
+class TovrenLV2RestoreTest : public TovrenLV2HostTest
+{
+protected:
+    static double nowMs()
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    /** The host's audio thread: blocks in real time, each under the host's lock, the first output
+        channel recorded (up to maxBlocks), until stopped. */
+    struct PlayingHost
+    {
+        static constexpr int maxBlocks = 600;
+
+        explicit PlayingHost (Host& hostToPlay)
+            : host (hostToPlay), output ((size_t) maxBlocks * blockSize, 0.0f), announced ((size_t) maxBlocks)
+        {
+            thread = std::thread ([this]
+            {
+                auto due = nowMs();
+                while (! stopRequested.load())
+                {
+                    std::this_thread::sleep_until (std::chrono::steady_clock::time_point (
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double, std::milli> (due))));
+                    {
+                        const std::lock_guard<std::mutex> held (hold);
+                        const auto index = played.load();
+                        lastStartMs.store (nowMs());
+                        auto values = host.run (false);
+                        if (index < maxBlocks)
+                        {
+                            std::copy (host.firstOutput().begin(), host.firstOutput().end(), output.begin() + (ptrdiff_t) index * blockSize);
+                            announced[(size_t) index] = std::move (values);
+                        }
+                        played.store (index + 1);
+                    }
+                    due = std::max (due + 1000.0 * blockSize / sampleRate, nowMs() - 1000.0 * blockSize / sampleRate);
+                }
+            });
+        }
+
+        ~PlayingHost() { stop(); }
+
+        void stop()
+        {
+            stopRequested.store (true);
+            if (thread.joinable())
+                thread.join();
+        }
+
+        bool waitForBlocks (int count) const
+        {
+            const auto deadline = nowMs() + 60000.0;
+            while (played.load() < count && nowMs() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            return played.load() >= count;
+        }
+
+        float peak (int from, int length) const
+        {
+            float result = 0.0f;
+            for (int i = std::max (0, from); i < std::min (from + length, maxBlocks * (int) blockSize); ++i)
+                result = std::max (result, std::abs (output[(size_t) i]));
+            return result;
+        }
+
+        Host& host;
+        std::vector<float> output;
+        std::vector<std::map<std::string, float>> announced;   // per block: the values the plug-in announced
+        std::atomic<int> played { 0 };
+        std::atomic<double> lastStartMs { 0.0 };
+        std::mutex hold;   // held for each block, and by a host keeping its audio thread away
+        std::atomic<bool> stopRequested { false };
+        std::thread thread;
+    };
+
+    /** The restore's features: the host's URI map, with its worker's schedule when it takes the
+        restore up as thread-safe. */
+    std::vector<const LV2_Feature*> restoreFeatures (bool withSchedule)
+    {
+        std::vector<const LV2_Feature*> list { &mapFeature, &unmapFeature };
+        if (withSchedule)
+            list.push_back (&scheduleFeature);
+        list.push_back (nullptr);
+        return list;
+    }
+
+    /** An instance of the plug-in playing (playing), dry, so the output is its 440 Hz input times the
+        fade, and a saved state of it with Feedback at 1 (state) that a restore brings back, for
+        Feedback is at 0 by then. */
+    void startPlayingDry()
+    {
+        features = std::make_unique<HostFeatures> (map, log, BlockLengthOptions { 4 });
+        host = std::make_unique<Host> (world, plugin, map, *features);
+        ASSERT_TRUE (host->isValid()) << "no instance; the plug-in logged: " << log.read();
+        LilvNode* minimum = lilv_new_uri (world, LV2_CORE__minimum);
+        LilvNode* dryWetNode = lilv_new_uri (world, parameterNamed ("Dry Wet").c_str());
+        LilvNode* dryValue = lilv_world_get (world, dryWetNode, minimum, nullptr);
+        lilv_node_free (dryWetNode);
+        lilv_node_free (minimum);
+        ASSERT_NE (dryValue, nullptr) << "the description gives Dry Wet no minimum";
+        const auto dry = lilv_node_as_float (dryValue);
+        lilv_node_free (dryValue);
+
+        host->activate();
+        host->set (parameterNamed ("Dry Wet"), dry);
+        host->set (parameterNamed ("Feedback"), 1.0f);
+        host->run (false);
+        const auto saveFeatures = restoreFeatures (true);
+        state = lilv_state_new_from_instance (plugin, host->get(), &map.mapFeature, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, saveFeatures.data());
+        ASSERT_NE (state, nullptr);
+        host->set (parameterNamed ("Feedback"), 0.0f);
+        host->run (false);
+        playing = std::make_unique<PlayingHost> (*host);
+    }
+
+    void TearDown() override
+    {
+        playing.reset();
+        if (state != nullptr)
+            lilv_state_free (state);
+        host.reset();
+        TovrenLV2HostTest::TearDown();
+    }
+
+    /** How long after the last block's start the plug-in takes its host for stopped: two blocks and
+        a floor of 30 ms. */
+    static double gapLimitMs() { return 2000.0 * blockSize / sampleRate + 30.0; }
+
+    std::unique_ptr<HostFeatures> features;
+    std::unique_ptr<Host> host;
+    LilvState* state = nullptr;
+    std::unique_ptr<PlayingHost> playing;
+    LV2_Feature mapFeature { LV2_URID__map, &map.mapFeature };
+    LV2_Feature unmapFeature { LV2_URID__unmap, &map.unmapFeature };
+    LV2_Worker_Schedule schedule { nullptr, [] (LV2_Worker_Schedule_Handle, uint32_t, const void*) { return LV2_WORKER_ERR_UNKNOWN; } };
+    LV2_Feature scheduleFeature { LV2_WORKER__schedule, &schedule };
+};
+
+TEST_F (TovrenLV2RestoreTest, TheDescriptionDeclaresTheRestoreThreadSafeToLilvAndToJUCEsHost)
+{
+    LilvNode* threadSafeRestore = lilv_new_uri (world, LV2_STATE__threadSafeRestore);
+    EXPECT_TRUE (lilv_plugin_has_feature (plugin, threadSafeRestore)) << "no lv2:optionalFeature state:threadSafeRestore";
+    EXPECT_TRUE (lilv_plugin_has_extension_data (plugin, threadSafeRestore)) << "no lv2:extensionData state:threadSafeRestore";
+    LilvNode* stateInterface = lilv_new_uri (world, LV2_STATE__interface);
+    EXPECT_TRUE (lilv_plugin_has_extension_data (plugin, stateInterface));
+    lilv_node_free (stateInterface);
+    lilv_node_free (threadSafeRestore);
+}
+
+TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWithin5MsAndTheNextBlockFadesTheStateIn)
+{
+    // Blocks of 10.7 ms in real time; the host takes its lock after one and restores under it, with
+    // no worker schedule. A restore that waited for a fade-out would hold it to the plug-in's gap
+    // limit (about 40 ms here) in every round; a round whose restore came after that limit, or whose
+    // thread was kept off the CPU past 5 ms, proves nothing and is repeated (up to 10 rounds).
+    startPlayingDry();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto restoreWithoutSchedule = restoreFeatures (false);
+
+    bool conclusive = false;
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds && ! conclusive; ++round)
+    {
+        const auto startBlock = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
+
+        int restoredAt = 0;
+        double restoreMs = 0.0, sinceLastBlockMs = 0.0;
+        {
+            const std::lock_guard<std::mutex> held (playing->hold);
+            restoredAt = playing->played.load();
+            const auto startMs = nowMs();
+            sinceLastBlockMs = startMs - playing->lastStartMs.load();
+            lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                restoreWithoutSchedule.data());
+            restoreMs = nowMs() - startMs;
+        }
+        ASSERT_TRUE (playing->waitForBlocks (restoredAt + 8)) << "the audio thread stalled";
+
+        if (sinceLastBlockMs > gapLimitMs() - 5.0 || (restoreMs > 5.0 && round < rounds - 1))
+        {
+            std::printf ("round %d inconclusive: the restore came %.1f ms after the last block and took %.1f ms\n", round,
+                         sinceLastBlockMs, restoreMs);
+            continue;
+        }
+
+        conclusive = true;
+        std::printf ("restore: %.2f ms, %.1f ms after the last block's start\n", restoreMs, sinceLastBlockMs);
+        EXPECT_LE (restoreMs, 5.0) << "the restore held the host's audio thread";
+        ASSERT_LT (restoredAt + 8, PlayingHost::maxBlocks);
+
+        // The last block before sounded in full; the first after starts from silence and rises over
+        // the fade's 40 ms (1920 samples) to the same level; its values went out in the first run.
+        const auto at = restoredAt * (int) blockSize;
+        const auto steady = playing->peak (at - (int) blockSize, (int) blockSize);
+        ASSERT_GT (steady, 0.2f);
+        EXPECT_LT (playing->peak (at, 32), 0.05f * steady) << "the restored state came in at full level";
+        EXPECT_NEAR (playing->peak (at + 860, 200) / steady, 0.5f, 0.1f);
+        EXPECT_NEAR (playing->peak (at + 2100, 1500) / steady, 1.0f, 0.05f);
+        {
+            const std::lock_guard<std::mutex> held (playing->hold);
+            const auto& values = playing->announced[(size_t) restoredAt];
+            const auto feedback = values.find (parameterNamed ("Feedback"));
+            ASSERT_NE (feedback, values.end()) << "the first block after the restore announced no values";
+            EXPECT_NEAR (feedback->second, 1.0f, 1.0e-5f) << "not the restored state";
+        }
+    }
+    EXPECT_TRUE (conclusive) << "in every round the restore came too late after the last block";
+}
+
+TEST_F (TovrenLV2RestoreTest, ARestoreBesideTheAudioThreadFadesOutAndBackInWhileTheHostPlays)
+{
+    // A host that takes the restore up as thread-safe (its worker's schedule passed) restores while
+    // its audio thread plays on: the output fades out to silence within the restore, the state
+    // changes there, and it fades back in, as a restore in any host does. A round in which the audio
+    // thread was kept off the CPU past the plug-in's gap limit proves nothing and is repeated.
+    startPlayingDry();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto restoreWithSchedule = restoreFeatures (true);
+
+    bool conclusive = false;
+    for (int round = 0; round < 5 && ! conclusive; ++round)
+    {
+        const auto startBlock = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
+
+        const auto startMs = nowMs();
+        const auto first = playing->played.load();
+        lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, restoreWithSchedule.data());
+        const auto restoreMs = nowMs() - startMs;
+        const auto last = playing->played.load();
+        ASSERT_TRUE (playing->waitForBlocks (last + 8)) << "the audio thread stalled";
+        ASSERT_LT (last + 8, PlayingHost::maxBlocks);
+
+        // Only a gain of 0 makes an exact zero of the sine: the first one after the restore began is
+        // where the fade-out ended (the next block fades in from there).
+        int silenceStart = -1;
+        for (int i = first * (int) blockSize; i < (last + 2) * (int) blockSize && silenceStart < 0; ++i)
+            if (playing->output[(size_t) i] == 0.0f)
+                silenceStart = i;
+
+        const auto blocksMs = 1000.0 * blockSize / sampleRate;
+        if (silenceStart < 0 && restoreMs - (last - first) * blocksMs > gapLimitMs())
+        {
+            std::printf ("round %d inconclusive: %d blocks in a restore of %.1f ms\n", round, last - first, restoreMs);
+            continue;
+        }
+
+        conclusive = true;
+        std::printf ("restore: %.1f ms, %d blocks played meanwhile\n", restoreMs, last - first);
+        ASSERT_GE (silenceStart, 0) << "the output never went silent while the host played through the restore of "
+                                    << restoreMs << " ms";
+        // Faded over 40 ms (1920 samples), not cut: near full level at the fade's start, near silence
+        // at its end, and back in full after the fade-in.
+        const auto steady = playing->peak ((first - 1) * (int) blockSize, (int) blockSize);
+        ASSERT_GT (steady, 0.2f);
+        EXPECT_GT (playing->peak (silenceStart - 1920, 200), 0.85f * steady) << "the fade-out was shorter than 40 ms";
+        EXPECT_LT (playing->peak (silenceStart - 32, 32), 0.05f * steady) << "the output was cut, not faded";
+        EXPECT_GT (playing->peak (silenceStart + 2100, 1500), 0.95f * steady) << "the output never came back";
+    }
+    EXPECT_TRUE (conclusive) << "in every round the audio thread was kept off the CPU past the gap limit";
+}
 } // namespace
