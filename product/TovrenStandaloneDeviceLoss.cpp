@@ -63,6 +63,14 @@ juce::AudioDeviceManager::AudioDeviceSetup setupAskedFor (juce::AudioDeviceManag
 
 TovrenStandaloneDeviceLoss::Opening TovrenStandaloneDeviceLoss::beginOpening (const juce::PropertySet& settings)
 {
+    // JUCE's desktop is made before any device is asked, and so before any thread of the application's
+    // own runs: as it is made it reads the desktop's scale and theme from gsettings, and JUCE 7.0.5's
+    // ChildProcess closes the read end of its pipe twice (fclose, then close). The second close shuts
+    // whatever another thread opened under that number in between: here a probe's JACK client library,
+    // which opens JACK's registry files (/dev/shm/jack_db-<uid>, Berkeley DB), shared memory and
+    // sockets as each of its clients opens.
+    juce::Desktop::getInstance();
+
     Opening opening;
     opening.settingsNamingNoDevice = std::make_unique<juce::PropertySet> (settings);
     // A setup with no device's name: the manager opens none, and falls back on no default.

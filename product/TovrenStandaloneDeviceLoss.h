@@ -38,7 +38,8 @@ namespace TovrenStandaloneDeviceLoss
         std::unique_ptr<QVXStallSafeAudioDeviceType> alsa;
     };
 
-    /** Message thread, before the window is made. */
+    /** Message thread, before the window is made, and before any other thread of the application
+        opens a file: makes JUCE's desktop first (its making closes a descriptor twice). */
     Opening beginOpening (const juce::PropertySet& settings);
 
     /** Message thread, once the window was made with the opening's copy of the settings: hands the

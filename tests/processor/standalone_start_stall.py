@@ -7,11 +7,14 @@ application on a virtual display of its own, with a temporary HOME whose ~/.asou
 default device to that server through ALSA's jack plugin. The application runs with
 MALLOC_PERTURB_=165 (freed memory is filled, so a thread that wakes on it crashes) and with a watch
 preloaded into it (alsa_close_watch.c, built here by cc) that says on stderr when a PCM is closed while
-another thread reads or writes it: JUCE 7.0.5's ALSA device does that to its thread when the thread
-sits in libasound as the device is closed. As soon as the application's first playback client plays
-(its ports connected in the server), the server is stopped (SIGSTOP) for 3 s, then goes on. In each
-of eight starts the application must not end, its window must show, no PCM may be closed under its
-thread, and SIGTERM must end it within 10 s with exit status 0.
+another thread reads or writes it (JUCE 7.0.5's ALSA device does that to its thread when the thread
+sits in libasound as the device is closed), and when a descriptor is closed twice once a thread that
+opens PCMs was started (JUCE 7.0.5's ChildProcess closes the read end of its pipe twice, as JUCE's
+desktop reads gsettings: the second close can shut a file the JACK client library of a thread asking
+a device has just opened under that number, its registry in /dev/shm/jack_db-<uid> among them). As
+soon as the application's first playback client plays (its ports connected in the server), the server
+is stopped (SIGSTOP) for 3 s, then goes on. In each of eight starts the application must not end, its
+window must show, the watch must say nothing, and SIGTERM must end it within 10 s with exit status 0.
 
 A start cannot be judged when the JACK client library hangs inside the application before it plays:
 libjack 1.9.21 can deadlock as a client closes. The close cancels the client's notification thread,
@@ -117,7 +120,7 @@ def on_display(scenario, executable, work):
         check(took <= TERM_WITHIN_SECONDS, f"the application took {took:.1f} s to end after SIGTERM")
         with open(application.log_path, "rb") as log:
             said = [line for line in log.read().decode(errors="replace").splitlines() if CLOSE_WATCH_SAYS in line]
-        check(not said, "a PCM was closed under the thread reading or writing it: " + said[0] if said else "")
+        check(not said, "the close watch in the application said: " + said[0] if said else "")
         print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
@@ -178,7 +181,8 @@ def main(executable):
                 shutil.rmtree(registry, ignore_errors=True)
 
     print(f"start stall: in {STARTS} of {STARTS} starts the application ran on through its sound server's {STALL_SECONDS:.0f} s"
-          " stall at its first playback, closed no device under its thread and quit cleanly")
+          " stall at its first playback, closed no device under its thread, closed no descriptor twice once it asked its devices"
+          " and quit cleanly")
     return 0
 
 
