@@ -482,6 +482,10 @@ TEST_F (QVXProcessorAudioRoadTest, WaitForFadeoutOnTheMessageThreadWaitsForANewF
             suspendedWhenReturned = suspended();
         });
 
+        // A gap still open when the wait gave up is counted only once the next block starts.
+        const auto afterTheWait = blocks.load();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return blocks.load() > afterTheWait + 1; }));
+
         if (suspendedWhenReturned)
         {
             conclusive = true;
