@@ -267,12 +267,14 @@ TEST_F (TovrenEditorEndToEndTest, StandaloneOpensTheEditorAtTheBaseSizeAndStores
         GTEST_SKIP() << "ImageMagick's import is not installed";
 
     // The application keeps its own settings under ~/.config: a home of the test's own keeps the
-    // user's file out of reach.
+    // user's file out of reach. Its audio device is opened only after the run: a machine without one
+    // would have the window's notice say so over the editor.
     const auto home = work.getChildFile ("home");
     ASSERT_TRUE (home.createDirectory());
 
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(),
+                                                "TOVREN_STANDALONE_AUDIO_OPEN_DELAY_MS=600000",
                                                 standalone().getFullPathName() }, 0));
 
     // Wait until the window shows the editor's background, then grab the screen.
