@@ -77,6 +77,9 @@ int QVXProcessorBase::getOversamplingFactor() const
 
 void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Before any lock: the message thread may need one of them before it gets to the desktop.
+    makeDesktopBeforeAudio();
+
     {
         const std::lock_guard<std::mutex> serial (reconfigureLock);
         _withAudioThreadOut ([&]
