@@ -11,6 +11,7 @@
 #include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/platform/QVXPrefault.h"
 #include "framework/processor/QVXFunctionalFadeOut.h"
 #include "framework/processor/QVXProcessorChannelHandler.h"
 #include "framework/processor/QVXProcessorOversampling.h"
@@ -159,7 +160,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
 
     channelHandler->updateMapping (*this);
     channelHandler->workBuffer.setSize (2, maximumBlockSize, false, false, true);
-    channelHandler->workBuffer.clear();
+    QVXPrefault::audioBuffer (channelHandler->workBuffer);
     inputGuard.prepare (sampleRate);
 
     bypassDelay.allocate (2, latency);
