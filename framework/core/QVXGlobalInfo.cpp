@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <unistd.h>
@@ -87,7 +88,12 @@ QVXGlobalInfo::QVXGlobalInfo (QVXProcessorInterface* processorInterface)
     loadFromDisk();
 
     {
-        const juce::ScopedValueSetter<bool> oneWrite (deferWrites, true);
+        // The tree thread's flag: off it, each default goes to the tree thread with a write of its own,
+        // and the flag stays untouched here while the tree thread reads it.
+        std::optional<juce::ScopedValueSetter<bool>> oneWrite;
+        if (isTreeThread())
+            oneWrite.emplace (deferWrites, true);
+
         setDefaultSetting (QVXGlobalInfoDefines::TOOLTIP_STATE, true);
         setDefaultSetting (QVXGlobalInfoDefines::FRAME_RATE_INDEX, 2);
         setDefaultSetting (QVXGlobalInfoDefines::CRASH_LOG, false);

@@ -1,13 +1,14 @@
 #include "framework/dsp/QVXDryWet.h"
 
+#include "framework/platform/QVXPrefault.h"
 #include "framework/platform/QVXVectorOps.h"
 
 void QVXDryWet::prepareToPlay (float newSampleRate, float newBlockSize)
 {
     QVXDSPBase::prepareToPlay (newSampleRate, newBlockSize);
-    // setSize keeps the storage when the size did not change; clear() skips a buffer already clear.
+    // setSize keeps the storage when the size did not change.
     dryBuffer.setSize (2, std::max (0, (int) newBlockSize), false, false, true);
-    dryBuffer.clear();
+    QVXPrefault::audioBuffer (dryBuffer);
 }
 
 void QVXDryWet::copyDry (const juce::AudioBuffer<float>& source, int numSamples) noexcept

@@ -1,5 +1,7 @@
 #include "framework/graph/QuorvelGraphRenderSequence.h"
 
+#include "framework/platform/QVXPrefault.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -141,6 +143,7 @@ struct DelayChannelOp final : public GraphRenderSequence<FloatType>::RenderingOp
           writePosition (delaySamples)
     {
         line.calloc (static_cast<size_t> (lineLength));
+        std::fill_n (line.get(), lineLength, FloatType());   // calloc's fresh pages are still unwritten
     }
 
     void perform (const Context& context) override
@@ -173,8 +176,8 @@ struct DelayMidiOp final : public GraphRenderSequence<FloatType>::RenderingOp
 
     DelayMidiOp (int index, int delaySamples) : bufferIndex (index), delay (delaySamples)
     {
-        pending.ensureSize (midiBytesToReserve);
-        spare.ensureSize (midiBytesToReserve);
+        QVXPrefault::midiBuffer (pending, midiBytesToReserve);
+        QVXPrefault::midiBuffer (spare, midiBytesToReserve);
     }
 
     void perform (const Context& context) override
@@ -286,9 +289,9 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
 {
     renderingBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    renderingBuffer.clear();
+    QVXPrefault::audioBuffer (renderingBuffer);
     currentOutputBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    currentOutputBuffer.clear();
+    QVXPrefault::audioBuffer (currentOutputBuffer);
 
     currentInputBuffer = nullptr;
     currentMidiInputBuffer = nullptr;
@@ -297,11 +300,11 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
     midiBuffers.clear();
     midiBuffers.resize (static_cast<size_t> (juce::jmax (0, numMidiBuffersNeeded)));
 
-    currentMidiOutputBuffer.ensureSize (midiBytesToReserve);
-    midiChunk.ensureSize (midiBytesToReserve);
-    midiChunkOutput.ensureSize (midiBytesToReserve);
+    QVXPrefault::midiBuffer (currentMidiOutputBuffer, midiBytesToReserve);
+    QVXPrefault::midiBuffer (midiChunk, midiBytesToReserve);
+    QVXPrefault::midiBuffer (midiChunkOutput, midiBytesToReserve);
     for (auto& m : midiBuffers)
-        m.ensureSize (midiBytesToReserve);
+        QVXPrefault::midiBuffer (m, midiBytesToReserve);
 }
 
 template <typename FloatType>

@@ -4,14 +4,22 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <spawn.h>
+#include <string>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -69,16 +77,41 @@ bool startExternal (const juce::StringArray& command)
     if (opener)
         return opener (command);
 
-    // Detached on purpose: xdg-open hands over to the desktop and exits; nobody waits for it.
-    auto* process = new juce::ChildProcess();
+    // Spawned, never forked: a fork write-protects every page of the process for its copy, and the
+    // host's audio thread, which may be playing, would then fault on each page it writes. Linux's
+    // posix_spawn starts the program from a child that shares the memory and copies none of it. Its
+    // output goes nowhere, as the desktop's programs speak to the user themselves.
+    std::vector<std::string> arguments;
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
 
-    if (! process->start (command, 0))
-    {
-        delete process;
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init (&actions) != 0)
         return false;
-    }
+    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const auto started = ::posix_spawnp (&child, argv.front(), &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy (&actions);
 
-    std::thread ([process] { process->waitForProcessToFinish (60000); delete process; }).detach();
+    if (! started)
+        return false;
+
+    // Detached on purpose: xdg-open hands over to the desktop and exits; this only collects its end,
+    // for a minute at most, so it leaves no finished process behind.
+    std::thread ([child]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+        int status = 0;
+
+        while (::waitpid (child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }).detach();
     return true;
 }
 } // namespace

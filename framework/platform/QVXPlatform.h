@@ -46,13 +46,14 @@ juce::String getUserLanguage();
 juce::String getHostName();
 
 /** Opens an http or https address in the user's default browser ("xdg-open" started with an argument
-    list, never through a shell). False when the address has another scheme or nothing could start. */
+    list, never through a shell, and spawned, never forked: the host may be playing). False when the
+    address has another scheme or nothing could start. */
 bool openUrlInBrowser (const juce::URL& url);
 
 /** Shows a file or folder in the user's file browser: a folder is opened, a file's folder is opened
     ("xdg-open" started with the folder's full path as its one argument, never through a shell, so no
-    character of the path can change what runs). Does not wait. The path need not exist. False when
-    nothing could start. */
+    character of the path can change what runs; spawned, never forked). Does not wait. The path need
+    not exist. False when nothing could start. */
 bool revealInFileBrowser (const juce::File& file);
 
 /** Whether this system runs the installer package the update download fetches (the web API offers

@@ -8,6 +8,7 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXMachineUuid.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXPlatformFiles.cpp
+    framework/platform/QVXPrefault.cpp
     framework/platform/QVXStallSafeAudioDevice.cpp
     framework/platform/QVXStallSafeAudioDeviceType.cpp
     framework/platform/QVXStreamedFile.cpp

@@ -2,6 +2,8 @@
 // kept out; setDelay under the callback lock; process on the host's audio thread.
 #include "framework/processor/QVXBypassDelayLine.h"
 
+#include "framework/platform/QVXPrefault.h"
+
 namespace
 {
 // Room in the line beyond the latency of the last prepare, so a latency that grows while playing
@@ -12,6 +14,8 @@ constexpr int reserveSamples = 8192;
 void QVXBypassDelayLine::allocate (int numChannels, int latency)
 {
     line.setSize (numChannels, juce::jmax (0, latency) + 1 + reserveSamples, false, false, true);
+    // The audio thread writes it only while the host bypasses, long after the prepare maybe.
+    QVXPrefault::audioBuffer (line);
     setDelay (latency);
 }
 

@@ -1,5 +1,7 @@
 #include "framework/processor/QVXMidiRoadLane.h"
 
+#include "framework/platform/QVXPrefault.h"
+
 #include <limits>
 #include <utility>
 
@@ -13,8 +15,9 @@ bool hasRoomFor (const juce::MidiBuffer& buffer, int numBytes, int roomBytes) no
 
 QVXMidiRoadLane::QVXMidiRoadLane (int reserveBytes) : reserve (juce::jmax (0, reserveBytes))
 {
+    // Written whole: the audio thread fills the reserve only when events pile up, maybe long after.
     for (auto* buffer : { &pending, &waiting, &oldPending, &oldWaiting })
-        buffer->ensureSize ((size_t) reserve);
+        QVXPrefault::midiBuffer (*buffer, reserve);
 }
 
 void QVXMidiRoadLane::startBlock (juce::MidiBuffer& destinationToUse, int start, int numSamples, int roomBytes) noexcept

@@ -21,10 +21,18 @@
 #include "framework/online/QVXPingTestRequest.h"
 #include "framework/online/QVXRequestManager.h"
 #include "framework/parameters/QVXSessionInfo.h"
+#include "framework/processor/QVXDesktopBeforeAudio.h"
 #include "framework/processor/QVXGlobalFormatManager.h"
 
 namespace
 {
+// How long a wait for JUCE's desktop gives the message thread to take its making up: a free message
+// thread takes it within milliseconds, and one held up (the host may hold it while it waits for the
+// very thread that waits here) must not hold the host much longer. Once taken up, JUCE bounds the
+// making itself: it waits at most 200 ms for each program it asks.
+constexpr int desktopTakeUpLimitMs = 1000;
+constexpr int desktopMadeLimitMs = 10000;
+
 struct HandOff
 {
     explicit HandOff (const std::function<void()>& jobToRun) : job (&jobToRun) {}
@@ -40,6 +48,15 @@ QVXProcessorManagers::QVXProcessorManagers (const QVXProductIdentity& identity)
                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // First of all: its making forks, so every page the instance writes from here on is written after
+    // the forks, and none is left write-protected for the audio thread to fault on. JUCE's LV2 helper,
+    // which builds the plug-in only to describe it, opens no window.
+    if (! isRunningInsideLV2Helper())
+    {
+        desktopBeforeAudio = std::make_unique<QVXDesktopBeforeAudio>();
+        (void) desktopBeforeAudio->waitUntilMade (desktopTakeUpLimitMs, desktopMadeLimitMs);
+    }
+
     QVXProductIdentity::registerProduct (identity);
 
     // Only logs problems (and may add a missing write permission); construction goes on regardless.
@@ -136,6 +153,17 @@ void QVXProcessorManagers::runOnMessageThreadAndWait (const std::function<void()
         getLogStream() << QVXLogLevel::ERROR << "The message thread accepts no messages; running a job on the calling thread";
 
     job();
+}
+
+void QVXProcessorManagers::makeDesktopBeforeAudio()
+{
+    if (desktopBeforeAudio == nullptr || desktopAwaitedAtPrepare.exchange (true))
+        return;
+
+    if (! desktopBeforeAudio->waitUntilMade (desktopTakeUpLimitMs, desktopMadeLimitMs))
+        getLogStream() << QVXLogLevel::WARN << "The message thread did not take up the making of the window system's desktop "
+                       << "within " << desktopTakeUpLimitMs << " ms of the host's construction or of its prepare; it is made "
+                       << "once the message thread is free, and its start may interrupt the audio then";
 }
 
 void QVXProcessorManagers::stopManagerTimers()

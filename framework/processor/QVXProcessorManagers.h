@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+class QVXDesktopBeforeAudio;
 class QVXGlobalInfo;
 class QVXMessageManager;
 class QVXLogger;
@@ -88,6 +89,12 @@ protected:
         request manager. */
     void sendConnectivityPing();
 
+    /** The host's preparing thread, before the audio may run, outside every lock of the instance.
+        The first call waits for JUCE's desktop as the constructor did, when the constructor's wait
+        gave up (see QVXDesktopBeforeAudio), and logs a warning when it gives up too; later calls
+        return at once. */
+    void makeDesktopBeforeAudio();
+
     /** Message thread, before any destructor of the instance has run: stops the managers' timers,
         whose callbacks call the instance's virtual functions while a host's thread destroying it
         rewrites its virtual table. */
@@ -111,6 +118,10 @@ private:
     std::unique_ptr<QVXAnalyticsManager> analyticsManager;
     std::unique_ptr<QVXThreadPoolManager> threadPoolManager;
     std::unique_ptr<QVXGlobalFormatManager> globalFormatManager;
+    // JUCE's desktop, whose making forks, made before anything the audio thread writes; null in JUCE's
+    // LV2 helper.
+    std::unique_ptr<QVXDesktopBeforeAudio> desktopBeforeAudio;
+    std::atomic<bool> desktopAwaitedAtPrepare { false };
 
     std::atomic<QVXLogger*> loggerPointer { nullptr };
     std::mutex loggerCreationLock;

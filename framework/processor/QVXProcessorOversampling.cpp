@@ -1,5 +1,7 @@
 #include "framework/processor/QVXProcessorOversampling.h"
 
+#include "framework/platform/QVXPrefault.h"
+
 #include <cmath>
 
 namespace
@@ -22,7 +24,7 @@ StageDesign getStageDesign (int stage) noexcept
 QVXProcessorOversampling::QVXProcessorOversampling (QVXProcessorInterface* processorInterfaceToUse)
     : processorInterface (processorInterfaceToUse)
 {
-    hostMidiCopy.ensureSize ((size_t) hostMidiCopyReserveBytes);
+    QVXPrefault::midiBuffer (hostMidiCopy, hostMidiCopyReserveBytes);
 }
 
 void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int hostBlockSize)
@@ -67,7 +69,7 @@ void QVXProcessorOversampling::prepare (int stages, double hostSampleRate, int h
 
     // Room for the events of a block, so routing them on the audio thread does not allocate. The
     // lanes are left alone: what they carry is still to be delivered (see routeMidiIntoGraph).
-    graphMidi.ensureSize ((size_t) graphMidiReserveBytes);
+    QVXPrefault::midiBuffer (graphMidi, graphMidiReserveBytes);
     graphMidi.clear();
 }
 

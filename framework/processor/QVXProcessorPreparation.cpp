@@ -11,6 +11,7 @@
 #include "framework/core/QVXMessageThread.h"
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManager.h"
+#include "framework/platform/QVXPrefault.h"
 #include "framework/processor/QVXFunctionalFadeOut.h"
 #include "framework/processor/QVXProcessorChannelHandler.h"
 #include "framework/processor/QVXProcessorOversampling.h"
@@ -77,6 +78,9 @@ int QVXProcessorBase::getOversamplingFactor() const
 
 void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Before any lock: the message thread may need one of them before it gets to the desktop.
+    makeDesktopBeforeAudio();
+
     {
         const std::lock_guard<std::mutex> serial (reconfigureLock);
         _withAudioThreadOut ([&]
@@ -156,7 +160,7 @@ void QVXProcessorBase::_prepare (double sampleRate, int maximumBlockSize)
 
     channelHandler->updateMapping (*this);
     channelHandler->workBuffer.setSize (2, maximumBlockSize, false, false, true);
-    channelHandler->workBuffer.clear();
+    QVXPrefault::audioBuffer (channelHandler->workBuffer);
     inputGuard.prepare (sampleRate);
 
     bypassDelay.allocate (2, latency);

@@ -2,6 +2,7 @@
 target_sources(tovren_framework PRIVATE
     framework/processor/QVXAudioDeviceWatch.cpp
     framework/processor/QVXBypassDelayLine.cpp
+    framework/processor/QVXDesktopBeforeAudio.cpp
     framework/processor/QVXFunctionalFadeOut.cpp
     framework/processor/QVXGlobalFormatManager.cpp
     framework/processor/QVXHostStateFrame.cpp

@@ -17,15 +17,21 @@ extern char** environ;
     tests run too, so a child's role can be a DISABLED_ test that never runs on its own), with extra
     environment variables naming its role. Its output goes where the parent's does. The variables are
     handed to the child alone: the parent's environment, which its other threads may read, is not
-    changed. */
+    changed. A launcher (a program by its full path and its arguments) may run it: the launcher is
+    started with the executable's path and the child's arguments after its own. */
 class QVXChildTestProcess
 {
 public:
     /** Test thread. Starts the child; isRunning() says whether it started. */
-    QVXChildTestProcess (const juce::String& gtestFilter, const std::map<std::string, std::string>& variables)
+    QVXChildTestProcess (const juce::String& gtestFilter, const std::map<std::string, std::string>& variables,
+                         const std::vector<std::string>& launcher = {})
     {
-        std::vector<std::string> strings { "/proc/self/exe", "--gtest_also_run_disabled_tests",
-                                           "--gtest_filter=" + gtestFilter.toStdString() };
+        std::vector<std::string> strings (launcher);
+        strings.push_back (launcher.empty() ? "/proc/self/exe"
+                                            : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                  .getFullPathName().toStdString());
+        strings.push_back ("--gtest_also_run_disabled_tests");
+        strings.push_back ("--gtest_filter=" + gtestFilter.toStdString());
         const auto numArguments = strings.size();
 
         for (char** entry = environ; *entry != nullptr; ++entry)
@@ -46,7 +52,7 @@ public:
         arguments.push_back (nullptr);
         environment.push_back (nullptr);
 
-        if (::posix_spawn (&pid, "/proc/self/exe", nullptr, nullptr, arguments.data(), environment.data()) != 0)
+        if (::posix_spawn (&pid, arguments.front(), nullptr, nullptr, arguments.data(), environment.data()) != 0)
             pid = -1;
     }
 
