@@ -2,6 +2,7 @@
 
 #include "framework/constants/QVXGlobalInfoDefines.h"
 #include "framework/constants/QVXInterfaceDefines.h"
+#include "framework/constants/QVXSessionInfoDefines.h"
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/core/QVXFolderManager.h"
 #include "framework/core/QVXGlobalInfoInterface.h"
@@ -12,6 +13,7 @@
 #include "framework/online/QVXAnalyticsManager.h"
 #include "framework/online/QVXEventOutbox.h"
 #include "framework/online/QVXNewSessionFunnel.h"
+#include "framework/parameters/QVXSessionInfo.h"
 #include "framework/processor/QVXHostStateFrame.h"
 #include "framework/ui/controls/QVXButton.h"
 #include "framework/ui/controls/QVXDropdown.h"
@@ -841,16 +843,50 @@ TEST_F (QVXTovrenEditorTest, TheUsageSessionCountsTheTimeAndTheAudioWhileTheWind
 
 namespace
 {
+/** Counts the turns of the message loop while it runs: a message that posts itself again each time it
+    is delivered, so that one always waits in the queue ahead of anything the message being handled
+    posts. Two moments on the message thread with the same count came in one turn, with nothing posted
+    in between delivered, however long a loaded machine took over them. */
+class MessageLoopTurns : private juce::AsyncUpdater
+{
+public:
+    /** Any thread. Counts from the next delivery on, or stops (one message may still come, counted). */
+    void start() { counting = true; triggerAsyncUpdate(); }
+    void stop() { counting = false; }
+    /** Any thread; read on the message thread, the turn being handled. */
+    int now() const noexcept { return turns.load(); }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        ++turns;
+        if (counting.load())
+            triggerAsyncUpdate();
+    }
+
+    std::atomic<bool> counting { false };
+    std::atomic<int> turns { 0 };
+};
+
 /** The host's side of what an instance reports besides its parameters: each report that its state
     changed, and those that came on another thread than the message thread; the parameter changes, and
-    when (steady clock, ms) the last report and the last end of a change gesture came. */
+    in which turn of the message loop the first report and the last end of a gesture that changed a
+    parameter came since the test last forgot them. */
 class StateChangeRecorder : public juce::AudioProcessorListener
 {
 public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+    explicit StateChangeRecorder (const MessageLoopTurns& turnsToRead) : turns (turnsToRead) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++parameterChanges;
+        movedInGesture = true;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { movedInGesture = false; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
     {
-        gestureEndedAt = juce::Time::getMillisecondCounterHiRes();
+        if (juce::MessageManager::existsAndIsCurrentThread() && movedInGesture.load())
+            gestureEndedInTurn = turns.now();
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
@@ -858,12 +894,75 @@ public:
             return;
         if (! juce::MessageManager::existsAndIsCurrentThread())
             ++offMessageThread;
-        toldAt = juce::Time::getMillisecondCounterHiRes();
+        else if (toldInTurn.load() < 0)
+            toldInTurn = turns.now();
         ++changes;
     }
 
+    /** Test thread, before an action: its report's turn and its gesture's end are recorded afresh. */
+    void forgetTurns()
+    {
+        toldInTurn = -1;
+        gestureEndedInTurn = -1;
+    }
+
     std::atomic<int> changes { 0 }, offMessageThread { 0 }, parameterChanges { 0 };
-    std::atomic<double> toldAt { 0.0 }, gestureEndedAt { 0.0 };
+    // The first report's turn; the last end of a gesture in which a parameter changed.
+    std::atomic<int> toldInTurn { -1 }, gestureEndedInTurn { -1 };
+    std::atomic<bool> movedInGesture { false };
+
+private:
+    const MessageLoopTurns& turns;
+};
+
+/** The turn of the message loop in which the first change came, since the test last forgot it, to what
+    the host state holds besides the parameters: the nodes' property trees, the session tree (but for
+    its "new" mark, which no user sets) and the processor settings. Made and destroyed on the message
+    thread. */
+class FirstStateChange : private juce::ValueTree::Listener
+{
+public:
+    FirstStateChange (TovrenAudioProcessor& instance, const MessageLoopTurns& turnsToRead)
+        : turns (turnsToRead)
+    {
+        for (auto* node : instance.getAudioGraphManagerInterface()->getNodeProcessors())
+            trees.push_back (node->getPropertyTree());
+        trees.push_back (instance.getSessionInfo()->tree);
+        trees.push_back (instance.getProcessorSettings()->getSettingsTree());
+        for (auto& tree : trees)
+            tree.addListener (this);
+    }
+
+    ~FirstStateChange() override
+    {
+        for (auto& tree : trees)
+            tree.removeListener (this);
+    }
+
+    /** Test thread, before an action. */
+    void forget() { turn = -1; }
+
+    std::atomic<int> turn { -1 };
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+    {
+        if (property != QVXSessionInfoDefines::IsNewSession)
+            _changed();
+    }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { _changed(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { _changed(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { _changed(); }
+
+    void _changed()
+    {
+        auto none = -1;
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            turn.compare_exchange_strong (none, turns.now());
+    }
+
+    const MessageLoopTurns& turns;
+    std::vector<juce::ValueTree> trees;
 };
 
 /** Message thread. The pointer moved onto the centre of target, no button held, through its window's peer. */
@@ -922,6 +1021,8 @@ class QVXTovrenEditorHostDirtyTest : public QVXTovrenEditorTest,
 protected:
     void TearDown() override
     {
+        turns.stop();
+        QVXTestMessageThread::get().run ([this] { firstChange.reset(); });   // and the count's last message delivered
         if (processor != nullptr)
             processor->removeListener (&host);
         QVXTovrenEditorTest::TearDown();
@@ -933,11 +1034,38 @@ protected:
         processor->addListener (&host);
         startAudio();
         juce::AudioProcessorEditor* window = nullptr;
-        QVXTestMessageThread::get().run ([&] { window = openWindow (*processor); });
+        QVXTestMessageThread::get().run ([&]
+        {
+            firstChange = std::make_unique<FirstStateChange> (*processor, turns);
+            window = openWindow (*processor);
+        });
         return dynamic_cast<TovrenAudioProcessorEditor&> (*window);
     }
 
-    StateChangeRecorder host;
+    /** Test thread. Runs what the user does (events: one action's, each through run) while the message
+        loop's turns are counted, from before its first event until the host was told, or two turns
+        after cause() (the turn of what the host must hear of; -1 until it came) passed without that,
+        or a minute. A loaded machine makes turns late, never more of them: the host's report and the
+        turn it came in are judged against the cause's turn, never against a clock. */
+    void countTurnsThrough (const std::function<void()>& events, const std::function<int()>& cause)
+    {
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+        const auto toldBefore = host.changes.load();
+        host.forgetTurns();
+        firstChange->forget();
+        turns.start();
+        events();
+        EXPECT_TRUE (qvxWaitUntil ([&]
+        {
+            return host.changes.load() > toldBefore || (cause() >= 0 && turns.now() > cause() + 1);
+        }, 60000)) << "what the host is told of did not come";
+        turns.stop();
+        ASSERT_TRUE (QVXTestMessageThread::get().flush());
+    }
+
+    MessageLoopTurns turns;
+    StateChangeRecorder host { turns };
+    std::unique_ptr<FirstStateChange> firstChange;   // message thread
 };
 
 TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModifiedAndLookingOrTheHostsRestoreDoesNot)
@@ -1084,12 +1212,23 @@ TEST_P (QVXTovrenEditorHostDirtyTest, EveryChangeInTheWindowMarksTheProjectModif
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
         host.changes = 0;
         juce::String before, after;
-        QVXTestMessageThread::get().run ([&]
+        countTurnsThrough ([&]
         {
-            before = processor->createStateText();
-            act();
-        });
-        EXPECT_TRUE (qvxWaitUntil ([&] { return host.changes.load() > 0; }, 1000)) << "no change reached the host within a second";
+            QVXTestMessageThread::get().run ([&]
+            {
+                before = processor->createStateText();
+                act();
+            });
+        }, [&] { return firstChange->turn.load(); });
+
+        // Told in the turn of the message loop in which the action first changed a tree, which may come
+        // turns after the pointer's event (a combo box applies its choice in a message of its own), and
+        // on a loaded machine seconds after it.
+        EXPECT_GE (firstChange->turn.load(), 0) << "the action changed no tree";
+        if (host.changes.load() > 0)
+            EXPECT_EQ (host.toldInTurn.load(), firstChange->turn.load()) << "the host was told turns after the first change";
+        else
+            ADD_FAILURE() << "no change reached the host";
         // The action changed what the project saves: it is the user's change the host must hear of.
         QVXTestMessageThread::get().run ([&] { after = processor->createStateText(); });
         EXPECT_NE (before, after);
@@ -1235,21 +1374,35 @@ TEST_P (QVXTovrenEditorParameterDirtyTest, EachGestureOnAParameterTellsAnLV2Host
         juce::String before, after;
         QVXTestMessageThread::get().run ([&] { before = processor->createStateText(); });
         time += 1000;   // no earlier press joins these
-        for (const auto& event : gesture.events)
+        if (gesture.inTheWindow && gesture.changesTheState)
         {
-            if (gesture.inTheWindow)
-                QVXTestMessageThread::get().run (event);
-            else
-                fromHostThread (event);
+            countTurnsThrough ([&]
+            {
+                for (const auto& event : gesture.events)
+                    QVXTestMessageThread::get().run (event);
+            }, [&] { return host.gestureEndedInTurn.load(); });
+        }
+        else
+        {
+            for (const auto& event : gesture.events)
+            {
+                if (gesture.inTheWindow)
+                    QVXTestMessageThread::get().run (event);
+                else
+                    fromHostThread (event);
+            }
         }
 
-        // Told within a second of the gesture's end, which may come later than its last event (JUCE's
-        // text field applies Return in a message of its own): a loaded machine delays both alike.
+        // Told in the turn of the message loop in which the gesture ended, which may come turns after
+        // its last event (JUCE's text field applies Return in a message of its own).
         const auto toldOnce = lv2 && gesture.inTheWindow && gesture.changesTheState;
         if (toldOnce)
         {
-            EXPECT_TRUE (qvxWaitUntil ([&] { return host.changes.load() > toldBefore; }, 60000)) << "nothing told";
-            EXPECT_LE (host.toldAt.load() - host.gestureEndedAt.load(), 1000.0) << "told later than a second after the gesture";
+            EXPECT_GE (host.gestureEndedInTurn.load(), 0) << "no gesture ended";
+            if (host.changes.load() > toldBefore)
+                EXPECT_EQ (host.toldInTurn.load(), host.gestureEndedInTurn.load()) << "told turns after the gesture's end";
+            else
+                ADD_FAILURE() << "nothing told";
         }
         juce::Thread::sleep (250);   // and nothing more after it (the end of the test waits a second for all)
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
