@@ -1,15 +1,36 @@
 #include "framework/processor/QVXFunctionalFadeOut.h"
 
+void QVXFunctionalFadeOut::prepareToPlay (float newSampleRate, float newBlockSize)
+{
+    QVXDSPBase::prepareToPlay (newSampleRate, newBlockSize);
+    forgetLastPlayed();
+    cutRampActive = false;
+    cutRampCounter = 0;
+}
+
 void QVXFunctionalFadeOut::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (numSamples <= 0 || (! active && ! fadeOutMode))
+    if (numSamples <= 0)
         return;
 
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
-    const auto length = getFadeLengthInSamples();
-    const auto lengthAsFloat = (float) juce::jmax (1, length);
     float* channels[2] = { numChannels > 0 ? buffer.getWritePointer (0) : nullptr,
                            numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+
+    if (active || fadeOutMode)
+        _applyGains (channels, numSamples);
+
+    if (cutRampActive)
+        _addCutRamp (channels, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        lastPlayed[channel] = channels[channel] != nullptr ? channels[channel][numSamples - 1] : 0.0f;
+}
+
+void QVXFunctionalFadeOut::_applyGains (float* const* channels, int numSamples) noexcept
+{
+    const auto length = getFadeLengthInSamples();
+    const auto lengthAsFloat = (float) juce::jmax (1, length);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -47,10 +68,29 @@ void QVXFunctionalFadeOut::process (juce::AudioBuffer<float>& buffer, int numSam
             }
         }
 
-        for (auto* channel : channels)
-            if (channel != nullptr)
-                channel[i] *= gain;
+        for (int channel = 0; channel < 2; ++channel)
+            if (channels[channel] != nullptr)
+                channels[channel][i] *= gain;
     }
+}
+
+void QVXFunctionalFadeOut::_addCutRamp (float* const* channels, int numSamples) noexcept
+{
+    const auto length = getFadeLengthInSamples();
+    const auto lengthAsFloat = (float) juce::jmax (1, length);
+    const auto count = juce::jmin (numSamples, length - cutRampCounter);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto gain = 1.0f - (float) (cutRampCounter + i + 1) / lengthAsFloat;
+
+        for (int channel = 0; channel < 2; ++channel)
+            if (channels[channel] != nullptr)
+                channels[channel][i] += cutFrom[channel] * gain;
+    }
+
+    cutRampCounter += juce::jmax (0, count);
+    cutRampActive = cutRampCounter < length;
 }
 
 float QVXFunctionalFadeOut::_getNextGain() const noexcept
@@ -83,6 +123,12 @@ bool QVXFunctionalFadeOut::startFadeOut() noexcept
 
 void QVXFunctionalFadeOut::cutToSilence() noexcept
 {
+    // Where a ramp from an earlier cut is still under way, the output's last values already hold it.
+    for (int channel = 0; channel < 2; ++channel)
+        cutFrom[channel] = lastPlayed[channel];
+
+    cutRampCounter = 0;
+    cutRampActive = getFadeLengthInSamples() > 0;
     fadeOutMode = true;
     active = true;
     counter = getFadeLengthInSamples();

@@ -309,10 +309,12 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto n = buffer.getNumSamples();
     _markPieceStarted();
 
-    // Faded out for a load: silent, and the graph rests as it would while suspended, until fadeIn.
+    // Faded out for a load: silent (but for the ramp after a cut), and the graph rests as it would
+    // while suspended, until fadeIn.
     if (fadeUnit->isFadedOut())
     {
         buffer.clear();
+        fadeUnit->process (buffer, n);
         outputFadeActive.store (true, std::memory_order_release);
         _deliverCarriedMidi (midi, positionOffset, hostMidiRoom);
         return;
@@ -346,6 +348,7 @@ void QVXProcessorBase::_processPiece (juce::AudioBuffer<float>& buffer, juce::Mi
 //==============================================================================
 void QVXProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    fadeUnit->forgetLastPlayed();
     _deliverCarriedMidi (midi, 0, getHostMidiRoom (midi, wrapperType));
 
     if (reconfiguring.load (std::memory_order_relaxed))

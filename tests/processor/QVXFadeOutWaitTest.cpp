@@ -137,6 +137,7 @@ public:
     std::vector<double> startMs;          // read after stop
     std::atomic<int> played { 0 };
     std::atomic<float> lastTail { 1.0f };   // the magnitude of the last block's last 32 samples
+    std::atomic<float> lastSample { 0.0f };   // the last block's last sample
     std::atomic<double> lastStartMs { 0.0 };
     std::mutex hold;   // held by the audio thread for each block, and by a host keeping it away
 
@@ -170,6 +171,7 @@ private:
                 const juce::ScopedLock lock (processor.getCallbackLock());
                 playBlock (processor, block);
                 lastTail.store (block.getMagnitude (0, blockSize - 32, 32));
+                lastSample.store (block.getSample (0, blockSize - 1));
             }
             if (recorded)
                 output.copyFrom (0, index * blockSize, block, 0, 0, blockSize);
@@ -180,6 +182,23 @@ private:
     std::thread thread;
     std::atomic<bool> stopRequested { false };
 };
+
+/** The largest step from one sample to the next in channel 0 from sample from to sample to. */
+float largestStep (const juce::AudioBuffer<float>& output, int from, int to)
+{
+    const auto* y = output.getReadPointer (0);
+    float largest = 0.0f;
+    for (int i = juce::jmax (1, from + 1); i <= to; ++i)
+        largest = juce::jmax (largest, std::abs (y[i] - y[i - 1]));
+    return largest;
+}
+
+/** What a block after a cut to silence adds to the faded-in state, sinceCut samples after the cut:
+    the last value played before it, ramped out over the fade's length. */
+float rampedOut (float lastPlayed, int sinceCut, int fadeLength)
+{
+    return lastPlayed * juce::jmax (0.0f, 1.0f - (float) (sinceCut + 1) / (float) fadeLength);
+}
 } // namespace
 
 class QVXFadeOutWaitTest : public QVXProcessorFixture
@@ -614,7 +633,16 @@ TEST_F (QVXFadeOutWaitTest, ARestoreWhileTheHostHoldsItsAudioThreadAwayWaitsForN
         int blocksBefore = 0;
         double sinceLastBlockMs = 0.0, restoreMs = 0.0;
         {
-            const std::lock_guard<std::mutex> held (host.hold);
+            // After a block that ended loud: a restore there that cut the output would step by the
+            // output's level.
+            std::unique_lock<std::mutex> held (host.hold);
+            for (int skipped = 0; std::abs (host.lastSample.load()) < 0.15f && skipped < 50; ++skipped)
+            {
+                const auto next = host.played.load() + 1;
+                held.unlock();
+                host.waitForBlocks (next);
+                held.lock();
+            }
             blocksBefore = host.played.load();
             const auto startMs = nowMs();
             sinceLastBlockMs = startMs - host.lastStartMs.load();
@@ -647,16 +675,92 @@ TEST_F (QVXFadeOutWaitTest, ARestoreWhileTheHostHoldsItsAudioThreadAwayWaitsForN
         EXPECT_LE (waitedMs, boundMs) << "the restore waited for blocks its host held back";
         EXPECT_EQ (notchesLoaded, notchesRestored);
 
-        // The block before the restore sounded in full; the one after starts from silence (after the
-        // latency) and rises over the fade's 40 ms to the same level.
-        const auto peak = [&host] (int from, int length) { return host.output.getMagnitude (0, from, length); };
-        const auto restoredAt = blocksBefore * blockSize + processor->getReportedLatency();
-        const auto steady = peak (restoredAt - blockSize, blockSize);
+        // The block before the restore sounded in full; from the one after, the restored state starts
+        // from silence (after the latency) and rises over the fade's 40 ms to the same level, while
+        // the last value played before the restore ramps out over the same length: from one sample
+        // to the next the output moves no more than the sine itself does, at the boundary or after.
+        const auto* y = host.output.getReadPointer (0);
+        const auto boundary = blocksBefore * blockSize;
+        const auto lastPlayed = y[boundary - 1];
+        const auto restoredAt = boundary + processor->getReportedLatency();
+        const auto restoredPeak = [&] (int from, int length)
+        {
+            float result = 0.0f;
+            for (int i = from; i < from + length; ++i)
+                result = juce::jmax (result, std::abs (y[i] - rampedOut (lastPlayed, i - boundary, fadeLength)));
+            return result;
+        };
+        const auto steady = host.output.getMagnitude (0, boundary - blockSize, blockSize);
         ASSERT_GT (steady, 0.2f);
-        EXPECT_LT (peak (restoredAt, 32), 0.05f * steady) << "the restored state came in at full level";
-        EXPECT_NEAR (peak (restoredAt + fadeLength / 2 - 100, 200) / steady, 0.5f, 0.1f);
-        EXPECT_NEAR (peak (restoredAt + fadeLength + 100, 2000) / steady, 1.0f, 0.05f);
+        ASSERT_GT (std::abs (lastPlayed), 0.15f) << "no block ended loud";
+        EXPECT_LT (restoredPeak (restoredAt, 32), 0.05f * steady) << "the restored state came in at full level";
+        EXPECT_NEAR (restoredPeak (restoredAt + fadeLength / 2 - 100, 200) / steady, 0.5f, 0.1f);
+        EXPECT_NEAR (restoredPeak (restoredAt + fadeLength + 100, 2000) / steady, 1.0f, 0.05f);
+
+        const auto steadyStep = largestStep (host.output, boundary - 2 * blockSize, boundary - 1);
+        const auto step = largestStep (host.output, boundary - 1, restoredAt + fadeLength + blockSize);
+        std::printf ("largest step %.4f at and after the restore (%.4f played last), %.4f while steady\n", step,
+                     lastPlayed, steadyStep);
+        EXPECT_LE (step, 1.25f * steadyStep) << "the output stepped at the restore";
     }
 
     EXPECT_TRUE (conclusive) << "in every round the restore came too late after the last block";
+}
+
+TEST_F (QVXFadeOutWaitTest, ARestoreBesideTheAudioThreadOfAHostThatSaysItHoldsItAwayGoesToTheRestoredStateWithoutAStep)
+{
+    // A host that restores while its audio thread plays on, yet passes no worker schedule, which
+    // tells the plug-in that it keeps the audio thread away (Ardour 7 loading a plug-in preset while
+    // it plays): the restore goes ahead at once as a held one does, and the blocks that come through
+    // it carry the output from what it played to the restored state without a step, no larger from
+    // one sample to the next than the sine's own. Each load holds on until two blocks have played
+    // inside it, so the audio thread runs through the cut and the load however the machine schedules
+    // the threads; three restores, so that not every one of them meets the sine near a zero.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int restores = 3;
+    const auto fadeLength = (int) (0.04f * (float) rate);
+    processor->prepareToPlay (rate, blockSize);
+    QVXTestMessageThread::get().run ([this] { processor->getParameters()[QVXTovrenNodeInfo::DryWet]->setValueNotifyingHost (0.0f); });
+
+    PacedHost host (*processor, &hostBlock, rate, blockSize, 1000.0 * blockSize / rate, false);
+    ASSERT_TRUE (host.waitForBlocks (30));
+    const auto firstRestoreBlock = host.played.load();
+    const auto fadesBefore = processor->getFadeOutsWaitedFor();
+
+    for (int restore = 0; restore < restores; ++restore)
+    {
+        SCOPED_TRACE (restore);
+        juce::MemoryBlock state;
+        std::unique_ptr<LoadWaitProbe> probe;
+        std::atomic<bool> blocksInLoad { false };
+        QVXTestMessageThread::get().run ([&]
+        {
+            QVXHostStateFrame::write (stateWithOtherNotches(), state);
+            probe = std::make_unique<LoadWaitProbe> (*processor, [&] { blocksInLoad.store (host.waitForBlocks (host.played.load() + 2)); });
+        });
+        {
+            const QVXProcessorBase::AudioHeldByHost audioHeld (*processor);
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+        }
+        double waitedMs = -1.0;
+        QVXTestMessageThread::get().run ([&]
+        {
+            waitedMs = probe->waitedMs();
+            probe.reset();
+        });
+        ASSERT_GE (waitedMs, 0.0) << "the restore changed nothing";
+        EXPECT_TRUE (blocksInLoad.load()) << "the audio thread stalled";
+        // The fade-in and the ramp of the last value played end, and the sine plays on steadily.
+        ASSERT_TRUE (host.waitForBlocks (host.played.load() + (2 * fadeLength + processor->getReportedLatency()) / blockSize + 4));
+    }
+    host.stop();
+    ASSERT_LT (host.played.load(), PacedHost::maxBlocks);
+
+    EXPECT_EQ (processor->getFadeOutsWaitedFor(), fadesBefore) << "a restore waited for a fade-out";
+    const auto steadyStep = largestStep (host.output, 20 * blockSize, firstRestoreBlock * blockSize - 1);
+    const auto step = largestStep (host.output, firstRestoreBlock * blockSize - 1, host.played.load() * blockSize - 1);
+    std::printf ("largest step %.4f through %d restores, %.4f while steady\n", step, restores, steadyStep);
+    ASSERT_GT (steadyStep, 0.01f);
+    EXPECT_LE (step, 1.25f * steadyStep) << "the output stepped at a restore";
 }

@@ -772,6 +772,18 @@ protected:
             return played.load() >= count;
         }
 
+        /** The last sample played: under hold, or once stopped. */
+        float lastSample() const { return played.load() == 0 ? 0.0f : output[(size_t) std::min (played.load(), maxBlocks) * blockSize - 1]; }
+
+        /** The largest step from one sample to the next from sample from to sample to. */
+        float largestStep (int from, int to) const
+        {
+            float result = 0.0f;
+            for (int i = std::max (1, from + 1); i <= std::min (to, maxBlocks * (int) blockSize - 1); ++i)
+                result = std::max (result, std::abs (output[(size_t) i] - output[(size_t) i - 1]));
+            return result;
+        }
+
         float peak (int from, int length) const
         {
             float result = 0.0f;
@@ -885,7 +897,16 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
         int restoredAt = 0;
         double restoreMs = 0.0, sinceLastBlockMs = 0.0;
         {
-            const std::lock_guard<std::mutex> held (playing->hold);
+            // After a block that ended loud: a restore there that cut the output would step by the
+            // output's level.
+            std::unique_lock<std::mutex> held (playing->hold);
+            for (int skipped = 0; std::abs (playing->lastSample()) < 0.15f && skipped < 50; ++skipped)
+            {
+                const auto next = playing->played.load() + 1;
+                held.unlock();
+                playing->waitForBlocks (next);
+                held.lock();
+            }
             restoredAt = playing->played.load();
             const auto startMs = nowMs();
             sinceLastBlockMs = startMs - playing->lastStartMs.load();
@@ -907,14 +928,31 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
         EXPECT_LE (restoreMs, 5.0) << "the restore held the host's audio thread";
         ASSERT_LT (restoredAt + 8, PlayingHost::maxBlocks);
 
-        // The last block before sounded in full; the first after starts from silence and rises over
-        // the fade's 40 ms (1920 samples) to the same level; its values went out in the first run.
+        // The last block before sounded in full; from the first after, the restored state starts from
+        // silence and rises over the fade's 40 ms (1920 samples) to the same level, while the last
+        // value played ramps out over the same length, so the output moves from one sample to the
+        // next no more than the sine does; the values went out in the first run.
         const auto at = restoredAt * (int) blockSize;
+        const auto lastPlayed = playing->output[(size_t) at - 1];
+        const auto restoredPeak = [&] (int from, int length)
+        {
+            float result = 0.0f;
+            for (int i = from; i < from + length; ++i)
+                result = std::max (result, std::abs (playing->output[(size_t) i]
+                                                     - lastPlayed * std::max (0.0f, 1.0f - (float) (i - at + 1) / 1920.0f)));
+            return result;
+        };
         const auto steady = playing->peak (at - (int) blockSize, (int) blockSize);
         ASSERT_GT (steady, 0.2f);
-        EXPECT_LT (playing->peak (at, 32), 0.05f * steady) << "the restored state came in at full level";
-        EXPECT_NEAR (playing->peak (at + 860, 200) / steady, 0.5f, 0.1f);
-        EXPECT_NEAR (playing->peak (at + 2100, 1500) / steady, 1.0f, 0.05f);
+        ASSERT_GT (std::abs (lastPlayed), 0.15f) << "no block ended loud";
+        EXPECT_LT (restoredPeak (at, 32), 0.05f * steady) << "the restored state came in at full level";
+        EXPECT_NEAR (restoredPeak (at + 860, 200) / steady, 0.5f, 0.1f);
+        EXPECT_NEAR (restoredPeak (at + 2100, 1500) / steady, 1.0f, 0.05f);
+        const auto steadyStep = playing->largestStep (at - 2 * (int) blockSize, at - 1);
+        const auto step = playing->largestStep (at - 1, at + 3600);
+        std::printf ("largest step %.4f at and after the restore (%.4f played last), %.4f while steady\n", step,
+                     lastPlayed, steadyStep);
+        EXPECT_LE (step, 1.25f * steadyStep) << "the output stepped at the restore";
         {
             const std::lock_guard<std::mutex> held (playing->hold);
             const auto& values = playing->announced[(size_t) restoredAt];
