@@ -33,11 +33,8 @@ Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, AL
 xdotool or ImageMagick's import missing; or the JACK server would not start here).
 """
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 import standalone_device_loss as loss
@@ -175,11 +172,7 @@ def on_display(scenario, executable, work):
         check(not loss.log_lines(home, STOPPED) or scenario == "killed while opening",
               "the device was lost after it played: " + "".join(loss.log_lines(home, STOPPED)[:1]))
 
-        sent = time.monotonic()
-        status = application.end(signal.SIGTERM, timeout=60)
-        took_to_end = time.monotonic() - sent
-        check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
-        check(took_to_end <= TERM_WITHIN_SECONDS, f"the application took {took_to_end:.1f} s to end after SIGTERM")
+        took_to_end = loss.end_cleanly(application)
         print(f"{scenario}: played {took:.1f} s after the server was there; ended with status 0 {took_to_end:.2f} s after SIGTERM")
         return 0
     except CannotJudge as why:
@@ -204,34 +197,20 @@ def on_display(scenario, executable, work):
 # The runs
 
 def run(scenario, executable, work, attempt):
-    home = os.path.join(work, f"{scenario.replace(' ', '-')}-{attempt}")
-    os.makedirs(os.path.join(home, "support", "Tovren"))
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(loss.ASOUNDRC)
+    home = loss.home_with_asoundrc(work, f"{scenario.replace(' ', '-')}-{attempt}")
     server = f"tovren-test-{os.getpid()}-{scenario.replace(' ', '-')}-{attempt}"
     return standalone_display.run_on_display(__file__, scenario, executable, home, 300, {"JACK_DEFAULT_SERVER": server})
 
 
 def main(executable):
-    if not os.access(executable, os.X_OK):
-        print(f"no standalone application at {executable}: skipped")
-        return SKIPPED
-    for tool in ("jackd", "jack_lsp", "cc", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed: skipped")
-            return SKIPPED
-    if loss.alsa_jack_plugin() is None:
-        print("ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped")
+    reason = loss.jack_skip_reason(executable, ("cc",))
+    if reason is not None:
+        print(reason)
         return SKIPPED
 
-    registry = f"/dev/shm/jack_db-{os.getuid()}"
-    registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
-    with tempfile.TemporaryDirectory() as work:
+    with loss.jack_work_folder() as work:
         try:
-            source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alsa_prepare_hold.c")
-            built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", os.path.join(work, HOLD), source],
-                                   capture_output=True, text=True, timeout=120)
-            check(built.returncode == 0, "the prepare hold did not build: " + built.stderr)
+            loss.build_preload("alsa_prepare_hold.c", work, HOLD)
             for scenario in ("late server", "stalled server", "killed while opening"):
                 for attempt in range(1, ATTEMPTS + 1):
                     status = run(scenario, executable, work, attempt)
@@ -244,9 +223,6 @@ def main(executable):
         except Failure as failure:
             print(failure, file=sys.stderr)
             return 1
-        finally:
-            if not registry_found:
-                shutil.rmtree(registry, ignore_errors=True)
 
     print("device at the start: a device the application could not open as it started (no server yet, a stalled"
           " server, a server killed while it opened) was told and played into once the server was there")

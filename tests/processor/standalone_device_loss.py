@@ -21,6 +21,7 @@ Usage: standalone_device_loss.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, ALSA's jack plugin,
 xdotool or ImageMagick's import missing; or the JACK server would not start here).
 """
+import contextlib
 import glob
 import os
 import shutil
@@ -204,12 +205,7 @@ def on_display(scenario, executable, work):
             wait_for(lambda: application_ports(server), 30, "the application's ports did not show in the new server",
                      running_since_the_kill)
 
-        sent = time.monotonic()
-        status = application.end(signal.SIGTERM, timeout=60)
-        took = time.monotonic() - sent
-        check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit")
-        check(took <= TERM_WITHIN_SECONDS, f"the application took {took:.1f} s to end after SIGTERM")
-        print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
+        print(f"{scenario}: ended with status 0 {end_cleanly(application):.2f} s after SIGTERM")
         return 0
     except Failure as failure:
         standalone_display.report_failure(scenario, failure, application)
@@ -230,10 +226,7 @@ def saved_window_place(home):
 
 
 def run(scenario, executable, work, index):
-    home = os.path.join(work, f"{scenario}-{index}")
-    os.makedirs(os.path.join(home, "support", "Tovren"))
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(ASOUNDRC)
+    home = home_with_asoundrc(work, f"{scenario}-{index}")
     server = f"tovren-test-{os.getpid()}-{scenario}-{index}"
     status = standalone_display.run_on_display(__file__, scenario, executable, home, 240, {"JACK_DEFAULT_SERVER": server})
     if status == SKIPPED:
@@ -242,27 +235,69 @@ def run(scenario, executable, work, index):
     return home
 
 
-def main(executable):
-    if not os.access(executable, os.X_OK):
-        print(f"no standalone application at {executable}: skipped")
-        return SKIPPED
-    for tool in ("jackd", "jack_lsp", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed: skipped")
-            return SKIPPED
-    if alsa_jack_plugin() is None:
-        print("ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped")
-        return SKIPPED
+def jack_skip_reason(executable, tools=()):
+    """Why runs on a JACK server of their own, through ALSA's jack plugin, with the window looked at,
+    cannot be made here (tools: what they need beside jackd and jack_lsp); None when they can."""
+    reason = standalone_display.skip_reason(executable)
+    for tool in ("jackd", "jack_lsp") + tuple(tools):
+        if reason is None and shutil.which(tool) is None:
+            reason = f"{tool} is not installed: skipped"
+    if reason is None and alsa_jack_plugin() is None:
+        reason = "ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped"
+    return reason
 
-    # Where no run gets a /dev/shm of its own, the registry the servers made is removed after them.
+
+@contextlib.contextmanager
+def jack_work_folder():
+    """A temporary folder for the runs; where no run gets a /dev/shm of its own, the registry their
+    servers made is removed after them."""
     registry = f"/dev/shm/jack_db-{os.getuid()}"
     registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
     with tempfile.TemporaryDirectory() as work:
         try:
-            return _runs(executable, work)
+            yield work
         finally:
             if not registry_found:
                 shutil.rmtree(registry, ignore_errors=True)
+
+
+def home_with_asoundrc(work, name, asoundrc=ASOUNDRC):
+    """A run's home in work, with its support folder and the ALSA configuration it plays through."""
+    home = os.path.join(work, name)
+    os.makedirs(os.path.join(home, "support", "Tovren"))
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write(asoundrc)
+    return home
+
+
+def build_preload(source, work, name):
+    """Builds the library of this folder's C file source into work as name, for LD_PRELOAD."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), source)
+    built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", os.path.join(work, name), path],
+                           capture_output=True, text=True, timeout=120)
+    check(built.returncode == 0, f"{source} did not build: " + built.stderr)
+
+
+def end_cleanly(application):
+    """Ends the application with SIGTERM; it must quit cleanly within TERM_WITHIN_SECONDS. Returns the
+    seconds it took."""
+    sent = time.monotonic()
+    status = application.end(signal.SIGTERM, timeout=60)
+    took = time.monotonic() - sent
+    check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit"
+                       + (" (it crashed)" if status < 0 and status != -signal.SIGTERM else ""))
+    check(took <= TERM_WITHIN_SECONDS, f"the application took {took:.1f} s to end after SIGTERM")
+    return took
+
+
+def main(executable):
+    reason = jack_skip_reason(executable)
+    if reason is not None:
+        print(reason)
+        return SKIPPED
+
+    with jack_work_folder() as work:
+        return _runs(executable, work)
 
 
 def _runs(executable, work):

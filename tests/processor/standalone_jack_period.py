@@ -37,11 +37,9 @@ the machine was too busy to judge).
 import array
 import os
 import random
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import wave
 
 import standalone_device_loss as loss
@@ -287,19 +285,12 @@ def run(scenario, executable, work, attempt, sample):
 
 
 def main(executable):
-    reason = standalone_display.skip_reason(executable)
-    for tool in ("jackd", "jack_lsp", "jack_bufsize", "jack_rec"):
-        if reason is None and shutil.which(tool) is None:
-            reason = f"{tool} is not installed: skipped"
-    if reason is None and loss.alsa_jack_plugin() is None:
-        reason = "ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped"
+    reason = loss.jack_skip_reason(executable, ("jack_bufsize", "jack_rec"))
     if reason is not None:
         print(reason)
         return SKIPPED
 
-    registry = f"/dev/shm/jack_db-{os.getuid()}"
-    registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
-    with tempfile.TemporaryDirectory() as work:
+    with loss.jack_work_folder() as work:
         try:
             sample = os.path.join(work, "noise.wav")
             write_noise(sample)
@@ -323,9 +314,6 @@ def main(executable):
         except Failure as failure:
             print(failure, file=sys.stderr)
             return 1
-        finally:
-            if not registry_found:
-                shutil.rmtree(registry, ignore_errors=True)
 
     print("jack period: whole at 256, 4096 and 64 changed while playing, with its inputs and without, and started at 4096")
     return 0

@@ -20,7 +20,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (no application; ALSA's jack plugin,
 ImageMagick's import missing; or no /dev/shm of the test's own).
 """
 import os
-import shutil
 import signal
 import sys
 import tempfile

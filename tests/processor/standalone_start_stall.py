@@ -30,11 +30,9 @@ Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, AL
 xdotool or ImageMagick's import missing; or the JACK server would not start here).
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import standalone_device_loss as loss
@@ -112,12 +110,7 @@ def on_display(scenario, executable, work):
             check(application.running(), "the application ended after the server went on")
             time.sleep(0.1)
 
-        sent = time.monotonic()
-        status = application.end(signal.SIGTERM, timeout=60)
-        took = time.monotonic() - sent
-        check(status == 0, f"SIGTERM ended the application with status {status}, not a clean quit"
-                           + (" (it crashed)" if status < 0 and status != -signal.SIGTERM else ""))
-        check(took <= TERM_WITHIN_SECONDS, f"the application took {took:.1f} s to end after SIGTERM")
+        took = loss.end_cleanly(application)
         with open(application.log_path, "rb") as log:
             said = [line for line in log.read().decode(errors="replace").splitlines() if CLOSE_WATCH_SAYS in line]
         check(not said, "the close watch in the application said: " + said[0] if said else "")
@@ -139,31 +132,17 @@ def on_display(scenario, executable, work):
 # The runs
 
 def main(executable):
-    if not os.access(executable, os.X_OK):
-        print(f"no standalone application at {executable}: skipped")
-        return SKIPPED
-    for tool in ("jackd", "jack_lsp", "cc", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed: skipped")
-            return SKIPPED
-    if loss.alsa_jack_plugin() is None:
-        print("ALSA's jack plugin (libasound_module_pcm_jack.so, Debian's libasound2-plugins) is not installed: skipped")
+    reason = loss.jack_skip_reason(executable, ("cc",))
+    if reason is not None:
+        print(reason)
         return SKIPPED
 
-    registry = f"/dev/shm/jack_db-{os.getuid()}"
-    registry_found = os.path.exists(registry) or standalone_display.private_shm_prefix() is not None
-    with tempfile.TemporaryDirectory() as work:
+    with loss.jack_work_folder() as work:
         try:
-            source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "alsa_close_watch.c")
-            built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", os.path.join(work, WATCH), source],
-                                   capture_output=True, text=True, timeout=120)
-            check(built.returncode == 0, "the close watch did not build: " + built.stderr)
+            loss.build_preload("alsa_close_watch.c", work, WATCH)
             for index in range(STARTS):
                 for attempt in range(ATTEMPTS):
-                    home = os.path.join(work, f"start-{index}-{attempt}")
-                    os.makedirs(os.path.join(home, "support", "Tovren"))
-                    with open(os.path.join(home, ".asoundrc"), "w") as f:
-                        f.write(loss.ASOUNDRC)
+                    home = loss.home_with_asoundrc(work, f"start-{index}-{attempt}")
                     server = f"tovren-test-{os.getpid()}-start-{index}-{attempt}"
                     status = standalone_display.run_on_display(__file__, f"start {index + 1} of {STARTS}", executable,
                                                                home, 180, {"JACK_DEFAULT_SERVER": server})
@@ -176,9 +155,6 @@ def main(executable):
         except Failure as failure:
             print(failure, file=sys.stderr)
             return 1
-        finally:
-            if not registry_found:
-                shutil.rmtree(registry, ignore_errors=True)
 
     print(f"start stall: in {STARTS} of {STARTS} starts the application ran on through its sound server's {STALL_SECONDS:.0f} s"
           " stall at its first playback, closed no device under its thread, closed no descriptor twice once it asked its devices"
