@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TovrenLV2TestHost.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -40,43 +42,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t blockSize = 512;
 constexpr double sampleRate = 48000.0;
 
-fs::path buildDir()
-{
-    const auto* fromEnvironment = std::getenv ("TOVREN_TOOLS_BUILD_DIR");
-    return fromEnvironment != nullptr && *fromEnvironment != 0 ? fs::path (fromEnvironment) : fs::path (TOVREN_TOOLS_BUILD_DIR);
-}
-
-fs::path bundleFolder() { return buildDir() / "Tovren_artefacts/Release/LV2"; }
-fs::path bundle() { return bundleFolder() / "Tovren.lv2"; }
-
-/** The host's URI map and unmap; the plug-in's wrapper maps from its own threads too. */
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto found = ids.find (uri);
-        if (found != ids.end())
-            return found->second;
-        uris.emplace_back (uri);
-        return ids[uri] = (LV2_URID) uris.size();
-    }
-
-    const char* unmap (LV2_URID urid)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle self, const char* uri) { return static_cast<UridMap*> (self)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid) { return static_cast<UridMap*> (self)->unmap (urid); } };
-
-private:
-    std::mutex mutex;
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-};
+using TovrenLV2TestHost::buildDir;
+using TovrenLV2TestHost::bundle;
+using TovrenLV2TestHost::bundleFolder;
+using TovrenLV2TestHost::UridMap;
 
 /** The host's log, kept for the test to read. */
 struct HostLog
@@ -364,23 +333,8 @@ private:
 class TovrenLV2HostTest : public testing::TestWithParam<BlockLengthOptions>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The plug-in writes its settings and log into the support folder: never the real one.
-        char folder[] = "/tmp/tovren-lv2-host-XXXXXX";
-        if (mkdtemp (folder) != nullptr)
-        {
-            supportFolder = folder;
-            setenv ("QUORVEL_SUPPORT_DIR", folder, 1);
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        if (! supportFolder.empty())
-            fs::remove_all (supportFolder, ignored);
-    }
+    static void SetUpTestSuite() { supportFolder = TovrenLV2TestHost::makeSupportFolder ("tovren-lv2-host"); }
+    static void TearDownTestSuite() { TovrenLV2TestHost::removeSupportFolder (supportFolder); }
 
     void SetUp() override
     {

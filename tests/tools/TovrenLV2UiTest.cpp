@@ -14,6 +14,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "TovrenLV2TestHost.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -44,31 +46,8 @@ constexpr int baseWidth = 746, baseHeight = 431;
 constexpr uint32_t editorBackground = 0x1C1F24;   // the editor's fill where the design does not reach
 constexpr unsigned long hostBackground = 0xFF00FF; // the host's window where the plug-in's does not reach
 
-fs::path buildDir()
-{
-    const auto* fromEnvironment = std::getenv ("TOVREN_TOOLS_BUILD_DIR");
-    return fromEnvironment != nullptr && *fromEnvironment != 0 ? fs::path (fromEnvironment) : fs::path (TOVREN_TOOLS_BUILD_DIR);
-}
-
-fs::path bundle() { return buildDir() / "Tovren_artefacts/Release/LV2/Tovren.lv2"; }
-
-/** The host's URI map; the plug-in maps from its own threads too. */
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto found = ids.find (uri);
-        return found != ids.end() ? found->second : ids[uri] = (LV2_URID) ids.size() + 1;
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle self, const char* uri) { return static_cast<UridMap*> (self)->map (uri); } };
-
-private:
-    std::mutex mutex;
-    std::map<std::string, LV2_URID> ids;
-};
+using TovrenLV2TestHost::bundle;
+using TovrenLV2TestHost::UridMap;
 
 /** A picture of a window's area as the X server shows it, 0xRRGGBB per pixel. */
 struct Picture
@@ -157,23 +136,8 @@ std::ostream& operator<< (std::ostream& out, const SizeCase& c)
 class TovrenLV2UiTest : public testing::TestWithParam<SizeCase>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The plug-in writes its settings and log into the support folder: never the real one.
-        char folder[] = "/tmp/tovren-lv2-ui-XXXXXX";
-        if (mkdtemp (folder) != nullptr)
-        {
-            supportFolder = folder;
-            setenv ("QUORVEL_SUPPORT_DIR", folder, 1);
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        if (! supportFolder.empty())
-            fs::remove_all (supportFolder, ignored);
-    }
+    static void SetUpTestSuite() { supportFolder = TovrenLV2TestHost::makeSupportFolder ("tovren-lv2-ui"); }
+    static void TearDownTestSuite() { TovrenLV2TestHost::removeSupportFolder (supportFolder); }
 
     void SetUp() override
     {
@@ -203,7 +167,7 @@ protected:
         options = { { LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map.map (LV2_ATOM__Int), &maxBlockLength },
                     { LV2_OPTIONS_INSTANCE, 0, map.map (LV2_PARAMETERS__sampleRate), sizeof (float), map.map (LV2_ATOM__Float), &sampleRate },
                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-        pluginFeatureList = { { LV2_URID__map, &map.feature }, { LV2_OPTIONS__options, options.data() },
+        pluginFeatureList = { { LV2_URID__map, &map.mapFeature }, { LV2_OPTIONS__options, options.data() },
                               { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
         const LV2_Feature* pluginFeatures[] { &pluginFeatureList[0], &pluginFeatureList[1], &pluginFeatureList[2], nullptr };
         instance = lilv_plugin_instantiate (plugin, sampleRate, pluginFeatures);
@@ -267,7 +231,7 @@ protected:
         uiFeatureList = { { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) },
                           { LV2_UI__parent, reinterpret_cast<void*> (parent) },
                           { LV2_UI__resize, &hostResize },
-                          { LV2_URID__map, &map.feature },
+                          { LV2_URID__map, &map.mapFeature },
                           { LV2_UI__idleInterface, nullptr } };
         std::vector<const LV2_Feature*> features;
         for (const auto& feature : uiFeatureList)
