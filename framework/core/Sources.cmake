@@ -16,6 +16,7 @@ target_sources(tovren_framework PRIVATE
     framework/core/QVXActionableIssueManager.cpp
     framework/core/QVXSafeNumber.cpp
     framework/core/QVXSafeText.cpp
+    framework/core/QVXThrottledCount.cpp
     framework/core/QVXJsonWrap.cpp
     framework/core/QVXProcessorSettings.cpp
     framework/core/QVXProductIdentity.cpp

@@ -95,7 +95,7 @@ QVXProcessorBase::~QVXProcessorBase()
         loadListener.reset();
         stateChangeWatch.reset();
 
-        _reportDroppedMidi();
+        _reportDroppedMidi (true);
         _reportOfflineLosses (true);
         auto* graph = getAudioGraphManager();
         graph->removeGraphListener (this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/QVXThrottledCount.h"
 #include "framework/dsp/QVXSampleGuard.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
 #include "framework/processor/QVXBypassDelayLine.h"
@@ -182,7 +183,10 @@ private:
     void _applyGraphLatency();
     void _tellHostTheLatency();
     void _onAudioMarksTimer();
-    void _reportDroppedMidi();
+    /** Message thread. Logs the MIDI events the road dropped, at most once a minute with their sum
+        (a source flooding a road that has no use for them would otherwise fill the log); atEnd logs
+        what is held back whatever the time. */
+    void _reportDroppedMidi (bool atEnd);
     /** Message thread. Logs the offline blocks that were rendered as silence, and those that passed
         a node by because a writer held it past the offline wait (which blocks, which nodes);
         includeOngoing only while no block runs (the instance is going). */
@@ -284,6 +288,7 @@ private:
     std::atomic<bool> nonRealtimeMode { false };
     bool rebuildsStopped = false;   // message thread
     std::atomic<bool> midiOutFromGraph { false };
+    QVXThrottledCount droppedMidiLines { 60000 };   // message thread
     // When the last piece of a block started, in steady-clock nanoseconds (never 0); 0 when none came
     // since the last prepare or release. The audio thread stores it at the start of every piece it
     // processes, the fade's wait reads it: one clock read and one relaxed store per piece.

@@ -286,7 +286,7 @@ void QVXProcessorBase::_onAudioMarksTimer()
 
     // The performance counter's print-out, which the audio thread leaves to this thread.
     _printProfilingStatistics (profiling->takeDueStatistics());
-    _reportDroppedMidi();
+    _reportDroppedMidi (false);
     _reportOfflineLosses (false);
 
     // A node that changed its latency, or waits to be prepared or released, left a mark the audio
@@ -301,12 +301,20 @@ void QVXProcessorBase::_onAudioMarksTimer()
     _applyGraphLatency();
 }
 
-void QVXProcessorBase::_reportDroppedMidi()
+void QVXProcessorBase::_reportDroppedMidi (bool atEnd)
 {
-    if (const auto dropped = oversampling->takeDroppedMidiEvents(); dropped > 0)
-        getLogStream() << QVXLogLevel::ERROR
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    auto dropped = droppedMidiLines.add (oversampling->takeDroppedMidiEvents(), nowMs);
+
+    if (atEnd)
+        dropped += droppedMidiLines.takeHeldBack();
+
+    // Lost events are a warning: the plug-in and its host play on; a product that plays MIDI misses them.
+    if (dropped > 0)
+        getLogStream() << QVXLogLevel::WARN
                        << juce::String (dropped) + " MIDI event(s) dropped: more events waited for a later block than the "
-                              + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes) + " bytes kept for them";
+                              + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes)
+                              + " bytes kept for them (told at most once a minute)";
 }
 
 void QVXProcessorBase::_reportOfflineLosses (bool includeOngoing)

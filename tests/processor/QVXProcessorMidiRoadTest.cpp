@@ -324,9 +324,34 @@ TEST_F (QVXProcessorMidiRoadTest, EventsBeyondTheHostsRoomWaitInOrderForTheNextB
     for (int i = 0; i < delivered; ++i)
         ASSERT_EQ (flood.returned[(size_t) i].id, flood.sent[(size_t) i].id) << i;
 
-    const auto report = "[ERROR] " + juce::String (burst - delivered) + " MIDI event(s) dropped";
-    EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 10000))
+    const auto report = "[WARN ] " + juce::String (burst - delivered) + " MIDI event(s) dropped";
+    ASSERT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 10000))
         << QVXLogger::getLogFile().loadFileAsString();
+
+    // A source that goes on flooding takes one line a minute: what is dropped within the minute is
+    // held back (the road's marks are looked at every 40 ms: a second is many looks), and said, summed,
+    // as the processor goes.
+    const auto countDropLines = []
+    {
+        juce::StringArray lines;
+        for (const auto& line : juce::StringArray::fromLines (QVXLogger::getLogFile().loadFileAsString()))
+            if (line.contains ("MIDI event(s) dropped"))
+                lines.add (line);
+        return lines;
+    };
+    for (int flood2 = 0; flood2 < 2; ++flood2)
+    {
+        MidiHost again (3 + flood2, burst * noteOnBytes);
+        again.runBlock (*processor, 512, std::vector<int> (burst, 0));
+        for (int block = 0; block < 8; ++block)
+            again.runBlock (*processor, 512, {});
+    }
+    EXPECT_FALSE (qvxWaitUntil ([&] { return countDropLines().size() > 1; }, 1000)) << countDropLines().joinIntoString ("\n");
+
+    destroy();
+    const auto heldBack = "[WARN ] " + juce::String (2 * (burst - delivered)) + " MIDI event(s) dropped";
+    EXPECT_TRUE (qvxWaitUntil ([&] { return countDropLines().size() == 2 && countDropLines()[1].contains (heldBack); }, 10000))
+        << countDropLines().joinIntoString ("\n");
 }
 
 TEST_F (QVXProcessorMidiRoadTest, CarriedEventsSurviveAPrepareForANewHostBlockSizeOrOversamplingFactorInOrder)
@@ -565,7 +590,7 @@ TEST_F (QVXProcessorMidiRoadTest, CarriedEventsBeyondTheHostsRoomInABypassedBloc
     for (int i = 0; i < delivered; ++i)
         ASSERT_EQ (host.returned[(size_t) i].id, host.sent[(size_t) i].id) << i;
 
-    const auto report = "[ERROR] " + juce::String (2 * eachWay - delivered) + " MIDI event(s) dropped";
+    const auto report = "[WARN ] " + juce::String (2 * eachWay - delivered) + " MIDI event(s) dropped";
     EXPECT_TRUE (qvxWaitUntil ([&] { return QVXLogger::getLogFile().loadFileAsString().contains (report); }, 10000))
         << QVXLogger::getLogFile().loadFileAsString();
 }
