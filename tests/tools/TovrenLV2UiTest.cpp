@@ -194,6 +194,11 @@ protected:
 
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
+        // The pointer to the screen's far corner, where no window of the tests reaches: a tooltip of
+        // the control under it would lie over the pictures.
+        const auto screen = DefaultScreen (display);
+        XWarpPointer (display, 0, RootWindow (display, screen), 0, 0, 0, 0, DisplayWidth (display, screen) - 1,
+                      DisplayHeight (display, screen) - 1);
 
         world = lilv_world_new();
         LilvNode* bundleUri = lilv_new_file_uri (world, nullptr, (bundle().string() + "/").c_str());
