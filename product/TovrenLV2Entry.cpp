@@ -11,9 +11,10 @@
 // - a restore LV2 keeps apart from run (the host passes no worker schedule) tells the processor that
 //   no block comes meanwhile, so a load there waits for none.
 // The instance handle the host holds is the plug-in's own; JUCE's user interface reaches JUCE's
-// instance through the instance-access feature, which the UI's descriptor here translates. The UI
-// hands the editor the host's ui:resize, which JUCE's wrapper uses only for the editor's own resizes.
-#include "framework/ui/views/QVXEditorBase.h"
+// instance through the instance-access feature, which the UI's descriptor here translates. JUCE's
+// wrapper asks the host (ui:resize) for a size only as the window opens and when the editor resizes
+// itself (its corner, its window-size menu), never in answer to the host's own resize: a host may take
+// a size asked for as its window's minimum (jalv.gtk3 does).
 #include "product/TovrenPluginEntry.h"
 
 #include "framework/processor/QVXProcessorBase.h"
@@ -491,21 +492,6 @@ const LV2_Descriptor descriptor
     }
 };
 
-/** The editor JUCE's user interface shows in the window it hands the host; the UI's thread, which runs
-    JUCE's message loop. */
-QVXEditorBase* editorInWindow (LV2UI_Widget window)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* component = desktop.getComponent (i); component != nullptr && component->getWindowHandle() == window)
-            for (auto* child : component->getChildren())
-                if (auto* editor = dynamic_cast<QVXEditorBase*> (child))
-                    return editor;
-
-    return nullptr;
-}
-
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
@@ -524,16 +510,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
     list.push_back (nullptr);
 
     const auto& juceUi = *tovrenJuceLv2UiDescriptor (0);
-    auto* ui = juceUi.instantiate (&juceUi, pluginUri, bundlePath, write, controller, widget, list.data());
-
-    // JUCE's wrapper asks the host for a size only when the editor changes its own: the editor asks
-    // for the size it draws at when the host gives the window another shape.
-    const auto* resize = static_cast<const LV2UI_Resize*> (findFeatureData (features, LV2_UI__resize));
-    if (ui != nullptr && resize != nullptr && resize->ui_resize != nullptr)
-        if (auto* editor = editorInWindow (*widget))
-            editor->setHostSizeRequest ([resize] (int width, int height) { resize->ui_resize (resize->handle, width, height); });
-
-    return ui;
+    return juceUi.instantiate (&juceUi, pluginUri, bundlePath, write, controller, widget, list.data());
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 // The Release LV2 bundle's window as an LV2 host makes it: lilv instantiates the plug-in, and the
 // bundle's lv2ui_descriptor gets a real X window of the host's as its parent (ui:parent), the instance
-// (instance-access), the host's ui:resize and the host's idle calls, all on the test's thread, which is
-// the host's user interface thread. The host then lets its user size the window freely, as MusE and
-// jalv.gtk3 do. Skipped without the bundle of TOVREN_TOOLS_BUILD_DIR or a display.
+// (instance-access), the host's ui:resize, its content scale (ui:scaleFactor) where it gives one, and
+// the host's idle calls, all on the test's thread, which is the host's user interface thread. The host
+// then sizes the window itself, or lets its user size it freely, as MusE, jalv.gtk3 and Qtractor do.
+// Skipped without the bundle of TOVREN_TOOLS_BUILD_DIR or a display.
 #include <gtest/gtest.h>   // before Xlib, whose None and Bool macros would rewrite it
 
 #include <lilv/lilv.h>
@@ -19,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -59,10 +61,16 @@ struct Picture
     bool operator== (const Picture& other) const { return width == other.width && height == other.height && pixels == other.pixels; }
 };
 
+/** The picture, or an empty one where the server cannot give it (a window larger than the screen: the
+    X error is not the default handler's, which would end the run). */
 Picture grab (Display* display, Window window, int width, int height)
 {
     Picture picture { width, height, {} };
+    XSync (display, False);
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     if (image == nullptr)
         return {};
     picture.pixels.resize ((size_t) (width * height));
@@ -126,18 +134,52 @@ struct SizeCase
 {
     Passes passes;
     int width, height;
+    float contentScale;
 };
 
 std::ostream& operator<< (std::ostream& out, const SizeCase& c)
 {
-    return out << c.width << "x" << c.height << (c.passes == Passes::windowResized ? " by resizing the plug-in's window" : " through ui:resize");
+    return out << c.width << "x" << c.height << (c.passes == Passes::windowResized ? " by resizing the plug-in's window" : " through ui:resize")
+               << " at a content scale of " << c.contentScale;
 }
 
-class TovrenLV2UiTest : public testing::TestWithParam<SizeCase>
+struct Size
+{
+    int width = 0, height = 0;
+    bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Size& size)
+{
+    return out << size.width << "x" << size.height;
+}
+
+/** The largest area of the design's aspect inside a window of this size: the whole window where its
+    height is that of the design at its width to within a pixel (as rounding leaves it), else as wide as
+    the window, or as its height allows (whole pixels). */
+Size designFitting (int width, int height)
+{
+    if (std::abs (width * (double) baseHeight / baseWidth - height) < 1.0)
+        return { width, height };
+    const auto designWidth = std::min (width, (int) std::floor (height * (double) baseWidth / baseHeight + 1.0e-9));
+    return { designWidth, (int) std::lround (designWidth * (double) baseHeight / baseWidth) };
+}
+
+/** The plug-in's support folder, one for the whole run: the plug-in, loaded once, keeps the first it finds. */
+std::string supportFolder;
+
+class SupportFolderEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { supportFolder = TovrenLV2TestHost::makeSupportFolder ("tovren-lv2-ui"); }
+    void TearDown() override { TovrenLV2TestHost::removeSupportFolder (supportFolder); }
+};
+
+[[maybe_unused]] const auto* const supportFolderEnvironment = testing::AddGlobalTestEnvironment (new SupportFolderEnvironment);
+
+class TovrenLV2UiTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { supportFolder = TovrenLV2TestHost::makeSupportFolder ("tovren-lv2-ui"); }
-    static void TearDownTestSuite() { TovrenLV2TestHost::removeSupportFolder (supportFolder); }
 
     void SetUp() override
     {
@@ -152,6 +194,11 @@ protected:
 
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
+        // The pointer to the screen's far corner, where no window of the tests reaches: a tooltip of
+        // the control under it would lie over the pictures.
+        const auto screen = DefaultScreen (display);
+        XWarpPointer (display, 0, RootWindow (display, screen), 0, 0, 0, 0, DisplayWidth (display, screen) - 1,
+                      DisplayHeight (display, screen) - 1);
 
         world = lilv_world_new();
         LilvNode* bundleUri = lilv_new_file_uri (world, nullptr, (bundle().string() + "/").c_str());
@@ -220,9 +267,23 @@ protected:
         return std::strtod (found[1].str().c_str(), nullptr);
     }
 
-    /** Opens the user interface in a host window of the given size, as a host does, and runs its idle
-        calls until its window shows. */
-    void openUi (int width, int height)
+    /** Stores a window scale as the plug-in's menu does, or none. */
+    static void storeScale (std::optional<double> scale)
+    {
+        std::error_code ignored;
+        fs::remove (settingsFile(), ignored);
+        if (scale.has_value())
+        {
+            fs::create_directories (settingsFile().parent_path(), ignored);
+            std::ofstream (settingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<GLOBAL_INFO EDITOR_SCALE_FACTOR=\""
+                                          << *scale << "\"/>\n";
+        }
+    }
+
+    /** Opens the user interface in a host window of the given size, as a host does, at the content
+        scale given (none: the host passes no ui:scaleFactor), and runs its idle calls until its window
+        shows. */
+    void openUi (int width, int height, std::optional<float> contentScale = std::nullopt)
     {
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, 0, hostBackground);
         XMapRaised (display, parent);
@@ -233,12 +294,20 @@ protected:
                           { LV2_UI__resize, &hostResize },
                           { LV2_URID__map, &map.mapFeature },
                           { LV2_UI__idleInterface, nullptr } };
+        if (contentScale.has_value())
+        {
+            uiScale = *contentScale;
+            uiOptions = { { LV2_OPTIONS_INSTANCE, 0, map.map (LV2_UI__scaleFactor), sizeof (float), map.map (LV2_ATOM__Float), &uiScale },
+                          { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+            uiFeatureList.push_back ({ LV2_OPTIONS__options, uiOptions.data() });
+        }
         std::vector<const LV2_Feature*> features;
         for (const auto& feature : uiFeatureList)
             features.push_back (&feature);
         features.push_back (nullptr);
 
         requests.clear();
+        minimum = {};
         LV2UI_Widget widget = nullptr;
         ui = uiDescriptor->instantiate (uiDescriptor, TOVREN_LV2_URI_TEXT, (bundle().string() + "/").c_str(),
                                         [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget,
@@ -275,16 +344,62 @@ protected:
         }
     }
 
-    /** The host's window takes this size, and the plug-in learns of it as the case says. */
-    void resizeHostWindow (Passes passes, int width, int height)
+    /** The host's window takes this size, or its minimum where that is larger (a host that keeps the
+        last size asked for as its minimum), and the plug-in learns of it as the case says. The size
+        given. */
+    Size resizeHostWindow (Passes passes, int width, int height)
     {
+        width = std::max (width, minimum.width);
+        height = std::max (height, minimum.height);
         XResizeWindow (display, parent, (unsigned) width, (unsigned) height);
         if (passes == Passes::windowResized)
             XResizeWindow (display, pluginWindow, (unsigned) width, (unsigned) height);
         else
             uiResize->ui_resize (ui, width, height);
         XSync (display, False);
+        return { width, height };
     }
+
+    /** The size of the plug-in's window; checks that it lies inside the host's of the given size. */
+    Size pluginWindowInside (Size host)
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        EXPECT_TRUE (XGetGeometry (display, pluginWindow, &root, &x, &y, &width, &height, &border, &depth));
+        EXPECT_GE (x, 0);
+        EXPECT_GE (y, 0);
+        EXPECT_LE (x + (int) width, host.width) << "the plug-in's window reaches past the host's";
+        EXPECT_LE (y + (int) height, host.height) << "the plug-in's window reaches past the host's";
+        return { (int) width, (int) height };
+    }
+
+    /** Checks that the picture of a host window shows the whole design fitted into it: at its top left,
+        as large as the window allows and no larger, to within the pixels the content scale rounds to,
+        the rest the editor's background. */
+    static void expectDesignFitted (const Picture& shown, float contentScale)
+    {
+        const auto design = designFitting (shown.width, shown.height);
+        int right = 0, bottom = 0, drawn = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (shown.at (x, y) != editorBackground)
+                {
+                    right = std::max (right, x + 1);
+                    bottom = std::max (bottom, y + 1);
+                    ++drawn;
+                }
+        // At a content scale JUCE's wrapper gives the editor the smallest size in its own units that
+        // holds the window, up to one of those pixels more, and the design's edge is drawn anti-aliased.
+        const auto slack = contentScale == 1.0f ? 0 : (int) std::ceil (contentScale) + 1;
+        EXPECT_NEAR (right, design.width, slack) << "the design drawn reaches this far right in " << shown.width << "x" << shown.height;
+        EXPECT_NEAR (bottom, design.height, slack) << "the design drawn reaches this far down in " << shown.width << "x" << shown.height;
+        EXPECT_GT (drawn, design.width * design.height / 4) << "the design is not drawn";
+    }
+
+    /** Runs the host's idle calls for a while, so that anything the plug-in does later (a size it asks
+        for, a scale it stores) is done before it is judged. */
+    void letThePlugInAnswer() { runIdle (std::chrono::milliseconds (500)); }
 
     /** The host window's picture once it has stayed the same for half a second (at most 10 s). */
     Picture settledPicture (int width, int height)
@@ -301,7 +416,6 @@ protected:
         return last;
     }
 
-    static inline std::string supportFolder;
     Display* display = nullptr;
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
@@ -318,92 +432,148 @@ protected:
     const LV2UI_Idle_Interface* idle = nullptr;
     const LV2UI_Resize* uiResize = nullptr;
     Window parent = 0, pluginWindow = 0;
+    float uiScale = 1.0f;
+    std::vector<LV2_Options_Option> uiOptions;
     // The sizes the plug-in asked the host for.
     std::vector<std::pair<int, int>> requests;
-    LV2UI_Resize hostResize { this, [] (LV2UI_Feature_Handle self, int width, int height)
+    // Where set, the host keeps the last size asked for as its window's minimum, as jalv.gtk3 does.
+    bool askedSizeIsMinimum = false;
+    Size minimum;
+    LV2UI_Resize hostResize { this, [] (LV2UI_Feature_Handle handle, int width, int height)
     {
-        static_cast<TovrenLV2UiTest*> (self)->requests.emplace_back (width, height);
+        auto& self = *static_cast<TovrenLV2UiTest*> (handle);
+        self.requests.emplace_back (width, height);
+        if (self.askedSizeIsMinimum)
+            self.minimum = { width, height };
         return 0;
     } };
 };
 
+class TovrenLV2UiShapeTest : public TovrenLV2UiTest, public testing::WithParamInterface<SizeCase> {};
+
 // The window a host sizes freely shows the whole design at the largest scale that fits it, and the
-// rest as the editor's background; the scale stored is that one (the next window opens at it), and
-// the plug-in asks the host for the design's size, which, given, shows the same picture.
-TEST_P (TovrenLV2UiTest, AWindowOfAnyShapeShowsTheWholeDesignAtTheLargestScaleThatFits)
+// rest as the editor's background. The host decided that size: no scale is stored (the next window
+// opens at the size of before) and the plug-in asks the host for no size in answer, as a host may take
+// any size asked for as its window's minimum. At the design's own size the same picture shows.
+TEST_P (TovrenLV2UiShapeTest, AWindowOfAnyShapeShowsTheWholeDesignFittedAndNeitherStoresNorAsksForASize)
 {
-    const auto [passes, width, height] = GetParam();
-    openUi (baseWidth, baseHeight);
+    const auto [passes, width, height, contentScale] = GetParam();
+    const Size opened { (int) std::lround (baseWidth * contentScale), (int) std::lround (baseHeight * contentScale) };
+    openUi (opened.width, opened.height, contentScale);
     ASSERT_FALSE (storedScale().has_value()) << "opening stored a scale";
 
     requests.clear();
     resizeHostWindow (passes, width, height);
     const auto shown = settledPicture (width, height);
     keepPicture (shown, testing::UnitTest::GetInstance()->current_test_info()->name());
-    for (const auto end = Clock::now() + std::chrono::seconds (3); ! storedScale().has_value() && Clock::now() < end;)
-        runIdle (std::chrono::milliseconds (50));
+    letThePlugInAnswer();
 
-    // The plug-in's window lies inside the host's.
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned windowWidth = 0, windowHeight = 0, border = 0, depth = 0;
-    ASSERT_TRUE (XGetGeometry (display, pluginWindow, &root, &x, &y, &windowWidth, &windowHeight, &border, &depth));
-    EXPECT_GE (x, 0);
-    EXPECT_GE (y, 0);
-    EXPECT_LE (x + (int) windowWidth, width);
-    EXPECT_LE (y + (int) windowHeight, height);
-
-    // The scale stored fits the window and is the largest that does, to a pixel of width.
-    const auto scale = storedScale();
-    ASSERT_TRUE (scale.has_value()) << "no scale stored for the user's resize";
-    const auto designWidth = (int) std::lround (*scale * baseWidth);
-    const auto designHeight = (int) std::lround (*scale * baseHeight);
-    std::cout << "[ sizes    ] host window " << width << "x" << height << ": stored " << *scale << " = "
-              << *scale * baseWidth << "x" << *scale * baseHeight << std::endl;
-    EXPECT_LE (*scale * baseWidth, width + 1.0e-6);
-    EXPECT_LE (*scale * baseHeight, height + 1.0e-6);
-    EXPECT_TRUE (designWidth == width || (designWidth + 1) * (double) baseHeight / baseWidth > height)
-        << "a larger design fits " << width << "x" << height;
-
-    // It asked the host for the design's size, once.
-    EXPECT_EQ (requests, (std::vector<std::pair<int, int>> { { designWidth, designHeight } })) << "the sizes asked for";
-
-    // The design at the window's top left, the rest the editor's background.
+    EXPECT_EQ (pluginWindowInside ({ width, height }), (Size { width, height }));
     ASSERT_EQ (shown.width, width);
-    int strayPixels = 0, drawn = 0;
-    for (int py = 0; py < height; ++py)
-        for (int px = 0; px < width; ++px)
-            if (px >= designWidth || py >= designHeight)
-                strayPixels += shown.at (px, py) != editorBackground ? 1 : 0;
-            else
-                drawn += shown.at (px, py) != editorBackground ? 1 : 0;
-    EXPECT_EQ (strayPixels, 0) << "pixels beside the design that are not the editor's background";
-    EXPECT_GT (drawn, designWidth * designHeight / 4) << "the design is not drawn";
+    expectDesignFitted (shown, contentScale);
+    EXPECT_EQ (storedScale(), std::nullopt) << "a size the host gave was stored";
+    EXPECT_EQ (requests, (std::vector<std::pair<int, int>> {})) << "the plug-in asked for a size in answer to the host's resize";
 
-    // The host gives the size asked for: the same design, pixel for pixel, and nothing more is asked.
-    resizeHostWindow (passes, designWidth, designHeight);
-    const auto given = settledPicture (designWidth, designHeight);
-    keepPicture (given, std::string (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-as-asked");
-    EXPECT_EQ (countDifferences (given, shown, designWidth, designHeight), 0) << "the design differs at the size asked for";
-    EXPECT_EQ (requests.size(), 1u) << "asked for more";
-    EXPECT_EQ (storedScale(), scale);
+    // The host gives the design's own size: the same design, pixel for pixel where no content scale
+    // rounds it, and still nothing asked for or stored.
+    const auto design = designFitting (width, height);
+    resizeHostWindow (passes, design.width, design.height);
+    const auto given = settledPicture (design.width, design.height);
+    keepPicture (given, std::string (testing::UnitTest::GetInstance()->current_test_info()->name()) + "-design-size");
+    letThePlugInAnswer();
+    expectDesignFitted (given, contentScale);
+    if (contentScale == 1.0f)
+    {
+        EXPECT_EQ (countDifferences (given, shown, design.width, design.height), 0) << "the design differs at its own size";
+    }
+    EXPECT_EQ (requests, (std::vector<std::pair<int, int>> {})) << "the plug-in asked for a size in answer to the host's resize";
+    EXPECT_EQ (storedScale(), std::nullopt) << "a size the host gave was stored";
 
-    // The next window opens at the scale stored (its first size truncated, as every opening's is).
+    // The next window asks for the size the first one opened at.
     closeUi();
-    openUi (baseWidth, baseHeight);
+    openUi (opened.width, opened.height, contentScale);
     ASSERT_FALSE (requests.empty()) << "the new window asked for no size";
     std::cout << "[ sizes    ] the next window asks for " << requests.back().first << "x" << requests.back().second << std::endl;
-    EXPECT_NEAR (requests.back().first, designWidth, 1);
-    EXPECT_NEAR (requests.back().second, designHeight, 1);
+    EXPECT_NEAR (requests.back().first, opened.width, 1);
+    EXPECT_NEAR (requests.back().second, opened.height, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Hosts, TovrenLV2UiTest,
-                          testing::Values (SizeCase { Passes::windowResized, 800, 700 }, SizeCase { Passes::windowResized, 1000, 450 },
-                                           SizeCase { Passes::uiResize, 800, 700 }, SizeCase { Passes::uiResize, 1000, 450 }),
+INSTANTIATE_TEST_SUITE_P (Hosts, TovrenLV2UiShapeTest,
+                          testing::Values (SizeCase { Passes::windowResized, 800, 700, 1.0f }, SizeCase { Passes::windowResized, 1000, 450, 1.0f },
+                                           SizeCase { Passes::uiResize, 800, 700, 1.0f }, SizeCase { Passes::uiResize, 1000, 450, 1.0f },
+                                           SizeCase { Passes::windowResized, 1300, 700, 1.5f }, SizeCase { Passes::uiResize, 1600, 1000, 2.0f }),
                           [] (const auto& testCase)
                           {
                               const auto& c = testCase.param;
                               return (c.passes == Passes::windowResized ? std::string ("WindowResized") : std::string ("UiResize"))
-                                   + std::to_string (c.width) + "x" + std::to_string (c.height);
+                                   + std::to_string (c.width) + "x" + std::to_string (c.height) + "AtScale"
+                                   + std::to_string ((int) std::lround (c.contentScale * 100.0f));
                           });
+
+// A host that scales its windows by its desktop's scale (Qtractor at QT_SCALE_FACTOR=2) makes the window
+// twice the size asked for as it opens it. Each opening asks for the stored size again, so the window
+// is scaled once: the third is no larger than the first, and the scale the user chose stays stored.
+TEST_F (TovrenLV2UiTest, AHostThatDoublesTheWindowAtEachOpeningScalesItOnceAndStoresNothing)
+{
+    for (const auto chosen : { std::optional<double>(), std::optional<double> (1.25) })
+    {
+        SCOPED_TRACE (chosen.has_value() ? "1.25 chosen in the menu" : "no scale chosen");
+        storeScale (chosen);
+        std::vector<Size> windows;
+
+        for (int opening = 0; opening < 3; ++opening)
+        {
+            openUi (baseWidth, baseHeight);
+            ASSERT_FALSE (requests.empty()) << "the window asked for no size as it opened";
+            if (opening == 0)
+            {
+                ASSERT_NEAR (requests.back().first, chosen.value_or (1.0) * baseWidth, 1.0) << "the first window opened at another scale";
+            }
+            const auto given = resizeHostWindow (Passes::windowResized, 2 * requests.back().first, 2 * requests.back().second);
+            const auto shown = settledPicture (given.width, given.height);
+            letThePlugInAnswer();
+            keepPicture (shown, "doubled-" + std::to_string (opening + 1) + (chosen.has_value() ? "-chosen" : ""));
+            expectDesignFitted (shown, 1.0f);
+            windows.push_back (pluginWindowInside (given));
+            closeUi();
+        }
+
+        std::cout << "[ sizes    ] windows " << windows[0] << ", " << windows[1] << ", " << windows[2] << "; stored "
+                  << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none")) << std::endl;
+        EXPECT_EQ (storedScale(), chosen) << "the host's scaling was stored";
+        EXPECT_LE (windows[2].width, windows[0].width) << "the third window is larger than the first";
+        EXPECT_LE (windows[2].height, windows[0].height) << "the third window is larger than the first";
+    }
+    storeScale (std::nullopt);
+}
+
+// A host that keeps the last size asked for as its window's minimum (jalv.gtk3): its window enlarged
+// and made small again shrinks, as the plug-in asks for no size in answer to either resize and stores
+// neither.
+TEST_F (TovrenLV2UiTest, AHostsWindowEnlargedShrinksBackAsNoSizeIsAskedForInAnswer)
+{
+    askedSizeIsMinimum = true;
+
+    for (const auto passes : { Passes::windowResized, Passes::uiResize })
+    {
+        SCOPED_TRACE (passes == Passes::windowResized ? "by resizing the plug-in's window" : "through ui:resize");
+        openUi (baseWidth, baseHeight);
+        requests.clear();
+
+        for (const auto size : { Size { 1200, 800 }, Size { 746, 456 } })
+        {
+            SCOPED_TRACE (testing::Message() << "resized to " << size);
+            const auto given = resizeHostWindow (passes, size.width, size.height);
+            const auto shown = settledPicture (given.width, given.height);
+            letThePlugInAnswer();
+            keepPicture (shown, "enlarged-then-" + std::to_string (size.width) + "x" + std::to_string (size.height));
+            EXPECT_EQ (given, size) << "the host's window did not take the size";
+            EXPECT_EQ (pluginWindowInside (given), size);
+            expectDesignFitted (shown, 1.0f);
+            EXPECT_EQ (requests, (std::vector<std::pair<int, int>> {})) << "the plug-in asked for a size in answer to the host's resize";
+            EXPECT_EQ (storedScale(), std::nullopt) << "a size the host gave was stored";
+        }
+        closeUi();
+    }
+}
 } // namespace

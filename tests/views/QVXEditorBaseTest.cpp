@@ -298,42 +298,62 @@ TEST_F (QVXEditorBaseTest, HostResizesStayWithinTheConstrainerAndScaleTheMainVie
     });
 }
 
-TEST_F (QVXEditorBaseTest, UnderTheLV2WrapperTheHostsWindowKeepsItsShapeAndTheCornerKeepsTheAspect)
+TEST_F (QVXEditorBaseTest, UnderTheLV2WrapperTheHostsWindowKeepsItsShapeUnstoredAndTheCornerKeepsTheAspect)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display: run under xvfb-run";
 
     // The editor inside a component of its own on the display, as JUCE's LV2 wrapper holds it, which
-    // passes the host's window size on through setBoundsConstrained.
+    // passes the host's window size on through setBoundsConstrained and asks the host for every size
+    // the editor gives itself outside that call.
     const ScopedDisplays displays ({ displayWithUserArea (1920, 1080) });
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
     QVXPlainTestProcessor lv2Processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     juce::Component hostWindow;
     std::unique_ptr<TovrenAudioProcessorEditor> editor;
-    juce::StringArray asked;
+    instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.25);   // a menu choice
+
+    // The sizes the editor gave itself outside the host's resizes, which the wrapper would ask the host for.
+    struct OwnResizes : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
+        {
+            if (wasResized && ! hostResizing)
+                sizes.add (juce::String (component.getWidth()) + "x" + juce::String (component.getHeight()));
+        }
+        bool hostResizing = false;
+        juce::StringArray sizes;
+    } ownResizes;
 
     onMessageThread ([&]
     {
         editor = std::make_unique<TovrenAudioProcessorEditor> (lv2Processor, &instance.services);
-        editor->setHostSizeRequest ([&asked] (int width, int height) { asked.add (juce::String (width) + "x" + juce::String (height)); });
+        editor->addComponentListener (&ownResizes);
         hostWindow.setSize (editor->getWidth(), editor->getHeight());
         hostWindow.addAndMakeVisible (*editor);
         hostWindow.addToDesktop (0);
         hostWindow.setVisible (true);
     });
 
-    // The host's window: the design at the largest size that fits, at the top left; its width stored,
-    // and asked for once the host's resize is done. A window of the design's aspect asks for nothing.
+    const auto storedFactor = [this] { return static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)); };
+
+    // The host's window: the design at the largest size that fits, at the top left. The host decided
+    // the size, so the choice stays stored as it was, and a preset load leaves the window as the host
+    // gave it; the editor resizes itself in answer to none of it.
     struct Case { int width, height; juce::Rectangle<int> design; };
-    for (const auto& c : { Case { 800, 700, { 800, 462 } }, Case { 1000, 450, { 778, 449 } }, Case { 1119, 647, { 1119, 647 } } })
+    for (const auto& c : { Case { 800, 700, { 800, 462 } }, Case { 1000, 450, { 778, 449 } }, Case { 1119, 647, { 1119, 647 } },
+                           Case { 1492, 862, { 1492, 862 } } })
     {
         SCOPED_TRACE (testing::Message() << c.width << "x" << c.height);
-        asked.clear();
+        ownResizes.sizes.clear();
         onMessageThread ([&]
         {
             hostWindow.setSize (c.width, c.height);
-            editor->setBoundsConstrained (hostWindow.getLocalBounds());
+            {
+                const juce::ScopedValueSetter<bool> resizing (ownResizes.hostResizing, true);
+                editor->setBoundsConstrained (hostWindow.getLocalBounds());
+            }
             EXPECT_EQ (editor->getBounds().toString(), hostWindow.getLocalBounds().toString());
             EXPECT_EQ (editor->getDesignArea().toString(), c.design.toString());
             // The main view, scaled to the design area: as wide, and as high as its aspect makes it.
@@ -342,16 +362,27 @@ TEST_F (QVXEditorBaseTest, UnderTheLV2WrapperTheHostsWindowKeepsItsShapeAndTheCo
             EXPECT_EQ (drawn.getPosition(), juce::Point<float>());
             EXPECT_NEAR (drawn.getWidth(), (float) c.design.getWidth(), 1.0e-3f);
             EXPECT_NEAR (drawn.getHeight(), (float) c.design.getHeight(), 0.5f);
-            EXPECT_DOUBLE_EQ (static_cast<double> (instance.globalInfo.getSetting (Keys::EDITOR_SCALE_FACTOR, 0.0)), c.design.getWidth() / 746.0);
-            EXPECT_TRUE (asked.isEmpty()) << "asked inside the host's resize";
+
+            instance.bus.postMessage (QVXMessageIDs::PRESET_LOAD_FINISHED);
+            EXPECT_EQ (editor->getBounds().toString(), hostWindow.getLocalBounds().toString()) << "after a preset load";
         });
         ASSERT_TRUE (QVXTestMessageThread::get().flush());
-        const auto expected = c.design == juce::Rectangle<int> (c.width, c.height) ? juce::String()
-                                                                                   : juce::String (c.design.getWidth()) + "x" + juce::String (c.design.getHeight());
-        EXPECT_EQ (asked.joinIntoString (" "), expected) << "the sizes asked for";
+        EXPECT_DOUBLE_EQ (storedFactor(), 1.25);
+        EXPECT_EQ (ownResizes.sizes.joinIntoString (" "), juce::String()) << "the editor resized itself";
     }
 
-    // The corner, dragged through the display's events, keeps the design's aspect.
+    // The menu's choice is applied, and stays stored as chosen.
+    onMessageThread ([&]
+    {
+        instance.globalInfo.setSetting (Keys::EDITOR_SCALE_FACTOR, 1.5);
+        instance.bus.postMessage (QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1119, 647));
+        EXPECT_DOUBLE_EQ (storedFactor(), 1.5);
+        hostWindow.setSize (editor->getWidth(), editor->getHeight());
+    });
+
+    // The corner, dragged through the display's events, keeps the design's aspect, and its size is
+    // the user's choice: stored.
     onMessageThread ([&]
     {
         juce::Component* corner = nullptr;
@@ -378,6 +409,8 @@ TEST_F (QVXEditorBaseTest, UnderTheLV2WrapperTheHostsWindowKeepsItsShapeAndTheCo
         EXPECT_NEAR (editor->getHeight(), editor->getWidth() * 431.0 / 746.0, 1.0) << editor->getBounds().toString();
         EXPECT_LT (editor->getWidth(), 1119);
         EXPECT_EQ (editor->getDesignArea().toString(), editor->getLocalBounds().toString());
+        EXPECT_DOUBLE_EQ (storedFactor(), editor->getWidth() / 746.0);
+        editor->removeComponentListener (&ownResizes);
         hostWindow.removeFromDesktop();
         editor.reset();
     });

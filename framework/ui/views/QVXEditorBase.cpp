@@ -70,7 +70,7 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
                       bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight) override
     {
-        if (_isCornerDragged())
+        if (isCornerDragged())
             juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
                                                            stretchingBottom, stretchingRight);
         else
@@ -78,8 +78,9 @@ public:
                             juce::jlimit (getMinimumHeight(), getMaximumHeight(), bounds.getHeight()));
     }
 
-private:
-    bool _isCornerDragged() const
+    /** True while a mouse button holds the editor's own corner: the only size of the window under the
+        LV2 wrapper that the user chose in the plug-in and not in the host. */
+    bool isCornerDragged() const
     {
         for (auto* child : editor.getChildren())
             if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr && child->isMouseButtonDown())
@@ -88,6 +89,7 @@ private:
         return false;
     }
 
+private:
     juce::Component& editor;
 };
 
@@ -223,32 +225,11 @@ juce::Rectangle<int> QVXEditorBase::getDesignArea() const
     return { 0, 0, width, roundHalfUp (width / aspect) };
 }
 
-void QVXEditorBase::setHostSizeRequest (std::function<void (int width, int height)> request)
-{
-    hostSizeRequest = std::move (request);
-}
-
-void QVXEditorBase::_askHostForTheDesignSize()
-{
-    const auto design = getDesignArea();
-
-    if (hostSizeRequest == nullptr || design == getLocalBounds())
-    {
-        sizeToAskHostFor.reset();
-        return;
-    }
-
-    // In the units of the window around the editor, as JUCE's wrapper asks the host for the editor's size.
-    auto* parent = getParentComponent();
-    sizeToAskHostFor = parent != nullptr ? parent->getLocalArea (this, design) : design;
-    triggerAsyncUpdate();
-}
-
 void QVXEditorBase::_applyScaleFactorToSize()
 {
     const auto scale = getScaleFactor();
     setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
-    fittedToDisplay = false;
+    holdsGivenSize = false;
 }
 
 void QVXEditorBase::ensureAcceptableDimensionsForScreen()
@@ -286,7 +267,7 @@ void QVXEditorBase::_setFittedSize (double factor)
         const juce::ScopedValueSetter<bool> fitting (fittingToDisplay, true);
         setSize (roundHalfUp (baseWidth * factor), roundHalfUp (baseHeight * factor));
     }
-    fittedToDisplay = true;
+    holdsGivenSize = true;
 }
 
 void QVXEditorBase::_fitTheChoiceToTheDisplay()
@@ -309,7 +290,7 @@ void QVXEditorBase::_fitTheChoiceToTheDisplay()
     }
 
     setSize (width, height);
-    fittedToDisplay = false;
+    holdsGivenSize = false;
 }
 
 void QVXEditorBase::setScaleFactor (float newScale)
@@ -328,13 +309,8 @@ void QVXEditorBase::setScaleFactor (float newScale)
 
 void QVXEditorBase::handleAsyncUpdate()
 {
-    // Only the mark: a resize from here would reach a VST3 host's window from the plug-in's message
-    // thread. An LV2 host's user interface thread runs JUCE's message loop (in its idle calls), so the
-    // size is asked for there, and once the host's own resize has returned.
+    // Only the mark: a resize from here would reach a VST3 host's window from the plug-in's message thread.
     sizeBeforeContentScale.reset();
-
-    if (const auto size = std::exchange (sizeToAskHostFor, std::nullopt); size.has_value() && hostSizeRequest != nullptr)
-        hostSizeRequest (size->getWidth(), size->getHeight());
 }
 
 //==============================================================================
@@ -498,6 +474,20 @@ void QVXEditorBase::resized()
     if (getWidth() <= 0 || fittingToDisplay)
         return;
 
+    // An LV2 host sizes its window itself: as it opens it (some scale the size asked for by their
+    // desktop's scale), and whenever it or its user resizes it. The editor draws the design fitted to
+    // that size as given (no display fit or content scale rule resizes it inside the window) and keeps
+    // it through a preset load, but stores it only when the editor's own corner made it: stored, it
+    // would come back at every opening, where a host that scales its windows scales it again (1.0, 2.0,
+    // 4.0 in Qtractor at a desktop scale of 2). Nor is the host asked for a size in answer: a host may
+    // take a size asked for as its window's minimum (jalv.gtk3), and JUCE's wrapper already asks for
+    // every size the editor gives itself (its corner, its menu) and for the stored one at the opening.
+    if (hostShapeConstrainer != nullptr && ! hostShapeConstrainer->isCornerDragged())
+    {
+        holdsGivenSize = true;
+        return;
+    }
+
     // JUCE's VST3 wrapper handing back the size of before a new content scale: no choice, and fitted
     // again here, so the wrapper hands the fitted size on to the host as it goes on.
     if (sizeBeforeContentScale.has_value() && getLocalBounds() == *sizeBeforeContentScale)
@@ -514,8 +504,7 @@ void QVXEditorBase::resized()
         && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return;
 
-    fittedToDisplay = false;
-    _askHostForTheDesignSize();
+    holdsGivenSize = false;
 
     auto* globalInfo = globalInfoOf (mProcessorInterface);
     if (globalInfo == nullptr)
@@ -525,7 +514,7 @@ void QVXEditorBase::resized()
     // rounds halves up, an opening editor may truncate): a scale chosen in the menu is kept as chosen
     // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at the stored scale, or at the
     // default where none is stored, writes nothing. Any other width, as a drag leaves, is stored as its
-    // ratio to the base width: for a host's window of another shape, the width of the design that fits it.
+    // ratio to the base width.
     const auto designWidth = getDesignArea().getWidth();
     if (std::abs (designWidth - baseWidth * getScaleFactor()) < 1.0)
         return;
@@ -558,8 +547,9 @@ void QVXEditorBase::messageReceived (const QVXMessage* message)
         _verifyTooltipState();
 
     // A window fitted to its display keeps that size through a preset load: sized from the stored
-    // factor again it would outgrow the display. A size chosen in the menu is applied as chosen.
-    if ((id == QVXMessageIDs::PRESET_LOAD_FINISHED && ! fittedToDisplay) || id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
+    // factor again it would outgrow the display. So does a size an LV2 host gave, which the host's window
+    // holds. A size chosen in the menu is applied as chosen.
+    if ((id == QVXMessageIDs::PRESET_LOAD_FINISHED && ! holdsGivenSize) || id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
         _applyScaleFactorToSize();
 
     if (id == QVXMessageIDs::ENABLE_OPEN_GL_CHANGED)

@@ -71,12 +71,6 @@ public:
         is its width over the base width. */
     juce::Rectangle<int> getDesignArea() const;
 
-    /** Message thread. How the plug-in asks its host for a window size, where the host lets it (LV2's
-        ui:resize, which the LV2 entry hands over): whenever the host gives the window a shape other than
-        the design's, the editor asks for the design area's size, in the units of the window around it,
-        once the host's resize is done. Nothing is asked without it (every other format). */
-    void setHostSizeRequest (std::function<void (int width, int height)> request);
-
     QVXTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
@@ -86,11 +80,14 @@ public:
     /** Stores the design area's width / base width as the per-machine factor, unless getScaleFactor()
         gives this width (rounded down or to the nearest pixel) or the size is not the user's choice: the
         one the display forced (ensureAcceptableDimensionsForScreen), the size JUCE's VST3 wrapper gives
-        back after a new content scale, and in the Standalone every resize that no mouse drag made (its
-        window lays the editor out again as it shows, gets its border and follows the desktop's scale).
-        The corner, the Standalone window's border, the host's frame and the menu's size are the user's
-        choices; a host's frame of another shape stores the factor that fits it (getDesignArea), and asks
-        the host for that size (setHostSizeRequest). */
+        back after a new content scale, in the Standalone every resize that no mouse drag made (its
+        window lays the editor out again as it shows, gets its border and follows the desktop's scale),
+        and under the LV2 wrapper every size but a drag of the editor's corner: an LV2 host sizes its
+        window itself (as it opens it, by its own scaling, as it or its user resizes it), and the
+        editor draws the design fitted to that size (getDesignArea) until the user chooses one. The
+        corner, the Standalone window's border, a VST3 host's frame and the menu's size are the user's
+        choices. The editor never asks a host for a size here: JUCE's LV2 wrapper asks for the editor's
+        own resizes and at the opening, never for the sizes the host gives. */
     void resized() override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -156,22 +153,18 @@ private:
     void _setFittedSize (double factor);
     /** The stored factor's size where it fits at the content scale, else the defined factor that fits. */
     void _fitTheChoiceToTheDisplay();
-    /** Asks the host for the design area's size when the window has another shape (see setHostSizeRequest). */
-    void _askHostForTheDesignSize();
     void handleAsyncUpdate() override;
 
     int baseWidth = 746;
     int baseHeight = 431;
     bool fittingToDisplay = false;  // true only during the display fit's own resize
-    bool fittedToDisplay = false;   // the window holds the size the display forced, not the stored one
+    // The window holds a size the display forced or an LV2 host gave, not the stored one.
+    bool holdsGivenSize = false;
     // The size before the last content scale, until the message that set it is done: JUCE's VST3
     // wrapper gives it back to the editor right after setScaleFactor, and that is no choice of the user's.
     std::optional<juce::Rectangle<int>> sizeBeforeContentScale;
     // Under the LV2 wrapper: the host's window sizes pass with their shape, only the corner keeps the aspect.
     std::unique_ptr<HostShapeConstrainer> hostShapeConstrainer;
-    std::function<void (int, int)> hostSizeRequest;
-    // The size to ask the host for once the message that resized the window is done.
-    std::optional<juce::Rectangle<int>> sizeToAskHostFor;
     juce::SharedResourcePointer<QVXLookAndFeel> lookAndFeel;
     QVXTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadow;
