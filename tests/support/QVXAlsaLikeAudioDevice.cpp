@@ -173,9 +173,13 @@ juce::String QVXAlsaLikeAudioDevice::open (const juce::BigInteger&, const juce::
         juce::Thread::sleep (5);
     }
 
-    // A replacement opens once the write it holds up has begun: what comes next finds it held.
+    // A replacement opens once the write it holds up has begun (while an older thread runs): what
+    // comes next finds it held.
+    const auto older = bitOf (thread->number) - 1;
+    const auto olderRuns = [&] { return (controls->leftLoop & older) != older; };
+
     if (controls->holdOnceReplaced)
-        for (int waitedMs = 0; controls->writesHeld == 0 && waitedMs < startTimeOutMs; waitedMs += 5)
+        for (int waitedMs = 0; controls->writesHeld == 0 && olderRuns() && waitedMs < startTimeOutMs; waitedMs += 5)
             juce::Thread::sleep (5);
 
     isOpenNow = true;
