@@ -812,7 +812,6 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
             if (c.action == Action::reopenForDropouts)
             {
                 ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
-                EXPECT_EQ (alsaLike->holdWritesBelow.load(), 1) << "no write of the replaced device was held";
             }
             else if (c.action == Action::openAtAnotherRate)
             {
@@ -824,6 +823,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
                 device.close();
             }
 
+            EXPECT_GE (alsaLike->writesHeldSoFar.load(), 1) << "no write was held: nothing was judged";
             EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0) << "a device was closed under a thread that had not ended";
             EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
             EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + (c.parks ? 1 : 0));

@@ -123,7 +123,10 @@ private:
         std::unique_lock<std::mutex> guard (shared.lock);
 
         if (held)
+        {
             ++shared.writesHeld;
+            ++shared.writesHeldSoFar;
+        }
 
         shared.changed.wait_for (guard, takes, [&] { return shared.ending; });
 

@@ -40,8 +40,8 @@ struct QVXAlsaLikeControls
     /** The system ids of the threads, by number (0: not started yet). */
     std::array<std::atomic<int>, 32> systemIds {};
     std::atomic<int> threadsStarted { 0 };
-    /** Threads now inside a held write. */
-    std::atomic<int> writesHeld { 0 };
+    /** Threads now inside a held write, and writes held so far. */
+    std::atomic<int> writesHeld { 0 }, writesHeldSoFar { 0 };
 
     std::mutex lock;
     std::condition_variable changed;
