@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,12 @@ public:
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override
     {
         if (threadId.load (std::memory_order_relaxed) == 0)
-            threadId.store (QVXPlatform::getCurrentThreadSystemId(), std::memory_order_relaxed);
+        {
+            // JUCE's ALSA thread is a juce::Thread, whose slot for getCurrentThread exists from its
+            // start: the look allocates nothing (on a thread of another kind it would, once).
+            thread.store (juce::Thread::getCurrentThread(), std::memory_order_relaxed);
+            threadId.store (QVXPlatform::getCurrentThreadSystemId(), std::memory_order_release);
+        }
 
         blocks.fetch_add (1, std::memory_order_relaxed);
         // The client goes on being called while they fail, until the close: without its work the
@@ -84,6 +90,14 @@ public:
         dropoutsSeen = 0;
     }
 
+    /** Message thread, while no thread delivers to this relay (before the inner device starts on
+        it): the thread that delivers the next block is noted afresh. */
+    void forgetThread()
+    {
+        threadId.store (0, std::memory_order_relaxed);
+        thread.store (nullptr, std::memory_order_relaxed);
+    }
+
     /** Message thread. Returns the client it replaced, which gets no block after this returns. */
     juce::AudioIODeviceCallback* setClient (juce::AudioIODeviceCallback* newClient)
     {
@@ -92,8 +106,12 @@ public:
     }
 
     std::atomic<std::uint64_t> blocks { 0 };
-    // The system id of the thread that delivered the first block since the last reset; 0 before.
+    // The system id of the thread that delivered the first block since forgetThread; 0 before.
+    // Published after thread: read it first (acquire), then thread.
     std::atomic<int> threadId { 0 };
+    // That thread as a juce::Thread (JUCE's ALSA thread, which its device owns); null for a thread
+    // of another kind.
+    std::atomic<juce::Thread*> thread { nullptr };
     // How many times faster than real time the blocks came through the last paceWindowsToFail
     // windows, when every one of them was at least failingPace; 0 otherwise.
     std::atomic<float> runawayPace { 0.0f };
@@ -245,17 +263,20 @@ private:
 
 namespace
 {
-/** A stalled device, with the relay its thread may still call, kept until the process ends. */
+/** A stalled device, with the relay its thread may still call, kept until its thread has ended (the
+    system id the relay noted), or until the process ends when no thread is known (threadId 0). */
 struct ParkedDevice
 {
     std::unique_ptr<juce::AudioIODevice> device;
     std::unique_ptr<juce::AudioIODeviceCallback> relay;
+    int threadId = 0;
 };
 
 struct ParkingLot
 {
     std::mutex lock;
     std::vector<ParkedDevice> devices;
+    std::atomic<int> parkedSoFar { 0 };
 };
 
 ParkingLot& parkingLot()
@@ -263,6 +284,40 @@ ParkingLot& parkingLot()
     // Never destroyed: freeing the devices at exit would close them under their threads.
     static auto* lot = new ParkingLot();
     return *lot;
+}
+
+/** Message thread. Closes and frees the parked devices whose threads have ended: nothing runs under
+    the close, which lets the device's sound server client go. */
+void releaseParkedDevicesWhoseThreadsEnded()
+{
+    std::vector<ParkedDevice> ended;
+
+    {
+        auto& lot = parkingLot();
+        const std::lock_guard<std::mutex> lock (lot.lock);
+        auto& devices = lot.devices;
+
+        for (auto parked = devices.begin(); parked != devices.end();)
+        {
+            if (parked->threadId != 0 && ! QVXPlatform::isThreadOfThisProcessRunning (parked->threadId))
+            {
+                ended.push_back (std::move (*parked));
+                parked = devices.erase (parked);
+            }
+            else
+            {
+                ++parked;
+            }
+        }
+    }
+
+    // Out of the lot's lock: a close may take a while (a sound server's client says goodbye).
+    for (auto& parked : ended)
+    {
+        parked.device->close();
+        parked.device.reset();
+        parked.relay.reset();
+    }
 }
 
 // What JUCE 7.0.5's ALSA device reports when its thread delivered no block within five seconds of
@@ -449,7 +504,7 @@ juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& devi
 void QVXStallSafeAudioDevice::_startInner (int multiple)
 {
     blockMultiple = multiple;
-    relay->threadId.store (0, std::memory_order_relaxed);
+    relay->forgetThread();
     relay->restartPace (inner->getCurrentSampleRate());
     relay->prepare (*inner, clientBlockSize,
                     channelsToRelay (inner->getInputChannelNames(), inner->getActiveInputChannels()),
@@ -623,6 +678,7 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
 
 void QVXStallSafeAudioDevice::timerCallback()
 {
+    releaseParkedDevicesWhoseThreadsEnded();
     checkDropouts();
 }
 
@@ -739,14 +795,13 @@ float QVXStallSafeAudioDevice::getRunawayPace() const noexcept
 
 int QVXStallSafeAudioDevice::getNumParkedDevices()
 {
-    auto& lot = parkingLot();
-    const std::lock_guard<std::mutex> lock (lot.lock);
-    return static_cast<int> (lot.devices.size());
+    return parkingLot().parkedSoFar.load();
 }
 
 void QVXStallSafeAudioDevice::_closeOrPark()
 {
     stopTimer();
+    releaseParkedDevicesWhoseThreadsEnded();
 
     if (! innerRunning)
     {
@@ -758,7 +813,7 @@ void QVXStallSafeAudioDevice::_closeOrPark()
 
     innerRunning = false;
 
-    if (_isSafeToClose (*relay))
+    if (_isSafeToClose (*relay, inner->getCurrentSampleRate()))
     {
         inner->close();
         return;
@@ -770,7 +825,7 @@ void QVXStallSafeAudioDevice::_closeOrPark()
 
 void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
 {
-    if (_isSafeToClose (*itsRelay))
+    if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate()))
     {
         device->close();
         blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
@@ -780,28 +835,57 @@ void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> devi
     _park (std::move (device), std::move (itsRelay));
 }
 
-bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay) const
+bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double sampleRate) const
 {
-    // A healthy device delivers a block every few milliseconds; the grace leaves a busy machine room.
+    using Clock = std::chrono::steady_clock;
     const auto seen = itsRelay.blocks.load (std::memory_order_relaxed);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (closeGraceMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds (closeGraceMs);
+    auto asked = false;
 
     for (;;)
     {
-        if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
+        const auto threadId = itsRelay.threadId.load (std::memory_order_acquire);
+
+        // Its thread gone (an I/O error ends JUCE's ALSA thread, or it was asked to), nothing runs
+        // under the close.
+        if (threadId != 0 && ! QVXPlatform::isThreadOfThisProcessRunning (threadId))
             return true;
 
-        // Its thread gone (an I/O error ends JUCE's ALSA thread), nothing runs under the close.
-        const auto thread = itsRelay.threadId.load (std::memory_order_relaxed);
+        if (threadId != 0)
+        {
+            if (auto* thread = itsRelay.thread.load (std::memory_order_relaxed))
+            {
+                // JUCE's ALSA thread looks whether to end after its wait for room and before each
+                // write: asked, it writes no more, and leaves its loop once the call it is in returns.
+                // Its device's close would cancel it when that takes longer than its stop time-out.
+                if (! asked)
+                {
+                    thread->signalThreadShouldExit();
+                    asked = true;
+                    deadline = Clock::now() + std::chrono::milliseconds (_threadEndGraceMs (sampleRate));
+                }
+            }
+            else if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
+            {
+                // A thread of another kind, between two blocks: its device's close stops it.
+                return true;
+            }
+        }
 
-        if (thread != 0 && ! QVXPlatform::isThreadOfThisProcessRunning (thread))
-            return true;
-
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             return false;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));
     }
+}
+
+int QVXStallSafeAudioDevice::_threadEndGraceMs (double sampleRate) const
+{
+    // A healthy device's thread, asked to end, finishes the wait for room or the write it is in: a
+    // block at most, whatever size the device runs at. The close grace covers the callback and a busy
+    // machine's scheduling.
+    const auto largestBlockMs = sampleRate > 0.0 ? static_cast<int> (std::ceil (maxInnerBlockSize * 1000.0 / sampleRate)) : 0;
+    return closeGraceMs + largestBlockMs;
 }
 
 void QVXStallSafeAudioDevice::_park (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
@@ -810,15 +894,21 @@ void QVXStallSafeAudioDevice::_park (std::unique_ptr<juce::AudioIODevice> device
     // hold: the slot is cleared, and the thread, should it ever wake, finds no callback to call.
     device->stop();
 
+    // Asked to end already when it was known (_isSafeToClose): it goes once its held call returns.
+    const auto threadId = itsRelay != nullptr ? itsRelay->threadId.load (std::memory_order_acquire) : 0;
+
     if (itsRelay != nullptr)
         blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
 
     {
         auto& lot = parkingLot();
         const std::lock_guard<std::mutex> lock (lot.lock);
-        lot.devices.push_back ({ std::move (device), std::move (itsRelay) });
+        lot.devices.push_back ({ std::move (device), std::move (itsRelay), threadId });
+        ++lot.parkedSoFar;
     }
 
-    DBG ("Parked the stalled audio device \"" << getName() << "\": it stays, with its thread, until the process ends, "
-         "so the leak check at exit lists its objects");
+    DBG ("Parked the stalled audio device \"" << getName() << "\": it stays, with its thread, until "
+         << (threadId != 0 ? "its thread has ended" : "the process ends, so the leak check at exit lists its objects"));
+
+    releaseParkedDevicesWhoseThreadsEnded();
 }

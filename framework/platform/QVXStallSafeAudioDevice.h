@@ -12,13 +12,23 @@
     that has stopped delivering blocks.
 
     JUCE 7.0.5's ALSA thread can sit for good inside libasound (a `poll` without a time-out, as when
-    the sound server behind ALSA's default device goes away), and its close then frees the device
-    under that thread, which wakes on freed memory. This device relays the inner device's blocks to
-    its own client and counts them. When it is closed or opened again it closes the inner device only
-    when it is known to be safe: a block came within the close grace, or the inner device's thread has
-    ended. Otherwise it parks the inner device: its callback slot is cleared (a thread that wakes calls
-    no one), and the device, its thread and its handles are left alone for the process's life; the
-    next opening makes a fresh inner device.
+    the sound server behind ALSA's default device goes away, or a write the server holds up), and its
+    close then closes the device under that thread and, when the thread has not ended within six
+    seconds, cancels it: the thread wakes on freed memory, or its forced unwind aborts the process.
+    This device relays the inner device's blocks to its own client and counts them, and notes the
+    thread that delivers them. When it is closed or opened again, or a reopening replaces the inner
+    device, it closes an inner device only once its thread has ended: that thread (JUCE's own, the
+    inner device's) is asked to end, leaves its loop at its next look without writing again, and is
+    waited for up to the close grace and one block of maxInnerBlockSize at the device's rate. A thread
+    that does not end by then is left to end by itself, never cancelled, and the device is parked: its
+    callback slot is cleared (a thread that wakes calls no one), and the device, its thread and its
+    handles are left alone until the thread has ended, when a later look (at an opening, a close, a
+    parking, or the dropouts' while a device is open) closes and frees it, which lets its sound
+    server's client go. A device whose thread never delivered a block is known by no thread: a block
+    that comes within the close grace makes it known, else the device is parked for the process's
+    life. An inner device whose thread is no juce::Thread (a test's double) is closed once a block
+    came within the close grace, as its close then stops a thread between blocks, or once its thread
+    has ended. The next opening after a parking makes a fresh inner device.
 
     Its client gets blocks of the size it opened the device with, whatever the inner device runs at:
     the inner device is opened with blocks of that size or a multiple of it, and each of its blocks
@@ -95,7 +105,8 @@ public:
 
     /** Message thread. Takes over an inner device made for these names; makeInner makes another after
         one was parked (what it uses must outlive this device). closeGraceMs: how long a close waits
-        for a block before it takes a device whose thread still exists for stalled. */
+        for the inner device's thread to end (and a block of maxInnerBlockSize more), or for a block
+        from a thread not known yet, before it takes the device for stalled. */
     QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> inner,
                              InnerDeviceMaker makeInner,
                              const juce::String& outputDeviceName,
@@ -118,8 +129,8 @@ public:
         maxInnerBlockSize. bufferSizeSamples <= 0: the inner device's default. */
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                        double sampleRate, int bufferSizeSamples) override;
-    /** Stops the client, then closes the inner device or, when it may be stalled, parks it (waiting
-        up to the close grace for a block). */
+    /** Stops the client, then closes the inner device once its thread has ended or, when it does not
+        end within the grace for it, parks it (the class comment says how). */
     void close() override;
     bool isOpen() override;
     /** The client hears audioDeviceAboutToStart with this device, then gets the blocks. */
@@ -168,7 +179,8 @@ public:
         blocks come fast (failing, see getRunawayPace) or not at all (stalled) is left as it is. */
     void checkDropouts();
 
-    /** Any thread. Inner devices parked so far in this process (they are never freed). */
+    /** Any thread. Inner devices parked so far in this process (each is closed and freed once its
+        thread is known to have ended; one whose thread is not known, never). */
     static int getNumParkedDevices();
 
 private:
@@ -193,9 +205,15 @@ private:
     void _closeOrPark();
     /** Closes a device that ran on its relay when that is safe, else parks it with the relay. */
     void _retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
-    /** True when a block comes to the relay within the close grace, or its thread has ended. */
-    bool _isSafeToClose (const Relay& itsRelay) const;
-    /** Keeps the device (and the relay it ran on, if any) for the process's life. */
+    /** Whether the device that ran on the relay (no client hearing it any more) may be closed now, as
+        the class comment says: its JUCE thread, asked to end, has ended within the grace for it at
+        this sample rate; another kind of thread delivered a block within the close grace, or has
+        ended. Waits for no more than that. */
+    bool _isSafeToClose (const Relay& itsRelay, double sampleRate) const;
+    /** How long a close waits for an inner JUCE thread it asked to end, at this sample rate. */
+    int _threadEndGraceMs (double sampleRate) const;
+    /** Keeps the device (and the relay it ran on, if any) until its thread, when known, has ended;
+        else for the process's life. */
     void _park (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
     /** "The <type> device "<name>"", for the report. */
     juce::String _describe() const;

@@ -22,8 +22,9 @@ class QVXStallSafeAudioDeviceType : public juce::AudioIODeviceType,
                                     private juce::AudioIODeviceType::Listener
 {
 public:
-    /** How long a closing device waits for a block before it takes a device whose thread still exists
-        for stalled. A healthy device delivers one every few milliseconds. */
+    /** How long a closing device waits for its thread to end, beyond a block of the largest size, or
+        for a block from a thread not known yet, before it takes the device for stalled. A healthy
+        device's thread ends within a block, and delivers one every few milliseconds. */
     static constexpr int defaultCloseGraceMs = 500;
     /** How long a device may take to answer, from when it was first asked. Opening a healthy one for
         its properties takes milliseconds, a JACK or PipeWire client's connection a few tens of them. */

@@ -1,6 +1,7 @@
 #include "framework/platform/QVXStallSafeAudioDevice.h"
 
 #include "framework/platform/QVXStallSafeAudioDeviceType.h"
+#include "tests/support/QVXAlsaLikeAudioDevice.h"
 #include "tests/support/QVXMockAudioDevice.h"
 #include "tests/support/QVXTestMessageThread.h"
 
@@ -740,4 +741,113 @@ TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWit
     device->stop();
     EXPECT_EQ (client.starts_.load(), 1);
     EXPECT_EQ (client.stops.load(), 1);
+}
+
+// JUCE 7.0.5's ALSA device, closed while its thread sits in a write longer than its stop time-out (one
+// the sound server holds up), closes its PCMs under the thread and then cancels it, and the forced
+// unwind aborts the process. Whatever replaces or closes the inner device, it is closed only once its
+// thread has ended: asked to end, the thread writes no more and ends once its held write returns; one
+// that has not ended within the grace is left to end by itself, its device parked, and closed at a
+// later look once it has. A thread that never delivered a block is not known: its device stays parked.
+TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEndedWhateverReplacesOrClosesIt)
+{
+    enum class Action { reopenForDropouts, openAtAnotherRate, close };
+    enum class Hold { onceReplaced, whilePlaying, beforeFirstBlock };
+
+    struct Case
+    {
+        const char* name;
+        Action action;
+        Hold hold;
+        int graceMs;
+        bool parks, closedOnceEnded;
+    };
+
+    const Case cases[] = {
+        { "a reopening for dropouts, the replaced device's write held", Action::reopenForDropouts, Hold::onceReplaced,
+          longGraceMs, false, true },
+        { "a reopening for dropouts, the held write outlasting the grace", Action::reopenForDropouts, Hold::onceReplaced,
+          briefGraceMs, true, true },
+        { "opened again at another rate (the audio settings), a write held", Action::openAtAnotherRate, Hold::whilePlaying,
+          longGraceMs, false, true },
+        { "closed by its client, the held write outlasting the grace", Action::close, Hold::whilePlaying,
+          briefGraceMs, true, true },
+        { "closed by its client, stalled before its first block", Action::close, Hold::beforeFirstBlock,
+          briefGraceMs, true, false },
+    };
+
+    constexpr int clientBlock = 256;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto alsaLike = std::make_shared<QVXAlsaLikeControls>();
+        alsaLike->dropsOutBelow = c.action == Action::reopenForDropouts ? 2 * clientBlock : 0;
+        const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+        QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
+
+        {
+            QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
+                                            [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
+                                            "ALSA-like", {}, c.graceMs);
+            const auto firstThread = std::uint32_t { 1 };   // thread 0, the first opening's
+
+            if (c.hold == Hold::beforeFirstBlock)
+                alsaLike->holdWritesBelow = 1;   // its first write, before the client was started
+
+            ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
+            device.start (&client);
+
+            if (c.hold == Hold::onceReplaced)
+            {
+                alsaLike->holdOnceReplaced = true;
+            }
+            else if (c.hold == Hold::whilePlaying)
+            {
+                ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks > 0; }));
+                alsaLike->holdWritesBelow = 1;
+                ASSERT_TRUE (qvxWaitUntil ([&] { return alsaLike->writesHeld == 1; }));
+            }
+
+            if (c.action == Action::reopenForDropouts)
+            {
+                ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
+            }
+            else if (c.action == Action::openAtAnotherRate)
+            {
+                ASSERT_EQ (device.open ({}, stereo(), 44100.0, clientBlock), juce::String());
+                device.start (&client);
+            }
+            else
+            {
+                device.close();
+            }
+
+            EXPECT_GE (alsaLike->writesHeldSoFar.load(), 1) << "no write was held: nothing was judged";
+            EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0) << "a device was closed under a thread that had not ended";
+            EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
+            EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + (c.parks ? 1 : 0));
+            EXPECT_EQ ((alsaLike->closed & firstThread) != 0, ! c.parks);
+
+            if (c.action != Action::close)
+            {
+                const auto heard = client.blocks.load();
+                EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "the client is not driven";
+            }
+
+            if (c.parks && c.closedOnceEnded)
+            {
+                EXPECT_TRUE (qvxWaitUntil ([&] { return alsaLike->hasEnded (0); }))
+                    << "the parked device's thread, asked to end, did not end once its write returned";
+            }
+
+            // An opening looks at the parked devices.
+            ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
+            EXPECT_EQ ((alsaLike->closed & firstThread) != 0, c.closedOnceEnded);
+            EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0);
+            EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
+        }
+
+        alsaLike->endThreads();
+    }
 }

@@ -315,7 +315,14 @@ def wait_for_sink(server):
 # The runs
 
 def run(executable, work, index):
-    home = os.path.join(work, f"restart-{index}")
+    home, environment = pipewire_home(work, f"restart-{index}")
+    return standalone_display.run_on_display(__file__, f"run {index}", executable, home, 180, environment)
+
+
+def pipewire_home(work, name):
+    """A run's home in work, with its support folder, the ALSA configuration that plays into the run's
+    PipeWire server and that server's configuration; and the environment the run needs for them."""
+    home = os.path.join(work, name)
     runtime = os.path.join(home, "run")
     os.makedirs(os.path.join(home, "support", "Tovren"))
     os.makedirs(runtime, mode=0o700)
@@ -337,20 +344,27 @@ def run(executable, work, index):
         "PIPEWIRE_RUNTIME_DIR": runtime,
         "PIPEWIRE_REMOTE": "pipewire-0",
     }
-    return standalone_display.run_on_display(__file__, f"run {index}", executable, home, 180, environment)
+    return home, environment
+
+
+def pipewire_skip_reason(executable):
+    """Why runs on a PipeWire server of their own, through ALSA's pipewire plugin, with the window looked
+    at, cannot be made here; None when they can."""
+    if not os.access(executable, os.X_OK):
+        return f"no standalone application at {executable}: skipped"
+    for tool in ("pipewire", "wireplumber", "pw-dump", "dbus-daemon", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            return (f"{tool} is not installed (Debian's pipewire, wireplumber, pipewire-bin, dbus-daemon, xdotool, "
+                    "imagemagick): skipped")
+    if pipewire_alsa_plugin() is None:
+        return "ALSA's pipewire plugin (libasound_module_pcm_pipewire.so, Debian's pipewire-alsa) is not installed: skipped"
+    return None
 
 
 def main(executable):
-    if not os.access(executable, os.X_OK):
-        print(f"no standalone application at {executable}: skipped")
-        return SKIPPED
-    for tool in ("pipewire", "wireplumber", "pw-dump", "dbus-daemon", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is not installed (Debian's pipewire, wireplumber, pipewire-bin, dbus-daemon, xdotool, "
-                  "imagemagick): skipped")
-            return SKIPPED
-    if pipewire_alsa_plugin() is None:
-        print("ALSA's pipewire plugin (libasound_module_pcm_pipewire.so, Debian's pipewire-alsa) is not installed: skipped")
+    reason = pipewire_skip_reason(executable)
+    if reason is not None:
+        print(reason)
         return SKIPPED
 
     with tempfile.TemporaryDirectory() as work:

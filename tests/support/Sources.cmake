@@ -1,5 +1,6 @@
 # Every source file of the test support library, listed by hand.
 target_sources(tovren_test_support PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/QVXAlsaLikeAudioDevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLoopbackHttpServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXLoopbackWebApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXMockAudioDevice.cpp
