@@ -714,12 +714,15 @@ bool QVXStallSafeAudioDevice::_standbyFitsAgain (std::int64_t now, double sample
 {
     // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
     // row, while its blocks come (a standby that stalled or fails measures nothing new).
-    const auto standbyBlocks = standbyRelay->blocks.load (std::memory_order_relaxed);
-    const auto delivered = standbyBlocks != standbyBlocksSeen;
-    standbyBlocksSeen = standbyBlocks;
+    if (const auto standbyBlocks = standbyRelay->blocks.load (std::memory_order_relaxed); standbyBlocks != standbyBlocksSeen)
+    {
+        standbyBlocksSeen = standbyBlocks;
+        standbyDeliveredAtMs = now;
+    }
+
     const auto measured = standbyRelay->measuredPeriod (sampleRate);
     const auto own = _ownPeriod (*standby, clientBlockSize * standbyMultiple);
-    const auto fits = delivered && standbyRelay->runawayPace.load (std::memory_order_relaxed) == 0.0f
+    const auto fits = now - standbyDeliveredAtMs < settleMs && standbyRelay->runawayPace.load (std::memory_order_relaxed) == 0.0f
                       && now - standbyStartedAtMs >= settleMs && measured > 0 && measured < periodsOutgrown * own;
     looksStandbyFits = fits ? looksStandbyFits + 1 : 0;
 
@@ -771,6 +774,7 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
                 standbyCause = ranCause;
                 standbyStartedAtMs = 0;   // running long since
                 standbyBlocksSeen = 0;
+                standbyDeliveredAtMs = 0;
                 looksStandbyFits = 0;
             }
             else
@@ -844,6 +848,7 @@ void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
                 standbyCause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
                 standbyStartedAtMs = now;
                 standbyBlocksSeen = 0;
+                standbyDeliveredAtMs = 0;
                 looksStandbyFits = 0;
                 tryRetryMs = reopenRetryMs;
                 _watchDropouts();

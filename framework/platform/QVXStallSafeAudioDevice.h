@@ -290,6 +290,7 @@ private:
     SizeCause standbyCause = SizeCause::chosen;
     std::int64_t standbyStartedAtMs = 0;
     std::uint64_t standbyBlocksSeen = 0;
+    std::int64_t standbyDeliveredAtMs = 0;   // when its block count last grew
     int looksStandbyFits = 0;
 
     // A reopening whose sizes all failed (or a try at the client's size that gained nothing) is not

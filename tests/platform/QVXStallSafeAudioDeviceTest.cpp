@@ -619,14 +619,18 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheCl
         return size;
     };
 
-    controls->serverPeriod = longPeriod;
-    ASSERT_TRUE (qvxWaitUntil ([&] { return innerBlock() == longPeriod / 2; }, 20000)) << reported.joinIntoString ("\n");
+    // Twice the buffer of blocks of 256: blocks of 1024 hold two of its periods, as large as needed
+    // and no larger.
+    constexpr int period = 2048;
+    controls->serverPeriod = period;
+    ASSERT_TRUE (qvxWaitUntil ([&] { return innerBlock() != chosenBlock; }, 20000)) << reported.joinIntoString ("\n");
+    EXPECT_EQ (innerBlock(), period / 2);
 
     // Grown once, the device plays on as it is: no dropout, no other opening.
     const auto opens = controls->opens.load();
     juce::Thread::sleep (2 * QVXStallSafeAudioDevice::settleMs);
     EXPECT_EQ (controls->opens.load(), opens);
-    EXPECT_EQ (innerBlock(), longPeriod / 2);
+    EXPECT_EQ (innerBlock(), period / 2);
 
     ASSERT_TRUE (qvxOnMessageThread ([&]
     {
@@ -634,7 +638,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheCl
         EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the device's size was stored as the user's";
         EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
         EXPECT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
-        EXPECT_TRUE (reported[0].contains ("now with blocks of 2048")) << reported[0];
+        EXPECT_TRUE (reported[0].contains ("now with blocks of 1024")) << reported[0];
         manager.removeAudioCallback (&client);
         manager.closeAudioDevice();
     }));
