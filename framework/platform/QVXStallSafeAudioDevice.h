@@ -40,20 +40,21 @@
       those periods, by a second inner device opened while the running one plays on, which goes
       only once the new one plays (when none opens, the running one plays on). A device that drops
       out at its own period is left as it is, and the report says once that it cannot keep up;
-    - the device that ran with the client's size before such a growth stays open beside the larger
-      one, unheard (its dropouts counted, not printed), and takes over again, with its short
-      latency, as soon as the period it measures is back under periodsOutgrown times its own;
+    - the device that ran before the first such growth stays open beside the larger one, unheard
+      (its dropouts counted, not printed), and takes over again, with its short latency, as soon
+      as the period it measures is back under periodsOutgrown times its own;
     - a device with larger blocks than the client's and none such beside it (it refused smaller
       ones), or whose own period is periodsOutgrown times the client's size or more (opened while
       the server's period was long), tries another at the client's size (or the smallest that
       opens) every so often, and keeps it beside itself as above when its period is half its own
       or shorter; a try that opens nothing shorter is made again after reopenRetryMs, then twice as
       long each time up to longestReopenRetryMs, as is a growth none of whose sizes opened.
-    Each change, or its failure, is said through the report. The dropouts counted are the inner
-    device's xruns and, as JUCE's ALSA thread counts none of those it meets while it waits, the
-    recoveries libasound reports to its error handler on that device's thread (a handler of the
-    process's own counts them, and hands every message on but a standby device's: the Standalone only
-    ever makes these devices). The size the client opened with is the one the device reports (and
+    Each change, and each growth that fails, is said through the report (a try at the client's size
+    that gains nothing is not: it changes nothing). The dropouts counted are the inner device's
+    xruns and, as JUCE's ALSA thread counts none of those it meets while it waits, the recoveries
+    libasound reports to its error handler on that device's thread (a handler of the process's own
+    counts them, and hands every message on but a standby device's: the Standalone only ever makes
+    these devices). The size the client opened with is the one the device reports (and
     the device manager stores): a size this device chose is never taken for the user's; what it
     runs at is getSizeInUse, and why, getSizeCause.
 

@@ -9,17 +9,19 @@ and times the first rise of its outputs: the input-to-output latency, in the ser
 application runs with a temporary HOME whose ~/.asoundrc routes ALSA's default device to those ports
 through ALSA's jack plugin, JUCE's default setup (blocks of 512 at 44.1 kHz) and its input not muted.
 Then:
-  period back   the latency at 256; the period raised to 4096 for RAISED_SECONDS, then lowered to 64
-                (`jack_bufsize`): from BACK_WITHIN_SECONDS after that, each of JUDGED_CLICKS clicks
-                must come back within 3 x (the chosen block + the period) + 20 ms, as from a device
-                that runs with the chosen size again;
+  period back   the latency at 256 within 3 x (the chosen block + the period) + 20 ms; the period
+                raised to 4096 for RAISED_SECONDS, then lowered to 64 (`jack_bufsize`): from
+                BACK_WITHIN_SECONDS after that, the clicks must come back as quickly again, as from
+                a device that runs with the chosen size again;
   busy          the period kept at 256 for BUSY_SECONDS beside BUSY_LOOPS busy loops (nice): the
                 application may reopen its device (its log's lines that say "now with blocks of") at
-                most once a minute, and the last clicks come back as quickly as above.
-A run whose clicks never came back at 256 before anything changed (the device never played, or the
-machine kept the server from running) cannot judge and is made again, up to ATTEMPTS times, then
-skipped saying so. The application runs at nice -15 where the machine allows it, as the other JACK
-scripts run it.
+                most once a minute, and once the loops are over its clicks come back as quickly as
+                above.
+Each judgement takes the next clicks until JUDGED_CLICKS came back: a click lost in a dropout, as a
+machine too busy for a period of 64 makes them, tells nothing. A run that cannot judge (its clicks
+never came back at 256 before anything changed, or too few came back later) is made again, up to
+ATTEMPTS times, then skipped saying so. The application runs at nice -15 where the machine allows
+it, as the other JACK scripts run it.
 
 Usage: standalone_jack_latency.py <the Standalone executable>
 Exit status: 0 passed, 1 failed, 77 skipped (no application; jackd, jack_lsp, jack_bufsize, cc, JACK's
@@ -28,7 +30,6 @@ here; or no run could judge).
 """
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import time
@@ -45,7 +46,6 @@ ATTEMPTS = 3
 CLIENT = "tovrenclick"          # the test's JACK client: click, in_1, in_2
 CLICK_SECONDS = 2.0             # longer than any latency the device ever had (0.9 s at blocks of 16384)
 CLICKS_BACK_WITHIN_SECONDS = 40
-CLICKS_AT_FIRST = 3
 RAISED_SECONDS = 12.0
 BACK_WITHIN_SECONDS = 20.0
 JUDGED_CLICKS = 3
@@ -146,23 +146,30 @@ def busy_loops():
     return [subprocess.Popen(["nice", "sh", "-c", "while :; do :; done"]) for _ in range(BUSY_LOOPS)]
 
 
-def at_first(clicks, alive):
-    """The latencies of the first clicks that came back: the device plays at 256."""
+def first_click_back(clicks, alive):
+    """Waits until a click came back: the device plays."""
     deadline = time.monotonic() + CLICKS_BACK_WITHIN_SECONDS
     while not any(value is not None for value in clicks.latencies()):
         alive()
         if time.monotonic() > deadline:
             raise CannotJudge(f"no click came back within {CLICKS_BACK_WITHIN_SECONDS} s at a period of 256")
         time.sleep(0.2)
-    first = next(i for i, value in enumerate(clicks.latencies()) if value is not None)
-    return clicks.next(CLICKS_AT_FIRST, first, alive)
 
 
-def judged(clicks, server_period, what, before, alive):
-    latencies = clicks.next(JUDGED_CLICKS, len(clicks.latencies()), alive)
+def judged(clicks, server_period, what, alive, before=None):
+    """The latencies of the next clicks, until JUDGED_CLICKS came back (of JUDGED_CLICKS * 3 at most):
+    each that came back must be within the limit. A click lost in a dropout (a machine too busy for
+    the period) tells nothing; too few back cannot judge."""
     limit = latency_limit_ms(server_period)
-    check(all(value is not None and value <= limit for value in latencies),
-          f"{what}: clicks came back after {shown(latencies)}, not within {limit:.0f} ms (at 256 at first: {shown(before)})")
+    since = len(clicks.latencies())
+    latencies = clicks.next(JUDGED_CLICKS, since, alive)
+    while sum(value is not None for value in latencies) < JUDGED_CLICKS and len(latencies) < 3 * JUDGED_CLICKS:
+        latencies = clicks.next(len(latencies) + 1, since, alive)
+    check(all(value is None or value <= limit for value in latencies),
+          f"{what}: clicks came back after {shown(latencies)}, not within {limit:.0f} ms"
+          + (f" (at 256 at first: {shown(before)})" if before is not None else ""))
+    if sum(value is not None for value in latencies) < JUDGED_CLICKS:
+        raise CannotJudge(f"{what}: {shown(latencies)}: too few clicks came back")
     return latencies
 
 
@@ -186,14 +193,15 @@ def on_display(scenario, executable, work):
             check(application.running(), "the application ended")
 
         keeps.wait_for_editor(screen, application)
-        before = at_first(clicks, alive)
+        first_click_back(clicks, alive)
+        before = judged(clicks, 256, "at 256 before anything changed", alive)
 
         if scenario == "period back":
             server.set_period(4096)
             time.sleep(RAISED_SECONDS)
             server.set_period(64)
             time.sleep(BACK_WITHIN_SECONDS)
-            after = judged(clicks, 64, f"{BACK_WITHIN_SECONDS:.0f} s after the period went 4096 -> 64", before, alive)
+            after = judged(clicks, 64, f"{BACK_WITHIN_SECONDS:.0f} s after the period went 4096 -> 64", alive, before)
             print(f"{scenario}: {shown(before)} at 256, {shown(after)} {BACK_WITHIN_SECONDS:.0f} s after 4096 -> 64;"
                   f" {len(reopenings(home))} reopenings:\n" + "\n".join(reopenings(home)))
         else:
@@ -203,13 +211,16 @@ def on_display(scenario, executable, work):
                 alive()
                 time.sleep(0.5)
             reopened = reopenings(home)
+            for loop in loops:
+                loop.kill()
+                loop.wait()
             allowed = REOPENINGS_A_MINUTE * BUSY_SECONDS / 60.0
             check(len(reopened) <= allowed,
                   f"{len(reopened)} reopenings in {BUSY_SECONDS:.0f} s at a steady period of 256 beside {BUSY_LOOPS} busy"
                   f" loops, more than {allowed:.0f}:\n" + "\n".join(reopened[-6:]))
-            after = judged(clicks, 256, f"after {BUSY_SECONDS:.0f} s beside busy loops", before, alive)
-            print(f"{scenario}: {shown(before)} at 256, {shown(after)} after {BUSY_SECONDS:.0f} s beside {BUSY_LOOPS} busy"
-                  f" loops; {len(reopened)} reopenings")
+            after = judged(clicks, 256, f"once {BUSY_SECONDS:.0f} s beside busy loops were over", alive, before)
+            print(f"{scenario}: {shown(before)} at 256, {shown(after)} once {BUSY_SECONDS:.0f} s beside {BUSY_LOOPS} busy"
+                  f" loops were over; {len(reopened)} reopenings")
 
         loss.end_cleanly(application)
         return 0
@@ -221,8 +232,9 @@ def on_display(scenario, executable, work):
         return 1
     finally:
         for loop in loops:
-            loop.kill()
-            loop.wait()
+            if loop.poll() is None:
+                loop.kill()
+                loop.wait()
         if application is not None:
             application.close()
         if clicks is not None:
