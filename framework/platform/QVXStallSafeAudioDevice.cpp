@@ -712,14 +712,27 @@ void QVXStallSafeAudioDevice::checkDropouts()
 
 bool QVXStallSafeAudioDevice::_standbyFitsAgain (std::int64_t now, double sampleRate)
 {
-    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
-    // row, while its blocks come (a standby that stalled or fails measures nothing new).
     if (const auto standbyBlocks = standbyRelay->blocks.load (std::memory_order_relaxed); standbyBlocks != standbyBlocksSeen)
     {
         standbyBlocksSeen = standbyBlocks;
         standbyDeliveredAtMs = now;
     }
 
+    // A standby whose thread stopped delivering (ALSA's pipewire plugin left one that had dropped
+    // out at every period waiting for good as the server's period changed) would never take over:
+    // it goes (parked when its thread is stuck), and the client's size is tried instead.
+    if (now - standbyDeliveredAtMs >= standbyStallMs)
+    {
+        if (report)
+            report (_describe() + " beside it with blocks of " + juce::String (clientBlockSize * standbyMultiple) + " samples delivered"
+                    " nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s: it goes, and that size is tried again instead.");
+
+        _dropStandby();
+        return false;
+    }
+
+    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
+    // row, while its blocks come.
     const auto measured = standbyRelay->measuredPeriod (sampleRate);
     const auto own = _ownPeriod (*standby, clientBlockSize * standbyMultiple);
     const auto fits = now - standbyDeliveredAtMs < settleMs && standbyRelay->runawayPace.load (std::memory_order_relaxed) == 0.0f
@@ -774,7 +787,7 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
                 standbyCause = ranCause;
                 standbyStartedAtMs = 0;   // running long since
                 standbyBlocksSeen = 0;
-                standbyDeliveredAtMs = 0;
+                standbyDeliveredAtMs = openedAtMs;
                 looksStandbyFits = 0;
             }
             else
@@ -848,7 +861,7 @@ void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
                 standbyCause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
                 standbyStartedAtMs = now;
                 standbyBlocksSeen = 0;
-                standbyDeliveredAtMs = 0;
+                standbyDeliveredAtMs = now;
                 looksStandbyFits = 0;
                 tryRetryMs = reopenRetryMs;
                 _watchDropouts();

@@ -42,7 +42,8 @@
       out at its own period is left as it is, and the report says once that it cannot keep up;
     - the device that ran before the first such growth stays open beside the larger one, unheard
       (its dropouts counted, not printed), and takes over again, with its short latency, as soon
-      as the period it measures is back under periodsOutgrown times its own;
+      as the period it measures is back under periodsOutgrown times its own (one that stops
+      delivering for standbyStallMs goes, as if there were none);
     - a device with larger blocks than the client's and none such beside it (it refused smaller
       ones), or whose own period is periodsOutgrown times the client's size or more (opened while
       the server's period was long), tries another at the client's size (or the smallest that
@@ -104,6 +105,9 @@ public:
     static constexpr int longestReopenRetryMs = 160000;
     /** Between two looks at the dropouts, while the device is open. */
     static constexpr int dropoutCheckMs = 100;
+    /** A standby that delivers nothing for this long goes: JUCE's ALSA thread waits two seconds
+        for a device before it recovers it, and a period of 16384 at 44.1 kHz is 0.4 s. */
+    static constexpr int standbyStallMs = 3000;
 
     /** Why the inner device runs with other periods than the client's blocks (getSizeInUse). */
     enum class SizeCause
@@ -219,7 +223,7 @@ private:
     /** Forgets the looks so far: the running device is judged from settleMs on. */
     void _lookAfresh();
     /** Whether the standby measured a period that fits it again at two looks in a row; it then took
-        over. */
+        over. A standby that stopped delivering goes. */
     bool _standbyFitsAgain (std::int64_t now, double sampleRate);
     /** Starts the timer that looks at the dropouts, when on the message thread. */
     void _watchDropouts();

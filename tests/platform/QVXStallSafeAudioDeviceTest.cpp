@@ -791,6 +791,48 @@ TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnc
     }
 }
 
+// A standby whose thread stops delivering (ALSA's pipewire plugin left one that had dropped out at
+// every period waiting for good as the server's period changed) would never take over: it goes,
+// parked, never closed under its thread, and the client's size is tried instead, which takes over
+// once the server's period shrinks.
+TEST_F (QVXStallSafeAudioDeviceTest, LetsAStandbyThatStopsDeliveringGoAndTriesTheChosenSizeInstead)
+{
+    controls->blockIntervalUs = 333;
+    juce::StringArray reported;
+    // The Standalone's grace: the larger device, healthy, delivers within it when it goes.
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls),
+                                      QVXStallSafeAudioDeviceType::defaultCloseGraceMs,
+                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                      [&] (const juce::String& line) { reported.add (line); });
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
+    device->start (&client);
+
+    controls->serverPeriod = longPeriod;
+    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == longPeriod / 2; }, 20000))
+        << reported.joinIntoString ("\n");
+
+    const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+    const auto opens = controls->opens.load();
+    controls->stallThread (0);   // the first device's, standing by
+    ASSERT_TRUE (lookUntil (*device, [&] { return controls->opens > opens; }, 3 * QVXStallSafeAudioDevice::standbyStallMs))
+        << reported.joinIntoString ("\n");
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+    ASSERT_GE (reported.size(), 2);
+    EXPECT_TRUE (reported[1].contains ("delivered nothing for 3.0 s")) << reported[1];
+
+    controls->serverPeriod = 0;
+    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == chosenBlock; })) << reported.joinIntoString ("\n");
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1) << "the larger device, healthy, was parked";
+    const auto heard = client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
+    device->stop();
+    EXPECT_EQ (client.largest.load(), chosenBlock);
+    EXPECT_EQ (client.starts_.load(), 1);
+}
+
 // A growth none of whose sizes opens, and a try at the client's size that opens no shorter period
 // (a device opened while the server's period was long, which ALSA's jack plugin keeps), cost the sound
 // server a client and the window its wait each time: the next of each comes 5 s later, then twice as

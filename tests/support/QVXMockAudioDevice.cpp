@@ -13,6 +13,13 @@ void QVXMockAudioControls::stall()
     woken = false;
 }
 
+void QVXMockAudioControls::stallThread (int number)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    stallOnly = number;
+    woken = false;
+}
+
 void QVXMockAudioControls::wake()
 {
     {
@@ -227,7 +234,7 @@ private:
             if (shared->exitRequested || controls.ending)
                 break;
 
-            if ((number < controls.stallBelow && ! controls.woken) || stalledFromTheStart)
+            if (((number < controls.stallBelow || number == controls.stallOnly) && ! controls.woken) || stalledFromTheStart)
             {
                 shared->inStalledIo = true;
                 ++controls.threadsStalled;

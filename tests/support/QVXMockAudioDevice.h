@@ -14,6 +14,8 @@ struct QVXMockAudioControls
     /** The threads running now sit in their next "I/O" until wake(), ignoring any request to end, as
         JUCE's ALSA thread sits in libasound once the sound server is gone. Threads started later run. */
     void stall();
+    /** Only the thread numbered so (the first started is 0) sits in its next "I/O" until wake(). */
+    void stallThread (int number);
     /** Stalled threads go on: each delivers at most one more block, to the callback its device then
         has, and ends. */
     void wake();
@@ -68,8 +70,9 @@ struct QVXMockAudioControls
 
     std::mutex lock;
     std::condition_variable changed;
-    // Under lock. Threads are numbered as they start; those numbered below stallBelow stall.
-    int threadsStarted = 0, stallBelow = 0;
+    // Under lock. Threads are numbered as they start; those numbered below stallBelow stall, and the
+    // one numbered stallOnly.
+    int threadsStarted = 0, stallBelow = 0, stallOnly = -1;
     bool woken = false, ending = false;
 };
 
