@@ -724,8 +724,9 @@ bool QVXStallSafeAudioDevice::_standbyFitsAgain (std::int64_t now, double sample
     if (now - standbyDeliveredAtMs >= standbyStallMs)
     {
         if (report)
-            report (_describe() + " beside it with blocks of " + juce::String (clientBlockSize * standbyMultiple) + " samples delivered"
-                    " nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s: it goes, and that size is tried again instead.");
+            report (_describe() + ": the device with blocks of " + juce::String (clientBlockSize * standbyMultiple) + " samples standing"
+                    " by beside it delivered nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s; it goes, and that size is"
+                    " tried again instead.");
 
         _dropStandby();
         return false;
