@@ -97,9 +97,11 @@ void QVXAudioSettingsSizeNote::update()
     JUCE_ASSERT_MESSAGE_THREAD
     auto* device = dynamic_cast<QVXStallSafeAudioDevice*> (manager.getCurrentAudioDevice());
 
+    // JUCE's standalone holder shows its audio settings in a dialog window: the application's own
+    // window, with the editor's many components, is never searched.
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
     {
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
         {
             forEachDescendant (*window, [this, device] (juce::Component& component)
             {

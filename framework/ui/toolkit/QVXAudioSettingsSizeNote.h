@@ -10,14 +10,15 @@ namespace juce
 class AudioDeviceSelectorComponent;
 }
 
-/** Tells, in JUCE's audio settings (an AudioDeviceSelectorComponent in any open window), the size the
-    audio device runs at where it is not the one chosen: a QVXStallSafeAudioDevice may run with longer
-    periods than the blocks the user chose (a sound server's period, or a size the device refuses),
-    and JUCE's buffer-size box shows only the choice. The chosen size's entry then reads, for example,
-    "512 samples (11.6 ms); the device runs at 4096 (92.9 ms) for its period", and its window grows as
-    wide as the text needs (never past its display); once the device runs at the chosen size again
-    the entry is JUCE's own text again, and the window its width before. The box's choice, and what
-    the device manager stores, stay the user's: only the entry's text changes.
+/** Tells, in JUCE's audio settings (an AudioDeviceSelectorComponent in an open dialog window), the
+    size the audio device runs at where it is not the one chosen: a QVXStallSafeAudioDevice may run
+    with longer periods than the blocks the user chose (a sound server's period, or a size the device
+    refuses), and JUCE's buffer-size box shows only the choice. The chosen size's entry then reads,
+    for example, "512 samples (11.6 ms); the device runs at 7526 (170.7 ms) for its period", and its
+    window grows about its centre as wide as the text needs (never past its display); once the device
+    runs at the chosen size again the entry is JUCE's own text again, and the window its width
+    before. The box's choice, and what the device manager stores, stay the user's: only the entry's
+    text changes.
 
     JUCE's selector builds its boxes anew at every change of the device manager, and the device
     changes its size by itself without one: the note looks at the open windows at each such change
