@@ -20,6 +20,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "framework/processor/QVXAudioDeviceWatch.h"
+#include "framework/ui/toolkit/QVXAudioSettingsSizeNote.h"
 #include "product/TovrenStandaloneDeviceLoss.h"
 
 #if JUCE_LINUX
@@ -169,6 +170,8 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             opening.settingsNamingNoDevice.get(), false);
         TovrenStandaloneDeviceLoss::handOver (std::move (opening), *mainWindow->getPluginHolder(), settings);
+        // The audio settings tell the size the device runs at where it is not the one chosen.
+        audioSettingsSizeNote = std::make_unique<QVXAudioSettingsSizeNote> (mainWindow->getPluginHolder()->deviceManager);
         keepOnItsDisplay (*mainWindow);
         remakeAtItsFinalBounds (*mainWindow);
         mainWindow->setVisible (true);
@@ -210,6 +213,7 @@ public:
     {
         stopTimer();
         audioDeviceWatch = nullptr;
+        audioSettingsSizeNote = nullptr;
 
        #if JUCE_LINUX
         TovrenStandaloneDisplayLoss::uninstall();
@@ -310,6 +314,7 @@ private:
     std::unique_ptr<TovrenStandaloneSettingsWriter> settingsWriter;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<QVXAudioDeviceWatch> audioDeviceWatch;
+    std::unique_ptr<QVXAudioSettingsSizeNote> audioSettingsSizeNote;
     bool audioDeviceOpened = false;
    #if JUCE_LINUX
     std::unique_ptr<TerminationRequests> terminationRequests;

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -14,9 +15,21 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace
+{
+// The recoveries libasound told its error handler of on this thread (JUCE's ALSA thread of one inner
+// device calls both snd_pcm_recover and the relay), and whether the handler keeps them from the
+// handler it replaced: a standby device's, which drops out at every period of a long one, unheard.
+// Plain thread_local: the Standalone, which alone makes these devices, links them statically, and its
+// threads reach them with no allocation.
+thread_local std::uint64_t recoveriesOnThisThread = 0;
+thread_local bool recoveriesUnheardOnThisThread = false;
+} // namespace
 
 /** Stands between the inner device's thread and the client. Its lock is held by the message thread
     only to swap the client pointer; the inner thread holds it for one block. */
@@ -36,6 +49,11 @@ public:
         }
 
         blocks.fetch_add (1, std::memory_order_relaxed);
+
+        if (active.load (std::memory_order_relaxed))
+            activeBlocks.fetch_add (1, std::memory_order_relaxed);
+
+        _timeBlock (numSamples);
         // The client goes on being called while they fail, until the close: without its work the
         // thread would only spin faster, with a line of libasound's output for each block.
         _measurePace (numSamples);
@@ -88,6 +106,43 @@ public:
         outputPieces.assign (static_cast<std::size_t> (juce::jmax (0, maxOutputs)), nullptr);
         dropoutSource = &innerDevice;
         dropoutsSeen = 0;
+        recoveriesSeen.reset();
+        lastBlockAt.reset();
+        wakesWritten.store (0, std::memory_order_relaxed);
+        wakesRead.store (0, std::memory_order_relaxed);
+        numWakes = 0;
+    }
+
+    /** Message thread. Whether the client's blocks are counted as delivered (activeBlocks), and
+        whether its thread's recoveries are heard beyond the count (not for a standby). */
+    void setActive (bool isActive) { active.store (isActive, std::memory_order_relaxed); }
+    void setUnheard (bool isUnheard) { unheard.store (isUnheard, std::memory_order_relaxed); }
+
+    /** Message thread: takes in the gaps before the bursts timed since the last call. */
+    void takeWakes()
+    {
+        const auto written = wakesWritten.load (std::memory_order_acquire);
+
+        for (auto read = wakesRead.load (std::memory_order_relaxed); read != written; ++read)
+        {
+            lastWakesUs[nextWake] = wakeGapsUs[read % wakeGapsUs.size()];
+            nextWake = (nextWake + 1) % lastWakesUs.size();
+            numWakes = juce::jmin (numWakes + 1, static_cast<int> (lastWakesUs.size()));
+        }
+
+        wakesRead.store (written, std::memory_order_release);
+    }
+
+    /** Message thread: the median of the gaps before the last wakesMeasured bursts taken in, in
+        samples at sampleRate: the period the device measures. 0 until there are as many. */
+    int measuredPeriod (double sampleRate) const
+    {
+        if (numWakes < static_cast<int> (lastWakesUs.size()))
+            return 0;
+
+        auto sorted = lastWakesUs;
+        std::nth_element (sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return juce::roundToInt (sorted[sorted.size() / 2] * sampleRate / 1.0e6);
     }
 
     /** Message thread, while no thread delivers to this relay (before the inner device starts on
@@ -115,7 +170,10 @@ public:
     // How many times faster than real time the blocks came through the last paceWindowsToFail
     // windows, when every one of them was at least failingPace; 0 otherwise.
     std::atomic<float> runawayPace { 0.0f };
-    // The inner devices' xruns (underruns and overruns) since this relay was made.
+    // The blocks that came while the relay was the one delivering to the client (see setActive).
+    std::atomic<std::uint64_t> activeBlocks { 0 };
+    // The inner devices' xruns (underruns and overruns) and the recoveries libasound told of on their
+    // threads, since this relay was made.
     std::atomic<std::uint64_t> dropouts { 0 };
 
 private:
@@ -163,10 +221,41 @@ private:
         return true;
     }
 
+    /** Audio thread: the gap before a block that came more than half a block after the one before
+        (the first of a burst), for the message thread to measure the period by. A full ring drops it. */
+    void _timeBlock (int numSamples) noexcept
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
+
+        if (lastBlockAt.has_value() && sampleRate > 0.0)
+        {
+            const auto gapUs = std::chrono::duration_cast<std::chrono::microseconds> (now - *lastBlockAt).count();
+            const auto write = wakesWritten.load (std::memory_order_relaxed);
+
+            if (static_cast<double> (gapUs) > 0.5e6 * numSamples / sampleRate
+                && write - wakesRead.load (std::memory_order_acquire) < wakeGapsUs.size())
+            {
+                wakeGapsUs[write % wakeGapsUs.size()] = static_cast<std::int32_t> (juce::jmin<std::int64_t> (gapUs, 1 << 30));
+                wakesWritten.store (write + 1, std::memory_order_release);
+            }
+        }
+
+        lastBlockAt = now;
+    }
+
     /** Audio thread: the inner device's xruns since the last block, asked on the thread that counts
-        them. A device that counts none answers -1. */
+        them (a device that counts none answers -1), and the recoveries libasound told of on it. */
     void _countDropouts() noexcept
     {
+        const auto recovered = recoveriesOnThisThread;
+
+        if (recoveriesSeen.has_value() && recovered > *recoveriesSeen)
+            dropouts.fetch_add (recovered - *recoveriesSeen, std::memory_order_relaxed);
+
+        recoveriesSeen = recovered;
+        recoveriesUnheardOnThisThread = unheard.load (std::memory_order_relaxed);
+
         if (dropoutSource == nullptr)
             return;
 
@@ -256,6 +345,19 @@ private:
     std::vector<float*> outputPieces;
     juce::AudioIODevice* dropoutSource = nullptr;
     int dropoutsSeen = 0;
+    std::optional<std::uint64_t> recoveriesSeen;
+    std::optional<std::chrono::steady_clock::time_point> lastBlockAt;
+
+    std::atomic<bool> active { false }, unheard { false };
+
+    // The gaps before bursts, in microseconds: written by the audio thread, taken by the message
+    // thread at each look (ten a second), a few dozen in between at most.
+    std::array<std::int32_t, 256> wakeGapsUs {};
+    std::atomic<std::uint32_t> wakesWritten { 0 }, wakesRead { 0 };
+    // The message thread's: the last wakesMeasured gaps taken, in a ring.
+    std::array<std::int32_t, QVXStallSafeAudioDevice::wakesMeasured> lastWakesUs {};
+    std::size_t nextWake = 0;
+    int numWakes = 0;
 
     juce::CriticalSection clientLock;
     juce::AudioIODeviceCallback* client = nullptr;
@@ -331,15 +433,20 @@ const juce::String innerRefusedError { std::strerror (EINVAL) };
 // JUCE 7.0.5's ALSA thread recovers from a dropout it meets while it waits for room or data with
 // snd_pcm_recover (not silent), and counts only those its reads and writes meet (getXRunCount); when
 // it only plays, none. libasound tells each of these recoveries to its error handler, the one trace of
-// them: a handler of the process's own counts them and hands every message on to the handler it
-// replaced (libasound's printing one, or JUCE's silent one).
-std::atomic<std::uint64_t> alsaRecoveries { 0 };
+// them, on the thread that recovered: a handler of the process's own counts them for that thread (its
+// relay takes them in) and hands every message on to the handler it replaced (libasound's printing
+// one, or JUCE's silent one), but a standby device's recoveries.
 std::atomic<snd_lib_error_handler_t> handlerReplaced { nullptr };
 
 void countRecoveries (const char* file, int line, const char* function, int err, const char* format, ...)
 {
     if (function != nullptr && std::strcmp (function, "snd_pcm_recover") == 0)
-        alsaRecoveries.fetch_add (1, std::memory_order_relaxed);
+    {
+        ++recoveriesOnThisThread;
+
+        if (recoveriesUnheardOnThisThread)
+            return;
+    }
 
     if (auto* replaced = handlerReplaced.load (std::memory_order_acquire))
     {
@@ -361,14 +468,8 @@ void watchRecoveries()
     handlerReplaced.store (snd_lib_error, std::memory_order_release);
     snd_lib_error_set_handler (&countRecoveries);
 }
-
-std::uint64_t countedRecoveries()
-{
-    return alsaRecoveries.load (std::memory_order_relaxed);
-}
 #else
 void watchRecoveries() {}
-std::uint64_t countedRecoveries() { return 0; }
 #endif
 
 std::int64_t steadyMs()
@@ -393,7 +494,8 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
                                                   const juce::String& outputName,
                                                   const juce::String& inputName,
                                                   int graceMs,
-                                                  Report reportTo)
+                                                  Report reportTo,
+                                                  Clock clockToUse)
     : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
       makeInner (std::move (innerDeviceMaker)),
       outputDeviceName (outputName),
@@ -401,7 +503,8 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
       closeGraceMs (graceMs),
       report (std::move (reportTo)),
       inner (std::move (innerDevice)),
-      relay (std::make_unique<Relay>())
+      relay (std::make_unique<Relay>()),
+      clock (clockToUse ? std::move (clockToUse) : Clock (steadyMs))
 {
 }
 
@@ -455,10 +558,8 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     }
 
     clientBlockSize = bufferSizeSamples > 0 ? bufferSizeSamples : inner->getDefaultBufferSize();
-    keepsLargerBlock = false;
-    lastReopenWasToChosenSize = false;
-    nextGrowthAtMs = nextReturnAtMs = 0;
-    growthRetryMs = returnRetryMs = reopenRetryMs;
+    nextGrowthAtMs = nextTryAtMs = 0;
+    growthRetryMs = tryRetryMs = reopenRetryMs;
 
     auto opened = 0;
     lastError = _openWithLadder (*inner, 1, 0, opened);
@@ -473,6 +574,7 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
         return lastError;
 
     _startInner (opened);
+    cause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
 
     if (opened > 1 && report)
         report (_describe() + " refused blocks of " + juce::String (clientBlockSize) + " samples (" + innerRefusedError
@@ -501,23 +603,33 @@ juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& devi
     }
 }
 
+void QVXStallSafeAudioDevice::_startOnRelay (juce::AudioIODevice& device, Relay& itsRelay)
+{
+    itsRelay.forgetThread();
+    itsRelay.restartPace (device.getCurrentSampleRate());
+    itsRelay.prepare (device, clientBlockSize,
+                      channelsToRelay (device.getInputChannelNames(), device.getActiveInputChannels()),
+                      channelsToRelay (device.getOutputChannelNames(), device.getActiveOutputChannels()));
+    device.start (&itsRelay);
+    watchRecoveries();
+}
+
 void QVXStallSafeAudioDevice::_startInner (int multiple)
 {
     blockMultiple = multiple;
-    relay->forgetThread();
-    relay->restartPace (inner->getCurrentSampleRate());
-    relay->prepare (*inner, clientBlockSize,
-                    channelsToRelay (inner->getInputChannelNames(), inner->getActiveInputChannels()),
-                    channelsToRelay (inner->getOutputChannelNames(), inner->getActiveOutputChannels()));
-    inner->start (relay.get());
+    relay->setActive (true);
+    relay->setUnheard (false);
+    _startOnRelay (*inner, *relay);
     innerRunning = true;
+    _lookAfresh();
+}
+
+void QVXStallSafeAudioDevice::_lookAfresh()
+{
     dropoutLooks.clear();
     looksDroppingOut = 0;
-    toldAtTheLargestBlock = false;
-    openedAtMs = steadyMs();
-    recoveriesAtOpen = countedRecoveries();
-    watchRecoveries();
-
+    toldAtTheLargestBlock = toldCannotKeepUp = false;
+    openedAtMs = clock();
     _watchDropouts();
 }
 
@@ -533,17 +645,44 @@ juce::String QVXStallSafeAudioDevice::_describe() const
     return "The " + getTypeName() + " device \"" + getName() + "\"";
 }
 
+int QVXStallSafeAudioDevice::_ownPeriod (juce::AudioIODevice& device, int block)
+{
+    // JUCE 7.0.5's ALSA device asks for four periods and counts three of the ones it got as its
+    // latency; a device of another kind may say nothing (0), and its period is its block.
+    const auto latency = device.getActiveOutputChannels().isZero() ? device.getInputLatencyInSamples()
+                                                                   : device.getOutputLatencyInSamples();
+    return juce::jmax (block, latency / 3);
+}
+
+int QVXStallSafeAudioDevice::getSizeInUse()
+{
+    return innerRunning ? _ownPeriod (*inner, getInnerBlockSize()) : 0;
+}
+
+QVXStallSafeAudioDevice::SizeCause QVXStallSafeAudioDevice::getSizeCause()
+{
+    if (getSizeInUse() <= clientBlockSize)
+        return SizeCause::chosen;
+
+    // Opened with the client's size, it runs with the period its sound server had then.
+    return cause == SizeCause::chosen ? SizeCause::period : cause;
+}
+
 void QVXStallSafeAudioDevice::checkDropouts()
 {
     if (! innerRunning)
         return;
 
-    const auto now = steadyMs();
+    const auto now = clock();
     const auto innerBlock = getInnerBlockSize();
-    const auto dropouts = relay->dropouts.load (std::memory_order_relaxed) + (countedRecoveries() - recoveriesAtOpen);
-    dropoutLooks.push_back ({ now, dropouts, relay->blocks.load (std::memory_order_relaxed) });
+    relay->takeWakes();
 
-    while (dropoutLooks.size() > 1 && dropoutLooks.front().atMs < now - largerBlockWindowMs)
+    if (standbyRelay != nullptr)
+        standbyRelay->takeWakes();
+
+    dropoutLooks.push_back ({ now, relay->dropouts.load (std::memory_order_relaxed), relay->blocks.load (std::memory_order_relaxed) });
+
+    while (dropoutLooks.size() > 1 && dropoutLooks.front().atMs < now - paceWindowMs)
         dropoutLooks.pop_front();
 
     const auto& latest = dropoutLooks.back();
@@ -552,7 +691,6 @@ void QVXStallSafeAudioDevice::checkDropouts()
         return *std::find_if (dropoutLooks.begin(), dropoutLooks.end(),
                               [&] (const DropoutLook& look) { return look.atMs >= now - windowMs; });
     };
-    const auto dropoutsWithin = [&] (int windowMs) { return latest.dropouts - lookSince (windowMs).dropouts; };
 
     const auto& paceFrom = lookSince (paceWindowMs);
     const auto spanMs = latest.atMs - paceFrom.atMs;
@@ -567,31 +705,44 @@ void QVXStallSafeAudioDevice::checkDropouts()
     if (getRunawayPace() > 0.0f || pace >= paceOfNoShortDevice || now - openedAtMs < settleMs)
         return;
 
+    if (standby != nullptr && _standbyFitsAgain (now, sampleRate))
+        return;
+
+    const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
+    const auto measured = relay->measuredPeriod (sampleRate);
+    const auto own = _ownPeriod (*inner, innerBlock);
     const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
+    const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
+                      + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
 
     // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
     // recovers from each at once, and is judged failing by the second look.
-    const auto keepsDroppingOut = dropoutsWithin (dropoutWindowMs) >= static_cast<std::uint64_t> (dropoutsToGrow);
-    const auto dropsOutWhileLarger = blockMultiple > 1 && ! keepsLargerBlock
-                                     && dropoutsWithin (largerBlockWindowMs) >= static_cast<std::uint64_t> (largerBlockDropouts);
-    looksDroppingOut = keepsDroppingOut || dropsOutWhileLarger ? looksDroppingOut + 1 : 0;
+    const auto keepsDroppingOut = dropouts >= static_cast<std::uint64_t> (dropoutsToGrow);
+    const auto forItsPeriod = measured >= periodsOutgrown * own;
+    looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
 
-    if (looksDroppingOut < 2)
-        return;
-
-    if (keepsDroppingOut)
+    if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp && report)
     {
-        const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (dropoutWindowMs))
-                          + " times within " + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
-        auto larger = blockMultiple;
+        // Its blocks come at its own period: larger ones would drop out as well, later.
+        report (said + ", at the period it runs with (about " + juce::String (measured) + " samples measured): the machine or"
+                " its sound server cannot keep up; it keeps them.");
+        toldCannotKeepUp = true;
+    }
 
-        while (larger < blockMultiple * growthFactor && clientBlockSize * larger * 2 <= maxInnerBlockSize)
+    if (looksDroppingOut >= 2)
+    {
+        // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods.
+        auto larger = 1;
+
+        while (2 * clientBlockSize * larger < measured && clientBlockSize * larger * 2 <= maxInnerBlockSize)
             larger *= 2;
 
-        if (larger == blockMultiple)
+        const auto measuredSaid = said + ", at a period it measures at about " + juce::String (measured) + " samples";
+
+        if (larger <= blockMultiple)
         {
             if (! toldAtTheLargestBlock && report)
-                report (said + ", the largest it is given: its sound server or the machine cannot keep up.");
+                report (measuredSaid + ", and its blocks are the largest it is given: its sound server's period is too long for it.");
 
             toldAtTheLargestBlock = true;
             return;
@@ -600,41 +751,61 @@ void QVXStallSafeAudioDevice::checkDropouts()
         if (now < nextGrowthAtMs)
             return;
 
-        // Back at the chosen size, it fell short again at once: what holds it is not its period.
-        const auto chosenSizeFellShort = lastReopenWasToChosenSize && now - lastReopenAtMs < chosenSizeTrialMs;
-
-        if (_reopenInner (larger, 0, said + ": now with blocks of ", " (its period may have grown)"))
+        if (_grow (larger, measuredSaid + ": now with blocks of ", " for its sound server's period"))
             growthRetryMs = reopenRetryMs;
         else
             nextGrowthAtMs = now + std::exchange (growthRetryMs, juce::jmin (2 * growthRetryMs, longestReopenRetryMs));
 
-        lastReopenWasToChosenSize = false;
-        keepsLargerBlock = keepsLargerBlock || chosenSizeFellShort;
         return;
     }
 
-    if (dropsOutWhileLarger && now >= nextReturnAtMs)
-    {
-        const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropoutsWithin (largerBlockWindowMs))
-                          + " times within " + juce::String (largerBlockWindowMs / 1000.0, 1) + " s" + blocks + ", more than the "
-                          + juce::String (clientBlockSize) + " chosen: now with blocks of ";
-
-        if (_reopenInner (1, blockMultiple, said, " (its period may have shrunk)"))
-        {
-            lastReopenWasToChosenSize = true;
-            returnRetryMs = reopenRetryMs;
-        }
-        else
-        {
-            nextReturnAtMs = now + std::exchange (returnRetryMs, juce::jmin (2 * returnRetryMs, longestReopenRetryMs));
-        }
-    }
+    // Larger blocks with nothing beside them to come back to (it refused the client's size, or its
+    // standby went), or a period the server's made long at its open: the client's size is tried.
+    if (standby == nullptr && (blockMultiple > 1 || own >= periodsOutgrown * clientBlockSize) && now >= nextTryAtMs)
+        _tryChosenSize (now);
 }
 
-bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::String& said, const juce::String& why)
+bool QVXStallSafeAudioDevice::_standbyFitsAgain (std::int64_t now, double sampleRate)
+{
+    if (const auto standbyBlocks = standbyRelay->blocks.load (std::memory_order_relaxed); standbyBlocks != standbyBlocksSeen)
+    {
+        standbyBlocksSeen = standbyBlocks;
+        standbyDeliveredAtMs = now;
+    }
+
+    // A standby whose thread stopped delivering (ALSA's pipewire plugin left one that had dropped
+    // out at every period waiting for good as the server's period changed) would never take over:
+    // it goes (parked when its thread is stuck), and the client's size is tried instead.
+    if (now - standbyDeliveredAtMs >= standbyStallMs)
+    {
+        if (report)
+            report (_describe() + ": the device with blocks of " + juce::String (clientBlockSize * standbyMultiple) + " samples standing"
+                    " by beside it delivered nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s; it goes, and that size is"
+                    " tried again instead.");
+
+        _dropStandby();
+        return false;
+    }
+
+    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
+    // row, while its blocks come.
+    const auto measured = standbyRelay->measuredPeriod (sampleRate);
+    const auto own = _ownPeriod (*standby, clientBlockSize * standbyMultiple);
+    const auto fits = now - standbyDeliveredAtMs < settleMs && standbyRelay->runawayPace.load (std::memory_order_relaxed) == 0.0f
+                      && now - standbyStartedAtMs >= settleMs && measured > 0 && measured < periodsOutgrown * own;
+    looksStandbyFits = fits ? looksStandbyFits + 1 : 0;
+
+    if (looksStandbyFits < 2)
+        return false;
+
+    _returnToStandby (_describe() + " measures a period of about " + juce::String (measured) + " samples beside it, which"
+                      " blocks of " + juce::String (clientBlockSize * standbyMultiple) + " hold again: now with blocks of ");
+    return true;
+}
+
+bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const juce::String& why)
 {
     stopTimer();
-    lastReopenAtMs = steadyMs();
     auto opened = 0;
     juce::String error;
 
@@ -645,17 +816,40 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
     // an open one.
     if (auto spare = makeInner (error))
     {
-        error = _openWithLadder (*spare, from, below, opened);
+        error = _openWithLadder (*spare, from, 0, opened);
 
         if (error.isEmpty())
         {
             auto spareRelay = std::make_unique<Relay>();
+            const auto ranMultiple = blockMultiple;
+            const auto ranCause = cause;
             std::swap (inner, spare);
             std::swap (relay, spareRelay);
             auto* client = spareRelay->setClient (nullptr);
             _startInner (opened);
             relay->setClient (client);
-            _retire (std::move (spare), std::move (spareRelay));
+            cause = SizeCause::period;
+
+            if (standby == nullptr)
+            {
+                // The one that ran stays beside it, unheard, until the period fits it again; the
+                // blocks it delivered stay counted.
+                spareRelay->setActive (false);
+                blocksOfEarlierRelays += spareRelay->activeBlocks.load (std::memory_order_relaxed);
+                spareRelay->setUnheard (true);
+                standby = std::move (spare);
+                standbyRelay = std::move (spareRelay);
+                standbyMultiple = ranMultiple;
+                standbyCause = ranCause;
+                standbyStartedAtMs = 0;   // running long since
+                standbyBlocksSeen = 0;
+                standbyDeliveredAtMs = openedAtMs;
+                looksStandbyFits = 0;
+            }
+            else
+            {
+                _retire (std::move (spare), std::move (spareRelay));
+            }
 
             if (report)
                 report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
@@ -676,6 +870,84 @@ bool QVXStallSafeAudioDevice::_reopenInner (int from, int below, const juce::Str
     return false;
 }
 
+void QVXStallSafeAudioDevice::_returnToStandby (const juce::String& said)
+{
+    stopTimer();
+    auto* client = relay->setClient (nullptr);
+    std::swap (inner, standby);
+    std::swap (relay, standbyRelay);
+    blockMultiple = standbyMultiple;
+    cause = standbyCause;
+    // Its blocks from before it stood by were counted then; the running one's are as it goes.
+    blocksOfEarlierRelays -= relay->activeBlocks.load (std::memory_order_relaxed);
+    relay->setActive (true);
+    relay->setUnheard (false);
+    relay->setClient (client);
+    looksStandbyFits = 0;
+    _retire (std::move (standby), std::move (standbyRelay));
+    _lookAfresh();
+
+    if (report)
+        report (said + juce::String (getInnerBlockSize()) + " again, passed on in pieces of " + juce::String (clientBlockSize) + ".");
+}
+
+void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
+{
+    stopTimer();
+    auto opened = 0;
+    juce::String error;
+
+    if (auto spare = makeInner (error))
+    {
+        error = _openWithLadder (*spare, 1, blockMultiple, opened);
+
+        if (error.isEmpty())
+        {
+            auto spareRelay = std::make_unique<Relay>();
+            spareRelay->setUnheard (true);
+            _startOnRelay (*spare, *spareRelay);
+
+            // Kept when its own period is half the running one's or shorter: only then is it worth
+            // the gap of a change.
+            if (2 * _ownPeriod (*spare, clientBlockSize * opened) <= _ownPeriod (*inner, getInnerBlockSize()))
+            {
+                standby = std::move (spare);
+                standbyRelay = std::move (spareRelay);
+                standbyMultiple = opened;
+                standbyCause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
+                standbyStartedAtMs = now;
+                standbyBlocksSeen = 0;
+                standbyDeliveredAtMs = now;
+                looksStandbyFits = 0;
+                tryRetryMs = reopenRetryMs;
+                _watchDropouts();
+                return;
+            }
+
+            _retire (std::move (spare), std::move (spareRelay));
+        }
+        else if (error == innerThreadDidNotStartError)
+        {
+            _park (std::move (spare), nullptr);
+        }
+    }
+
+    nextTryAtMs = now + std::exchange (tryRetryMs, juce::jmin (2 * tryRetryMs, longestReopenRetryMs));
+    _watchDropouts();
+}
+
+void QVXStallSafeAudioDevice::_dropStandby()
+{
+    looksStandbyFits = 0;
+
+    if (standby == nullptr)
+        return;
+
+    // The blocks it delivered before it stood by were counted then (the retirement counts them).
+    blocksOfEarlierRelays -= standbyRelay->activeBlocks.load (std::memory_order_relaxed);
+    _retire (std::move (standby), std::move (standbyRelay));
+}
+
 void QVXStallSafeAudioDevice::timerCallback()
 {
     releaseParkedDevicesWhoseThreadsEnded();
@@ -686,6 +958,7 @@ void QVXStallSafeAudioDevice::close()
 {
     stop();
     stopTimer();
+    _dropStandby();
     _closeOrPark();
 }
 
@@ -785,7 +1058,7 @@ int QVXStallSafeAudioDevice::getXRunCount() const noexcept
 
 std::uint64_t QVXStallSafeAudioDevice::getNumBlocksDelivered() const noexcept
 {
-    return blocksOfEarlierRelays + relay->blocks.load (std::memory_order_relaxed);
+    return blocksOfEarlierRelays + relay->activeBlocks.load (std::memory_order_relaxed);
 }
 
 float QVXStallSafeAudioDevice::getRunawayPace() const noexcept
@@ -828,7 +1101,7 @@ void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> devi
     if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate()))
     {
         device->close();
-        blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
+        blocksOfEarlierRelays += itsRelay->activeBlocks.load (std::memory_order_relaxed);
         return;
     }
 
@@ -898,7 +1171,7 @@ void QVXStallSafeAudioDevice::_park (std::unique_ptr<juce::AudioIODevice> device
     const auto threadId = itsRelay != nullptr ? itsRelay->threadId.load (std::memory_order_acquire) : 0;
 
     if (itsRelay != nullptr)
-        blocksOfEarlierRelays += itsRelay->blocks.load (std::memory_order_relaxed);
+        blocksOfEarlierRelays += itsRelay->activeBlocks.load (std::memory_order_relaxed);
 
     {
         auto& lot = parkingLot();

@@ -32,26 +32,42 @@
 
     Its client gets blocks of the size it opened the device with, whatever the inner device runs at:
     the inner device is opened with blocks of that size or a multiple of it, and each of its blocks
-    is relayed in pieces of the client's size. JUCE 7.0.5's ALSA device makes its block the ALSA
-    period it asks for, four of them its buffer, and ALSA's jack plugin fixes the period as the
-    device opens, a multiple of JACK's period of the moment: a JACK period raised past that buffer
-    while the device plays (to 4096 under blocks of 512) leaves most of every period silent, without
-    a word. With ALSA's plug layer converting the rate over the jack plugin, some block sizes are
-    refused ("Invalid argument", all below 4096 at 44.1 kHz over a JACK period of 4096 at 48 kHz),
-    and periods many times JACK's drop out now and then. So:
-    - an open refused with "Invalid argument" is tried again with blocks twice as large, up to
-      maxInnerBlockSize;
-    - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs) gets blocks
-      growthFactor times as large, up to maxInnerBlockSize;
-    - a device with blocks larger than the client's that drops out (largerBlockDropouts within
-      largerBlockWindowMs) gets the client's size back (or the smallest that opens);
-    each by a second inner device opened while the running one plays on, which goes only once the new
-    one plays; when none opens (a device that takes one program at a time), the running one plays on.
-    Each change, or its failure, is said through the report. The dropouts counted are the inner device's xruns and, as JUCE's ALSA thread counts
-    none of those it meets while it waits, the recoveries libasound reports to its error handler
-    (a handler of the process's own counts them, and hands every message on: the Standalone only
-    ever makes these devices). The size the client opened with is the one the device reports (and
-    the device manager stores): a size this device chose is never taken for the user's.
+    is relayed in pieces of the client's size. JUCE 7.0.5's ALSA device asks for its block as the ALSA
+    period, four periods its buffer, and waits for a period's room before each block. ALSA's jack
+    plugin fixes the period as the device opens, a multiple of JACK's period of the moment (so a
+    device opened while JACK's period is long keeps that long period, and its latency, after JACK's
+    shrinks); ALSA's pipewire plugin takes the period asked for. Either way a sound server's period
+    P longer than the device's period Q makes the blocks come in bursts, about P apart, and one
+    longer than its buffer (4 Q) makes it drop out at every period, silent most of the time, without
+    a word. The relay times the blocks: the median gap before a burst, over the last wakesMeasured
+    bursts, is the period the device measures (max (Q, P), as Q the device's own period: its block,
+    or the period it opened with where that is longer). A busy machine's dropouts leave it at Q. So:
+    - an open refused with "Invalid argument" (ALSA's plug layer converting the rate over the jack
+      plugin refuses some sizes) is tried again with blocks twice as large, up to maxInnerBlockSize;
+    - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs, at two looks in a
+      row) while the period it measures is periodsOutgrown times its own or more is opened again
+      with the smallest power-of-two multiple of the client's size that makes its buffer two of
+      those periods, by a second inner device opened while the running one plays on, which goes
+      only once the new one plays (when none opens, the running one plays on). A device that drops
+      out at its own period is left as it is, and the report says once that it cannot keep up;
+    - the device that ran before the first such growth stays open beside the larger one, unheard
+      (its dropouts counted, not printed), and takes over again, with its short latency, as soon
+      as the period it measures is back under periodsOutgrown times its own (one that stops
+      delivering for standbyStallMs goes, as if there were none);
+    - a device with larger blocks than the client's and none such beside it (it refused smaller
+      ones), or whose own period is periodsOutgrown times the client's size or more (opened while
+      the server's period was long), tries another at the client's size (or the smallest that
+      opens) every so often, and keeps it beside itself as above when its period is half its own
+      or shorter; a try that opens nothing shorter is made again after reopenRetryMs, then twice as
+      long each time up to longestReopenRetryMs, as is a growth none of whose sizes opened.
+    Each change, and each growth that fails, is said through the report (a try at the client's size
+    that gains nothing is not: it changes nothing). The dropouts counted are the inner device's
+    xruns and, as JUCE's ALSA thread counts none of those it meets while it waits, the recoveries
+    libasound reports to its error handler on that device's thread (a handler of the process's own
+    counts them, and hands every message on but a standby device's: the Standalone only ever makes
+    these devices). The size the client opened with is the one the device reports (and
+    the device manager stores): a size this device chose is never taken for the user's; what it
+    runs at is getSizeInUse, and why, getSizeCause.
 
     Message thread, as for any AudioIODevice; the inner device's thread calls only the relay. */
 class QVXStallSafeAudioDevice : public juce::AudioIODevice,
@@ -64,55 +80,65 @@ public:
     /** Message thread. Receives a line for the log: what the device did about its block size. */
     using Report = std::function<void (const juce::String& line)>;
 
+    /** Message thread. Milliseconds on a steady clock. */
+    using Clock = std::function<std::int64_t()>;
+
     /** The largest block the inner device is opened with: ALSA's jack plugin then asks for a period
         of at least 16384 frames, four times it in all, enough for a JACK period of 8192 at any rate
         a device offers for it. */
     static constexpr int maxInnerBlockSize = 16384;
     /** Dropouts (the inner device's xruns) within dropoutWindowMs, at two looks in a row, that make
-        the inner block grow. A device whose buffer is shorter than its period drops out at every
-        period (12 a second at a JACK period of 4096, 6 at 8192); a busy machine's rare dropouts do
-        not add up to this. */
+        the inner block grow when the period measured says so. A device whose buffer is shorter than
+        the server's period drops out at every period (12 a second at a JACK period of 4096, 6 at
+        8192). */
     static constexpr int dropoutsToGrow = 3;
     static constexpr int dropoutWindowMs = 600;
     /** A device whose blocks came at least half again as fast as real time through this long fails
         (its writes return at once) rather than drops out: it is left to the device watch. */
     static constexpr int paceWindowMs = 1000;
-    /** How many times larger the inner block grows when the device drops out. The buffer JUCE's
-        ALSA device asks for is four blocks, and a period as long as the buffer still plays: a period
-        that outgrew it is at least twice its length, eight of the blocks. ALSA's jack plugin rounds
-        a period up to a multiple of JACK's, so a block that is more than enough costs nothing. */
-    static constexpr int growthFactor = 8;
+    /** A period measured this many times the device's own, or more, is the sound server's, longer
+        than half the device's buffer. Sound servers' periods are powers of two, as are the blocks
+        asked for: one that fits the buffer twice measures two of the device's periods at most, and
+        one it does not fit at all, four or more. */
+    static constexpr int periodsOutgrown = 3;
+    /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
+        at 48 kHz, and a tenth of one while the blocks come evenly. */
+    static constexpr int wakesMeasured = 9;
     /** Dropouts are judged from this long after the inner device started: a device may drop out
         as it starts. */
     static constexpr int settleMs = 1000;
-    /** A device running with blocks larger than the client's that drops out largerBlockDropouts
-        times within largerBlockWindowMs is opened again with the client's: its period may have
-        shrunk, and ALSA's rate conversion over the jack plugin drops out with periods many times
-        JACK's (a period of 7526 frames at 44.1 kHz over a JACK period of 64 at 48 kHz). */
-    static constexpr int largerBlockDropouts = 2;
-    static constexpr int largerBlockWindowMs = 2000;
-    /** Opened again with the client's size, a device that falls short again within this long
-        keeps its larger blocks from then on. */
-    static constexpr int chosenSizeTrialMs = 3000;
-    /** After a reopening for the dropouts none of whose sizes opened, the next of its kind waits
-        this long, twice as long after each further one up to longestReopenRetryMs: each costs the
-        sound server a client or two and holds the window for as long (most of a second through
-        ALSA's jack plugin at a period of 4096), and adds a line to the log. */
+    /** After a reopening none of whose sizes opened (or a try at the client's size that opened no
+        shorter period), the next of its kind waits this long, twice as long after each further one
+        up to longestReopenRetryMs: each costs the sound server a client or two and holds the
+        window for as long (most of a second through ALSA's jack plugin at a period of 4096). */
     static constexpr int reopenRetryMs = 5000;
     static constexpr int longestReopenRetryMs = 160000;
     /** Between two looks at the dropouts, while the device is open. */
     static constexpr int dropoutCheckMs = 100;
+    /** A standby that delivers nothing for this long goes: JUCE's ALSA thread waits two seconds
+        for a device before it recovers it, and a period of 16384 at 44.1 kHz is 0.4 s. */
+    static constexpr int standbyStallMs = 3000;
+
+    /** Why the inner device runs with other periods than the client's blocks (getSizeInUse). */
+    enum class SizeCause
+    {
+        chosen,    ///< it runs with the client's size
+        period,    ///< the sound server's period asks for longer ones
+        refused    ///< it refused the client's size
+    };
 
     /** Message thread. Takes over an inner device made for these names; makeInner makes another after
         one was parked (what it uses must outlive this device). closeGraceMs: how long a close waits
         for the inner device's thread to end (and a block of maxInnerBlockSize more), or for a block
-        from a thread not known yet, before it takes the device for stalled. */
+        from a thread not known yet, before it takes the device for stalled. clock: a steady clock by
+        default; the relay's timings of the blocks are always the steady clock's. */
     QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> inner,
                              InnerDeviceMaker makeInner,
                              const juce::String& outputDeviceName,
                              const juce::String& inputDeviceName,
                              int closeGraceMs,
-                             Report report = {});
+                             Report report = {},
+                             Clock clock = {});
     /** Closes as close() does. */
     ~QVXStallSafeAudioDevice() override;
 
@@ -172,11 +198,20 @@ public:
     /** Message thread. The size of the inner device's blocks, a multiple of the client's; 0 while
         no inner device runs. */
     int getInnerBlockSize() const noexcept { return innerRunning ? clientBlockSize * blockMultiple : 0; }
-    /** Message thread. One look at the dropouts, as the device's timer makes every dropoutCheckMs
-        while it is open (when it was opened on the message thread), from settleMs after the inner
-        device started: the inner block grows, or goes back to the client's size, as the class
-        comment says, for the same client, which hears nothing of it but a gap. A device whose
-        blocks come fast (failing, see getRunawayPace) or not at all (stalled) is left as it is. */
+    /** Message thread. The samples per period the inner device runs with: its block, or the period
+        it opened with where that is longer (through ALSA's jack plugin, a JACK period that was
+        longer then; told by JUCE's latency, three of its four periods); 0 while none runs. What its
+        latency follows, where the client's size is what the user chose. */
+    int getSizeInUse();
+    /** Message thread. Why getSizeInUse is not the client's size (SizeCause::chosen when it is, or
+        is shorter). */
+    SizeCause getSizeCause();
+    /** Message thread. One look at the dropouts and the periods measured, as the device's timer
+        makes every dropoutCheckMs while it is open (when it was opened on the message thread), from
+        settleMs after the inner device started: the inner block grows, or the client's size comes
+        back, as the class comment says, for the same client, which hears nothing of it but a gap.
+        A device whose blocks come fast (failing, see getRunawayPace) or not at all (stalled) is left
+        as it is. */
     void checkDropouts();
 
     /** Any thread. Inner devices parked so far in this process (each is closed and freed once its
@@ -192,15 +227,32 @@ private:
         ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0). The error
         of the last try, empty when it opened; opened: the multiple it opened with. */
     juce::String _openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened);
-    /** Starts the open inner device on the relay, its blocks multiple times the client's. */
+    /** Starts the open inner device on the relay, its blocks multiple times the client's, and
+        looks at it afresh. */
     void _startInner (int multiple);
+    /** Starts an open device on a relay prepared for the client's pieces. */
+    void _startOnRelay (juce::AudioIODevice& device, Relay& itsRelay);
+    /** Forgets the looks so far: the running device is judged from settleMs on. */
+    void _lookAfresh();
+    /** Whether the standby measured a period that fits it again at two looks in a row; it then took
+        over. A standby that stopped delivering goes. */
+    bool _standbyFitsAgain (std::int64_t now, double sampleRate);
     /** Starts the timer that looks at the dropouts, when on the message thread. */
     void _watchDropouts();
-    /** For the client's dropouts: opens another inner device with blocks of from times the
-        client's and up (below below times), starts it for the client, and only then closes (or
-        parks) the running one; when none opens, the running one plays on.
+    /** For the period measured: opens another inner device with blocks of from times the client's
+        and up, starts it for the client, and only then lets the running one go (kept beside it as
+        the standby when none is, else closed or parked); when none opens, the running one plays on.
         Says what it did through the report (said + the new size + why). True when the size changed. */
-    bool _reopenInner (int from, int below, const juce::String& said, const juce::String& why);
+    bool _grow (int from, const juce::String& said, const juce::String& why);
+    /** The standby takes over the client, and the running inner device goes. */
+    void _returnToStandby (const juce::String& said);
+    /** Tries another inner device at the client's size (or the smallest that opens, below the
+        running one's), kept as the standby when its own period is shorter than the running one's. */
+    void _tryChosenSize (std::int64_t now);
+    /** Closes (or parks) the standby; nothing when there is none. */
+    void _dropStandby();
+    /** The period the device runs with: its block, or the one it opened with where that is longer. */
+    static int _ownPeriod (juce::AudioIODevice& device, int block);
     /** Closes the inner device when that is safe, else parks it; nothing when none runs. */
     void _closeOrPark();
     /** Closes a device that ran on its relay when that is safe, else parks it with the relay. */
@@ -226,9 +278,10 @@ private:
     std::unique_ptr<juce::AudioIODevice> inner;
     // Heap-owned: a parked inner device keeps the relay it was started on.
     std::unique_ptr<Relay> relay;
-    // Blocks of the relays given up since this device was made (a parked device's, or one a larger
-    // device replaced; a closed one's stay in the relay, which the next inner device goes on
-    // counting in): the count only grows.
+    // Blocks the relays delivered to the client (while each was the running one) and that are no
+    // longer in the running relay's count (a parked device's, one a larger device replaced or that
+    // stands by; a closed one's stay in the relay, which the next inner device goes on counting in):
+    // the count only grows.
     std::uint64_t blocksOfEarlierRelays = 0;
     bool innerRunning = false;   // the inner device is open and started on the relay
     bool started = false;        // a client is started
@@ -240,26 +293,34 @@ private:
     int clientBlockSize = 0;
     int blockMultiple = 1;   // the inner device's blocks are this many of the client's
 
-    // The dropouts seen at each look since the inner device last started, with when (steady ms).
+    // The dropouts seen at each look since the inner device last started, with when (clock ms).
     struct DropoutLook
     {
         std::int64_t atMs;
         std::uint64_t dropouts, blocks;
     };
     std::deque<DropoutLook> dropoutLooks;
-    int looksDroppingOut = 0;                 // looks in a row that found it dropping out
-    bool toldAtTheLargestBlock = false;
+    int looksDroppingOut = 0;                 // looks in a row that found it dropping out for its period
+    bool toldAtTheLargestBlock = false, toldCannotKeepUp = false;
     std::int64_t openedAtMs = 0;              // when the inner device last started
-    std::uint64_t recoveriesAtOpen = 0;       // libasound's recoveries in the process by then
-    // The dropouts' reopenings since the client's open: the last one, whether it went back to the
-    // client's size, and whether the client's size fell short right after one did (its dropouts are
-    // then the machine's, and the larger block stays until the client opens the device again).
-    std::int64_t lastReopenAtMs = 0;
-    bool lastReopenWasToChosenSize = false;
-    bool keepsLargerBlock = false;
-    // A reopening whose sizes all failed is not tried again before then (steady ms).
-    std::int64_t nextGrowthAtMs = 0, nextReturnAtMs = 0;
-    int growthRetryMs = reopenRetryMs, returnRetryMs = reopenRetryMs;
+    SizeCause cause = SizeCause::chosen;      // why the inner device runs with larger blocks
+
+    // The device that ran with the client's size before a growth, open and unheard beside the
+    // running one until its period measured fits it again; with the relay it runs on.
+    std::unique_ptr<juce::AudioIODevice> standby;
+    std::unique_ptr<Relay> standbyRelay;
+    int standbyMultiple = 1;
+    SizeCause standbyCause = SizeCause::chosen;
+    std::int64_t standbyStartedAtMs = 0;
+    std::uint64_t standbyBlocksSeen = 0;
+    std::int64_t standbyDeliveredAtMs = 0;   // when its block count last grew
+    int looksStandbyFits = 0;
+
+    // A reopening whose sizes all failed (or a try at the client's size that gained nothing) is not
+    // tried again before then (clock ms).
+    std::int64_t nextGrowthAtMs = 0, nextTryAtMs = 0;
+    int growthRetryMs = reopenRetryMs, tryRetryMs = reopenRetryMs;
+    const Clock clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXStallSafeAudioDevice)
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -548,10 +549,41 @@ TEST_F (QVXStallSafeAudioDeviceTest, OpensWithLargerBlocksWhereTheDeviceRefusesT
     }
 }
 
-// A JACK period raised past the buffer of four blocks while the device plays: every block drops
-// out. The device runs with blocks eight times as large from a look after its first second, and the
-// client and the settings keep the size the user chose.
-TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksWhenTheDeviceKeepsDroppingOutWhileTheClientAndTheSettingsKeepTheChosenSize)
+namespace
+{
+// Blocks of 256 at 48 kHz (5.3 ms) and server periods of thousands of samples: the bursts the device
+// measures stand far above the jitter of a loaded machine's scheduling.
+constexpr int chosenBlock = 256;
+constexpr int longPeriod = 4096;   // beyond the buffer of blocks of 256 (1024): every period drops out
+
+/** The device's looks on a clock the test moves on by whole seconds between them, while the mock's
+    blocks (and the looks) take real time. */
+class MovableClock
+{
+public:
+    QVXStallSafeAudioDevice::Clock clock()
+    {
+        return [this] { return steadyMs() + offsetMs.load(); };
+    }
+
+    std::int64_t now() const { return steadyMs() + offsetMs.load(); }
+    void moveTo (std::int64_t ms) { offsetMs += ms - now(); }
+
+private:
+    static std::int64_t steadyMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::atomic<std::int64_t> offsetMs { 0 };
+};
+} // namespace
+
+// A JACK period raised past the device's buffer (four of its periods) while it plays: it drops out at
+// every period, its blocks in bursts a server period apart. From a look after its first second it
+// runs with the smallest blocks whose buffer holds two of those periods, and the client and the
+// settings keep the size the user chose.
+TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheClientAndTheSettingsKeepTheChosenSize)
 {
     controls->blockIntervalUs = 333;   // real time at 48 kHz
     juce::StringArray reported;
@@ -569,16 +601,16 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksWhenTheDeviceKeepsDroppingOut
         ASSERT_TRUE (QVXStallSafeAudioDeviceType::makeStallSafe (manager, "Mock", nullptr,
                                                                  [&] (const juce::String& line) { reported.add (line); }));
         auto setup = manager.getAudioDeviceSetup();
-        setup.bufferSize = 32;
+        setup.bufferSize = chosenBlock;
         setup.sampleRate = 48000.0;
         ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());   // the user's choice
         manager.addAudioCallback (&client);
         choice = manager.createStateXml();
         ASSERT_NE (choice, nullptr);
-        ASSERT_EQ (choice->getIntAttribute ("audioDeviceBufferSize"), 32);
+        ASSERT_EQ (choice->getIntAttribute ("audioDeviceBufferSize"), chosenBlock);
         device = dynamic_cast<QVXStallSafeAudioDevice*> (manager.getCurrentAudioDevice());
         ASSERT_NE (device, nullptr);
-        EXPECT_EQ (device->getInnerBlockSize(), 32);
+        EXPECT_EQ (device->getInnerBlockSize(), chosenBlock);
     }));
 
     const auto innerBlock = [&]
@@ -588,30 +620,75 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksWhenTheDeviceKeepsDroppingOut
         return size;
     };
 
-    controls->dropsOutBelow = 128;   // a period of 256 or more: blocks of 32 drop out, 256 play
-    ASSERT_TRUE (qvxWaitUntil ([&] { return innerBlock() == 8 * 32; }, 20000)) << reported.joinIntoString ("\n");
+    // Twice the buffer of blocks of 256: blocks of 1024 hold two of its periods, as large as needed
+    // and no larger.
+    constexpr int period = 2048;
+    controls->serverPeriod = period;
+    ASSERT_TRUE (qvxWaitUntil ([&] { return innerBlock() != chosenBlock; }, 20000)) << reported.joinIntoString ("\n");
+    EXPECT_EQ (innerBlock(), period / 2);
 
     // Grown once, the device plays on as it is: no dropout, no other opening.
     const auto opens = controls->opens.load();
     juce::Thread::sleep (2 * QVXStallSafeAudioDevice::settleMs);
     EXPECT_EQ (controls->opens.load(), opens);
-    EXPECT_EQ (innerBlock(), 8 * 32);
+    EXPECT_EQ (innerBlock(), period / 2);
 
     ASSERT_TRUE (qvxOnMessageThread ([&]
     {
-        EXPECT_EQ (manager.getAudioDeviceSetup().bufferSize, 32);
+        EXPECT_EQ (manager.getAudioDeviceSetup().bufferSize, chosenBlock);
         EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the device's size was stored as the user's";
-        EXPECT_EQ (reported.size(), 1);
-        EXPECT_TRUE (reported[0].contains ("now with blocks of 256")) << reported[0];
+        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        EXPECT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
+        EXPECT_TRUE (reported[0].contains ("now with blocks of 1024")) << reported[0];
         manager.removeAudioCallback (&client);
         manager.closeAudioDevice();
     }));
 
-    EXPECT_EQ (client.largest.load(), 32);
-    EXPECT_EQ (client.smallest.load(), 32);
+    EXPECT_EQ (client.largest.load(), chosenBlock);
+    EXPECT_EQ (client.smallest.load(), chosenBlock);
     EXPECT_EQ (client.starts_.load(), 1) << "the client was started again for the new blocks";
     EXPECT_EQ (client.stops.load(), 1);
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+}
+
+// Dropouts with the blocks at the device's own period are a busy machine's (or a sound server's that
+// cannot keep up): larger blocks would drop out as well, later, and only add latency. The device keeps
+// its blocks, opens nothing, and says once why.
+TEST_F (QVXStallSafeAudioDeviceTest, NeverReopensForDropoutsThatComeAtItsOwnPeriod)
+{
+    struct Case
+    {
+        const char* name;
+        bool periodFixedAtOpen;
+        int serverPeriod;
+    };
+
+    for (const auto& c : { Case { "blocks evenly spaced", false, 0 },
+                           Case { "opened with a server period of two blocks", true, 2 * chosenBlock } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->blockIntervalUs = 333;
+        controls->periodFixedAtOpen = c.periodFixedAtOpen;
+        controls->serverPeriod = c.serverPeriod;
+        controls->dropsOutBelow = 2 * chosenBlock;   // every block
+        juce::StringArray reported;
+        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
+                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                          [&] (const juce::String& line) { reported.add (line); });
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
+        device->start (&client);
+
+        lookUntil (*device, [] { return false; }, 3 * QVXStallSafeAudioDevice::settleMs);
+        EXPECT_EQ (controls->opens.load(), 1);
+        EXPECT_EQ (device->getInnerBlockSize(), chosenBlock);
+        ASSERT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
+        EXPECT_TRUE (reported[0].contains ("cannot keep up; it keeps them")) << reported[0];
+        device->stop();
+        EXPECT_EQ (client.starts_.load(), 1);
+    }
 }
 
 // The device's dropouts are its server's to tell, not the block's, when its blocks all fail (they
@@ -633,11 +710,11 @@ TEST_F (QVXStallSafeAudioDeviceTest, LeavesTheBlocksOfADeviceWhoseBlocksAllFailA
         SCOPED_TRACE (c.name);
         controls = std::make_shared<QVXMockAudioControls>();
         controls->blockIntervalUs = c.failsLater ? 333 : c.intervalUs;
-        controls->dropsOutBelow = c.failsLater ? 0 : 128;
+        controls->serverPeriod = c.failsLater ? 0 : longPeriod;
         QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
         auto type = makeType (longGraceMs);
         std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type->createDevice ("Mock Out", "Mock In")));
-        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
         device->start (&client);
 
         if (c.failsLater)
@@ -647,71 +724,197 @@ TEST_F (QVXStallSafeAudioDeviceTest, LeavesTheBlocksOfADeviceWhoseBlocksAllFailA
             // the machine), it is judged failing.
             lookUntil (*device, [] { return false; }, QVXStallSafeAudioDevice::settleMs + 200);
             controls->blockIntervalUs = c.intervalUs;
-            controls->dropsOutBelow = 128;
+            controls->serverPeriod = longPeriod;
             juce::Thread::sleep (20);
             device->checkDropouts();
             ASSERT_TRUE (qvxWaitUntil ([&] { return device->getRunawayPace() > 0.0f; }));
         }
 
-        const auto grew = lookUntil (*device, [&] { return device->getInnerBlockSize() > 16; },
-                                     5 * QVXStallSafeAudioDevice::settleMs / 2);
+        const auto grew = lookUntil (*device, [&] { return device->getInnerBlockSize() > chosenBlock; },
+                                     3 * QVXStallSafeAudioDevice::settleMs);
         EXPECT_EQ (grew, c.grows);
         EXPECT_EQ (controls->opens.load(), c.grows ? 2 : 1);
     }
 }
 
-// Larger blocks that drop out (a JACK period lowered again; ALSA's rate conversion with a period many
-// times JACK's): the device goes back to the client's size, or the smallest that opens; when none
-// smaller opens, the running device plays on, never closed.
-TEST_F (QVXStallSafeAudioDeviceTest, GoesBackToTheChosenSizeWhenItsLargerBlocksDropOutAndPlaysOnWhenNoneSmallerOpens)
+// The server's period back under the device's buffer: the device that ran with the client's size,
+// kept open beside the larger one, measures it and takes over again at once, with no opening, and
+// its short latency; the larger one goes. Whether the larger device's period is the one asked for
+// (ALSA's pipewire plugin) or the server's at its open (ALSA's jack plugin), which never shows the
+// server's period shrink.
+TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnceTheServersPeriodShrinks)
 {
-    struct Case
+    for (const bool periodFixedAtOpen : { false, true })
     {
-        const char* name;
-        int smallestBlockThen, innerBlockThen;
-    };
-
-    for (const auto& c : { Case { "the chosen size opens", 0, 16 },
-                           Case { "only twice the chosen size opens", 32, 32 },
-                           Case { "no smaller size opens", 64, 64 } })
-    {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (periodFixedAtOpen ? "the period fixed at the open" : "the period asked for");
         controls = std::make_shared<QVXMockAudioControls>();
         controls->blockIntervalUs = 333;
-        controls->smallestBlock = 64;
+        controls->periodFixedAtOpen = periodFixedAtOpen;
         juce::StringArray reported;
         QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
                                           QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
                                           [&] (const juce::String& line) { reported.add (line); });
         PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
         std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
-        ASSERT_EQ (device->getInnerBlockSize(), 64);
+        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
         device->start (&client);
 
-        // Blocks of 64 at real time are 750 a second: now and then, never three within the time
-        // that makes blocks grow.
-        controls->smallestBlock = c.smallestBlockThen;
-        controls->dropsOutOneIn = 400;
-        controls->dropsOutAbove = 32;
-        const auto closes = controls->closes.load();
-        ASSERT_TRUE (lookUntil (*device, [&] { return reported.size() >= 2; })) << reported.joinIntoString ("\n");
-        EXPECT_EQ (device->getInnerBlockSize(), c.innerBlockThen) << reported.joinIntoString ("\n");
-        EXPECT_EQ (controls->closes.load(), closes + (c.innerBlockThen < 64 ? 1 : 0))
-            << "the running device was closed before another one played";
+        controls->serverPeriod = longPeriod;
+        ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == longPeriod / 2; }, 20000))
+            << reported.joinIntoString ("\n");
+        EXPECT_EQ (device->getSizeInUse(), periodFixedAtOpen ? longPeriod : longPeriod / 2);
+        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
 
-        // No other opening at the next looks: the new size plays without dropping out, and sizes
-        // that all failed are not tried again so soon, though the dropouts go on.
+        // While the period stays, so do the larger blocks.
+        lookUntil (*device, [] { return false; }, 2 * QVXStallSafeAudioDevice::settleMs);
+        EXPECT_EQ (device->getInnerBlockSize(), longPeriod / 2);
         const auto opens = controls->opens.load();
-        lookUntil (*device, [] { return false; }, 15 * QVXStallSafeAudioDevice::dropoutCheckMs);
-        EXPECT_EQ (controls->opens.load(), opens);
+        const auto closes = controls->closes.load();
+
+        controls->serverPeriod = 0;
+        ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == chosenBlock; })) << reported.joinIntoString ("\n");
+        EXPECT_EQ (controls->opens.load(), opens) << "the chosen size came back through a new opening";
+        EXPECT_EQ (controls->closes.load(), closes + 1) << "the larger device was not closed";
+        EXPECT_EQ (device->getSizeInUse(), chosenBlock);
+        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::chosen);
+        ASSERT_EQ (reported.size(), 2) << reported.joinIntoString ("\n");
+        EXPECT_TRUE (reported[1].contains ("now with blocks of 256 again")) << reported[1];
 
         const auto heard = client.blocks.load();
         EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
         device->stop();
-        EXPECT_EQ (client.largest.load(), 16);
+        EXPECT_EQ (client.largest.load(), chosenBlock);
+        EXPECT_EQ (client.smallest.load(), chosenBlock);
         EXPECT_EQ (client.starts_.load(), 1);
-        EXPECT_EQ (client.stops.load(), 1);
+        device.reset();
+        EXPECT_EQ (controls->closes.load(), closes + 2);
+        EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+    }
+}
+
+// A standby whose thread stops delivering (ALSA's pipewire plugin left one that had dropped out at
+// every period waiting for good as the server's period changed) would never take over: it goes,
+// parked, never closed under its thread, and the client's size is tried instead, which takes over
+// once the server's period shrinks.
+TEST_F (QVXStallSafeAudioDeviceTest, LetsAStandbyThatStopsDeliveringGoAndTriesTheChosenSizeInstead)
+{
+    controls->blockIntervalUs = 333;
+    juce::StringArray reported;
+    // The Standalone's grace: the larger device, healthy, delivers within it when it goes.
+    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls),
+                                      QVXStallSafeAudioDeviceType::defaultCloseGraceMs,
+                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                                      [&] (const juce::String& line) { reported.add (line); });
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
+    device->start (&client);
+
+    controls->serverPeriod = longPeriod;
+    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == longPeriod / 2; }, 20000))
+        << reported.joinIntoString ("\n");
+
+    const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+    const auto opens = controls->opens.load();
+    controls->stallThread (0);   // the first device's, standing by
+    ASSERT_TRUE (lookUntil (*device, [&] { return controls->opens > opens; }, 3 * QVXStallSafeAudioDevice::standbyStallMs))
+        << reported.joinIntoString ("\n");
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+    ASSERT_GE (reported.size(), 2);
+    EXPECT_TRUE (reported[1].contains ("delivered nothing for 3.0 s")) << reported[1];
+
+    controls->serverPeriod = 0;
+    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == chosenBlock; })) << reported.joinIntoString ("\n");
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1) << "the larger device, healthy, was parked";
+    const auto heard = client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
+    device->stop();
+    EXPECT_EQ (client.largest.load(), chosenBlock);
+    EXPECT_EQ (client.starts_.load(), 1);
+}
+
+// A growth none of whose sizes opens, and a try at the client's size that opens no shorter period
+// (a device opened while the server's period was long, which ALSA's jack plugin keeps), cost the sound
+// server a client and the window its wait each time: the next of each comes 5 s later, then twice as
+// long each time up to 160 s. Once the server's period shrinks, the next try finds the client's size
+// and it takes over.
+TEST_F (QVXStallSafeAudioDeviceTest, TriesAgainAfterFiveSecondsThenTwiceAsLongEachTimeUpTo160Seconds)
+{
+    struct Case
+    {
+        const char* name;
+        bool oneAtATime, periodFixedAtOpen;
+        int periodAtOpen;
+    };
+
+    constexpr int period = 2048;   // a burst every 43 ms, and a dropout with each at blocks of 256
+
+    for (const auto& c : { Case { "a growth none of whose sizes opens", true, false, 0 },
+                           Case { "a try at the client's size that opens no shorter period", false, true, period } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->blockIntervalUs = 333;
+        controls->oneAtATime = c.oneAtATime;
+        controls->periodFixedAtOpen = c.periodFixedAtOpen;
+        controls->serverPeriod = c.periodAtOpen;
+        QVXMockAudioDeviceType mockType ("Mock", controls);
+        MovableClock clock;
+        const auto makeMock = [&mockType] { return std::unique_ptr<juce::AudioIODevice> (mockType.createDevice ("Mock Out", "Mock In")); };
+        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+        QVXStallSafeAudioDevice device (makeMock(), [&] (juce::String&) { return makeMock(); }, "Mock Out", "Mock In",
+                                        longGraceMs, {}, clock.clock());
+        ASSERT_EQ (device.open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
+        device.start (&client);
+        controls->serverPeriod = period;
+
+        // Looks, as the device's timer would, from the clock's time `from` while it is before
+        // `until`: the clock's time just before the look that opened another device, if one did.
+        const auto opensBetween = [&] (std::int64_t from, std::int64_t until) -> std::optional<std::int64_t>
+        {
+            clock.moveTo (from);
+            const auto opens = controls->opens.load();
+
+            while (clock.now() < until)
+            {
+                const auto before = clock.now();
+                device.checkDropouts();
+
+                if (controls->opens.load() > opens)
+                    return before;
+
+                juce::Thread::sleep (5);
+            }
+
+            return std::nullopt;
+        };
+
+        auto tried = opensBetween (clock.now(), clock.now() + 10000);
+        ASSERT_TRUE (tried.has_value()) << "no first try";
+
+        for (const int waitMs : { 5000, 10000, 20000, 40000, 80000, 160000, 160000 })
+        {
+            SCOPED_TRACE (testing::Message() << "the try after " << waitMs << " ms");
+            EXPECT_FALSE (opensBetween (*tried + waitMs - 500, *tried + waitMs - 100).has_value()) << "tried again too soon";
+            tried = opensBetween (*tried + waitMs, *tried + waitMs + 3000);
+            ASSERT_TRUE (tried.has_value()) << "not tried again";
+        }
+
+        EXPECT_EQ (device.getInnerBlockSize(), chosenBlock);
+        EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+
+        if (c.periodFixedAtOpen)
+        {
+            controls->serverPeriod = 0;
+            ASSERT_TRUE (opensBetween (*tried + 160000, *tried + 163000).has_value());
+            clock.moveTo (clock.now() + QVXStallSafeAudioDevice::settleMs);
+            ASSERT_TRUE (lookUntil (device, [&] { return device.getSizeInUse() == chosenBlock; }));
+            EXPECT_EQ (device.getSizeCause(), QVXStallSafeAudioDevice::SizeCause::chosen);
+        }
+
+        device.stop();
+        EXPECT_EQ (client.starts_.load(), 1);
     }
 }
 
@@ -722,19 +925,19 @@ TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWit
 {
     controls->blockIntervalUs = 333;
     controls->oneAtATime = true;
-    controls->dropsOutBelow = 128;
+    controls->serverPeriod = longPeriod;
     juce::StringArray reported;
     QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
                                       QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
                                       [&] (const juce::String& line) { reported.add (line); });
     PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
     std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, 16), juce::String());
+    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
     device->start (&client);
 
     ASSERT_TRUE (lookUntil (*device, [&] { return ! reported.isEmpty(); }));
     EXPECT_TRUE (reported[0].contains ("no other size opens now (Device or resource busy)")) << reported[0];
-    EXPECT_EQ (device->getInnerBlockSize(), 16);
+    EXPECT_EQ (device->getInnerBlockSize(), chosenBlock);
     EXPECT_EQ (controls->closes.load(), 0);
     const auto heard = client.blocks.load();
     EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";

@@ -13,6 +13,13 @@ void QVXMockAudioControls::stall()
     woken = false;
 }
 
+void QVXMockAudioControls::stallThread (int number)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    stallOnly = number;
+    woken = false;
+}
+
 void QVXMockAudioControls::wake()
 {
     {
@@ -62,7 +69,7 @@ public:
     juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
     juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
     juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 16, 32, 64, 128 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 16, 32, 64, 128, 256, 512 }; }
     int getDefaultBufferSize() override { return defaultBlockSize; }
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate, int bufferSize) override
@@ -83,6 +90,8 @@ public:
             return "Device or resource busy";
 
         shared->xruns = 0;
+        const auto period = controls.serverPeriod.load();
+        ownPeriod = controls.periodFixedAtOpen && period > 0 ? (blockSize + period - 1) / period * period : blockSize;
         rate = sampleRate;
         activeInputs = inputs.getHighestBit() + 1;
         activeOutputs = outputs.getHighestBit() + 1;
@@ -90,7 +99,7 @@ public:
         shared->ended = false;
         const bool stalledFromTheStart = controls.threadNeverDelivers;
         // Detached, as JUCE's threads are: a parked device's thread is never joined.
-        std::thread (run, shared, stalledFromTheStart, blockSize).detach();
+        std::thread (run, shared, stalledFromTheStart, blockSize, ownPeriod).detach();
         threadRunning = true;
 
         if (stalledFromTheStart)
@@ -162,8 +171,8 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return firstChannels (activeOutputs); }
     juce::BigInteger getActiveInputChannels() const override { return firstChannels (activeInputs); }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
+    int getOutputLatencyInSamples() override { return 3 * ownPeriod; }
+    int getInputLatencyInSamples() override { return 3 * ownPeriod; }
 
 private:
     /** What the thread uses: it may outlive the device when a close leaves it stalled. */
@@ -204,7 +213,7 @@ private:
             ++shared.controls->blocksAfterWaking;
     }
 
-    static void run (std::shared_ptr<Shared> shared, bool stalledFromTheStart, int blockSize)
+    static void run (std::shared_ptr<Shared> shared, bool stalledFromTheStart, int blockSize, int ownPeriod)
     {
         auto& controls = *shared->controls;
         const auto number = [&]
@@ -216,6 +225,7 @@ private:
         auto nextBlock = std::chrono::steady_clock::now();
         std::vector<float> samples (static_cast<std::size_t> (2 * blockSize));
         int blocksShort = 0;
+        double blocksDue = 0.0;
 
         for (;;)
         {
@@ -224,7 +234,7 @@ private:
             if (shared->exitRequested || controls.ending)
                 break;
 
-            if ((number < controls.stallBelow && ! controls.woken) || stalledFromTheStart)
+            if (((number < controls.stallBelow || number == controls.stallOnly) && ! controls.woken) || stalledFromTheStart)
             {
                 shared->inStalledIo = true;
                 ++controls.threadsStalled;
@@ -240,8 +250,12 @@ private:
                 break;
             }
 
-            // The interval is per 16 samples: a larger block keeps the same pace.
-            const auto intervalUs = controls.blockIntervalUs.load() * blockSize / defaultBlockSize;
+            // One burst per period, the device's own or the server's when that is longer: the device
+            // waits for a period's room, and the server makes room a whole period at a time. The
+            // interval is per 16 samples: a larger block keeps the same pace.
+            const auto serverPeriod = controls.serverPeriod.load();
+            const auto wake = std::max (ownPeriod, serverPeriod);
+            const auto intervalUs = controls.blockIntervalUs.load() * wake / defaultBlockSize;
             const auto interval = std::chrono::microseconds (intervalUs);
 
             // On a schedule, as a device's clock paces it: a turn the machine made late is made up at
@@ -264,9 +278,17 @@ private:
 
             io.unlock();
 
+            // A server period longer than the buffer of four periods leaves it empty once a period.
+            if (serverPeriod > 4 * ownPeriod)
+                ++shared->xruns;
+
+            blocksDue += static_cast<double> (wake) / blockSize;
+            const auto burst = static_cast<int> (blocksDue);
+            blocksDue -= burst;
+
             // Without a wait, a burst of blocks per turn: a thread whose writes all fail at once
             // outpaces the clock many times over, however loaded the machine (or slow the sanitizer).
-            for (int i = 0; i < (intervalUs > 0 ? 1 : 64); ++i)
+            for (int i = 0; i < (intervalUs > 0 ? burst : 64); ++i)
                 deliver (*shared, samples, blockSize, blocksShort, false);
         }
 
@@ -284,6 +306,7 @@ private:
     bool isOpenNow = false;
     double rate = 0.0;
     int blockSize = defaultBlockSize;
+    int ownPeriod = defaultBlockSize;   // samples between its wakes while the server's period is shorter
     // Counts, not BigIntegers: a parked device is never freed, and JUCE's leak check lists those.
     int activeInputs = 0, activeOutputs = 0;
 };

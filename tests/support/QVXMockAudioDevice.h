@@ -14,6 +14,8 @@ struct QVXMockAudioControls
     /** The threads running now sit in their next "I/O" until wake(), ignoring any request to end, as
         JUCE's ALSA thread sits in libasound once the sound server is gone. Threads started later run. */
     void stall();
+    /** Only the thread numbered so (the first started is 0) sits in its next "I/O" until wake(). */
+    void stallThread (int number);
     /** Stalled threads go on: each delivers at most one more block, to the callback its device then
         has, and ends. */
     void wake();
@@ -39,11 +41,17 @@ struct QVXMockAudioControls
         the jack plugin refuses periods shorter than JACK's while it converts the rate. */
     std::atomic<int> smallestBlock { 0 };
     /** Each block smaller than dropsOutBelow, or larger than dropsOutAbove (when not 0), counts a
-        dropout (getXRunCount): a period that outgrew the device's buffer, or one far beyond the
-        server's. */
+        dropout (getXRunCount), with the blocks as evenly spaced as ever: a busy machine's. */
     std::atomic<int> dropsOutBelow { 0 }, dropsOutAbove { 0 };
     /** Of those blocks, one in this many drops out (1: every one). */
     std::atomic<int> dropsOutOneIn { 1 };
+    /** The sound server's period in samples (0: none), as ALSA's jack or pipewire plugin shows it to
+        the device, whose own period is its block (or, with periodFixedAtOpen, the smallest multiple
+        of the server's period at the open that holds a block, as ALSA's jack plugin fixes it): the
+        blocks come in bursts, one burst every max (own period, server period) samples, and a server
+        period longer than the device's buffer (four of its periods) drops out once a burst. */
+    std::atomic<int> serverPeriod { 0 };
+    std::atomic<bool> periodFixedAtOpen { false };
     /** An open while another device of these controls is open fails ("Device or resource busy"), as
         a sound card's own device takes one program at a time. */
     std::atomic<bool> oneAtATime { false };
@@ -62,16 +70,19 @@ struct QVXMockAudioControls
 
     std::mutex lock;
     std::condition_variable changed;
-    // Under lock. Threads are numbered as they start; those numbered below stallBelow stall.
-    int threadsStarted = 0, stallBelow = 0;
+    // Under lock. Threads are numbered as they start; those numbered below stallBelow stall, and the
+    // one numbered stallOnly.
+    int threadsStarted = 0, stallBelow = 0, stallOnly = -1;
     bool woken = false, ending = false;
 };
 
 /** A device type like JUCE's ALSA type for the stall-safe wrapper to wrap: named as given, with two
-    outputs ("Mock Out", "Mock Out 2") and one input ("Mock In"). Each device runs a thread of its own from open to
-    close that delivers a block of the size it was opened with (16 samples by default) every
-    blockIntervalUs per 16 samples to the started callback, under the device's callback lock, as
-    JUCE's ALSA thread does. A device may be opened more than once at a time, as a sound server's.
+    outputs ("Mock Out", "Mock Out 2") and one input ("Mock In"). Each device runs a thread of its own from open
+    to close that delivers blocks of the size it was opened with (16 samples by default), one every
+    blockIntervalUs per 16 samples (or in bursts, see serverPeriod), to the started callback, under
+    the device's callback lock, as JUCE's ALSA thread does; its latency is three of its periods, as
+    JUCE's ALSA device counts it. A device may be opened more than once at a time, as a sound
+    server's.
     Message thread, as for any device type. */
 class QVXMockAudioDeviceType : public juce::AudioIODeviceType
 {

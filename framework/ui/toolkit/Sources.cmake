@@ -17,4 +17,5 @@ target_sources(tovren_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXGlobalSettingsPopupMenu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTextEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXCPUMeter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXAudioSettingsSizeNote.cpp
 )
