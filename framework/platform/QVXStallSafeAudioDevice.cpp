@@ -1110,9 +1110,10 @@ void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> devi
 
 bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double sampleRate) const
 {
-    using Clock = std::chrono::steady_clock;
+    // A real wait: the steady clock, whatever clock the looks at the dropouts are given.
+    using SteadyClock = std::chrono::steady_clock;
     const auto seen = itsRelay.blocks.load (std::memory_order_relaxed);
-    auto deadline = Clock::now() + std::chrono::milliseconds (closeGraceMs);
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds (closeGraceMs);
     auto asked = false;
 
     for (;;)
@@ -1135,7 +1136,7 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
                 {
                     thread->signalThreadShouldExit();
                     asked = true;
-                    deadline = Clock::now() + std::chrono::milliseconds (_threadEndGraceMs (sampleRate));
+                    deadline = SteadyClock::now() + std::chrono::milliseconds (_threadEndGraceMs (sampleRate));
                 }
             }
             else if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
@@ -1145,7 +1146,7 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
             }
         }
 
-        if (Clock::now() >= deadline)
+        if (SteadyClock::now() >= deadline)
             return false;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));

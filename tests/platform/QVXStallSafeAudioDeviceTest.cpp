@@ -954,8 +954,11 @@ TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWit
 // later look once it has. A thread that never delivered a block is not known: its device stays parked.
 TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEndedWhateverReplacesOrClosesIt)
 {
-    enum class Action { reopenForDropouts, openAtAnotherRate, close };
-    enum class Hold { onceReplaced, whilePlaying, beforeFirstBlock };
+    // What lets the held device go: the client's size coming back (the device of the chosen size,
+    // standing by since a growth for the server's period, takes over from the larger one), an opening
+    // at another rate (the audio settings), the client's close.
+    enum class Action { chosenSizeBack, openAtAnotherRate, close };
+    enum class Hold { whilePlaying, beforeFirstBlock };
 
     struct Case
     {
@@ -967,10 +970,10 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
     };
 
     const Case cases[] = {
-        { "a reopening for dropouts, the replaced device's write held", Action::reopenForDropouts, Hold::onceReplaced,
+        { "the chosen size back, the larger device's write held", Action::chosenSizeBack, Hold::whilePlaying,
           longGraceMs, false, true },
-        { "a reopening for dropouts, the held write outlasting the grace", Action::reopenForDropouts, Hold::onceReplaced,
-          briefGraceMs, true, true },
+        { "the chosen size back, the larger device's held write outlasting the grace", Action::chosenSizeBack,
+          Hold::whilePlaying, briefGraceMs, true, true },
         { "opened again at another rate (the audio settings), a write held", Action::openAtAnotherRate, Hold::whilePlaying,
           longGraceMs, false, true },
         { "closed by its client, the held write outlasting the grace", Action::close, Hold::whilePlaying,
@@ -985,7 +988,6 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
     {
         SCOPED_TRACE (c.name);
         const auto alsaLike = std::make_shared<QVXAlsaLikeControls>();
-        alsaLike->dropsOutBelow = c.action == Action::reopenForDropouts ? 2 * clientBlock : 0;
         const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
         QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
 
@@ -993,28 +995,36 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
             QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
                                             [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
                                             "ALSA-like", {}, c.graceMs);
-            const auto firstThread = std::uint32_t { 1 };   // thread 0, the first opening's
+            // Threads are numbered as they start: the first opening's is 0, a growth's device 1.
+            const auto heldThread = c.action == Action::chosenSizeBack ? 1 : 0;
+            const auto heldBit = std::uint32_t { 1 } << heldThread;
 
             if (c.hold == Hold::beforeFirstBlock)
-                alsaLike->holdWritesBelow = 1;   // its first write, before the client was started
+                alsaLike->holdThread = 0;   // its first write, before the client was started
+
+            // A server period of eight client blocks, twice the device's buffer: it grows for it.
+            if (c.action == Action::chosenSizeBack)
+                alsaLike->serverPeriod = 8 * clientBlock;
 
             ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
             device.start (&client);
 
-            if (c.hold == Hold::onceReplaced)
+            if (c.action == Action::chosenSizeBack)
             {
-                alsaLike->holdOnceReplaced = true;
+                ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
             }
-            else if (c.hold == Hold::whilePlaying)
+
+            if (c.hold == Hold::whilePlaying)
             {
                 ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks > 0; }));
-                alsaLike->holdWritesBelow = 1;
+                alsaLike->holdThread = heldThread;
                 ASSERT_TRUE (qvxWaitUntil ([&] { return alsaLike->writesHeld == 1; }));
             }
 
-            if (c.action == Action::reopenForDropouts)
+            if (c.action == Action::chosenSizeBack)
             {
-                ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
+                alsaLike->serverPeriod = 0;
+                ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() == clientBlock; }));
             }
             else if (c.action == Action::openAtAnotherRate)
             {
@@ -1030,7 +1040,7 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
             EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0) << "a device was closed under a thread that had not ended";
             EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
             EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + (c.parks ? 1 : 0));
-            EXPECT_EQ ((alsaLike->closed & firstThread) != 0, ! c.parks);
+            EXPECT_EQ ((alsaLike->closed & heldBit) != 0, ! c.parks);
 
             if (c.action != Action::close)
             {
@@ -1040,13 +1050,13 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
 
             if (c.parks && c.closedOnceEnded)
             {
-                EXPECT_TRUE (qvxWaitUntil ([&] { return alsaLike->hasEnded (0); }))
+                EXPECT_TRUE (qvxWaitUntil ([&] { return alsaLike->hasEnded (heldThread); }))
                     << "the parked device's thread, asked to end, did not end once its write returned";
             }
 
             // An opening looks at the parked devices.
             ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
-            EXPECT_EQ ((alsaLike->closed & firstThread) != 0, c.closedOnceEnded);
+            EXPECT_EQ ((alsaLike->closed & heldBit) != 0, c.closedOnceEnded);
             EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0);
             EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
         }

@@ -55,6 +55,7 @@ public:
         samples.assign (static_cast<std::size_t> (2 * size), 0.0f);
         numCallbacks = 0;
         xruns = 0;
+        blocksInBurst = 0;
     }
 
     void run() override
@@ -65,7 +66,6 @@ public:
             shared.systemIds[(std::size_t) number] = QVXPlatform::getCurrentThreadSystemId();
 
         std::array<float*, 2> outputs { samples.data(), samples.data() + blockSize };
-        auto wentRound = false;
 
         while (! threadShouldExit() && ! _ending())
         {
@@ -76,14 +76,6 @@ public:
                 if (callback != nullptr)
                     callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.data(), 2, blockSize, {});
             }
-
-            if (! wentRound && shared.holdOnceReplaced)
-            {
-                auto below = shared.holdWritesBelow.load();
-                while (below < number && ! shared.holdWritesBelow.compare_exchange_weak (below, number)) {}
-            }
-
-            wentRound = true;
 
             // JUCE's wait for room finds it at once in a device that keeps dropping out; its look
             // whether to end follows.
@@ -117,9 +109,20 @@ private:
     void _write()
     {
         auto& shared = *controls;
-        const auto held = number < shared.holdWritesBelow;
-        const auto blockUs = static_cast<long long> (blockSize * 1.0e6 / rate);
-        const auto takes = held ? std::chrono::microseconds (shared.holdMs.load() * 1000LL) : std::chrono::microseconds (blockUs);
+        const auto held = number == shared.holdThread;
+        const auto period = shared.serverPeriod.load();
+        auto lengthUs = static_cast<long long> (blockSize * 1.0e6 / rate);
+
+        if (period > blockSize)
+        {
+            blocksInBurst = (blocksInBurst + 1) % (period / blockSize);
+            lengthUs = blocksInBurst == 0 ? static_cast<long long> (period * 1.0e6 / rate) : 0;
+
+            if (blocksInBurst == 0 && period > 4 * blockSize)
+                ++xruns;
+        }
+
+        const auto takes = std::chrono::microseconds (held ? shared.holdMs.load() * 1000LL : lengthUs);
         std::unique_lock<std::mutex> guard (shared.lock);
 
         if (held)
@@ -132,13 +135,11 @@ private:
 
         if (held)
             --shared.writesHeld;
-
-        if (blockSize < shared.dropsOutBelow)
-            ++xruns;
     }
 
     int blockSize = 256;
     double rate = 48000.0;
+    int blocksInBurst = 0;   // the thread's own
     std::vector<float> samples;
 };
 
@@ -175,15 +176,6 @@ juce::String QVXAlsaLikeAudioDevice::open (const juce::BigInteger&, const juce::
 
         juce::Thread::sleep (5);
     }
-
-    // A replacement opens once the write it holds up has begun (while an older thread runs): what
-    // comes next finds it held.
-    const auto older = bitOf (thread->number) - 1;
-    const auto olderRuns = [&] { return (controls->leftLoop & older) != older; };
-
-    if (controls->holdOnceReplaced)
-        for (int waitedMs = 0; controls->writesHeld == 0 && olderRuns() && waitedMs < startTimeOutMs; waitedMs += 5)
-            juce::Thread::sleep (5);
 
     isOpenNow = true;
     return {};

@@ -14,16 +14,14 @@
     (a device opened again starts another). Any thread. */
 struct QVXAlsaLikeControls
 {
-    /** Writes of the threads numbered below this each take holdMs: a write the sound server holds up. */
-    std::atomic<int> holdWritesBelow { 0 };
-    /** Once a thread has been round its loop, the writes of every thread started before it are held:
-        the replaced device's, once its replacement has started. Its open returns once one of them
-        sits in a held write. */
-    std::atomic<bool> holdOnceReplaced { false };
+    /** The writes of this thread (-1: none) each take holdMs: a write the sound server holds up. */
+    std::atomic<int> holdThread { -1 };
     /** Longer than the devices' stop time-out (QVXAlsaLikeAudioDevice::stopTimeOutMs). */
     std::atomic<int> holdMs { 2000 };
-    /** Blocks smaller than this count an xrun each: a period that outgrew the device's buffer. */
-    std::atomic<int> dropsOutBelow { 0 };
+    /** A sound server's period in samples (0: none). Longer than the device's block, the writes go
+        by in bursts, one burst a period (the burst's last write waits for the next period); longer
+        than the device's buffer (four blocks), the device drops out (an xrun) once a burst. */
+    std::atomic<int> serverPeriod { 0 };
 
     /** Held writes end at once, and every thread at its next look. */
     void endThreads();
