@@ -4,6 +4,7 @@
 
 #include "framework/platform/QVXUnforkedObject.h"
 #include "framework/platform/QVXUnforkedPages.h"
+#include "tests/support/QVXPageFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <stddef.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,13 +28,6 @@ namespace
 {
 constexpr size_t numPages = 16;
 const auto pageSize = (size_t) ::sysconf (_SC_PAGESIZE);
-
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
 
 struct Counted
 {
@@ -47,10 +40,10 @@ struct Counted
 /** Writes one byte in each page and returns the page faults that took. */
 long faultsWritingEachPage (unsigned char* memory, size_t bytes, unsigned char value)
 {
-    const auto before = pageFaultsOfThisThread();
+    const auto before = qvxPageFaultsOfThisThread();
     for (size_t offset = 0; offset < bytes; offset += pageSize)
         memory[offset] = value;
-    return pageFaultsOfThisThread() - before;
+    return qvxPageFaultsOfThisThread() - before;
 }
 
 /** Forks a child that exits 0 when every byte it finds in memory is zero, 1 when one is not; then the

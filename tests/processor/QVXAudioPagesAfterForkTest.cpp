@@ -24,6 +24,7 @@
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "product/QVXTovrenNode.h"
+#include "tests/support/QVXPageFaults.h"
 #include "tests/support/QVXSanitizers.h"
 
 #include <atomic>
@@ -33,7 +34,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +48,6 @@ constexpr double knobMovesAt = 30.0, modulationComesOnAt = 45.0;   // seconds af
 constexpr double bypassesAfterTheFork[] { 60.0, 120.0 };
 constexpr int bypassBlocks = 10;
 constexpr int attempts = 3;
-
-/** The calling thread's page faults so far (minor and major). */
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
 
 struct Fault
 {
@@ -72,6 +64,7 @@ struct Figures
     juce::int64 calls = 0;
     std::vector<Fault> first;
     bool forked = false;
+    int otherForks = 0;    // forks of anything else in the process after the child's
     float peak = 0.0f;
 
     juce::String describe() const
@@ -79,6 +72,8 @@ struct Figures
         juce::String text;
         text << faultsAtTheFork << " page faults in the audio calls of the first second after the fork, " << faults
              << " in the " << calls << " calls after it";
+        if (otherForks > 0)
+            text << "; " << otherForks << " other fork(s) meanwhile";
         if (! first.empty())
         {
             text << "; the first:";
@@ -89,14 +84,6 @@ struct Figures
         return text;
     }
 };
-
-/** Writes a stretch of the calling thread's stack below the caller's frame. */
-__attribute__ ((noinline)) void writeTheStack()
-{
-    volatile char stretch[128 * 1024];
-    for (size_t i = 0; i < sizeof (stretch); i += 1024)
-        stretch[i] = 0;
-}
 
 /** Forks a child that sleeps a little, as a child waiting to exec would, and exits; waits for it.
     False when no child could be forked. */
@@ -166,13 +153,14 @@ Figures playAcrossAFork (int stages)
 
     // Where the audio thread stops between two blocks (seconds after the fork), and what the test
     // thread does meanwhile.
+    int forksAfterTheChild = 0;
     const auto moveTheKnob = [&]
     {
         if (auto* centre = processor->getParameterManagerInterface()->getParameterForID (QVXTovrenNodeInfo::CenterFreq))
             centre->setValueNotifyingHost (0.7f);
     };
     const std::vector<std::pair<double, std::function<void()>>> stops {
-        { 0.0, [&] { figures.forked = forkAChild(); } },
+        { 0.0, [&] { figures.forked = forkAChild(); forksAfterTheChild = qvxForksSoFar(); } },
         { knobMovesAt, [&] { qvxOnMessageThread (moveTheKnob); } },
         { modulationComesOnAt, [&] { qvxOnMessageThread ([&] { setModulationOff (false); }); } }
     };
@@ -210,11 +198,12 @@ Figures playAcrossAFork (int stages)
                 while (stopsDone.load (std::memory_order_acquire) <= stop)
                     std::this_thread::yield();
 
-                // The stack is the host's thread's, which the plug-in cannot keep out of a fork: a host
-                // whose thread goes deeper than before after a fork takes that fault in its own calls too.
-                // Written now, a call that first reaches a deeper page of it (a path the audio calls
-                // of the first second did not take) is not counted as the plug-in's.
-                writeTheStack();
+                // The stack is the host's thread's, which the plug-in cannot keep out of a fork: a
+                // thread that goes deeper than before after a fork faults there, in the host's calls
+                // as in the plug-in's. Written now, a page of it that an audio call reaches first (in
+                // an unoptimised build the first knob move's coefficient pass went one page deeper
+                // than the blocks of the first second) is not counted as the plug-in's.
+                qvxWriteTheStack();
             }
             if (i == 50)
             {
@@ -241,7 +230,7 @@ Figures playAcrossAFork (int stages)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + event % 100, event % 128), event % length);
             playHead.set (true, position);
 
-            const auto before = pageFaultsOfThisThread();
+            const auto before = qvxPageFaultsOfThisThread();
             {
                 const juce::ScopedLock lock (processor->getCallbackLock());
                 if (processor->isSuspended())
@@ -251,7 +240,7 @@ Figures playAcrossAFork (int stages)
                 else
                     processor->processBlock (block, midi);
             }
-            const auto faulted = pageFaultsOfThisThread() - before;
+            const auto faulted = qvxPageFaultsOfThisThread() - before;
 
             if (position >= countFrom)
             {
@@ -284,6 +273,7 @@ Figures playAcrossAFork (int stages)
     }
     stopsDone.store ((int) stops.size(), std::memory_order_release);
     audio.join();
+    figures.otherForks = qvxForksSoFar() - forksAfterTheChild;
 
     qvxOnMessageThread ([&]
     {
@@ -306,18 +296,22 @@ protected:
 TEST_P (QVXAudioPagesAfterForkTest, NoAudioCallFaultsFromASecondAfterAFork)
 {
     const auto stages = GetParam();
-    QVXTestMessageThread::get();   // JUCE's message thread, apart from the host's threads
+    // JUCE's message thread, apart from the host's threads, with JUCE's desktop made, which forks
+    // gsettings: here, before anything plays.
+    ASSERT_TRUE (qvxOnMessageThread ([] { juce::Desktop::getInstance(); }));
+    qvxForksSoFar();
 
     Figures figures;
     for (int attempt = 1; attempt <= attempts; ++attempt)
     {
         figures = playAcrossAFork (stages);
         std::cout << "[ figures ] " << (1 << stages) << "x, attempt " << attempt << ": " << figures.describe() << "\n";
-        if (figures.faults == 0 || ! figures.forked)
+        if ((figures.faults == 0 && figures.otherForks == 0) || ! figures.forked)
             break;
     }
 
     ASSERT_TRUE (figures.forked) << "no child could be forked";
+    EXPECT_EQ (figures.otherForks, 0) << "something in the process forked while the audio played";
     EXPECT_EQ (figures.faults, 0) << figures.describe();
     EXPECT_GT (figures.peak, 0.01f) << "the effect did not sound";
 }
