@@ -143,7 +143,8 @@ struct DelayChannelOp final : public GraphRenderSequence<FloatType>::RenderingOp
           writePosition (delaySamples)
     {
         line.calloc (static_cast<size_t> (lineLength));
-        std::fill_n (line.get(), lineLength, FloatType());   // calloc's fresh pages are still unwritten
+        // calloc's fresh pages are still unwritten; the audio thread would write them first.
+        QVXPrefault::zeroes (line.get(), static_cast<size_t> (lineLength) * sizeof (FloatType));
     }
 
     void perform (const Context& context) override
