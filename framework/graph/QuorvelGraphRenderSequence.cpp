@@ -289,10 +289,12 @@ void GraphRenderSequence<FloatType>::resetProcessors (bool writerPresent) noexce
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
 {
+    // Each build makes a new sequence, whose buffers were never marked clear: JUCE takes their storage
+    // uncleared, and clear() writes it whole.
     renderingBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    QVXPrefault::audioBuffer (renderingBuffer);
+    renderingBuffer.clear();
     currentOutputBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    QVXPrefault::audioBuffer (currentOutputBuffer);
+    currentOutputBuffer.clear();
 
     currentInputBuffer = nullptr;
     currentMidiInputBuffer = nullptr;
