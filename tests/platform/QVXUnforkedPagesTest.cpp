@@ -105,10 +105,11 @@ TEST (QVXUnforkedPagesTest, TheParentWritesThemWithoutAFaultAfterAForkAndTheChil
     ASSERT_EQ ((size_t) pages.get() % pageSize, 0u);
     ASSERT_TRUE (pages.isKeptOutOfForks());
 
+    // Written before anything here reads them: a read may take the page in as well.
     auto* memory = pages.as<unsigned char>();
+    EXPECT_EQ (faultsWritingEachPage (memory, bytes, 0), 0) << "a page was not written where the pages were made";
     for (size_t i = 0; i < bytes; ++i)
         ASSERT_EQ (memory[i], 0) << "at " << i;
-    EXPECT_EQ (faultsWritingEachPage (memory, bytes, 1), 0) << "a page was not written where the pages were made";
 
     // The same memory as a plain private mapping, written before the fork: the writes after it fault,
     // so a write without a fault says something.
@@ -160,8 +161,8 @@ TEST (QVXUnforkedPagesTest, WhereTheSystemRefusesTheAdviceThePagesStillServeAndT
         QVXUnforkedPages pages (bytes);
         keptOut = pages.isKeptOutOfForks();
         auto* memory = pages.as<unsigned char>();
+        faultsWriting = memory != nullptr ? faultsWritingEachPage (memory, bytes, 0) : -1;
         zeroed = memory != nullptr && std::all_of (memory, memory + bytes, [] (unsigned char b) { return b == 0; });
-        faultsWriting = memory != nullptr ? faultsWritingEachPage (memory, bytes, 1) : -1;
     });
     if (! installed)
         GTEST_SKIP() << "no seccomp filter could be installed here (" << std::strerror (errno) << "): the refusal cannot be made";
