@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ QVXUnforkedPages::QVXUnforkedPages (std::size_t bytes)
 
     // A page never written faults where it is first written: here, not on the audio thread.
     std::memset (memory, 0, size);
+    // What lies past the bytes asked for is no one's: AddressSanitizer, where it checks, reports a
+    // use of it as it would past a block from new.
+    ASAN_POISON_MEMORY_REGION (static_cast<char*> (memory) + bytes, size - bytes);
 }
 
 QVXUnforkedPages::~QVXUnforkedPages()
@@ -79,7 +83,11 @@ QVXUnforkedPages& QVXUnforkedPages::operator= (QVXUnforkedPages&& other) noexcep
 void QVXUnforkedPages::_release() noexcept
 {
     if (memory != nullptr)
+    {
+        // The addresses may be mapped again for anything: nothing of them stays marked.
+        ASAN_UNPOISON_MEMORY_REGION (memory, size);
         ::munmap (memory, size);
+    }
 
     memory = nullptr;
     size = 0;

@@ -5,6 +5,7 @@
 #include "framework/platform/QVXUnforkedObject.h"
 #include "framework/platform/QVXUnforkedPages.h"
 #include "tests/support/QVXPageFaults.h"
+#include "tests/support/QVXSanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ long faultsWritingEachPage (unsigned char* memory, size_t bytes, unsigned char v
     for (size_t offset = 0; offset < bytes; offset += pageSize)
         memory[offset] = value;
     return qvxPageFaultsOfThisThread() - before;
+}
+
+/** ThreadSanitizer writes a shadow of each location along with it, whose pages fault as well
+    (measured: 17 where the pages took none, 33 where they took 16): there no count is the program's. */
+void expectFaults (long counted, long expected, const char* what)
+{
+    if (! QVX_THREAD_SANITIZER)
+    {
+        EXPECT_EQ (counted, expected) << what;
+    }
 }
 
 /** Forks a child that exits 0 when every byte it finds in memory is zero, 1 when one is not; then the
@@ -100,14 +111,15 @@ bool onAThreadRefusingTheAdvice (Work&& work)
 TEST (QVXUnforkedPagesTest, TheParentWritesThemWithoutAFaultAfterAForkAndTheChildFindsThemZeroed)
 {
     const auto bytes = numPages * pageSize;
-    QVXUnforkedPages pages (bytes - pageSize / 2);   // rounded up to whole pages
+    EXPECT_EQ (QVXUnforkedPages (bytes - pageSize / 2).getSize(), bytes) << "not rounded up to whole pages";
+    QVXUnforkedPages pages (bytes);
     ASSERT_EQ (pages.getSize(), bytes);
     ASSERT_EQ ((size_t) pages.get() % pageSize, 0u);
     ASSERT_TRUE (pages.isKeptOutOfForks());
 
     // Written before anything here reads them: a read may take the page in as well.
     auto* memory = pages.as<unsigned char>();
-    EXPECT_EQ (faultsWritingEachPage (memory, bytes, 0), 0) << "a page was not written where the pages were made";
+    expectFaults (faultsWritingEachPage (memory, bytes, 0), 0, "a page was not written where the pages were made");
     for (size_t i = 0; i < bytes; ++i)
         ASSERT_EQ (memory[i], 0) << "at " << i;
 
@@ -118,12 +130,12 @@ TEST (QVXUnforkedPagesTest, TheParentWritesThemWithoutAFaultAfterAForkAndTheChil
     std::memset (plain, 0, bytes);
 
     int childStatus = -1;
-    EXPECT_EQ (faultsWritingEachPageAfterAFork (memory, bytes, childStatus), 0);
+    expectFaults (faultsWritingEachPageAfterAFork (memory, bytes, childStatus), 0, "the pages kept out of the fork");
     // Zeroed (MADV_WIPEONFORK), or not mapped where the system has only MADV_DONTFORK: what the parent
     // wrote never reaches the child.
     EXPECT_TRUE ((WIFEXITED (childStatus) && WEXITSTATUS (childStatus) == 0) || (WIFSIGNALED (childStatus) && WTERMSIG (childStatus) == SIGSEGV))
         << "the child found what the parent wrote: " << childStatus;
-    EXPECT_EQ (faultsWritingEachPageAfterAFork (plain, bytes, childStatus), (long) numPages) << "the plain mapping's pages";
+    expectFaults (faultsWritingEachPageAfterAFork (plain, bytes, childStatus), (long) numPages, "the plain mapping's pages");
     ::munmap (plain, bytes);
 
     // Moved, the pages go with the new owner.
@@ -144,7 +156,8 @@ TEST (QVXUnforkedPagesTest, AnObjectInThemIsMadeAndDestroyedWithItsHolder)
         int childStatus = -1;
         auto* bytes = reinterpret_cast<unsigned char*> (object->values.data());
         std::memset (bytes, 0, sizeof (object->values));
-        EXPECT_EQ (faultsWritingEachPageAfterAFork (bytes, sizeof (object->values) / pageSize * pageSize, childStatus), 0);
+        expectFaults (faultsWritingEachPageAfterAFork (bytes, sizeof (object->values) / pageSize * pageSize, childStatus), 0,
+                      "the object's pages");
     }
     EXPECT_EQ (Counted::destroyed, 1);
 }
@@ -169,7 +182,7 @@ TEST (QVXUnforkedPagesTest, WhereTheSystemRefusesTheAdviceThePagesStillServeAndT
 
     EXPECT_FALSE (keptOut);
     EXPECT_TRUE (zeroed);
-    EXPECT_EQ (faultsWriting, 0) << "a page was not written where the pages were made";
+    expectFaults (faultsWriting, 0, "a page was not written where the pages were made");
     EXPECT_EQ (QVXUnforkedPages::getNumRefused(), refusedBefore + 1);
     EXPECT_EQ (QVXUnforkedPages::getLastRefusalError(), EINVAL);
 
