@@ -42,10 +42,13 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int maximumBlockSize = 4096;   // as LV2 hosts announce it; a block that long now and then
-constexpr double secondsAfterTheFork = 150.0;
+// AddressSanitizer's build runs 4x at about a fiftieth of the Release build's pace: it plays the same
+// schedule in less audio (45 s after the fork), which still takes every ring round many pages.
+constexpr double schedule = QVX_ADDRESS_SANITIZER ? 0.3 : 1.0;
+constexpr double secondsAfterTheFork = 150.0 * schedule;
 constexpr double secondsNotCounted = 1.0;   // after the fork: every page written each block faults once there
-constexpr double knobMovesAt = 30.0, modulationComesOnAt = 45.0;   // seconds after the fork
-constexpr double bypassesAfterTheFork[] { 60.0, 120.0 };
+constexpr double knobMovesAt = 30.0 * schedule, modulationComesOnAt = 45.0 * schedule;   // seconds after the fork
+constexpr double bypassesAfterTheFork[] { 60.0 * schedule, 120.0 * schedule };
 constexpr int bypassBlocks = 10;
 constexpr int attempts = 3;
 
@@ -202,8 +205,10 @@ Figures playAcrossAFork (int stages)
                 // thread that goes deeper than before after a fork faults there, in the host's calls
                 // as in the plug-in's. Written now, a page of it that an audio call reaches first (in
                 // an unoptimised build the first knob move's coefficient pass went one page deeper
-                // than the blocks of the first second) is not counted as the plug-in's.
+                // than the blocks of the first second) is not counted as the plug-in's; nor is a page
+                // of the fuzzing build's coverage counters (the first bypass after the fork wrote one).
                 qvxWriteTheStack();
+                qvxWriteTheCoverageCounters();
             }
             if (i == 50)
             {
@@ -295,6 +300,12 @@ protected:
 
 TEST_P (QVXAudioPagesAfterForkTest, NoAudioCallFaultsFromASecondAfterAFork)
 {
+    // ThreadSanitizer keeps a shadow of every location a thread writes, written along with it, which
+    // forks write-protect too: its pages fault as the program's would (measured: 266 to 1329 faults
+    // in the counted calls at 1x, with none of the program's own), and no count here could tell them apart.
+    if (QVX_THREAD_SANITIZER)
+        GTEST_SKIP() << "ThreadSanitizer's shadow memory faults after a fork with the program's writes";
+
     const auto stages = GetParam();
     // JUCE's message thread, apart from the host's threads, with JUCE's desktop made, which forks
     // gsettings: here, before anything plays.

@@ -14,6 +14,7 @@
 #include "framework/core/QVXProcessorSettings.h"
 #include "tests/support/QVXGraphTestNodes.h"
 #include "tests/support/QVXPageFaults.h"
+#include "tests/support/QVXSanitizers.h"
 
 #include <condition_variable>
 #include <functional>
@@ -114,6 +115,11 @@ class QVXPrewrittenAudioMemoryTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // ThreadSanitizer's shadow of a location is first written with it, on the audio thread then
+        // (measured: 38 faults for the delay line's 19 pages written at its making).
+        if (QVX_THREAD_SANITIZER)
+            GTEST_SKIP() << "ThreadSanitizer's shadow memory is first written where the program's memory is";
+
         // A block of a page or more is mapped for itself (and unmapped when freed), and the heap's top
         // keeps no room beyond what is in use, from which such a block might be cut instead. glibc's
         // answer is 1; a sanitizer's allocator, which stands in for glibc's, ignores it (0).
@@ -171,10 +177,10 @@ TEST_F (QVXPrewrittenAudioMemoryTest, TheProcessorsFirstCallsAfterItsPreparesTak
 
             for (const auto& [stages, blockSize] : { std::pair { c.firstStages, c.firstBlockSize }, std::pair { c.stages, c.blockSize } })
             {
-                qvxOnMessageThread ([&]
+                qvxOnMessageThread ([&processor, oversampling = stages]
                 {
                     processor->getProcessorSettings()->getSettingsTree().setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
-                                                                                      stages, nullptr);
+                                                                                      oversampling, nullptr);
                 });
                 processor->prepareToPlay (rate, blockSize);
             }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -31,4 +33,27 @@ __attribute__ ((noinline)) inline void qvxWriteTheStack() noexcept
     volatile char stretch[128 * 1024];
     for (size_t i = 0; i < sizeof (stretch); i += 1024)
         stretch[i] = 0;
+}
+
+// Where the build counts the coverage of every branch for the fuzzers (-fsanitize-coverage's 8-bit
+// counters), a section of counters every instrumented branch writes; absent (null) elsewhere.
+extern "C" char __start___sancov_cntrs[] __attribute__ ((weak));
+extern "C" char __stop___sancov_cntrs[] __attribute__ ((weak));
+
+/** Writes every page of the coverage counters a fuzzing build keeps, as they hold (they are the
+    instrumentation's, and a branch first taken after a fork faults on its counters' page), so that
+    the page faults counted are the program's own. Nothing where the build has none. */
+inline void qvxWriteTheCoverageCounters() noexcept
+{
+    const auto start = reinterpret_cast<std::uintptr_t> (__start___sancov_cntrs);
+    const auto stop = reinterpret_cast<std::uintptr_t> (__stop___sancov_cntrs);
+    if (start == 0 || stop <= start)
+        return;
+
+    // Written back as read: an increment another thread makes meanwhile may be lost, which costs a
+    // coverage counter a count.
+    const auto touch = [] (char* counter) { *reinterpret_cast<volatile char*> (counter) = *reinterpret_cast<volatile char*> (counter); };
+    for (auto counter = start; counter < stop; counter += 4096)
+        touch (reinterpret_cast<char*> (counter));
+    touch (reinterpret_cast<char*> (stop - 1));
 }
