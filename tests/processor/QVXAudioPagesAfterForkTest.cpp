@@ -42,8 +42,9 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int maximumBlockSize = 4096;   // as LV2 hosts announce it; a block that long now and then
-// AddressSanitizer's build runs 4x at about a fiftieth of the Release build's pace: it plays the same
-// schedule in less audio (45 s after the fork), which still takes every ring round many pages.
+// AddressSanitizer's build renders about 80 times slower than the Release build (150 s at 4x: 4 min
+// against 3 s): it plays the same schedule in 45 s of audio, which still takes each ring over dozens
+// of pages.
 constexpr double schedule = QVX_ADDRESS_SANITIZER ? 0.3 : 1.0;
 constexpr double secondsAfterTheFork = 150.0 * schedule;
 constexpr double secondsNotCounted = 1.0;   // after the fork: every page written each block faults once there
