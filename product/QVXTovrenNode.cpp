@@ -116,7 +116,7 @@ void QVXTovrenNode::prepareToPlay (double sampleRate, int maximumBlockSize)
     inputGain.prepareToPlay (rate, block);
     outputGain.prepareToPlay (rate, block);
     dryWet.prepareToPlay (rate, block);
-    phaser.prepareToPlay (rate, block);
+    phaser->prepareToPlay (rate, block);
     limiter.prepareToPlay (rate, block);
 
     QVXNodeFrequencyAnalyzer::Analyzers fresh;
@@ -251,8 +251,8 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
     settings.lfoSyncPosition = pendingLfoSync;
     pendingLfoSync.reset();
 
-    phaser.prepareBlock (settings, n);
-    phaser.processBlock (left, right, n);
+    phaser->prepareBlock (settings, n);
+    phaser->processBlock (left, right, n);
 
     dryWet.processBlock (buffer, n);
 
@@ -289,9 +289,9 @@ void QVXTovrenNode::_processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
     // One LFO value per block for the LFO display (0.5 while the modulation is bypassed).
     if (auto* ring = getRingBuffer (0))
-        ring->push (phaser.getLfoValue (0) + 0.5f);
+        ring->push (phaser->getLfoValue (0) + 0.5f);
     if (auto* ring = getRingBuffer (1))
-        ring->push (phaser.getLfoValue (1) + 0.5f);
+        ring->push (phaser->getLfoValue (1) + 0.5f);
 
     lastDryWet.store (mappedValues[Slot::DryWet], std::memory_order_relaxed);
 }
@@ -314,7 +314,7 @@ void QVXTovrenNode::_recoverFromBadOutput (juce::AudioBuffer<float>& buffer, int
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::clear (buffer.getWritePointer (c) + firstBad, numSamples - firstBad);
 
-    phaser.clearSignalState();
+    phaser->clearSignalState();
 }
 
 //==============================================================================
@@ -481,5 +481,5 @@ void QVXTovrenNode::stateInformationUpdated (bool)
 //==============================================================================
 void QVXTovrenNode::getMagnitudeForFrequency (float frequencyHz, float& leftMagnitude, float& rightMagnitude)
 {
-    phaser.getMagnitudeForFrequency (frequencyHz, lastDryWet.load (std::memory_order_relaxed), leftMagnitude, rightMagnitude);
+    phaser->getMagnitudeForFrequency (frequencyHz, lastDryWet.load (std::memory_order_relaxed), leftMagnitude, rightMagnitude);
 }

@@ -4,6 +4,7 @@
 #include "framework/dsp/QVXGain.h"
 #include "framework/dsp/QVXSoftClipLimiter.h"
 #include "framework/graph/QVXProcessorNodeBase.h"
+#include "framework/platform/QVXUnforkedObject.h"
 #include "product/QVXNodeFrequencyAnalyzer.h"
 #include "product/QVXTovren.h"
 #include "product/QVXTovrenLivePropertyCache.h"
@@ -72,7 +73,7 @@ public:
     void getMagnitudeForFrequency (float frequencyHz, float& leftMagnitude, float& rightMagnitude);
     /** Any thread. What the magnitudes depend on: the phaser's response generation (it changes only
         when a block publishes another response) and the dry/wet mix of the last block. */
-    uint32_t getResponseGeneration() const noexcept { return phaser.getResponseGeneration(); }
+    uint32_t getResponseGeneration() const noexcept { return phaser->getResponseGeneration(); }
     float getResponseDryWet() const noexcept { return lastDryWet.load (std::memory_order_relaxed); }
 
     /** The analysers and their display ranges. The analysers exist only while prepared; a display
@@ -80,7 +81,7 @@ public:
     QVXNodeFrequencyAnalyzer& getAnalyzerRecord() noexcept { return *analyzers; }
 
     /** The phaser state; for tests and the benchmark (audio thread, or while no block runs). */
-    QVXTovren& getPhaser() noexcept { return phaser; }
+    QVXTovren& getPhaser() noexcept { return *phaser; }
 
 private:
     struct TransportRecord
@@ -113,7 +114,11 @@ private:
     QVXGain inputGain;
     QVXGain outputGain;
     QVXDryWet dryWet;
-    QVXTovren phaser;
+    // The phaser writes its parts as its settings call on them (the stages' ramps only while something
+    // moves, the LFOs only while the modulation is on, the band filters in their modes): after a fork in
+    // the host's process each of their pages would fault on the audio thread when its turn next came,
+    // long after. It lives in pages of its own, kept out of forks.
+    QVXUnforkedObject<QVXTovren> phaser;
     QVXSoftClipLimiter limiter;
     std::unique_ptr<QVXNodeFrequencyAnalyzer> analyzers;
     std::array<float, QVXTovrenNodeInfo::NumParameterSlots> mappedValues {};

@@ -233,11 +233,6 @@ void QVXTovrenStageBank::prepare (float newSampleRate) noexcept
     // pending update recomputes the same numbers at the first sample.
     _compute (present, &present, 1, maxStages);
 
-    // The ring of coefficients computed ahead is written here too, so the audio thread writes no page
-    // of it first (a page fault on that thread).
-    for (auto& set : ahead)
-        set = present;
-
     for (int lane = 0; lane < numLanes; ++lane)
         needsUpdate[lane] = 1;
 }

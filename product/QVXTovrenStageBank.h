@@ -253,7 +253,9 @@ private:
     static constexpr int ringSize = 16;   // a power of two above the lookahead
     static_assert (lookahead % 2 == 0, "two samples computed at once start at an even slot and never wrap the ring");
 
-    // The coefficients in use, and a ring of those of the samples of a stretch, computed ahead.
+    // The coefficients in use, and a ring of those of the samples of a stretch, computed ahead. Zeroed
+    // where the bank is made (CoefficientSet's initialisers), so the audio thread writes no page of
+    // the ring first.
     CoefficientSet present;
     CoefficientSet ahead[ringSize];
     int stretchLength = 0;

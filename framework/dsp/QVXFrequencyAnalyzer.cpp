@@ -22,12 +22,11 @@ QVXFrequencyAnalyzer::QVXFrequencyAnalyzerFIFO::QVXFrequencyAnalyzerFIFO (int sa
       hopSize (std::max (1, samplesPerWindow / windowsPerHop)),
       frameLength (2 * size),
       ringSize (2 * size + windowsPerHop * std::max (1, samplesPerWindow / windowsPerHop)),
-      ring (2, ringSize),
+      ring (2 * (size_t) ringSize * sizeof (float)),
       frame (2, 2 * size)
 {
-    ring.clear();
-    ringChannels[0] = ring.getWritePointer (0);
-    ringChannels[1] = ring.getWritePointer (1);
+    ringChannels[0] = ring.as<float>();
+    ringChannels[1] = ring.as<float>() + ringSize;
 }
 
 int QVXFrequencyAnalyzer::QVXFrequencyAnalyzerFIFO::processBlock (const float* left, const float* right, int numSamples) noexcept

@@ -4,6 +4,7 @@
 #include "framework/dsp/QVXFFT.h"
 #include "framework/dsp/QVXFFTBuffer.h"
 #include "framework/dsp/QVXSpectralSlope.h"
+#include "framework/platform/QVXUnforkedPages.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,8 +61,11 @@ public:
         std::atomic<int> readPosition { 0 };
         std::atomic<int> writePosition { 0 };
         std::atomic<bool> ringClear { true };   // nothing written since the last reset
-        juce::AudioBuffer<float> ring;
-        float* ringChannels[2] {};               // taken once: the buffer's own clear flag is not shared
+        // Both channels, one after the other. The writer goes round at the reader's pace, a few pages
+        // a second, or slower while the reader lags: pages kept out of forks, which would make each
+        // fault again on the audio thread when its turn came.
+        QVXUnforkedPages ring;
+        float* ringChannels[2] {};
         QVXFFTBuffer frame;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXFrequencyAnalyzerFIFO)

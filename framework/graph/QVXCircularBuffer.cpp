@@ -1,7 +1,10 @@
 #include "framework/graph/QVXCircularBuffer.h"
 
+#include "framework/platform/QVXUnforkedPages.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 struct QVXCircularBuffer::Storage
@@ -9,16 +12,22 @@ struct QVXCircularBuffer::Storage
     explicit Storage (int capacityToUse)
         : capacity (static_cast<std::uint64_t> (capacityToUse)),
           numSlots (capacity + 1),
-          slots (std::make_unique<std::atomic<float>[]> (static_cast<size_t> (numSlots)))
+          pages (static_cast<size_t> (numSlots) * sizeof (std::atomic<float>)),
+          slots (pages.as<std::atomic<float>>())
     {
+        for (std::uint64_t i = 0; i < numSlots; ++i)
+            new (slots + i) std::atomic<float> (0.0f);
     }
 
     const std::uint64_t capacity;
     // One slot more than the capacity: the slot the writer may be filling is never one the reader
     // counts as held.
     const std::uint64_t numSlots;
+    // The writer fills a page in about a thousand blocks, so each page would fault on the audio
+    // thread after every fork in the host's process, long after it: pages kept out of forks.
+    const QVXUnforkedPages pages;
     // Atomic slots: a writer that laps a slow reader may overwrite the very slot being read.
-    const std::unique_ptr<std::atomic<float>[]> slots;
+    std::atomic<float>* const slots;
     std::atomic<std::uint64_t> written { 0 };   // stored by the writer only
     std::atomic<std::uint64_t> read { 0 };      // stored by the reader only
 };

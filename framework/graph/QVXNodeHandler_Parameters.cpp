@@ -5,11 +5,13 @@
 #include "framework/parameters/QVXParameter.h"
 
 #include <limits>
+#include <new>
 
 QVXNodeHandler_Parameters::QVXNodeHandler_Parameters (QVXProcessorNodeBase& owner, int numSlots)
-    : parameterSlots (static_cast<size_t> (juce::jmax (0, numSlots)), nullptr),
-      normalisedValues (new std::atomic<float>[static_cast<size_t> (juce::jmax (0, numSlots))]),
-      modulationOffsets (new std::atomic<float>[static_cast<size_t> (juce::jmax (0, numSlots))]),
+    : slotValuePages (2 * static_cast<size_t> (juce::jmax (0, numSlots)) * sizeof (std::atomic<float>)),
+      parameterSlots (static_cast<size_t> (juce::jmax (0, numSlots)), nullptr),
+      normalisedValues (slotValuePages.as<std::atomic<float>>()),
+      modulationOffsets (normalisedValues + parameterSlots.size()),
       modulatorStates (static_cast<size_t> (juce::jmax (0, numSlots))),
       node (owner)
 {
@@ -18,8 +20,8 @@ QVXNodeHandler_Parameters::QVXNodeHandler_Parameters (QVXProcessorNodeBase& owne
 
     for (size_t i = 0; i < parameterSlots.size(); ++i)
     {
-        normalisedValues[i].store (0.0f);
-        modulationOffsets[i].store (0.0f);
+        new (normalisedValues + i) std::atomic<float> (0.0f);
+        new (modulationOffsets + i) std::atomic<float> (0.0f);
     }
 
     node.getPropertyTree().addListener (this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/platform/QVXUnforkedPages.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -59,12 +61,19 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+private:
+    // The audio thread writes the slots' values only when a parameter changes, maybe first long after
+    // a fork in the host's process, which would make their page fault there: a page of their own, kept
+    // out of forks. Declared ahead of the pointers into it.
+    QVXUnforkedPages slotValuePages;
+
+public:
     /** Slot i's parameter, null until bound. Message thread writes, audio thread reads after binding. */
     std::vector<QVXParameter*> parameterSlots;
     /** The normalised value the node last took for each slot. */
-    std::unique_ptr<std::atomic<float>[]> normalisedValues;
+    std::atomic<float>* const normalisedValues;
     /** Added to a parameter's normalised value by the live value; 0 in this product. */
-    std::unique_ptr<std::atomic<float>[]> modulationOffsets;
+    std::atomic<float>* const modulationOffsets;
     /** One bit per slot (slots 0..63). */
     std::atomic<juce::uint64> modulationMask { 0 };
     std::vector<std::vector<std::unique_ptr<ParameterToModulatorState>>> modulatorStates;

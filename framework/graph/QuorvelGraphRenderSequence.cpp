@@ -143,7 +143,8 @@ struct DelayChannelOp final : public GraphRenderSequence<FloatType>::RenderingOp
           writePosition (delaySamples)
     {
         line.calloc (static_cast<size_t> (lineLength));
-        std::fill_n (line.get(), lineLength, FloatType());   // calloc's fresh pages are still unwritten
+        // calloc's fresh pages are still unwritten; the audio thread would write them first.
+        QVXPrefault::zeroes (line.get(), static_cast<size_t> (lineLength) * sizeof (FloatType));
     }
 
     void perform (const Context& context) override
@@ -288,10 +289,12 @@ void GraphRenderSequence<FloatType>::resetProcessors (bool writerPresent) noexce
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareBuffers (int blockSize)
 {
+    // Each build makes a new sequence, whose buffers were never marked clear: JUCE takes their storage
+    // uncleared, and clear() writes it whole.
     renderingBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    QVXPrefault::audioBuffer (renderingBuffer);
+    renderingBuffer.clear();
     currentOutputBuffer.setSize (numBuffersNeeded + 1, blockSize);
-    QVXPrefault::audioBuffer (currentOutputBuffer);
+    currentOutputBuffer.clear();
 
     currentInputBuffer = nullptr;
     currentMidiInputBuffer = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <string.h>
+
 namespace QVXPrefault
 {
 void midiBuffer (juce::MidiBuffer& buffer, int bytes)
@@ -12,5 +14,10 @@ void midiBuffer (juce::MidiBuffer& buffer, int bytes)
     // The room past the events is allocated storage no element lives in yet: plain bytes to write.
     if (bytes > used)
         std::memset (buffer.data.getRawDataPointer() + used, 0, (size_t) (bytes - used));
+}
+
+void zeroes (void* data, size_t bytes) noexcept
+{
+    ::explicit_bzero (data, bytes);
 }
 }

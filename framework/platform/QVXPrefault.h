@@ -21,4 +21,9 @@ namespace QVXPrefault
     /** Reserves room for bytes of events (allocates) and zeroes the room beyond the events the buffer
         holds, which stay as they are. */
     void midiBuffer (juce::MidiBuffer& buffer, int bytes);
+
+    /** Zeroes bytes of storage with writes no compiler leaves out (explicit_bzero). A plain fill of
+        zeros into storage just taken from calloc, which the compiler knows to be zero already, is
+        dropped as it optimises (gcc 12 at -O2 drops it), and the pages stay unwritten. */
+    void zeroes (void* data, size_t bytes) noexcept;
 }

@@ -12,6 +12,7 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXStallSafeAudioDevice.cpp
     framework/platform/QVXStallSafeAudioDeviceType.cpp
     framework/platform/QVXStreamedFile.cpp
+    framework/platform/QVXUnforkedPages.cpp
     framework/platform/QVXVectorOps.cpp
     framework/platform/QVXXlibEventQueue.cpp
 )

@@ -2,8 +2,6 @@
 // kept out; setDelay under the callback lock; process on the host's audio thread.
 #include "framework/processor/QVXBypassDelayLine.h"
 
-#include "framework/platform/QVXPrefault.h"
-
 namespace
 {
 // Room in the line beyond the latency of the last prepare, so a latency that grows while playing
@@ -13,15 +11,26 @@ constexpr int reserveSamples = 8192;
 
 void QVXBypassDelayLine::allocate (int numChannels, int latency)
 {
-    line.setSize (numChannels, juce::jmax (0, latency) + 1 + reserveSamples, false, false, true);
-    // The audio thread writes it only while the host bypasses, long after the prepare maybe.
-    QVXPrefault::audioBuffer (line);
+    // The audio thread writes the line only while the host bypasses, maybe first long after the
+    // prepare and after any number of forks in the host's process, and then clears it whole: pages
+    // written whole here and kept out of forks, which would make each fault again there.
+    const auto channels = juce::jmax (0, numChannels);
+    const auto length = juce::jmax (0, latency) + 1 + reserveSamples;
+    line.setSize (0, 0);   // lets go of the pages it refers to
+    pages = QVXUnforkedPages ((size_t) channels * (size_t) length * sizeof (float));
+    channelPointers.resize ((size_t) channels);
+    for (size_t channel = 0; channel < channelPointers.size(); ++channel)
+        channelPointers[channel] = pages.as<float>() + channel * (size_t) length;
+
+    line.setNotClear();   // JUCE asks it of a buffer that refers to data
+    line.setDataToReferTo (channelPointers.data(), channels, length);
     setDelay (latency);
 }
 
 void QVXBypassDelayLine::release()
 {
     line.setSize (0, 0);
+    pages = {};
 }
 
 void QVXBypassDelayLine::setDelay (int latency) noexcept

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/platform/QVXUnforkedPages.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 /** The dry signal's delay while the host bypasses the plug-in: the input comes out late by the
     latency the host was told, so switching the bypass keeps the audio in time. The line is allocated
@@ -31,7 +34,9 @@ public:
     void noteProcessedBlock() noexcept { processedLastBlock.store (true, std::memory_order_relaxed); }
 
 private:
-    juce::AudioBuffer<float> line;
+    QVXUnforkedPages pages;
+    std::vector<float*> channelPointers;
+    juce::AudioBuffer<float> line;   // refers to the pages
     int delayLength = 0;
     int writePosition = 0;
     int usedLength = 0;

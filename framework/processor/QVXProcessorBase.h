@@ -191,6 +191,9 @@ private:
         a node by because a writer held it past the offline wait (which blocks, which nodes);
         includeOngoing only while no block runs (the instance is going). */
     void _reportOfflineLosses (bool includeOngoing);
+    /** The preparing thread. Logs, once per process, that the system refused to keep the audio
+        thread's sparsely written pages out of forks (QVXUnforkedPages). */
+    void _reportPagesLeftInForks();
     int _computeLatency() const noexcept;
     void graphRenderingSequenceRebuilt() override;
 

@@ -12,13 +12,16 @@
 #include "framework/core/QVXProcessorSettings.h"
 #include "framework/graph/QVXAudioGraphManager.h"
 #include "framework/platform/QVXPrefault.h"
+#include "framework/platform/QVXUnforkedPages.h"
 #include "framework/processor/QVXFunctionalFadeOut.h"
 #include "framework/processor/QVXProcessorChannelHandler.h"
 #include "framework/processor/QVXProcessorOversampling.h"
 #include "framework/processor/QVXProcessorProfiling.h"
 #include "framework/processor/QVXProcessorTestAudio.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -94,6 +97,7 @@ void QVXProcessorBase::prepareToPlay (double sampleRate, int maximumBlockSize)
     }
 
     _tellHostTheLatency();
+    _reportPagesLeftInForks();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         _startMessageThreadWork();
@@ -315,6 +319,18 @@ void QVXProcessorBase::_reportDroppedMidi (bool atEnd)
                        << juce::String (dropped) + " MIDI event(s) dropped: more events waited for a later block than the "
                               + juce::String (QVXProcessorOversampling::pendingMidiReserveBytes)
                               + " bytes kept for them (told at most once a minute)";
+}
+
+void QVXProcessorBase::_reportPagesLeftInForks()
+{
+    // The system's answer, the same for every instance: told once.
+    static std::atomic<bool> told { false };
+
+    if (QVXUnforkedPages::getNumRefused() > 0 && ! told.exchange (true))
+        getLogStream() << QVXLogLevel::WARN
+                       << "The system would not keep the audio thread's rings and delay lines out of forks (madvise: "
+                              + juce::String (std::strerror (QVXUnforkedPages::getLastRefusalError()))
+                              + "): after a fork in the host's process, audio calls may wait for page faults";
 }
 
 void QVXProcessorBase::_reportOfflineLosses (bool includeOngoing)

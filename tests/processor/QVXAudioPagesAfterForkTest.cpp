@@ -1,0 +1,332 @@
+// A fork write-protects every page of the process for the copy, the parent's own included: the first
+// write to a page after it faults, and the fault waits for the process's memory map. A page the audio
+// thread writes every block faults once, in the first block after the fork; a page it writes a few
+// values at a time (a ring of one value per block, a ring its reader empties at its own pace, a delay
+// line of the host's bypass) faults whenever its turn comes, for as long as it plays, after every fork
+// anything in the host's process makes (JUCE's desktop asks gsettings, hosts start helpers).
+//
+// The processor, made and prepared on a host's thread as a wrapper makes it, with what its window
+// shows fed (the spectrum analysers, the CPU meter), plays a second on an audio thread of the test's
+// own, a child is forked (it sleeps and exits), and then 150 s of audio are played as fast as the
+// machine renders them: no audio call may fault from a second after the fork on, at 1x and at 4x
+// oversampling. What comes only now and then comes first long after the fork: the phaser stands still
+// (its modulation off) through the fork until a knob moves at 30 s and the modulation comes on at 45 s;
+// the host's bypass at 60 s and 120 s. The audio thread stops between two blocks for each of these (and
+// for the fork), so each lands at its place in the audio whatever the machine's pace. Faults are counted
+// per audio call on the audio thread (getrusage), so a busy machine changes none of them; the system
+// may still move a page now and then (compaction, reclaim), so an attempt that faulted is made again,
+// and only faults in every attempt fail.
+
+#include "tests/support/QVXProcessorFixture.h"
+
+#include "framework/constants/QVXTovrenNodeInfo.h"
+#include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/parameters/QVXParameter.h"
+#include "framework/parameters/QVXParameterManagerInterface.h"
+#include "product/QVXTovrenNode.h"
+#include "tests/support/QVXPageFaults.h"
+#include "tests/support/QVXSanitizers.h"
+
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int maximumBlockSize = 4096;   // as LV2 hosts announce it; a block that long now and then
+// AddressSanitizer's build renders about 80 times slower than the Release build (150 s at 4x: 4 min
+// against 3 s): it plays the same schedule in 45 s of audio, which still takes each ring over dozens
+// of pages.
+constexpr double schedule = QVX_ADDRESS_SANITIZER ? 0.3 : 1.0;
+constexpr double secondsAfterTheFork = 150.0 * schedule;
+constexpr double secondsNotCounted = 1.0;   // after the fork: every page written each block faults once there
+constexpr double knobMovesAt = 30.0 * schedule, modulationComesOnAt = 45.0 * schedule;   // seconds after the fork
+constexpr double bypassesAfterTheFork[] { 60.0 * schedule, 120.0 * schedule };
+constexpr int bypassBlocks = 10;
+constexpr int attempts = 3;
+
+struct Fault
+{
+    double secondsAfterTheFork;
+    long faults;
+    int length;
+    bool bypassed;
+};
+
+struct Figures
+{
+    long faults = 0;       // counted: from secondsNotCounted after the fork
+    long faultsAtTheFork = 0;
+    juce::int64 calls = 0;
+    std::vector<Fault> first;
+    bool forked = false;
+    int otherForks = 0;    // forks of anything else in the process after the child's
+    float peak = 0.0f;
+
+    juce::String describe() const
+    {
+        juce::String text;
+        text << faultsAtTheFork << " page faults in the audio calls of the first second after the fork, " << faults
+             << " in the " << calls << " calls after it";
+        if (otherForks > 0)
+            text << "; " << otherForks << " other fork(s) meanwhile";
+        if (! first.empty())
+        {
+            text << "; the first:";
+            for (const auto& fault : first)
+                text << " " << fault.faults << " at " << juce::String (fault.secondsAfterTheFork, 3) << " s ("
+                     << fault.length << (fault.bypassed ? " samples, bypassed)" : " samples)");
+        }
+        return text;
+    }
+};
+
+/** Forks a child that sleeps a little, as a child waiting to exec would, and exits; waits for it.
+    False when no child could be forked. */
+bool forkAChild()
+{
+    const auto child = ::fork();
+    if (child == 0)
+    {
+        ::usleep (20000);
+        ::_exit (0);
+    }
+    if (child < 0)
+        return false;
+
+    ::waitpid (child, nullptr, 0);
+    return true;
+}
+
+QVXTovrenNode* findNode (TovrenAudioProcessor& processor)
+{
+    return dynamic_cast<QVXTovrenNode*> (processor.getAudioGraphManagerInterface()->getNodeProcessor (3));
+}
+
+/** One attempt: a processor made, prepared at the given oversampling (0 = 1x, 2 = 4x), played across
+    a fork. */
+Figures playAcrossAFork (int stages)
+{
+    Figures figures;
+
+    // A host's thread makes and prepares the processor, as JUCE's LV2 wrapper does.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<TovrenAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto* node = findNode (*processor);
+    EXPECT_NE (node, nullptr);
+    const auto setModulationOff = [&] (bool off)
+    {
+        if (node != nullptr)
+            node->getPropertyTree().setProperty (QVXTovrenNodeInfo::ModBypassPropertyIdentifier, off, nullptr);
+    };
+    qvxOnMessageThread ([&]
+    {
+        processor->getProcessorSettings()->getSettingsTree().setProperty (QVXProcessorSettings::OVERSAMPLE_FACTOR_PROPERTY,
+                                                                          stages, nullptr);
+        setModulationOff (true);
+    });
+    processor->setRateAndBufferSizeDetails (rate, maximumBlockSize);
+    processor->prepareToPlay (rate, maximumBlockSize);
+    EXPECT_EQ (processor->getOversamplingFactor(), 1 << stages);
+
+    // The window's CPU meter and spectrum displays are shown: the audio thread feeds them.
+    processor->setCPUProfilingActive (true);
+    const auto analyzers = node != nullptr ? node->getAnalyzerRecord().getAnalyzers() : QVXNodeFrequencyAnalyzer::Analyzers {};
+    std::unique_ptr<juce::Component> display;
+    qvxOnMessageThread ([&]
+    {
+        display = std::make_unique<juce::Component>();
+        for (const auto& analyzer : { analyzers.input, analyzers.output })
+            if (analyzer != nullptr)
+                analyzer->setProcessActive (display.get(), { 0, 0, 600, 300 }, true);
+    });
+
+    const auto forkAt = (juce::int64) rate;
+    const auto countFrom = forkAt + (juce::int64) (secondsNotCounted * rate);
+    const auto end = forkAt + (juce::int64) (secondsAfterTheFork * rate);
+    figures.first.reserve (24);
+
+    // Where the audio thread stops between two blocks (seconds after the fork), and what the test
+    // thread does meanwhile.
+    int forksAfterTheChild = 0;
+    const auto moveTheKnob = [&]
+    {
+        if (auto* centre = processor->getParameterManagerInterface()->getParameterForID (QVXTovrenNodeInfo::CenterFreq))
+            centre->setValueNotifyingHost (0.7f);
+    };
+    const std::vector<std::pair<double, std::function<void()>>> stops {
+        { 0.0, [&] { figures.forked = forkAChild(); forksAfterTheChild = qvxForksSoFar(); } },
+        { knobMovesAt, [&] { qvxOnMessageThread (moveTheKnob); } },
+        { modulationComesOnAt, [&] { qvxOnMessageThread ([&] { setModulationOff (false); }); } }
+    };
+    std::atomic<int> stopsReached { 0 }, stopsDone { 0 };
+
+    std::thread audio ([&]
+    {
+        ::pthread_setname_np (::pthread_self(), "fork-audio");
+        juce::AudioBuffer<float> noise (2, 4096);
+        juce::Random random (1234);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (channel, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+        juce::AudioBuffer<float> buffer (2, maximumBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);   // as JUCE's LV2 wrapper reserves it
+        QVXTestPlayHead playHead;
+        processor->setPlayHead (&playHead);
+
+        juce::int64 position = 0;
+        int bypassLeft = 0;
+        size_t nextBypass = 0;
+
+        // What a host sends besides 64-sample blocks of noise on a playing transport: now and then a
+        // block of the announced maximum, a note, a burst of controller changes that fills the
+        // plug-in's MIDI room, and a run of blocks its own bypass switch hands to the plug-in's bypass
+        // (before the fork, and long after it).
+        for (int i = 0; position < end; ++i)
+        {
+            const auto secondsAfter = (double) (position - forkAt) / rate;
+            const auto stop = stopsReached.load (std::memory_order_relaxed);
+            if (stop < (int) stops.size() && secondsAfter >= stops[(size_t) stop].first)
+            {
+                stopsReached.store (stop + 1, std::memory_order_release);
+                while (stopsDone.load (std::memory_order_acquire) <= stop)
+                    std::this_thread::yield();
+
+                // The stack is the host's thread's, which the plug-in cannot keep out of a fork: a
+                // thread that goes deeper than before after a fork faults there, in the host's calls
+                // as in the plug-in's. Written now, a page of it that an audio call reaches first (in
+                // an unoptimised build the first knob move's coefficient pass went one page deeper
+                // than the blocks of the first second) is not counted as the plug-in's; nor is a page
+                // of the fuzzing build's coverage counters (the first bypass after the fork wrote one).
+                qvxWriteTheStack();
+                qvxWriteTheCoverageCounters();
+            }
+            if (i == 50)
+            {
+                bypassLeft = bypassBlocks;
+            }
+            else if (nextBypass < std::size (bypassesAfterTheFork) && secondsAfter >= bypassesAfterTheFork[nextBypass])
+            {
+                bypassLeft = bypassBlocks;
+                ++nextBypass;
+            }
+
+            const auto length = i % 100 == 99 ? maximumBlockSize : blockSize;
+            const auto bypassed = bypassLeft > 0;
+            bypassLeft -= bypassed ? 1 : 0;
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, length);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int start = 0; start < length; start += blockSize)
+                    block.copyFrom (channel, start, noise, channel, (start + i * blockSize) % (4096 - blockSize), blockSize);
+            midi.clear();
+            if (i % 4 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, 0.8f), 0);
+            if (i % 300 == 150)
+                for (int event = 0; event < 500; ++event)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + event % 100, event % 128), event % length);
+            playHead.set (true, position);
+
+            const auto before = qvxPageFaultsOfThisThread();
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                if (processor->isSuspended())
+                    block.clear();
+                else if (bypassed)
+                    processor->processBlockBypassed (block, midi);
+                else
+                    processor->processBlock (block, midi);
+            }
+            const auto faulted = qvxPageFaultsOfThisThread() - before;
+
+            if (position >= countFrom)
+            {
+                ++figures.calls;
+                figures.faults += faulted;
+                if (faulted > 0 && figures.first.size() < 24)
+                    figures.first.push_back ({ secondsAfter, faulted, length, bypassed });
+            }
+            else if (position >= forkAt)
+            {
+                figures.faultsAtTheFork += faulted;
+            }
+
+            figures.peak = juce::jmax (figures.peak, block.getMagnitude (0, length));
+            position += length;
+        }
+
+        const juce::ScopedLock lock (processor->getCallbackLock());
+        processor->setPlayHead (nullptr);
+    });
+
+    for (int stop = 0; stop < (int) stops.size(); ++stop)
+    {
+        const auto reached = qvxWaitUntil ([&] { return stopsReached.load (std::memory_order_acquire) > stop; }, 600000);
+        EXPECT_TRUE (reached) << "the audio thread did not reach " << stops[(size_t) stop].first << " s after the fork";
+        if (! reached)
+            break;
+        stops[(size_t) stop].second();
+        stopsDone.store (stop + 1, std::memory_order_release);
+    }
+    stopsDone.store ((int) stops.size(), std::memory_order_release);
+    audio.join();
+    figures.otherForks = qvxForksSoFar() - forksAfterTheChild;
+
+    qvxOnMessageThread ([&]
+    {
+        for (const auto& analyzer : { analyzers.input, analyzers.output })
+            if (analyzer != nullptr)
+                analyzer->setProcessActive (display.get(), {}, false);
+        display.reset();
+    });
+    processor.reset();   // on the host's thread, as the wrappers destroy it
+    return figures;
+}
+} // namespace
+
+class QVXAudioPagesAfterForkTest : public testing::TestWithParam<int>
+{
+protected:
+    QVXTemporarySupportFolder supportFolder;
+};
+
+TEST_P (QVXAudioPagesAfterForkTest, NoAudioCallFaultsFromASecondAfterAFork)
+{
+    // ThreadSanitizer keeps a shadow of every location a thread writes, written along with it, which
+    // forks write-protect too: its pages fault as the program's would (measured: 266 to 1329 faults
+    // in the counted calls at 1x, with none of the program's own), and no count here could tell them apart.
+    if (QVX_THREAD_SANITIZER)
+        GTEST_SKIP() << "ThreadSanitizer's shadow memory faults after a fork with the program's writes";
+
+    const auto stages = GetParam();
+    // JUCE's message thread, apart from the host's threads, with JUCE's desktop made, which forks
+    // gsettings: here, before anything plays.
+    ASSERT_TRUE (qvxOnMessageThread ([] { juce::Desktop::getInstance(); }));
+    qvxForksSoFar();
+
+    Figures figures;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        figures = playAcrossAFork (stages);
+        std::cout << "[ figures ] " << (1 << stages) << "x, attempt " << attempt << ": " << figures.describe() << "\n";
+        if ((figures.faults == 0 && figures.otherForks == 0) || ! figures.forked)
+            break;
+    }
+
+    ASSERT_TRUE (figures.forked) << "no child could be forked";
+    EXPECT_EQ (figures.otherForks, 0) << "something in the process forked while the audio played";
+    EXPECT_EQ (figures.faults, 0) << figures.describe();
+    EXPECT_GT (figures.peak, 0.01f) << "the effect did not sound";
+}
+
+INSTANTIATE_TEST_SUITE_P (Oversampling, QVXAudioPagesAfterForkTest, testing::Values (0, 2),
+                          [] (const testing::TestParamInfo<int>& stages) { return std::to_string (1 << stages.param) + "x"; });
