@@ -497,6 +497,33 @@ bool lookUntil (QVXStallSafeAudioDevice& device, const std::function<bool()>& do
         return done();
     }, timeoutMs);
 }
+
+/** A stall-safe device over the mock type, made and not yet opened, with the lines its type reports and
+    a client that outlives it (the device tells it of the stop as it goes). */
+struct ReportingDevice
+{
+    ReportingDevice (std::shared_ptr<QVXMockAudioControls> controls, int graceMs)
+        : type (std::make_unique<QVXMockAudioDeviceType> ("Mock", std::move (controls)), graceMs,
+                QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
+                [this] (const juce::String& line) { reported.add (line); }),
+          device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")))
+    {
+    }
+
+    /** Opens it in stereo at 48 kHz with blocks of `block` and starts the client; the opening's error. */
+    juce::String start (int block)
+    {
+        auto error = device->open (stereo(), stereo(), 48000.0, block);
+        if (error.isEmpty())
+            device->start (&client);
+        return error;
+    }
+
+    juce::StringArray reported;
+    QVXStallSafeAudioDeviceType type;
+    PieceRecordingClient client;
+    std::unique_ptr<QVXStallSafeAudioDevice> device;
+};
 } // namespace
 
 // ALSA's plug layer over the jack plugin refuses block sizes below JACK's period while it converts
@@ -518,34 +545,29 @@ TEST_F (QVXStallSafeAudioDeviceTest, OpensWithLargerBlocksWhereTheDeviceRefusesT
         SCOPED_TRACE (c.name);
         controls = std::make_shared<QVXMockAudioControls>();
         controls->smallestBlock = c.smallestBlock;
-        juce::StringArray reported;
-        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
-                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
-                                          [&] (const juce::String& line) { reported.add (line); });
-        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
-        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-        ASSERT_NE (device, nullptr);
+        ReportingDevice made (controls, longGraceMs);
+        ASSERT_NE (made.device, nullptr);
 
-        const auto error = device->open (stereo(), stereo(), 48000.0, 16);
+        const auto error = made.device->open (stereo(), stereo(), 48000.0, 16);
 
         if (c.innerBlock == 0)
         {
             EXPECT_EQ (error, "Invalid argument");
-            EXPECT_FALSE (device->isOpen());
+            EXPECT_FALSE (made.device->isOpen());
             continue;
         }
 
         ASSERT_EQ (error, juce::String());
-        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 16) << "the size the device chose is taken for the client's";
-        EXPECT_EQ (device->getInnerBlockSize(), c.innerBlock);
-        EXPECT_EQ (reported.size(), c.innerBlock > 16 ? 1 : 0) << reported.joinIntoString ("\n");
+        EXPECT_EQ (made.device->getCurrentBufferSizeSamples(), 16) << "the size the device chose is taken for the client's";
+        EXPECT_EQ (made.device->getInnerBlockSize(), c.innerBlock);
+        EXPECT_EQ (made.reported.size(), c.innerBlock > 16 ? 1 : 0) << made.reported.joinIntoString ("\n");
 
-        device->start (&client);
-        ASSERT_TRUE (qvxWaitUntil ([&] { return client.blocks >= 64; }));
-        device->stop();
-        EXPECT_EQ (client.largest.load(), 16);
-        EXPECT_EQ (client.smallest.load(), 16);
-        EXPECT_EQ (client.offsets(), piecesOf (c.innerBlock, 16)) << "the pieces do not cover the device's blocks in order";
+        made.device->start (&made.client);
+        ASSERT_TRUE (qvxWaitUntil ([&] { return made.client.blocks >= 64; }));
+        made.device->stop();
+        EXPECT_EQ (made.client.largest.load(), 16);
+        EXPECT_EQ (made.client.smallest.load(), 16);
+        EXPECT_EQ (made.client.offsets(), piecesOf (c.innerBlock, 16)) << "the pieces do not cover the device's blocks in order";
     }
 }
 
@@ -672,22 +694,16 @@ TEST_F (QVXStallSafeAudioDeviceTest, NeverReopensForDropoutsThatComeAtItsOwnPeri
         controls->periodFixedAtOpen = c.periodFixedAtOpen;
         controls->serverPeriod = c.serverPeriod;
         controls->dropsOutBelow = 2 * chosenBlock;   // every block
-        juce::StringArray reported;
-        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
-                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
-                                          [&] (const juce::String& line) { reported.add (line); });
-        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
-        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
-        device->start (&client);
+        ReportingDevice made (controls, longGraceMs);
+        ASSERT_EQ (made.start (chosenBlock), juce::String());
 
-        lookUntil (*device, [] { return false; }, 3 * QVXStallSafeAudioDevice::settleMs);
+        lookUntil (*made.device, [] { return false; }, 3 * QVXStallSafeAudioDevice::settleMs);
         EXPECT_EQ (controls->opens.load(), 1);
-        EXPECT_EQ (device->getInnerBlockSize(), chosenBlock);
-        ASSERT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
-        EXPECT_TRUE (reported[0].contains ("cannot keep up; it keeps them")) << reported[0];
-        device->stop();
-        EXPECT_EQ (client.starts_.load(), 1);
+        EXPECT_EQ (made.device->getInnerBlockSize(), chosenBlock);
+        ASSERT_EQ (made.reported.size(), 1) << made.reported.joinIntoString ("\n");
+        EXPECT_TRUE (made.reported[0].contains ("cannot keep up; it keeps them")) << made.reported[0];
+        made.device->stop();
+        EXPECT_EQ (made.client.starts_.load(), 1);
     }
 }
 
@@ -750,43 +766,37 @@ TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnc
         controls = std::make_shared<QVXMockAudioControls>();
         controls->blockIntervalUs = 333;
         controls->periodFixedAtOpen = periodFixedAtOpen;
-        juce::StringArray reported;
-        QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
-                                          QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
-                                          [&] (const juce::String& line) { reported.add (line); });
-        PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
-        std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-        ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
-        device->start (&client);
+        ReportingDevice made (controls, longGraceMs);
+        ASSERT_EQ (made.start (chosenBlock), juce::String());
 
         controls->serverPeriod = longPeriod;
-        ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == longPeriod / 2; }, 20000))
-            << reported.joinIntoString ("\n");
-        EXPECT_EQ (device->getSizeInUse(), periodFixedAtOpen ? longPeriod : longPeriod / 2);
-        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == longPeriod / 2; }, 20000))
+            << made.reported.joinIntoString ("\n");
+        EXPECT_EQ (made.device->getSizeInUse(), periodFixedAtOpen ? longPeriod : longPeriod / 2);
+        EXPECT_EQ (made.device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
 
         // While the period stays, so do the larger blocks.
-        lookUntil (*device, [] { return false; }, 2 * QVXStallSafeAudioDevice::settleMs);
-        EXPECT_EQ (device->getInnerBlockSize(), longPeriod / 2);
+        lookUntil (*made.device, [] { return false; }, 2 * QVXStallSafeAudioDevice::settleMs);
+        EXPECT_EQ (made.device->getInnerBlockSize(), longPeriod / 2);
         const auto opens = controls->opens.load();
         const auto closes = controls->closes.load();
 
         controls->serverPeriod = 0;
-        ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == chosenBlock; })) << reported.joinIntoString ("\n");
+        ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == chosenBlock; })) << made.reported.joinIntoString ("\n");
         EXPECT_EQ (controls->opens.load(), opens) << "the chosen size came back through a new opening";
         EXPECT_EQ (controls->closes.load(), closes + 1) << "the larger device was not closed";
-        EXPECT_EQ (device->getSizeInUse(), chosenBlock);
-        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::chosen);
-        ASSERT_EQ (reported.size(), 2) << reported.joinIntoString ("\n");
-        EXPECT_TRUE (reported[1].contains ("now with blocks of 256 again")) << reported[1];
+        EXPECT_EQ (made.device->getSizeInUse(), chosenBlock);
+        EXPECT_EQ (made.device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::chosen);
+        ASSERT_EQ (made.reported.size(), 2) << made.reported.joinIntoString ("\n");
+        EXPECT_TRUE (made.reported[1].contains ("now with blocks of 256 again")) << made.reported[1];
 
-        const auto heard = client.blocks.load();
-        EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
-        device->stop();
-        EXPECT_EQ (client.largest.load(), chosenBlock);
-        EXPECT_EQ (client.smallest.load(), chosenBlock);
-        EXPECT_EQ (client.starts_.load(), 1);
-        device.reset();
+        const auto heard = made.client.blocks.load();
+        EXPECT_TRUE (qvxWaitUntil ([&] { return made.client.blocks > heard + 64; })) << "the client is not driven";
+        made.device->stop();
+        EXPECT_EQ (made.client.largest.load(), chosenBlock);
+        EXPECT_EQ (made.client.smallest.load(), chosenBlock);
+        EXPECT_EQ (made.client.starts_.load(), 1);
+        made.device.reset();
         EXPECT_EQ (controls->closes.load(), closes + 2);
         EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
     }
@@ -799,39 +809,32 @@ TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnc
 TEST_F (QVXStallSafeAudioDeviceTest, LetsAStandbyThatStopsDeliveringGoAndTriesTheChosenSizeInstead)
 {
     controls->blockIntervalUs = 333;
-    juce::StringArray reported;
     // The Standalone's grace: the larger device, healthy, delivers within it when it goes.
-    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls),
-                                      QVXStallSafeAudioDeviceType::defaultCloseGraceMs,
-                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
-                                      [&] (const juce::String& line) { reported.add (line); });
-    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
-    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
-    device->start (&client);
+    ReportingDevice made (controls, QVXStallSafeAudioDeviceType::defaultCloseGraceMs);
+    ASSERT_EQ (made.start (chosenBlock), juce::String());
 
     controls->serverPeriod = longPeriod;
-    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == longPeriod / 2; }, 20000))
-        << reported.joinIntoString ("\n");
+    ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == longPeriod / 2; }, 20000))
+        << made.reported.joinIntoString ("\n");
 
     const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
     const auto opens = controls->opens.load();
     controls->stallThread (0);   // the first device's, standing by
-    ASSERT_TRUE (lookUntil (*device, [&] { return controls->opens > opens; }, 3 * QVXStallSafeAudioDevice::standbyStallMs))
-        << reported.joinIntoString ("\n");
+    ASSERT_TRUE (lookUntil (*made.device, [&] { return controls->opens > opens; }, 3 * QVXStallSafeAudioDevice::standbyStallMs))
+        << made.reported.joinIntoString ("\n");
     EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1);
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
-    ASSERT_GE (reported.size(), 2);
-    EXPECT_TRUE (reported[1].contains ("delivered nothing for 3.0 s")) << reported[1];
+    ASSERT_GE (made.reported.size(), 2);
+    EXPECT_TRUE (made.reported[1].contains ("delivered nothing for 3.0 s")) << made.reported[1];
 
     controls->serverPeriod = 0;
-    ASSERT_TRUE (lookUntil (*device, [&] { return device->getInnerBlockSize() == chosenBlock; })) << reported.joinIntoString ("\n");
-    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1) << "the larger device, healthy, was parked";
-    const auto heard = client.blocks.load();
-    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
-    device->stop();
-    EXPECT_EQ (client.largest.load(), chosenBlock);
-    EXPECT_EQ (client.starts_.load(), 1);
+    ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == chosenBlock; })) << made.reported.joinIntoString ("\n");
+    EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked + 1) << "the larger made.device, healthy, was parked";
+    const auto heard = made.client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return made.client.blocks > heard + 64; })) << "the client is not driven";
+    made.device->stop();
+    EXPECT_EQ (made.client.largest.load(), chosenBlock);
+    EXPECT_EQ (made.client.starts_.load(), 1);
 }
 
 // A growth none of whose sizes opens, and a try at the client's size that opens no shorter period
@@ -926,24 +929,18 @@ TEST_F (QVXStallSafeAudioDeviceTest, ADeviceThatTakesOneProgramAtATimePlaysOnWit
     controls->blockIntervalUs = 333;
     controls->oneAtATime = true;
     controls->serverPeriod = longPeriod;
-    juce::StringArray reported;
-    QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), longGraceMs,
-                                      QVXStallSafeAudioDeviceType::defaultProbeLimitMs,
-                                      [&] (const juce::String& line) { reported.add (line); });
-    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
-    std::unique_ptr<QVXStallSafeAudioDevice> device (dynamic_cast<QVXStallSafeAudioDevice*> (type.createDevice ("Mock Out", "Mock In")));
-    ASSERT_EQ (device->open (stereo(), stereo(), 48000.0, chosenBlock), juce::String());
-    device->start (&client);
+    ReportingDevice made (controls, longGraceMs);
+    ASSERT_EQ (made.start (chosenBlock), juce::String());
 
-    ASSERT_TRUE (lookUntil (*device, [&] { return ! reported.isEmpty(); }));
-    EXPECT_TRUE (reported[0].contains ("no other size opens now (Device or resource busy)")) << reported[0];
-    EXPECT_EQ (device->getInnerBlockSize(), chosenBlock);
+    ASSERT_TRUE (lookUntil (*made.device, [&] { return ! made.reported.isEmpty(); }));
+    EXPECT_TRUE (made.reported[0].contains ("no other size opens now (Device or resource busy)")) << made.reported[0];
+    EXPECT_EQ (made.device->getInnerBlockSize(), chosenBlock);
     EXPECT_EQ (controls->closes.load(), 0);
-    const auto heard = client.blocks.load();
-    EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 64; })) << "the client is not driven";
-    device->stop();
-    EXPECT_EQ (client.starts_.load(), 1);
-    EXPECT_EQ (client.stops.load(), 1);
+    const auto heard = made.client.blocks.load();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return made.client.blocks > heard + 64; })) << "the client is not driven";
+    made.device->stop();
+    EXPECT_EQ (made.client.starts_.load(), 1);
+    EXPECT_EQ (made.client.stops.load(), 1);
 }
 
 // JUCE 7.0.5's ALSA device, closed while its thread sits in a write longer than its stop time-out (one

@@ -236,17 +236,7 @@ Figures playAcrossAFork (int stages)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + event % 100, event % 128), event % length);
             playHead.set (true, position);
 
-            const auto before = qvxPageFaultsOfThisThread();
-            {
-                const juce::ScopedLock lock (processor->getCallbackLock());
-                if (processor->isSuspended())
-                    block.clear();
-                else if (bypassed)
-                    processor->processBlockBypassed (block, midi);
-                else
-                    processor->processBlock (block, midi);
-            }
-            const auto faulted = qvxPageFaultsOfThisThread() - before;
+            const auto faulted = qvxPlayCountingPageFaults (*processor, block, midi, bypassed);
 
             if (position >= countFrom)
             {

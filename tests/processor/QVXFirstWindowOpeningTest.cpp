@@ -25,6 +25,7 @@
 #include "product/TovrenAudioProcessorEditor.h"
 #include "tests/support/QVXButtonTestHelpers.h"
 #include "tests/support/QVXChildTestProcess.h"
+#include "tests/support/QVXPageFaults.h"
 #include "tests/support/QVXSanitizers.h"
 
 #include <atomic>
@@ -35,7 +36,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/resource.h>
 
 namespace
 {
@@ -48,14 +48,6 @@ std::atomic<int> forksBeforeAudio { 0 }, forksWhileAudio { 0 };
 void noteFork()
 {
     (audioPlaying.load() ? forksWhileAudio : forksBeforeAudio).fetch_add (1);
-}
-
-/** The calling thread's page faults so far (minor and major). */
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
 }
 
 /** The states a preset load in the window puts back: the processor's own at the start, and two with
@@ -219,17 +211,7 @@ TEST (QVXFirstWindowOpeningTest, DISABLED_ChildPlaysThroughTheFirstWindowOpening
                 for (int event = 0; event < burst; ++event)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + event % 100, event % 128), event % length);
 
-            const auto before = pageFaultsOfThisThread();
-            {
-                const juce::ScopedLock lock (processor->getCallbackLock());
-                if (processor->isSuspended())
-                    block.clear();
-                else if (bypassed)
-                    processor->processBlockBypassed (block, midi);
-                else
-                    processor->processBlock (block, midi);
-            }
-            const auto faulted = pageFaultsOfThisThread() - before;
+            const auto faulted = qvxPlayCountingPageFaults (*processor, block, midi, bypassed);
 
             if (! counting.load (std::memory_order_acquire))
             {

@@ -25,15 +25,7 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef struct _snd_pcm snd_pcm_t;
-typedef unsigned long snd_pcm_uframes_t;
-typedef long snd_pcm_sframes_t;
-
-/* The definition this file's function of that name stands in front of, as real. */
-#define REAL(name) \
-    static __typeof__ (name)* real; \
-    if (real == NULL) \
-        real = (__typeof__ (name)*) dlsym (RTLD_NEXT, #name)
+#include "alsa_preload.h"
 
 enum { slots = 64 };
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;

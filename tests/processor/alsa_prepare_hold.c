@@ -12,22 +12,13 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef struct _snd_pcm snd_pcm_t;
+#include "alsa_preload.h"
 
 static atomic_int held;
 
-static double monotonicSeconds (void)
-{
-    struct timespec now;
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec / 1e9;
-}
-
 int snd_pcm_prepare (snd_pcm_t* pcm)
 {
-    static int (*real) (snd_pcm_t*);
-    if (real == NULL)
-        real = (int (*) (snd_pcm_t*)) dlsym (RTLD_NEXT, "snd_pcm_prepare");
+    REAL (snd_pcm_prepare);
 
     const char* release = getenv ("ALSA_PREPARE_HOLD_RELEASE");
 

@@ -18,15 +18,7 @@
 #include <string.h>
 #include <time.h>
 
-typedef struct _snd_pcm snd_pcm_t;
-typedef unsigned long snd_pcm_uframes_t;
-typedef long snd_pcm_sframes_t;
-
-/* The definition this file's function of that name stands in front of, as real. */
-#define REAL(name) \
-    static __typeof__ (name)* real; \
-    if (real == NULL) \
-        real = (__typeof__ (name)*) dlsym (RTLD_NEXT, #name)
+#include "alsa_preload.h"
 
 enum { slots = 64 };
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -40,13 +32,6 @@ static unsigned long opens;
 static snd_pcm_t* toHold;      /* the replaced PCM, whose next write is held */
 static int holdChosen;
 static atomic_int holdBegan;
-
-static double monotonicSeconds (void)
-{
-    struct timespec now;
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec / 1e9;
-}
 
 int snd_pcm_open (snd_pcm_t** pcm, const char* name, int stream, int mode)
 {

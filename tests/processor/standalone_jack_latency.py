@@ -183,11 +183,7 @@ def on_display(scenario, executable, work):
         if server.process.poll() is not None:
             return SKIPPED
         clicks = Clicks(work, server)
-        application = keeps.Application(executable, work)
-        try:
-            os.setpriority(os.PRIO_PROCESS, application.process.pid, -15)
-        except OSError:
-            pass
+        application = period.start_application(executable, work)
 
         def alive():
             check(application.running(), "the application ended")

@@ -197,6 +197,17 @@ class Recording:
         self.log.close()
 
 
+def start_application(executable, work):
+    """The Standalone, started at nice -15 where the machine allows it, as an audio application is set
+    up to run."""
+    application = keeps.Application(executable, work)
+    try:
+        os.setpriority(os.PRIO_PROCESS, application.process.pid, -15)
+    except OSError:
+        pass
+    return application
+
+
 def report_failure(scenario, failure, application):
     """The failure, the application's last output and what its log said about its audio."""
     standalone_display.report_failure(scenario, failure, application)
@@ -217,11 +228,7 @@ def on_display(scenario, executable, work):
             print("the JACK server did not start here, skipped; it said: " + " / ".join(said))
             return SKIPPED
         recording = Recording(work, server)
-        application = keeps.Application(executable, work)
-        try:
-            os.setpriority(os.PRIO_PROCESS, application.process.pid, -15)
-        except OSError:
-            pass
+        application = start_application(executable, work)
 
         def alive():
             check(application.running(), "the application ended")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,24 @@ inline long qvxPageFaultsOfThisThread() noexcept
     rusage usage {};
     ::getrusage (RUSAGE_THREAD, &usage);
     return usage.ru_minflt + usage.ru_majflt;
+}
+
+/** Plays one block as a host's audio thread does (under the callback lock; silence while suspended,
+    the bypass while bypassed) and returns the page faults the call took on the calling thread. */
+inline long qvxPlayCountingPageFaults (juce::AudioProcessor& processor, juce::AudioBuffer<float>& block,
+                                       juce::MidiBuffer& midi, bool bypassed)
+{
+    const auto before = qvxPageFaultsOfThisThread();
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        if (processor.isSuspended())
+            block.clear();
+        else if (bypassed)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+    }
+    return qvxPageFaultsOfThisThread() - before;
 }
 
 /** The forks this process made through the C library's fork() since the first call (JUCE's child
