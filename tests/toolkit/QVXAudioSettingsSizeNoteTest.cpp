@@ -53,7 +53,7 @@ struct AtEndOnMessageThread
 struct Shown
 {
     juce::String text;
-    int selectedId = 0, contentWidth = 0;
+    int selectedId = 0, contentWidth = 0, sizeInUse = 0;
     bool fits = false, onTheDisplay = false;
 };
 } // namespace
@@ -68,11 +68,13 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
     {
         const char* name;
         int serverPeriod, smallestBlock;
-        const char* noted;
+        const char* why;
     };
 
-    for (const auto& c : { Case { "grown for the period", 4096, 0, "256 samples (5.3 ms); the device runs at 2048 (42.7 ms) for its period" },
-                           Case { "the chosen size refused", 0, 2 * chosenBlock, "256 samples (5.3 ms); the device runs at 512 (10.7 ms), as it refuses 256" } })
+    // The size the device grows to is the device's to choose (a machine slowed down, under
+    // ThreadSanitizer, measures a longer period): the note must tell the size in use, whatever it is.
+    for (const auto& c : { Case { "grown for the period", 4096, 0, " for its period" },
+                           Case { "the chosen size refused", 0, 2 * chosenBlock, ", as it refuses 256" } })
     {
         SCOPED_TRACE (c.name);
         const auto controls = std::make_shared<QVXMockAudioControls>();
@@ -136,6 +138,7 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
                 }
 
                 now.contentWidth = dialog->getContentComponent()->getWidth();
+                now.sizeInUse = device->getSizeInUse();
                 const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (dialog->getScreenBounds());
                 now.onTheDisplay = display != nullptr && display->totalArea.contains (dialog->getScreenBounds());
             });
@@ -143,10 +146,16 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
         };
 
         const auto plain = juce::String (chosenBlock) + " samples (5.3 ms)";
+        const auto notedFor = [&] (int sizeInUse)
+        {
+            return plain + "; the device runs at " + juce::String (sizeInUse) + " ("
+                   + juce::String (1000.0 * sizeInUse / 48000.0, 1) + " ms)" + c.why;
+        };
+        const auto isNoted = [&] (const Shown& now) { return now.sizeInUse > chosenBlock && now.text == notedFor (now.sizeInUse); };
         const auto before = shown();
 
         controls->serverPeriod = c.serverPeriod;
-        ASSERT_TRUE (qvxWaitUntil ([&] { return shown().text == c.noted; }, 20000)) << shown().text;
+        ASSERT_TRUE (qvxWaitUntil ([&] { return isNoted (shown()); }, 20000)) << shown().text;
         auto noted = shown();
         EXPECT_TRUE (noted.fits) << "the text is squashed or cut";
         EXPECT_TRUE (noted.onTheDisplay);
@@ -155,7 +164,7 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
         // JUCE's selector builds its boxes anew at every change of the device manager.
         ASSERT_TRUE (qvxOnMessageThread ([&] { manager.sendChangeMessage(); }));
         QVXTestMessageThread::get().flush();
-        EXPECT_TRUE (qvxWaitUntil ([&] { return shown().text == c.noted; }, 2 * QVXAudioSettingsSizeNote::checkMs + 1000))
+        EXPECT_TRUE (qvxWaitUntil ([&] { return isNoted (shown()); }, 2 * QVXAudioSettingsSizeNote::checkMs + 1000))
             << shown().text;
 
         controls->serverPeriod = 0;
