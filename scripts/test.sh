@@ -86,6 +86,14 @@ for bench in "$release"/bench/*/tovren_bench_*; do
     run_display "$bench" --benchmark_min_time=0.001 > /dev/null
 done
 
+# The page-fault tests judge only where glibc's allocator hands out fresh pages (the sanitizers'
+# allocators ignore mallopt) and no shadow memory faults beside the program's writes: they run in the
+# Release tree as well, which the sanitizer trees' runs leave untested.
+echo "== Page faults on the audio thread, in the Release tree"
+(cd "$release/tests/processor" && run_display ./tovren_tests_processor --gtest_brief=1 \
+    --gtest_filter='QVXPrewrittenAudioMemoryTest.*:*QVXAudioPagesAfterForkTest.*:QVXFirstWindowOpeningTest.*')
+(cd "$release/tests/platform" && run_display ./tovren_tests_platform --gtest_brief=1 --gtest_filter='QVXUnforkedPagesTest.*')
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
