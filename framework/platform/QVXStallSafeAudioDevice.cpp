@@ -731,10 +731,12 @@ void QVXStallSafeAudioDevice::checkDropouts()
 
     if (looksDroppingOut >= 2)
     {
-        // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods.
+        // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods,
+        // taken as measured less its jitter.
+        const auto period = static_cast<double> (measured) / (1.0 + periodJitter);
         auto larger = 1;
 
-        while (2 * clientBlockSize * larger < measured && clientBlockSize * larger * 2 <= maxInnerBlockSize)
+        while (2.0 * clientBlockSize * larger < period && clientBlockSize * larger * 2 <= maxInnerBlockSize)
             larger *= 2;
 
         const auto measuredSaid = said + ", at a period it measures at about " + juce::String (measured) + " samples";

@@ -673,6 +673,34 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheCl
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
 }
 
+// The measured period runs long on a busy machine (its thread wakes late for a burst): a JACK
+// period of 4096 measured a few percent over still makes blocks of 2048, not twice that latency;
+// a period an eighth longer than 4096 is no jitter, and makes blocks of 4096.
+TEST_F (QVXStallSafeAudioDeviceTest, TakesAPeriodMeasuredALittleLongForItsSize)
+{
+    struct Case
+    {
+        const char* name;
+        int blockIntervalUs, serverPeriod, grownBlock;
+    };
+
+    for (const auto& c : { Case { "4096 on a clock 3 % slow", 343, longPeriod, longPeriod / 2 },
+                           Case { "4608", 333, longPeriod + longPeriod / 8, longPeriod } })
+    {
+        SCOPED_TRACE (c.name);
+        controls = std::make_shared<QVXMockAudioControls>();
+        controls->blockIntervalUs = c.blockIntervalUs;
+        ReportingDevice made (controls, longGraceMs);
+        ASSERT_EQ (made.start (chosenBlock), juce::String());
+
+        controls->serverPeriod = c.serverPeriod;
+        ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() != chosenBlock; }, 20000))
+            << made.reported.joinIntoString ("\n");
+        EXPECT_EQ (made.device->getInnerBlockSize(), c.grownBlock) << made.reported.joinIntoString ("\n");
+        made.device->stop();
+    }
+}
+
 // Dropouts with the blocks at the device's own period are a busy machine's (or a sound server's that
 // cannot keep up): larger blocks would drop out as well, later, and only add latency. The device keeps
 // its blocks, opens nothing, and says once why.
