@@ -806,6 +806,49 @@ protected:
         TovrenLV2HostTest::TearDown();
     }
 
+    /** How long each thread of the process that bears the process's own name has waited, runnable,
+        for a CPU since it started (the kernel's run delay in its schedstat), by thread id: the test's
+        own threads, and the plug-in's message thread, whose name JUCE gives is longer than the kernel
+        keeps (its timer and pool threads bear theirs). A thread of which the kernel keeps no such
+        count is left out. */
+    static std::map<std::string, double> runDelaysMs()
+    {
+        const auto readLine = [] (const std::filesystem::path& file)
+        {
+            std::string line;
+            if (std::FILE* stream = std::fopen (file.c_str(), "r"))
+            {
+                char text[128] = {};
+                if (std::fgets (text, sizeof (text), stream) != nullptr)
+                    line = text;
+                std::fclose (stream);
+            }
+            return line;
+        };
+
+        const auto processName = readLine ("/proc/self/comm");
+        std::map<std::string, double> delays;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+        {
+            unsigned long long runNs = 0, waitedNs = 0;
+            if (readLine (task.path() / "comm") == processName
+                && std::sscanf (readLine (task.path() / "schedstat").c_str(), "%llu %llu", &runNs, &waitedNs) == 2)
+                delays[task.path().filename().string()] = static_cast<double> (waitedNs) / 1.0e6;
+        }
+        return delays;
+    }
+
+    /** How long the threads of runDelaysMs that live through both counts waited for a CPU between them. */
+    static double waitedForACpuMs (const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+    {
+        double waited = 0.0;
+        for (const auto& [thread, delayMs] : after)
+            if (const auto earlier = before.find (thread); earlier != before.end())
+                waited += delayMs - earlier->second;
+        return waited;
+    }
+
     /** How long after the last block's start the plug-in takes its host for stopped: two blocks and
         a floor of 30 ms. */
     static double gapLimitMs() { return 2000.0 * blockSize / sampleRate + 30.0; }
@@ -835,8 +878,11 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
 {
     // Blocks of 10.7 ms in real time; the host takes its lock after one and restores under it, with
     // no worker schedule. A restore that waited for a fade-out would hold it to the plug-in's gap
-    // limit (about 40 ms here) in every round; a round whose restore came after that limit, or whose
-    // thread was kept off the CPU past 5 ms, proves nothing and is repeated (up to 10 rounds).
+    // limit (about 40 ms here) in every round, its threads idle. The restore's own time is the time
+    // it took less the time its thread and the plug-in's message thread, which it hands its work to
+    // and waits for, waited for a CPU meanwhile (the kernel's count of it; both may wait at once,
+    // counted twice): on a loaded machine that is most of it. A round whose restore came, or ended, after the gap limit, or took over 5 ms
+    // of its own, proves nothing and is repeated (up to 10 rounds; the last one judges).
     startPlayingDry();
     ASSERT_FALSE (HasFatalFailure());
     const auto restoreWithoutSchedule = restoreFeatures (false);
@@ -849,7 +895,7 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
         ASSERT_TRUE (playing->waitForBlocks (startBlock + 20)) << "the audio thread stalled";
 
         int restoredAt = 0;
-        double restoreMs = 0.0, sinceLastBlockMs = 0.0;
+        double restoreMs = 0.0, tookMs = 0.0, sinceLastBlockMs = 0.0;
         {
             // After a block that ended loud: a restore there that cut the output would step by the
             // output's level.
@@ -863,22 +909,27 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
             }
             restoredAt = playing->played.load();
             const auto startMs = nowMs();
+            const auto delaysBefore = runDelaysMs();
             sinceLastBlockMs = startMs - playing->lastStartMs.load();
             lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                 restoreWithoutSchedule.data());
-            restoreMs = nowMs() - startMs;
+            tookMs = nowMs() - startMs;
+            restoreMs = std::max (0.0, tookMs - waitedForACpuMs (delaysBefore, runDelaysMs()));
         }
         ASSERT_TRUE (playing->waitForBlocks (restoredAt + 8)) << "the audio thread stalled";
 
-        if (sinceLastBlockMs > gapLimitMs() - 5.0 || (restoreMs > 5.0 && round < rounds - 1))
+        // A restore that ended after the gap limit had the plug-in take its host for stopped.
+        const auto endedLate = sinceLastBlockMs + tookMs > gapLimitMs() - 5.0;
+        if (sinceLastBlockMs > gapLimitMs() - 5.0 || ((restoreMs > 5.0 || endedLate) && round < rounds - 1))
         {
-            std::printf ("round %d inconclusive: the restore came %.1f ms after the last block and took %.1f ms\n", round,
-                         sinceLastBlockMs, restoreMs);
+            std::printf ("round %d inconclusive: the restore came %.1f ms after the last block and took %.1f ms, %.1f of its own\n",
+                         round, sinceLastBlockMs, tookMs, restoreMs);
             continue;
         }
 
         conclusive = true;
-        std::printf ("restore: %.2f ms, %.1f ms after the last block's start\n", restoreMs, sinceLastBlockMs);
+        std::printf ("restore: %.2f ms of its own (%.2f ms in all), %.1f ms after the last block's start\n", restoreMs, tookMs,
+                     sinceLastBlockMs);
         EXPECT_LE (restoreMs, 5.0) << "the restore held the host's audio thread";
         ASSERT_LT (restoredAt + 8, PlayingHost::maxBlocks);
 
