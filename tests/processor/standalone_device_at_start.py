@@ -179,9 +179,9 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: cannot judge here: {why}", file=sys.stderr)
         return CANNOT_JUDGE
     except Failure as failure:
-        standalone_display.report_failure(scenario, failure, application)
+        status = standalone_display.report_failure(scenario, failure, application)
         print("\n".join([f"{scenario}: what its log says of audio:"] + loss.log_lines(home, "Audio")), file=sys.stderr)
-        return 1
+        return status
     finally:
         open(release, "w").close()
         if stopped:

@@ -208,8 +208,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: ended with status 0 {end_cleanly(application):.2f} s after SIGTERM")
         return 0
     except Failure as failure:
-        standalone_display.report_failure(scenario, failure, application)
-        return 1
+        return standalone_display.report_failure(scenario, failure, application)
     finally:
         if application is not None:
             application.close()

@@ -9,6 +9,16 @@ import sys
 
 EDITOR_BACKGROUND = bytes.fromhex("1c1f24")   # the editor's fill where nothing covers it
 
+SKIPPED = 77
+# libjack (jack2 1.9.21) gives each thread it starts a second to run; on a machine too busy to run it
+# within that, libjack says so, frees the thread's object and crashes the program when the thread runs
+# at last (seen under a full test run on two cores; made at will by starting its thread late). The
+# application's end is then libjack's, and the run proves nothing of it: it is made again, from the
+# home it was given, up to LIBJACK_TRIES times, and skipped, saying so, when libjack ends every one.
+LIBJACK_THREAD_LATE = "JackMessageBuffer::Create cannot start thread"
+ENDED_BY_LIBJACK = 75
+LIBJACK_TRIES = 3
+
 
 class Failure(Exception):
     pass
@@ -140,22 +150,42 @@ def launch_on_display(script, arguments, home, timeout, environment=None, what="
 
 def run_on_display(script, scenario, executable, home, timeout=240, environment=None):
     """Runs `script --on-display <scenario> <executable> <home>` through launch_on_display; returns its
-    exit status. A display that does not start and a run that does not end are failures."""
-    status = launch_on_display(script, [scenario, executable, home], home, timeout, environment, what=scenario)
-    if status == 125:
-        raise Failure(f"{scenario}: no virtual display could be started")
-    return status
+    exit status (SKIPPED when libjack ended the application in every try, see LIBJACK_THREAD_LATE).
+    A display that does not start and a run that does not end are failures."""
+    as_given = home.rstrip("/") + ".as-given"
+    shutil.copytree(home, as_given, symlinks=True)
+    try:
+        for attempt in range(LIBJACK_TRIES):
+            if attempt > 0:
+                shutil.rmtree(home)
+                shutil.copytree(as_given, home, symlinks=True)
+            status = launch_on_display(script, [scenario, executable, home], home, timeout, environment, what=scenario)
+            if status == 125:
+                raise Failure(f"{scenario}: no virtual display could be started")
+            if status != ENDED_BY_LIBJACK:
+                return status
+            print(f"{scenario}: libjack ended the application (\"{LIBJACK_THREAD_LATE}\": the machine kept its new"
+                  f" thread from running for a second); try {attempt + 1} of {LIBJACK_TRIES}")
+        print(f"{scenario}: libjack ended the application in each of {LIBJACK_TRIES} tries: the machine is too busy"
+              " to judge, skipped")
+        return SKIPPED
+    finally:
+        shutil.rmtree(as_given, ignore_errors=True)
 
 
 def report_failure(scenario, failure, application):
-    """Prints the failure and, where the application was started, its last output once it has ended."""
+    """Prints the failure and, where the application was started, its last output once it has ended.
+    Returns the run's status: ENDED_BY_LIBJACK where the application had ended by itself after libjack
+    said its thread was late, 1 otherwise."""
     print(f"{scenario}: {failure}", file=sys.stderr)
     if application is None:
-        return
+        return 1
+    ended_by_itself = not application.running()
     application.close()
     with open(application.log_path, "rb") as log:
         lines = log.read().decode(errors="replace").splitlines()
     print("\n".join([f"{scenario}: the application's last output:"] + lines[-20:]), file=sys.stderr)
+    return ENDED_BY_LIBJACK if ended_by_itself and any(LIBJACK_THREAD_LATE in line for line in lines) else 1
 
 
 def script_main(usage, on_display, main):

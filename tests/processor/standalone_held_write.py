@@ -131,8 +131,7 @@ def on_display(scenario, executable, work):
               f" status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
-        period.report_failure(scenario, failure, application)
-        return 1
+        return period.report_failure(scenario, failure, application)
     finally:
         if application is not None:
             application.close()

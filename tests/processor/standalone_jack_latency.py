@@ -224,8 +224,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: cannot judge: {reason}", file=sys.stderr)
         return CANNOT_JUDGE
     except Failure as failure:
-        period.report_failure(scenario, failure, application)
-        return 1
+        return period.report_failure(scenario, failure, application)
     finally:
         for loop in loops:
             if loop.poll() is None:

@@ -209,11 +209,13 @@ def start_application(executable, work):
 
 
 def report_failure(scenario, failure, application):
-    """The failure, the application's last output and what its log said about its audio."""
-    standalone_display.report_failure(scenario, failure, application)
+    """The failure, the application's last output and what its log said about its audio; returns the
+    run's status (see standalone_display.report_failure)."""
+    status = standalone_display.report_failure(scenario, failure, application)
     log = loss.log_lines(os.environ["HOME"], "Audio")
     if log:
         print(f"{scenario}: the application's log on its audio:\n" + "\n".join(log[-8:]), file=sys.stderr)
+    return status
 
 
 def on_display(scenario, executable, work):
@@ -264,8 +266,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: whole at periods " + ", ".join(str(p) for p in periods))
         return 0
     except Failure as failure:
-        report_failure(scenario, failure, application)
-        return 1
+        return report_failure(scenario, failure, application)
     finally:
         if application is not None:
             application.close()

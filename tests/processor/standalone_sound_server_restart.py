@@ -294,8 +294,7 @@ def on_display(scenario, executable, work):
         check(not failures, "; ".join(failures))
         return 0
     except Failure as failure:
-        standalone_display.report_failure(scenario, failure, application)
-        return 1
+        return standalone_display.report_failure(scenario, failure, application)
     finally:
         if application is not None:
             application.close()

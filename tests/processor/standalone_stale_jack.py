@@ -85,8 +85,7 @@ def on_display(scenario, executable, home):
         print(f"{scenario}: the window showed {shown:.1f} s after the start; ended with status 0")
         return 0
     except Failure as failure:
-        standalone_display.report_failure(scenario, failure, application)
-        return 1
+        return standalone_display.report_failure(scenario, failure, application)
     finally:
         if application is not None:
             application.close()

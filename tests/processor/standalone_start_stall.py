@@ -117,8 +117,7 @@ def on_display(scenario, executable, work):
         print(f"{scenario}: ended with status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
-        standalone_display.report_failure(scenario, failure, application)
-        return 1
+        return standalone_display.report_failure(scenario, failure, application)
     finally:
         if stopped:
             server.process.send_signal(signal.SIGCONT)
