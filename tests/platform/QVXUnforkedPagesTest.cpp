@@ -38,9 +38,12 @@ struct Counted
     static inline int made = 0, destroyed = 0;
 };
 
-/** Writes one byte in each page and returns the page faults that took. */
+/** Writes one byte in each page and returns the page faults that took. The count is read once
+    before: after a fork the stack's pages are copied on their first write too, and the reading's own
+    frame must not fault inside the count. */
 long faultsWritingEachPage (unsigned char* memory, size_t bytes, unsigned char value)
 {
+    qvxPageFaultsOfThisThread();
     const auto before = qvxPageFaultsOfThisThread();
     for (size_t offset = 0; offset < bytes; offset += pageSize)
         memory[offset] = value;
@@ -54,6 +57,16 @@ void expectFaults (long counted, long expected, const char* what)
     if (! QVX_THREAD_SANITIZER)
     {
         EXPECT_EQ (counted, expected) << what;
+    }
+}
+
+/** As expectFaults, for pages a fork copied: one fault each at least (another page of the thread's,
+    written for the first time since the fork, may add one). */
+void expectAFaultEach (long counted, long pages, const char* what)
+{
+    if (! QVX_THREAD_SANITIZER)
+    {
+        EXPECT_GE (counted, pages) << what;
     }
 }
 
@@ -135,7 +148,7 @@ TEST (QVXUnforkedPagesTest, TheParentWritesThemWithoutAFaultAfterAForkAndTheChil
     // wrote never reaches the child.
     EXPECT_TRUE ((WIFEXITED (childStatus) && WEXITSTATUS (childStatus) == 0) || (WIFSIGNALED (childStatus) && WTERMSIG (childStatus) == SIGSEGV))
         << "the child found what the parent wrote: " << childStatus;
-    expectFaults (faultsWritingEachPageAfterAFork (plain, bytes, childStatus), (long) numPages, "the plain mapping's pages");
+    expectAFaultEach (faultsWritingEachPageAfterAFork (plain, bytes, childStatus), (long) numPages, "the plain mapping's pages");
     ::munmap (plain, bytes);
 
     // Moved, the pages go with the new owner.
