@@ -990,8 +990,8 @@ TEST_F (TovrenLV2RestoreTest, ARestoreBesideTheAudioThreadFadesOutAndBackInWhile
         lilv_state_restore (state, host->get(), nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, restoreWithSchedule.data());
         const auto restoreMs = nowMs() - startMs;
         const auto last = playing->played.load();
-        ASSERT_TRUE (playing->waitForBlocks (last + 8)) << "the audio thread stalled";
-        ASSERT_LT (last + 8, PlayingHost::maxBlocks);
+        ASSERT_TRUE (playing->waitForBlocks (last + 10)) << "the audio thread stalled";
+        ASSERT_LT (last + 10, PlayingHost::maxBlocks);
 
         // Only a gain of 0 makes an exact zero of the sine: the first one after the restore began is
         // where the fade-out ended (the next block fades in from there).
@@ -1017,7 +1017,10 @@ TEST_F (TovrenLV2RestoreTest, ARestoreBesideTheAudioThreadFadesOutAndBackInWhile
         ASSERT_GT (steady, 0.2f);
         EXPECT_GT (playing->peak (silenceStart - 1920, 200), 0.85f * steady) << "the fade-out was shorter than 40 ms";
         EXPECT_LT (playing->peak (silenceStart - 32, 32), 0.05f * steady) << "the output was cut, not faded";
-        EXPECT_GT (playing->peak (silenceStart + 2100, 1500), 0.95f * steady) << "the output never came back";
+        // The fade-in starts with the first block after the restore returned: one kept off the CPU
+        // leaves the output silent until then.
+        const auto fadeInFrom = std::max (silenceStart, (last + 1) * (int) blockSize);
+        EXPECT_GT (playing->peak (fadeInFrom + 2100, 1500), 0.95f * steady) << "the output never came back";
     }
     EXPECT_TRUE (conclusive) << "in every round the audio thread was kept off the CPU past the gap limit";
 }
