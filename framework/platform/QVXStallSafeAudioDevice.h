@@ -47,8 +47,9 @@
     - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs, at two looks in a
       row) while the period it measures is periodsOutgrown times its own or more is opened again
       with the smallest power-of-two multiple of the client's size that makes its buffer two of
-      those periods (less periodJitter: a measured period runs long on a busy machine), by a second inner device opened while the running one plays on, which goes
-      only once the new one plays (when none opens, the running one plays on). A device that drops
+      those periods (less periodJitter: a busy machine measures a period a little off), by a
+      second inner device opened while the running one plays on, which goes only once the new one
+      plays (when none opens, the running one plays on). A device that drops
       out at its own period is left as it is, and the report says once that it cannot keep up;
     - the device that ran before the first such growth stays open beside the larger one, unheard
       (its dropouts counted, not printed), and takes over again, with its short latency, as soon
@@ -102,9 +103,8 @@ public:
         one it does not fit at all, four or more. */
     static constexpr int periodsOutgrown = 3;
     /** A period measured at most this share over a size counts as that size when the blocks grow
-        for it: the measured gaps run a few samples long on a busy machine (its thread wakes late
-        for a burst, never early), and a period of 4096 taken for 4102 would double the blocks,
-        and the latency, for nothing. */
+        for it: on a busy machine the device's thread wakes late for some bursts, and a period of
+        4096 measured at 4102 would double the blocks, and the latency, for nothing. */
     static constexpr double periodJitter = 1.0 / 16.0;
     /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
         at 48 kHz, and a tenth of one while the blocks come evenly. */

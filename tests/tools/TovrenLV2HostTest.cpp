@@ -808,8 +808,8 @@ protected:
 
     /** How long each thread of the process that bears the process's own name has waited, runnable,
         for a CPU since it started (the kernel's run delay in its schedstat), by thread id: the test's
-        own threads, and the plug-in's message thread, whose name JUCE gives is longer than the kernel
-        keeps (its timer and pool threads bear theirs). A thread of which the kernel keeps no such
+        own threads, and the plug-in's message thread, whose name is too long for the kernel to take
+        (its timer and pool threads bear their own). A thread of which the kernel keeps no such
         count is left out. */
     static std::map<std::string, double> runDelaysMs()
     {
@@ -881,8 +881,9 @@ TEST_F (TovrenLV2RestoreTest, ARestoreWhileTheHostHoldsItsAudioThreadReturnsWith
     // limit (about 40 ms here) in every round, its threads idle. The restore's own time is the time
     // it took less the time its thread and the plug-in's message thread, which it hands its work to
     // and waits for, waited for a CPU meanwhile (the kernel's count of it; both may wait at once,
-    // counted twice): on a loaded machine that is most of it. A round whose restore came, or ended, after the gap limit, or took over 5 ms
-    // of its own, proves nothing and is repeated (up to 10 rounds; the last one judges).
+    // counted twice): on a loaded machine that is most of it. A round whose restore came, or ended,
+    // after the gap limit, or took over 5 ms of its own, proves nothing and is repeated (up to 10
+    // rounds; the last one judges).
     startPlayingDry();
     ASSERT_FALSE (HasFatalFailure());
     const auto restoreWithoutSchedule = restoreFeatures (false);
