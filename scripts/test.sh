@@ -11,7 +11,8 @@
 # Every tree treats a warning in the project's own sources as an error, so both compilers keep them
 # clean. The clang trees compile JUCE's headers once per library and suite (precompiled headers),
 # which gcc's Debug compile gains little from: ThreadSanitizer is built with clang for that.
-# Before building, checks that the display launchers hand their programs' exit statuses on.
+# Before building, checks that every link and repository path the README and docs/ name exists, and
+# that the display launchers hand their programs' exit statuses on.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and runs every fuzz target for a
 # minute in all. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -19,6 +20,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$TOVREN_ROOT/scripts/install-deps.sh"
+
+# The documents name files of the checkout: a moved or renamed one fails the run here, within seconds.
+echo "== Documents: every relative link and repository path exists"
+python3 "$TOVREN_ROOT/scripts/check-doc-links.py"
 
 # Runs a program on a virtual display of its own (kept through its clients' comings and goings) and
 # exits with the program's status. Programs started side by side never share a display, so a run
