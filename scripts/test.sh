@@ -2,9 +2,9 @@
 # Installs what is needed and builds three trees, each adding checks the others cannot make:
 #   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks, linked
 #                      without link-time optimisation (they are tested here, not shipped or timed), and
-#                      every test suite, compiled as the README's quick loop compiles them: by the default
-#                      compiler with its default options (gcc compiles without precompiled headers), so a
-#                      source that builds only with them fails here;
+#                      every test suite, compiled as the quick loop of docs/building-and-testing.md
+#                      compiles them: by the default compiler with its default options (gcc compiles
+#                      without precompiled headers), so a source that builds only with them fails here;
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz targets, from one compile;
 #   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
@@ -83,7 +83,7 @@ CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUIL
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 # Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
-# one core (see the README).
+# one core (see docs/building-and-testing.md).
 echo "== Benchmarks, one short pass each"
 for bench in "$release"/bench/*/tovren_bench_*; do
     [ -x "$bench" ] || continue
