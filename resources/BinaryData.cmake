@@ -1,7 +1,7 @@
 # Embedded resources: the project's own SVG icons and the interface fonts, compiled into one
 # binary-data library (namespace BinaryData, header <BinaryData.h>) that tovren_framework links.
 # The fonts come from Debian's font packages (scripts/install-deps.sh installs them); their licences
-# (SIL Open Font License 1.1, Apache 2.0, Bitstream Vera) are listed in the README.
+# (SIL Open Font License 1.1, Apache 2.0, Bitstream Vera) are listed in docs/architecture.md.
 
 set(TOVREN_FONT_FILES
     "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf|fonts-inter"

@@ -2,16 +2,17 @@
 # Installs what is needed and builds three trees, each adding checks the others cannot make:
 #   build/ci-release   Release (gcc): the plug-in bundles, the headless host and the benchmarks, linked
 #                      without link-time optimisation (they are tested here, not shipped or timed), and
-#                      every test suite, compiled as the README's quick loop compiles them: by the default
-#                      compiler with its default options (gcc compiles without precompiled headers), so a
-#                      source that builds only with them fails here;
+#                      every test suite, compiled as the quick loop of docs/building-and-testing.md
+#                      compiles them: by the default compiler with its default options (gcc compiles
+#                      without precompiled headers), so a source that builds only with them fails here;
 #   build/ci-sanitize  clang with AddressSanitizer, UndefinedBehaviorSanitizer and the libFuzzer
 #                      instrumentation: every test (CTest) and the fuzz targets, from one compile;
 #   build/ci-tsan      ThreadSanitizer (clang): every suite's executable run once, whole.
 # Every tree treats a warning in the project's own sources as an error, so both compilers keep them
 # clean. The clang trees compile JUCE's headers once per library and suite (precompiled headers),
 # which gcc's Debug compile gains little from: ThreadSanitizer is built with clang for that.
-# Before building, checks that the display launchers hand their programs' exit statuses on.
+# Before building, checks that every link and repository path the README and docs/ name exists, and
+# that the display launchers hand their programs' exit statuses on.
 # Then runs every benchmark once briefly, every test under a virtual display (the "tools" tests drive
 # the Release LV2 and VST3 bundles through the headless host), and runs every fuzz target for a
 # minute in all. Exits non-zero on any failure. TOVREN_JOBS sets the build's parallelism.
@@ -19,6 +20,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$TOVREN_ROOT/scripts/install-deps.sh"
+
+# The documents name files of the checkout: a moved or renamed one fails the run here, within seconds.
+echo "== Documents: every relative link and repository path exists"
+python3 "$TOVREN_ROOT/scripts/check-doc-links.py"
 
 # Runs a program on a virtual display of its own (kept through its clients' comings and goings) and
 # exits with the program's status. Programs started side by side never share a display, so a run
@@ -78,7 +83,7 @@ CC=clang CXX=clang++ cmake -S "$TOVREN_ROOT" -B "$threads" -G Ninja -DCMAKE_BUIL
 cmake --build "$threads" --parallel "$TOVREN_JOBS"
 
 # Every benchmark once, briefly: they must run to the end; their figures are read by hand, pinned to
-# one core (see the README).
+# one core (see docs/building-and-testing.md).
 echo "== Benchmarks, one short pass each"
 for bench in "$release"/bench/*/tovren_bench_*; do
     [ -x "$bench" ] || continue

@@ -382,7 +382,8 @@ public:
     /** Indices of local minima (a plateau at its first element); as findpeaks. */
     static int finddips (float* d, int* idx, int n);
     /** Splits src by ctrl[i] > 0 into a yes set and a no set, each in source order. Which outputs
-        are written depends on which pointers are null (see the README). Returns the yes count. */
+        are written depends on which pointers are null (see dsp_toolkit/README.md). Returns the yes
+        count. */
     static int select (float* src, float* ctrl, float* yesVal, float* noVal, int* yesIdx, int* noIdx, int n);
     /** Sorts d descending; idx[i] receives the input position of the element now at i. */
     static void isort (float* d, int* idx, int n);
