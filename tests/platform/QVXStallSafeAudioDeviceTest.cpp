@@ -293,7 +293,8 @@ TEST_F (QVXStallSafeAudioDeviceTest, ProbesLeftHangingKeepTheInnerTypeUntilTheyE
         ASSERT_TRUE (qvxWaitUntil ([&] { return controls->createsStarted == 3; })) << "the scan did not ask every device";
     }
 
-    ASSERT_EQ (controls->typesDestroyed.load(), 0) << "the inner type went while its probes were making devices in it";
+    ASSERT_EQ (controls->typesDestroyed.load(), 0)
+        << "the inner type went while its probes were making devices in it";
     controls->releaseCreates();
     EXPECT_TRUE (qvxWaitUntil ([&] { return controls->typesDestroyed == 1; })) << "the probes kept the inner type after they ended";
     EXPECT_EQ (controls->createsFinished.load(), 3);

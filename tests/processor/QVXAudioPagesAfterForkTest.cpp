@@ -368,7 +368,8 @@ struct SparselyWritten
 
 /** The analysers' rings and every node's parameter slots, the memory the audio thread writes only
     now and then; then plain heap memory as large as a ring's channel, written. */
-std::vector<SparselyWritten> findSparselyWritten (TovrenAudioProcessor& processor, const QVXNodeFrequencyAnalyzer::Analyzers& analyzers,
+std::vector<SparselyWritten> findSparselyWritten (TovrenAudioProcessor& processor,
+                                                  const QVXNodeFrequencyAnalyzer::Analyzers& analyzers,
                                                   const std::vector<float>& plain)
 {
     std::vector<SparselyWritten> found;
