@@ -96,7 +96,7 @@ done
 # Release tree as well, which the sanitizer trees' runs leave untested.
 echo "== Page faults on the audio thread, in the Release tree"
 (cd "$release/tests/processor" && run_display ./tovren_tests_processor --gtest_brief=1 \
-    --gtest_filter='QVXPrewrittenAudioMemoryTest.*:*QVXAudioPagesAfterForkTest.*:QVXFirstWindowOpeningTest.*')
+    --gtest_filter='QVXPrewrittenAudioMemoryTest.*:*QVXAudioPagesAfterForkTest.*:QVXAudioPagesKeptOutOfForksTest.*:QVXFirstWindowOpeningTest.*')
 (cd "$release/tests/platform" && run_display ./tovren_tests_platform --gtest_brief=1 --gtest_filter='QVXUnforkedPagesTest.*')
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"

@@ -53,6 +53,8 @@ public:
 
         int getRingSize() const noexcept { return ringSize; }
         int getHopSize() const noexcept { return hopSize; }
+        /** Where channel 0 or 1 of the ring lies (getRingSize() samples): for a look at its pages. */
+        const float* getRingChannel (int channel) const noexcept { return ringChannels[channel == 0 ? 0 : 1]; }
 
     private:
         friend class QVXFrequencyAnalyzer;

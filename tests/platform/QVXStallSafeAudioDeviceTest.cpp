@@ -282,6 +282,24 @@ TEST_F (QVXStallSafeAudioDeviceTest, AScanAsksEveryDeviceAtOnceSoDevicesThatAllH
     EXPECT_EQ (reported.size(), 3) << reported.joinIntoString ("\n");
 }
 
+// A probe left hanging ends when its device answers, perhaps long after its type went (the settings
+// dialog remade the types, the application quit): what it reads must stay until then, and go after.
+TEST_F (QVXStallSafeAudioDeviceTest, ProbesLeftHangingKeepTheInnerTypeUntilTheyEndThoughTheirTypeIsGone)
+{
+    controls->createsHang = true;
+    {
+        const auto type = makeType (briefGraceMs);
+        type->scanForDevices();
+        ASSERT_TRUE (qvxWaitUntil ([&] { return controls->createsStarted == 3; })) << "the scan did not ask every device";
+    }
+
+    ASSERT_EQ (controls->typesDestroyed.load(), 0)
+        << "the inner type went while its probes were making devices in it";
+    controls->releaseCreates();
+    EXPECT_TRUE (qvxWaitUntil ([&] { return controls->typesDestroyed == 1; })) << "the probes kept the inner type after they ended";
+    EXPECT_EQ (controls->createsFinished.load(), 3);
+}
+
 TEST_F (QVXStallSafeAudioDeviceTest, ADeviceOpenedAgainAfterItsInnerDeviceWasParkedIsMadeWithinTheProbeLimit)
 {
     QVXStallSafeAudioDeviceType type (std::make_unique<QVXMockAudioDeviceType> ("Mock", controls), briefGraceMs, probeLimitMs);

@@ -16,20 +16,31 @@
 // per audio call on the audio thread (getrusage), so a busy machine changes none of them; the system
 // may still move a page now and then (compaction, reclaim), so an attempt that faulted is made again,
 // and only faults in every attempt fail.
+//
+// Played unpaced, that schedule writes every page of the analysers' rings within the first second,
+// which it does not count, and whether a knob's first move faults on the parameter slots' page depends
+// on what else the heap put there. So the second test judges those pages themselves: the processor
+// played a little, a child forked, then one value in each of their pages is written back as read,
+// before anything else writes there, counting the faults. None may fault; plain heap memory, written
+// before the fork the same way, must (a fault each page), or the count could not tell.
 
 #include "tests/support/QVXProcessorFixture.h"
 
 #include "framework/constants/QVXTovrenNodeInfo.h"
 #include "framework/graph/QVXAudioGraphManagerInterface.h"
+#include "framework/graph/QVXProcessorNodeBase.h"
 #include "framework/parameters/QVXParameter.h"
 #include "framework/parameters/QVXParameterManagerInterface.h"
 #include "product/QVXTovrenNode.h"
 #include "tests/support/QVXPageFaults.h"
 #include "tests/support/QVXSanitizers.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -89,9 +100,10 @@ struct Figures
     }
 };
 
-/** Forks a child that sleeps a little, as a child waiting to exec would, and exits; waits for it.
-    False when no child could be forked. */
-bool forkAChild()
+/** Forks a child that sleeps a little, as a child waiting to exec would, and exits; runs meanwhile
+    in this process while the child sleeps, then waits for it. False when no child could be forked. */
+template <typename Meanwhile>
+bool forkAChild (Meanwhile&& meanwhile)
 {
     const auto child = ::fork();
     if (child == 0)
@@ -102,14 +114,66 @@ bool forkAChild()
     if (child < 0)
         return false;
 
+    meanwhile();
     ::waitpid (child, nullptr, 0);
     return true;
+}
+
+/** The processor as JUCE's LV2 wrapper makes it, on the calling thread (a host's). */
+std::unique_ptr<TovrenAudioProcessor> makeAsTheLV2WrapperDoes()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<TovrenAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
 }
 
 QVXTovrenNode* findNode (TovrenAudioProcessor& processor)
 {
     return dynamic_cast<QVXTovrenNode*> (processor.getAudioGraphManagerInterface()->getNodeProcessor (3));
 }
+
+/** Message thread. Moves the phaser's centre frequency, as a user turning its knob. */
+void moveTheKnob (TovrenAudioProcessor& processor)
+{
+    if (auto* centre = processor.getParameterManagerInterface()->getParameterForID (QVXTovrenNodeInfo::CenterFreq))
+        centre->setValueNotifyingHost (0.7f);
+}
+
+/** The spectrum displays of the plug-in's window, shown while this lives (made and freed on the
+    calling thread, shown and hidden on the message thread): the audio thread feeds their analysers,
+    and an analysis thread each reads the rings. */
+class ShownSpectra
+{
+public:
+    explicit ShownSpectra (const QVXNodeFrequencyAnalyzer::Analyzers& analyzersToShow) : analyzers (analyzersToShow)
+    {
+        qvxOnMessageThread ([this]
+        {
+            display = std::make_unique<juce::Component>();
+            for (const auto& analyzer : { analyzers.input, analyzers.output })
+                if (analyzer != nullptr)
+                    analyzer->setProcessActive (display.get(), { 0, 0, 600, 300 }, true);
+        });
+    }
+
+    /** Their analysis threads have ended once this returns. */
+    ~ShownSpectra()
+    {
+        qvxOnMessageThread ([this]
+        {
+            for (const auto& analyzer : { analyzers.input, analyzers.output })
+                if (analyzer != nullptr)
+                    analyzer->setProcessActive (display.get(), {}, false);
+            display.reset();
+        });
+    }
+
+    const QVXNodeFrequencyAnalyzer::Analyzers analyzers;
+
+private:
+    std::unique_ptr<juce::Component> display;
+};
 
 /** One attempt: a processor made, prepared at the given oversampling (0 = 1x, 2 = 4x), played across
     a fork. */
@@ -118,9 +182,7 @@ Figures playAcrossAFork (int stages)
     Figures figures;
 
     // A host's thread makes and prepares the processor, as JUCE's LV2 wrapper does.
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    auto processor = std::make_unique<TovrenAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto processor = makeAsTheLV2WrapperDoes();
     auto* node = findNode (*processor);
     EXPECT_NE (node, nullptr);
     const auto setModulationOff = [&] (bool off)
@@ -140,15 +202,8 @@ Figures playAcrossAFork (int stages)
 
     // The window's CPU meter and spectrum displays are shown: the audio thread feeds them.
     processor->setCPUProfilingActive (true);
-    const auto analyzers = node != nullptr ? node->getAnalyzerRecord().getAnalyzers() : QVXNodeFrequencyAnalyzer::Analyzers {};
-    std::unique_ptr<juce::Component> display;
-    qvxOnMessageThread ([&]
-    {
-        display = std::make_unique<juce::Component>();
-        for (const auto& analyzer : { analyzers.input, analyzers.output })
-            if (analyzer != nullptr)
-                analyzer->setProcessActive (display.get(), { 0, 0, 600, 300 }, true);
-    });
+    auto spectra = std::make_unique<ShownSpectra> (node != nullptr ? node->getAnalyzerRecord().getAnalyzers()
+                                                                   : QVXNodeFrequencyAnalyzer::Analyzers {});
 
     const auto forkAt = (juce::int64) rate;
     const auto countFrom = forkAt + (juce::int64) (secondsNotCounted * rate);
@@ -158,14 +213,9 @@ Figures playAcrossAFork (int stages)
     // Where the audio thread stops between two blocks (seconds after the fork), and what the test
     // thread does meanwhile.
     int forksAfterTheChild = 0;
-    const auto moveTheKnob = [&]
-    {
-        if (auto* centre = processor->getParameterManagerInterface()->getParameterForID (QVXTovrenNodeInfo::CenterFreq))
-            centre->setValueNotifyingHost (0.7f);
-    };
     const std::vector<std::pair<double, std::function<void()>>> stops {
-        { 0.0, [&] { figures.forked = forkAChild(); forksAfterTheChild = qvxForksSoFar(); } },
-        { knobMovesAt, [&] { qvxOnMessageThread (moveTheKnob); } },
+        { 0.0, [&] { figures.forked = forkAChild ([] {}); forksAfterTheChild = qvxForksSoFar(); } },
+        { knobMovesAt, [&] { qvxOnMessageThread ([&] { moveTheKnob (*processor); }); } },
         { modulationComesOnAt, [&] { qvxOnMessageThread ([&] { setModulationOff (false); }); } }
     };
     std::atomic<int> stopsReached { 0 }, stopsDone { 0 };
@@ -271,15 +321,117 @@ Figures playAcrossAFork (int stages)
     audio.join();
     figures.otherForks = qvxForksSoFar() - forksAfterTheChild;
 
-    qvxOnMessageThread ([&]
-    {
-        for (const auto& analyzer : { analyzers.input, analyzers.output })
-            if (analyzer != nullptr)
-                analyzer->setProcessActive (display.get(), {}, false);
-        display.reset();
-    });
+    spectra.reset();
     processor.reset();   // on the host's thread, as the wrappers destroy it
     return figures;
+}
+
+const auto pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+
+/** Adds the pages that bytes from start reach. */
+void addPages (std::set<std::uintptr_t>& pages, const void* start, size_t bytes)
+{
+    const auto first = reinterpret_cast<std::uintptr_t> (start);
+    for (auto page = first / pageSize; page <= (first + bytes - 1) / pageSize; ++page)
+        pages.insert (page);
+}
+
+long pagesReached (const float* start, size_t count)
+{
+    std::set<std::uintptr_t> pages;
+    addPages (pages, start, count * sizeof (float));
+    return (long) pages.size();
+}
+
+/** Writes back, as read, one float in each page that count floats from start reach: nothing
+    changes, but each page a fork copied faults. */
+void writeBackEachPage (const float* start, size_t count)
+{
+    const auto first = reinterpret_cast<std::uintptr_t> (start);
+    const auto end = first + count * sizeof (float);
+    for (auto address = first; address < end; address = (address / pageSize + 1) * pageSize)
+    {
+        auto* value = reinterpret_cast<volatile float*> (address);
+        *value = *value;
+    }
+}
+
+/** Memory the audio thread writes now and then, and how to write back one value in each of its
+    pages. */
+struct SparselyWritten
+{
+    juce::String what;
+    std::function<void()> writeBack;
+    bool keptOutOfForks;   // false: plain heap memory, a fault each page
+    long pages;            // that it reaches
+};
+
+/** The analysers' rings and every node's parameter slots, the memory the audio thread writes only
+    now and then; then plain heap memory as large as a ring's channel, written. */
+std::vector<SparselyWritten> findSparselyWritten (TovrenAudioProcessor& processor,
+                                                  const QVXNodeFrequencyAnalyzer::Analyzers& analyzers,
+                                                  const std::vector<float>& plain)
+{
+    std::vector<SparselyWritten> found;
+
+    // Each node's slots first: under plain heap memory, a page of them might be shared with another
+    // region written here.
+    for (auto* node : processor.getAudioGraphManagerInterface()->getNodeProcessors())
+    {
+        auto& slots = node->getParameterHandler();
+        const auto count = slots.getNumSlots();
+        if (count == 0)
+            continue;
+
+        const auto writeBack = [&slots, count]
+        {
+            for (int slot = 0; slot < count; ++slot)
+            {
+                slots.normalisedValues[slot].store (slots.normalisedValues[slot].load());
+                slots.modulationOffsets[slot].store (slots.modulationOffsets[slot].load());
+            }
+        };
+        std::set<std::uintptr_t> pages;
+        addPages (pages, slots.normalisedValues, (size_t) count * sizeof (float));
+        addPages (pages, slots.modulationOffsets, (size_t) count * sizeof (float));
+        found.push_back ({ "node " + juce::String (node->getNodeID()) + "'s " + juce::String (count) + " parameter slots",
+                           writeBack, true, (long) pages.size() });
+    }
+
+    for (const auto& [side, analyzer] : { std::pair { "input", analyzers.input.get() }, { "output", analyzers.output.get() } })
+    {
+        const auto& fifo = analyzer->getFIFO();
+        for (const int channel : { 0, 1 })
+        {
+            const auto* ring = fifo.getRingChannel (channel);
+            const auto size = (size_t) fifo.getRingSize();
+            found.push_back ({ juce::String (side) + " analyser's ring, channel " + juce::String (channel),
+                               [ring, size] { writeBackEachPage (ring, size); }, true, pagesReached (ring, size) });
+        }
+    }
+
+    found.push_back ({ "plain heap memory", [&plain] { writeBackEachPage (plain.data(), plain.size()); },
+                       false, pagesReached (plain.data(), plain.size()) });
+    return found;
+}
+
+using FaultCounts = std::array<long, 16>;
+
+/** Right after a fork: writes back each region in turn, counting the page faults of each. Called
+    where a stretch of the stack below the caller was written since the fork (qvxWriteTheStack), so
+    that its own frames fault nowhere; it keeps no array of its own there, which AddressSanitizer
+    would mark on the stack's shadow. */
+__attribute__ ((noinline)) void countFaultsWritingBack (const std::vector<SparselyWritten>& regions, FaultCounts& faults)
+{
+    qvxPageFaultsOfThisThread();
+    for (size_t i = 0; i < regions.size(); ++i)
+    {
+        const auto before = qvxPageFaultsOfThisThread();
+        regions[i].writeBack();
+        // Stored once counted: this first write to the caller's frame since the fork faults outside
+        // every count.
+        faults[i] = qvxPageFaultsOfThisThread() - before;
+    }
 }
 } // namespace
 
@@ -320,3 +472,89 @@ TEST_P (QVXAudioPagesAfterForkTest, NoAudioCallFaultsFromASecondAfterAFork)
 
 INSTANTIATE_TEST_SUITE_P (Oversampling, QVXAudioPagesAfterForkTest, testing::Values (0, 2),
                           [] (const testing::TestParamInfo<int>& stages) { return std::to_string (1 << stages.param) + "x"; });
+
+class QVXAudioPagesKeptOutOfForksTest : public testing::Test
+{
+protected:
+    QVXTemporarySupportFolder supportFolder;
+};
+
+TEST_F (QVXAudioPagesKeptOutOfForksTest, TheAnalysersRingsAndEveryNodesParameterSlotsTakeNoFaultWhenFirstWrittenAfterAFork)
+{
+    if (QVX_THREAD_SANITIZER)
+        GTEST_SKIP() << "ThreadSanitizer's shadow memory faults after a fork with the program's writes";
+
+    auto processor = makeAsTheLV2WrapperDoes();
+    auto* node = findNode (*processor);
+    ASSERT_NE (node, nullptr);
+    processor->setRateAndBufferSizeDetails (rate, maximumBlockSize);
+    processor->prepareToPlay (rate, maximumBlockSize);
+    const auto analyzers = node->getAnalyzerRecord().getAnalyzers();
+    ASSERT_TRUE (analyzers.input != nullptr && analyzers.output != nullptr);
+
+    // A quarter of a second of noise with the spectra shown and a knob moved halfway: the rings and
+    // the slots hold what the audio thread wrote there. The displays then close, and their analysis
+    // threads end: the rings are the test's to write.
+    {
+        const ShownSpectra spectra (analyzers);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (1234);
+        constexpr int blocks = (int) rate / 4 / blockSize;
+        for (int i = 0; i < blocks; ++i)
+        {
+            if (i == blocks / 2)
+                qvxOnMessageThread ([&] { moveTheKnob (*processor); });
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int sample = 0; sample < blockSize; ++sample)
+                    block.setSample (channel, sample, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+            qvxPlayCountingPageFaults (*processor, block, midi, false);
+        }
+    }
+
+    std::vector<float> plain ((size_t) analyzers.input->getFIFO().getRingSize(), 0.5f);
+    const auto regions = findSparselyWritten (*processor, analyzers, plain);
+    FaultCounts faults {};
+    ASSERT_LE (regions.size(), faults.size());
+
+    const auto keptOutFaulted = [&]
+    {
+        for (size_t i = 0; i < regions.size(); ++i)
+            if (regions[i].keptOutOfForks && faults[i] != 0)
+                return true;
+        return false;
+    };
+
+    // The system may still move a page now and then (compaction, reclaim): an attempt in which one
+    // faulted is made again, and only faults in every attempt fail.
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        faults.fill (0);
+        // Right after the fork, before anything else writes there. Nothing on the heap is written
+        // until they are all counted: under plain heap memory, such a page might hold some slots.
+        const auto forked = forkAChild ([&]
+        {
+            qvxWriteTheStack();
+            qvxWriteTheCoverageCounters();
+            countFaultsWritingBack (regions, faults);
+        });
+        ASSERT_TRUE (forked) << "no child could be forked";
+
+        std::cout << "[ figures ] attempt " << attempt << ", page faults writing back a value in each page after the fork:";
+        for (size_t i = 0; i < regions.size(); ++i)
+            std::cout << (i == 0 ? " " : ", ") << regions[i].what << " " << faults[i] << " (" << regions[i].pages << " pages)";
+        std::cout << "\n";
+
+        if (! keptOutFaulted())
+            break;
+    }
+
+    for (size_t i = 0; i < regions.size(); ++i)
+    {
+        if (regions[i].keptOutOfForks)
+            EXPECT_EQ (faults[i], 0) << regions[i].what << ": copied by the fork, as plain heap memory is";
+        else   // its first and last pages may hold other data, written since the fork
+            EXPECT_GE (faults[i], regions[i].pages - 2) << "the count missed pages a fork copied: it could not tell";
+    }
+}

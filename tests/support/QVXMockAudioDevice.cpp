@@ -49,8 +49,6 @@ void QVXMockAudioControls::releaseCreates()
 
 namespace
 {
-const juce::StringArray outputNames { "Mock Out", "Mock Out 2" };
-const juce::String inputName { "Mock In" };
 constexpr int defaultBlockSize = 16;
 
 class MockAudioDevice : public juce::AudioIODevice
@@ -316,6 +314,11 @@ QVXMockAudioDeviceType::QVXMockAudioDeviceType (const juce::String& name, std::s
     : juce::AudioIODeviceType (name),
       controls (std::move (controlsToUse))
 {
+}
+
+QVXMockAudioDeviceType::~QVXMockAudioDeviceType()
+{
+    ++controls->typesDestroyed;
 }
 
 juce::StringArray QVXMockAudioDeviceType::getDeviceNames (bool wantInputNames) const

@@ -34,6 +34,8 @@ struct QVXMockAudioControls
     void releaseCreates();
     /** Devices the type began to make, and finished making. */
     std::atomic<int> createsStarted { 0 }, createsFinished { 0 };
+    /** Types of these controls destroyed. */
+    std::atomic<int> typesDestroyed { 0 };
 
     /** Opens fail at once, as for a device that is not there. */
     std::atomic<bool> opensFail { false };
@@ -88,6 +90,7 @@ class QVXMockAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
     QVXMockAudioDeviceType (const juce::String& name, std::shared_ptr<QVXMockAudioControls> controls);
+    ~QVXMockAudioDeviceType() override;
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
@@ -98,6 +101,11 @@ public:
 
 private:
     std::shared_ptr<QVXMockAudioControls> controls;
+    // The type's own, as JUCE's ALSA type's lists are: a thread making a device (a stall-safe type's
+    // probe, left hanging by design) reads them, and may go on as the program ends, after its
+    // static objects are gone; whoever runs such a thread keeps the type meanwhile.
+    const juce::StringArray outputNames { "Mock Out", "Mock Out 2" };
+    const juce::String inputName { "Mock In" };
 };
 
 /** An audio device manager whose device types are the ones a factory makes, as JUCE's makes the
