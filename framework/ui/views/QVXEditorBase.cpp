@@ -26,8 +26,9 @@ constexpr int TOOLTIP_DELAY_MS = 750;
 constexpr std::size_t OPEN_GL_IMAGE_CACHE_BYTES = 64 * 1024 * 1024;
 constexpr double MIN_SIZE_FACTOR = QVXGlobalInfoDefines::MIN_EDITOR_SCALE_FACTOR;
 constexpr double MAX_SIZE_FACTOR = QVXGlobalInfoDefines::MAX_EDITOR_SCALE_FACTOR;
-// How long after a request a host's new size counts as its answer: hosts answer within a few turns of
-// their loop, and a size of the host's own long after is no answer.
+// How long after a request a host's sizes count as its answers: hosts answer within a few turns of their
+// loop (some twice: the window they had, then the new one), and a size of the host's own long after is
+// no answer.
 constexpr auto ANSWER_TIME = std::chrono::seconds (5);
 
 /** The editors open in this process, oldest first; message thread only. */
@@ -400,10 +401,7 @@ void QVXEditorBase::handleAsyncUpdate()
     // the menu's own request was, since the wrapper passes the host's answer on inside a call that
     // sends none. Answered with the same window again, the window holds the choice drawn inside it.
     if (std::exchange (askAgainDue, false) && choice.has_value() && getLocalBounds() != *choice)
-    {
-        askedSize = *choice;
         _resizeItself (choice->getWidth(), choice->getHeight());
-    }
 }
 
 //==============================================================================
@@ -573,8 +571,7 @@ void QVXEditorBase::resized()
             {
                 if (! hostWindowKnown)
                     hostWindow = getLocalBounds();
-                askedSize = getSizeToAskTheHost();
-                askedAt = std::chrono::steady_clock::now();
+                _noteRequest();
             }
         }
         else if (cornerStepping)
@@ -616,25 +613,31 @@ void QVXEditorBase::_takeCornerStep()
     _noteChoice (getLocalBounds());
 
     if (_isInAHostsWindow())
-    {
-        askedSize = getSizeToAskTheHost();
-        askedAt = std::chrono::steady_clock::now();
-    }
+        _noteRequest();
 
     _storeScale (getWidth() / hostScale / static_cast<double> (baseWidth));
+}
+
+void QVXEditorBase::_noteRequest()
+{
+    request = Request { getSizeToAskTheHost(), hostWindow.value_or (getLocalBounds()), std::chrono::steady_clock::now() };
 }
 
 void QVXEditorBase::_takeHostSize()
 {
     const auto bounds = getLocalBounds();
     const auto lv2 = processor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    const auto answering = request.has_value() && std::chrono::steady_clock::now() - request->when < ANSWER_TIME;
 
-    // The host kept its window as it answered the user's size (jalv.gtk3 and Ardour do not shrink
-    // theirs): the choice stays stored and is drawn at its size inside the window (getDesignArea) until
-    // the host's window changes. A VST3 host is asked once more: Ardour answers a request with the size
-    // its window had, then with the new one as its window follows.
-    if (hostWindow == bounds)
+    // The host kept its window as it answered the user's size, or answered with the window it had when
+    // asked (jalv.gtk3 and Ardour do not shrink theirs; Ardour answers a request with the size its window
+    // had, then with the new one as its window follows): the choice stays stored and is drawn at its
+    // size inside the window (getDesignArea) until the host's window changes. A VST3 host is asked once
+    // more.
+    if (hostWindow == bounds || (answering && bounds == request->from))
     {
+        hostWindow = bounds;
+
         if (choice.has_value())
         {
             holdsGivenSize = true;
@@ -650,8 +653,6 @@ void QVXEditorBase::_takeHostSize()
     }
 
     // The host's window changed: the design fills it.
-    const auto asked = std::exchange (askedSize, std::nullopt);
-    const auto answers = asked.has_value() && std::chrono::steady_clock::now() - askedAt < ANSWER_TIME;
     hostWindow = bounds;
     hostWindowKnown = true;
     choice.reset();
@@ -659,28 +660,30 @@ void QVXEditorBase::_takeHostSize()
     // An LV2 host sizes its window itself: as it opens it, by its own scaling, whenever it or its user
     // resizes it. The design is drawn fitted to that size and kept through a preset load, but never
     // stored: stored, it would come back at every opening, where a host that scales its windows scales
-    // it again (1.0, 2.0, 4.0 in Qtractor at a desktop scale of 2). An answer to the editor's request
-    // larger or smaller by one factor both ways shows how the host scales what it is asked.
+    // it again (1.0, 2.0, 4.0 in Qtractor at a desktop scale of 2). The first window after the editor's
+    // request, larger or smaller by one factor both ways, shows how the host scales what it is asked.
     if (lv2)
     {
-        if (answers && ! asked->isEmpty())
+        if (answering && ! request->size.isEmpty())
         {
-            const auto factor = bounds.getWidth() / static_cast<double> (asked->getWidth());
-            if (std::abs (asked->getHeight() * factor - bounds.getHeight()) <= 1.5)
+            const auto factor = bounds.getWidth() / static_cast<double> (request->size.getWidth());
+            if (std::abs (request->size.getHeight() * factor - bounds.getHeight()) <= 1.5)
                 hostScale = factor;
         }
 
+        request.reset();
         holdsGivenSize = true;
         return;
     }
 
     // A VST3 host's answer to the editor's request, already stored; else the user dragged its frame.
-    if (answers && bounds == *asked)
+    if (answering && bounds == request->size)
     {
         holdsGivenSize = false;
         return;
     }
 
+    request.reset();
     _storeDesignWidth();
 }
 

@@ -181,6 +181,8 @@ private:
     /** The editor's size for a factor: the base size times it, in the host's pixels (hostScale), halves
         up. */
     juce::Rectangle<int> _sizeForScale (double factor) const;
+    /** Notes the size the editor gave itself as a request to its host. */
+    void _noteRequest();
     void _takeCornerStep();
     void _takeHostSize();
     /** Stores the design's width over the base width, in the host's pixels, unless getScaleFactor()
@@ -211,9 +213,14 @@ private:
     std::optional<juce::Rectangle<int>> choice;
     bool askedAgain = false;
     bool askAgainDue = false;
-    // The size the editor last asked a host for (its own resize), until the host answers.
-    std::optional<juce::Rectangle<int>> askedSize;
-    std::chrono::steady_clock::time_point askedAt;
+    // The editor's last request to a host (its own size, in the host's pixels), the host's window as it
+    // was asked, and when: for a while the host's sizes are its answers.
+    struct Request
+    {
+        juce::Rectangle<int> size, from;
+        std::chrono::steady_clock::time_point when;
+    };
+    std::optional<Request> request;
     // True while the corner sizes the editor, one step of a drag.
     bool cornerStepping = false;
     std::unique_ptr<SizeConstrainer> sizeConstrainer;
