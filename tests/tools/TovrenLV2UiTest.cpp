@@ -19,6 +19,7 @@
 #include <lv2/urid/urid.h>
 
 #include "TovrenLV2TestHost.h"
+#include "TovrenX11Pictures.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,46 +56,8 @@ constexpr uint32_t hostBackground = 0xFF00FF;      // the host's window where th
 
 using TovrenLV2TestHost::bundle;
 using TovrenLV2TestHost::UridMap;
-
-/** A picture of a window's area as the X server shows it, 0xRRGGBB per pixel. */
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t at (int x, int y) const { return pixels[(size_t) (y * width + x)]; }
-    bool operator== (const Picture& other) const { return width == other.width && height == other.height && pixels == other.pixels; }
-};
-
-/** The picture, or an empty one where the server cannot give it (a window larger than the screen: the
-    X error is not the default handler's, which would end the run). */
-Picture grab (Display* display, Window window, int width, int height)
-{
-    Picture picture { width, height, {} };
-    XSync (display, False);
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
-    if (image == nullptr)
-        return {};
-    picture.pixels.resize ((size_t) (width * height));
-    const auto direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000
-                     && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            // A true-colour server's usual layout is read as it lies; any other through Xlib, pixel by pixel.
-            uint32_t pixel = 0;
-            if (direct)
-                std::memcpy (&pixel, image->data + (ptrdiff_t) y * image->bytes_per_line + x * 4, sizeof (pixel));
-            else
-                pixel = (uint32_t) XGetPixel (image, x, y);
-            picture.pixels[(size_t) (y * width + x)] = pixel & 0xFFFFFFu;
-        }
-    XDestroyImage (image);
-    return picture;
-}
+using TovrenX11Pictures::grab;
+using TovrenX11Pictures::Picture;
 
 /** How many pixels of the area (0, 0, width, height) differ between a and b by more than anti-aliasing
     does in any channel; a pixel that either picture lacks counts as differing. */
@@ -122,13 +85,7 @@ int countDifferences (const Picture& a, const Picture& b, int width, int height)
 /** Keeps a picture for people to look at (as a PPM file in TOVREN_SCREENSHOT_DIR), if asked to. */
 void keepPicture (const Picture& picture, const std::string& name)
 {
-    const auto* folder = std::getenv ("TOVREN_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder != '/')
-        return;
-    std::ofstream file (fs::path (folder) / ("lv2-window-" + name.substr (name.rfind ('/') + 1) + ".ppm"), std::ios::binary);
-    file << "P6\n" << picture.width << " " << picture.height << "\n255\n";
-    for (const auto pixel : picture.pixels)
-        file << (char) ((pixel >> 16) & 0xFF) << (char) ((pixel >> 8) & 0xFF) << (char) (pixel & 0xFF);
+    TovrenX11Pictures::keep (picture, "lv2-window-" + name.substr (name.rfind ('/') + 1));
 }
 
 /** How the host passes a new window size on: resizing the plug-in's window as suil does for jalv.gtk3,
