@@ -652,29 +652,47 @@ void QVXEditorBase::_takeHostSize()
         return;
     }
 
-    // The host's window changed: the design fills it.
     hostWindow = bounds;
     hostWindowKnown = true;
-    choice.reset();
 
     // An LV2 host sizes its window itself: as it opens it, by its own scaling, whenever it or its user
     // resizes it. The design is drawn fitted to that size and kept through a preset load, but never
     // stored: stored, it would come back at every opening, where a host that scales its windows scales
     // it again (1.0, 2.0, 4.0 in Qtractor at a desktop scale of 2). The first window after the editor's
-    // request, larger or smaller by one factor both ways, shows how the host scales what it is asked.
+    // request is the host's answer: one factor larger or smaller both ways, it shows how the host
+    // scales what it is asked (once known, an answer must keep to it); else, where it still holds the
+    // user's choice, the window went only part of the way (Qtractor keeps the size its window opened
+    // at as its least), and the choice is drawn inside it as in a window that kept its size.
     if (lv2)
     {
+        auto partway = false;
+
         if (answering && ! request->size.isEmpty())
         {
             const auto factor = bounds.getWidth() / static_cast<double> (request->size.getWidth());
-            if (std::abs (request->size.getHeight() * factor - bounds.getHeight()) <= 1.5)
+            const auto scaled = std::abs (request->size.getHeight() * factor - bounds.getHeight()) <= 1.5;
+
+            if (scaled && (! hostScaleKnown || std::abs (factor - hostScale) * request->size.getWidth() < 1.5))
+            {
                 hostScale = factor;
+                hostScaleKnown = true;
+            }
+            else
+            {
+                partway = choice.has_value() && choice->getWidth() <= bounds.getWidth() && choice->getHeight() <= bounds.getHeight();
+            }
         }
+
+        if (! partway)
+            choice.reset();
 
         request.reset();
         holdsGivenSize = true;
         return;
     }
+
+    // The host's window changed: the design fills it.
+    choice.reset();
 
     // A VST3 host's answer to the editor's request, already stored; else the user dragged its frame.
     if (answering && bounds == request->size)

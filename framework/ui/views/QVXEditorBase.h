@@ -203,6 +203,7 @@ private:
     // every window it makes (Qtractor at QT_SCALE_FACTOR=2) showed by answering a size asked with one
     // that many times larger. Sizes are asked of the host, and the user's choices measured, in its own.
     double hostScale = 1.0;
+    bool hostScaleKnown = false;
     // True while the editor gives itself a size (resized() then neither stores nor takes it as a host's).
     bool resizingItself = false;
     // The window's size as its host holds it: the opening's, then each size the host gives.
