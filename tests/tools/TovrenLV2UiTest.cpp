@@ -339,8 +339,9 @@ protected:
     }
 
     /** Drags the plug-in's corner, at the bottom right of the design drawn at this size, by (dx, dy)
-        through the X server's pointer in ten steps, the host's loop running meanwhile, as a user does. */
-    void dragCorner (Size drawn, int dx, int dy)
+        through the X server's pointer in steps (ten: as a user does; one: a quick flick), the host's
+        loop running meanwhile. */
+    void dragCorner (Size drawn, int dx, int dy, int steps = 10)
     {
         Window child = 0;
         int x = 0, y = 0;
@@ -354,8 +355,8 @@ protected:
         moveTo (x, y);
         XTestFakeButtonEvent (display, 1, True, 0);
         moveTo (x, y);
-        for (int step = 1; step <= 10; ++step)
-            moveTo (x + dx * step / 10, y + dy * step / 10);
+        for (int step = 1; step <= steps; ++step)
+            moveTo (x + dx * step / steps, y + dy * step / steps);
         XTestFakeButtonEvent (display, 1, False, 0);
         moveTo (x + dx, y + dy);
         const auto screen = DefaultScreen (display);
@@ -739,6 +740,42 @@ TEST_F (TovrenLV2UiTest, ACornerDragInAHostThatDoublesEverySizeIsMeasuredInTheHo
     EXPECT_LE (hostSize.height, DisplayHeight (display, screen)) << "the next window is taller than the screen";
     EXPECT_NEAR (hostSize.width, 2 * baseWidth + 100, 4);
     answerRequest = nullptr;
+    storeScale (std::nullopt);
+}
+
+// The same host keeping the window it opened as its least (Qtractor sets it as the window's minimum):
+// a drag outward, then a quick one inward past that least, leaves the window at its least, neither the
+// window it had nor the size asked doubled; the choice is stored in the host's pixels and drawn at its
+// size inside the window.
+TEST_F (TovrenLV2UiTest, AnInwardDragPastTheLeastWindowOfADoublingHostIsDrawnAtTheSizeDragged)
+{
+    Size least;
+    answerRequest = [&] (int width, int height)
+    {
+        giveHostSize ({ std::max (2 * width, least.width), std::max (2 * height, least.height) });
+    };
+    openUi (baseWidth, baseHeight);
+    settledPicture (hostSize.width, hostSize.height);
+    least = hostSize;
+    ASSERT_EQ (least, (Size { 2 * baseWidth, 2 * baseHeight })) << "the host did not double the window";
+
+    dragCorner (hostSize, 200, 116);
+    settledPicture (hostSize.width, hostSize.height);
+    ASSERT_NEAR (hostSize.width, 2 * baseWidth + 200, 4) << "the window did not follow the drag outward";
+
+    dragCorner (hostSize, -300, -174, 1);
+    const auto dragged = settledPicture (hostSize.width, hostSize.height);
+    keepPicture (dragged, "doubling-host-dragged-past-its-least");
+    letThePlugInAnswer();
+    const auto drawn = drawnDesign (dragged);
+    std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
+              << ", drawn " << drawn << " in " << hostSize << std::endl;
+    EXPECT_EQ (hostSize, least);
+    ASSERT_TRUE (storedScale().has_value());
+    EXPECT_NEAR (*storedScale(), (2 * baseWidth - 100) / (2.0 * baseWidth), 0.005);
+    EXPECT_NEAR (drawn.width, 2 * baseWidth - 100, 3) << "the design is not drawn at the size dragged";
+    answerRequest = nullptr;
+    closeUi();
     storeScale (std::nullopt);
 }
 
