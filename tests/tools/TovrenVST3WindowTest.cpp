@@ -249,11 +249,28 @@ public:
 /** The plug-in's support folder, one for the whole run: the plug-in, loaded once, keeps the first it finds. */
 std::string supportFolder;
 
+/** The plug-in's window asks fontconfig for faces, and fontconfig keeps what it loaded behind pointers
+    it encodes, which LeakSanitizer cannot follow (288 bytes of an FcInit reported lost): at the end of
+    the run it is shut down, as the project's own tests do, the process being the test's. */
+void shutDownFontconfig()
+{
+    if (auto* fontconfig = dlopen ("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD))
+    {
+        if (const auto fini = reinterpret_cast<void (*)()> (dlsym (fontconfig, "FcFini")))
+            fini();
+        dlclose (fontconfig);
+    }
+}
+
 class SupportFolderEnvironment : public testing::Environment
 {
 public:
     void SetUp() override { supportFolder = TovrenLV2TestHost::makeSupportFolder ("tovren-vst3-window"); }
-    void TearDown() override { TovrenLV2TestHost::removeSupportFolder (supportFolder); }
+    void TearDown() override
+    {
+        TovrenLV2TestHost::removeSupportFolder (supportFolder);
+        shutDownFontconfig();
+    }
 };
 
 [[maybe_unused]] const auto* const supportFolderEnvironment = testing::AddGlobalTestEnvironment (new SupportFolderEnvironment);
@@ -288,8 +305,12 @@ protected:
     {
         closeView();
         if (module != nullptr)
+        {
+            // Told, and kept loaded: JUCE's module frees none of what it made for the process, which
+            // LeakSanitizer would report once the module's pages went.
             if (const auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
                 moduleExit();
+        }
         if (display != nullptr)
             XCloseDisplay (display);
     }
