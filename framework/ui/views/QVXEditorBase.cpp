@@ -669,8 +669,12 @@ void QVXEditorBase::_takeHostSize()
 
         if (answering && ! request->size.isEmpty())
         {
-            const auto factor = bounds.getWidth() / static_cast<double> (request->size.getWidth());
+            auto factor = bounds.getWidth() / static_cast<double> (request->size.getWidth());
             const auto scaled = std::abs (request->size.getHeight() * factor - bounds.getHeight()) <= 1.5;
+
+            // Within a pixel of the size asked is the size asked, rounded by the host.
+            if (std::abs (factor - 1.0) * request->size.getWidth() < 1.5)
+                factor = 1.0;
 
             if (scaled && (! hostScaleKnown || std::abs (factor - hostScale) * request->size.getWidth() < 1.5))
             {

@@ -86,9 +86,9 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
-    /** Keeps the stored factor the user's choice. The editor's corner stores the size dragged as the
-        factor drawn before the drag times the ratio of the design's new width to the width it was drawn
-        at, so a drag is measured in the pixels the host shows. The menu's size, a VST3 host's frame and
+    /** Keeps the stored factor the user's choice. The editor's corner stores the size dragged in the
+        host's own pixels (the design's width over the host's scale, over the base width): measured
+        against the size the design is drawn at, as the host shows it. The menu's size, a VST3 host's frame and
         the Standalone window's border are choices too; a VST3 frame stores its width / base width
         unless getScaleFactor() gives this width (rounded down or to the nearest pixel). No size that
         is not the user's is stored: the one the display forced (ensureAcceptableDimensionsForScreen),
@@ -133,8 +133,8 @@ protected:
     int getBaseWidth() const noexcept { return baseWidth; }
     int getBaseHeight() const noexcept { return baseHeight; }
 
-    /** Keeps the position and sets the size for getScaleFactor(): the base size times it, rounded, or
-        where a host shows the design larger than asked, the design drawn scaled alike (_sizeForScale). */
+    /** Keeps the position and sets the size for getScaleFactor(): the base size times it, in the host's
+        pixels (_sizeForScale), halves up. */
     void _applyScaleFactorToSize();
     /** The editor gives itself a size (the opening's, the menu's, a fit): resized() stores nothing for
         it, and a host's wrapper asks the host for it. Keeps the position. */
@@ -155,6 +155,14 @@ protected:
 private:
     class SizeConstrainer;
     class Corner;
+
+    /** The editor's request to a host (its own size, in the host's pixels), the host's window as it was
+        asked, and when: for a while the host's sizes are its answers. */
+    struct Request
+    {
+        juce::Rectangle<int> size, from;
+        std::chrono::steady_clock::time_point when;
+    };
 
     void _shareLookAndFeel();
     void _releaseLookAndFeel();
@@ -214,14 +222,7 @@ private:
     std::optional<juce::Rectangle<int>> choice;
     bool askedAgain = false;
     bool askAgainDue = false;
-    // The editor's last request to a host (its own size, in the host's pixels), the host's window as it
-    // was asked, and when: for a while the host's sizes are its answers.
-    struct Request
-    {
-        juce::Rectangle<int> size, from;
-        std::chrono::steady_clock::time_point when;
-    };
-    std::optional<Request> request;
+    std::optional<Request> request;   // the last, until the host's window changes (LV2) or a while passes
     // True while the corner sizes the editor, one step of a drag.
     bool cornerStepping = false;
     std::unique_ptr<SizeConstrainer> sizeConstrainer;
