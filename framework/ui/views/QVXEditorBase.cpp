@@ -30,6 +30,11 @@ constexpr double MAX_SIZE_FACTOR = QVXGlobalInfoDefines::MAX_EDITOR_SCALE_FACTOR
 // loop (some twice: the window they had, then the new one), and a size of the host's own long after is
 // no answer.
 constexpr auto ANSWER_TIME = std::chrono::seconds (5);
+// How long after the window comes on the display a VST3 host's sizes are its own as it opens the window,
+// unless the user drags its frame first: a host lays the window out and gives the size it remembers for
+// it within a few turns of its loop. A drag the pointer's buttons do not show (a resize by keyboard) is
+// stored once this has passed.
+constexpr auto OPENING_TIME = std::chrono::seconds (5);
 
 /** The editors open in this process, oldest first; message thread only. */
 juce::Array<QVXEditorBase*>& openEditors()
@@ -142,6 +147,9 @@ QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcesso
         globalInfo->loadFromDisk();
 
     setOpaque (true);
+
+    // A VST3 host sizes the window as it opens it (resized() stores none of those sizes).
+    opening = processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_VST3;
 
     // An LV2 host may size the window freely (MusE, jalv.gtk3); JUCE's wrapper would keep the aspect by
     // growing the other side, past the window's edge.
@@ -542,6 +550,14 @@ void QVXEditorBase::detachOpenGL()
 //==============================================================================
 void QVXEditorBase::parentHierarchyChanged()
 {
+    // The window came on the display: the pointer's buttons as they are now may hold the click that
+    // opened it, which is no drag of the host's frame.
+    if (opening && ! shownAt.has_value() && getPeer() != nullptr)
+    {
+        shownAt = std::chrono::steady_clock::now();
+        buttonsReleasedSinceShown = ! juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    }
+
     checkRenderEngine();
 
     // The window is on the display: JUCE has loaded Xlib, whose key lookup the compose takes over.
@@ -609,6 +625,7 @@ void QVXEditorBase::_takeCornerStep()
     // pixels: where a host shows every window twice the size asked (Qtractor at QT_SCALE_FACTOR=2), a
     // drag of 100 of the editor's pixels from a design drawn 1492 wide at 1.0 is 1.067, not 2.13, and
     // the window asked for, and shown, is the size dragged.
+    opening = false;
     holdsGivenSize = false;
     _noteChoice (getLocalBounds());
 
@@ -706,7 +723,38 @@ void QVXEditorBase::_takeHostSize()
     }
 
     request.reset();
+
+    // The host's own size as it opens the window: drawn, never stored.
+    _endTheOpeningAtADrag();
+    if (opening)
+    {
+        holdsGivenSize = true;
+        return;
+    }
+
     _storeDesignWidth();
+}
+
+void QVXEditorBase::_endTheOpeningAtADrag()
+{
+    // Not yet on the display, no one dragged the host's frame.
+    if (! opening || ! shownAt.has_value())
+        return;
+
+    if (std::chrono::steady_clock::now() - *shownAt >= OPENING_TIME)
+    {
+        opening = false;
+        return;
+    }
+
+    // A press on the host's frame reaches none of JUCE's windows: the display tells the pointer's
+    // buttons. Held now after they were seen released, the user drags the frame; held all along, they
+    // may be the click that opened the window.
+    const auto held = juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    if (held && buttonsReleasedSinceShown)
+        opening = false;
+
+    buttonsReleasedSinceShown = buttonsReleasedSinceShown || ! held;
 }
 
 void QVXEditorBase::_storeDesignWidth()
@@ -764,6 +812,10 @@ void QVXEditorBase::messageReceived (const QVXMessage* message)
 
     if (id == QVXMessageIDs::TOOLTIP_STATE_CHANGED)
         _verifyTooltipState();
+
+    // The user chose a size: the host's sizes after it are its answers or the user's drags.
+    if (id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
+        opening = false;
 
     // A window fitted to its display keeps that size through a preset load: sized from the stored
     // factor again it would outgrow the display. So does a size an LV2 host gave, which the host's window

@@ -92,13 +92,15 @@ public:
         the Standalone window's border are choices too; a VST3 frame stores its width / base width
         unless getScaleFactor() gives this width (rounded down or to the nearest pixel). No size that
         is not the user's is stored: the one the display forced (ensureAcceptableDimensionsForScreen),
-        the size JUCE's VST3 wrapper gives back after a new content scale, in the Standalone every
-        resize that no mouse drag made, under the LV2 wrapper every size the host gives (as it opens
-        its window, by its own scaling, as it or its user resizes it), and a host's answer to the
-        editor's own request: the window it kept (the design is then drawn at the choice inside it,
-        and under VST3 the editor asks once more) or the one it gave for it. The editor never asks an
-        LV2 host for a size in answer to the host's: a host may take a size asked for as its window's
-        minimum (jalv.gtk3). */
+        the size JUCE's VST3 wrapper gives back after a new content scale, a VST3 host's sizes as it
+        opens the window (until the user chooses a size: the menu's, the corner's, or a drag of the
+        host's frame with a mouse button pressed since the window came on the display; at most a few
+        seconds), in the Standalone every resize that no mouse drag made, under the LV2 wrapper every
+        size the host gives (as it opens its window, by its own scaling, as it or its user resizes
+        it), and a host's answer to the editor's own request: the window it kept (the design is then
+        drawn at the choice inside it, and under VST3 the editor asks once more) or the one it gave for
+        it. The editor never asks an LV2 host for a size in answer to the host's: a host may take a size
+        asked for as its window's minimum (jalv.gtk3). */
     void resized() override;
 
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
@@ -193,6 +195,9 @@ private:
     void _noteRequest();
     void _takeCornerStep();
     void _takeHostSize();
+    /** Ends the host's opening once a while passed since the window came on the display, or where a
+        mouse button pressed since then drags the host's frame. */
+    void _endTheOpeningAtADrag();
     /** Stores the design's width over the base width, in the host's pixels, unless getScaleFactor()
         gives this width (rounded down or to the nearest pixel). */
     void _storeDesignWidth();
@@ -223,6 +228,13 @@ private:
     bool askedAgain = false;
     bool askAgainDue = false;
     std::optional<Request> request;   // the last, until the host's window changes (LV2) or a while passes
+    // Under JUCE's VST3 wrapper, until the user chooses a size (the menu, the corner, a drag of the
+    // host's frame): a host gives sizes of its own as it opens the window (Ardour 7.3 embeds it at 1x1,
+    // then gives the size it remembers for the window), and none of them is stored. When the window
+    // came on the display, and whether the pointer's buttons were seen released since.
+    bool opening = false;
+    std::optional<std::chrono::steady_clock::time_point> shownAt;
+    bool buttonsReleasedSinceShown = false;
     // True while the corner sizes the editor, one step of a drag.
     bool cornerStepping = false;
     std::unique_ptr<SizeConstrainer> sizeConstrainer;
