@@ -4,13 +4,15 @@
 // loop on the test's thread, which is the host's user interface thread. The host answers the view's
 // requests for a size (resizeView) as Ardour 7.3's plug-in window does: onSize of the size asked within
 // the request, then, from its loop, onSize of the size its window had and of the new size as its window
-// follows, or of the old size only (its window never shrinks below the size it opened at). The user picks a window size in the plug-in's
-// menu through the X server's pointer and keyboard. Skipped without the bundle of TOVREN_TOOLS_BUILD_DIR
-// or a display.
+// follows, or of the old size only (its window never shrinks below the size it opened at). The user
+// picks a window size in the plug-in's menu through the X server's pointer and keyboard. The host also
+// opens the view as Ardour 7.3 does at its user interface's scale of 200 %, its socket embedding the
+// view's window. Skipped without the bundle of TOVREN_TOOLS_BUILD_DIR or a display.
 #include <gtest/gtest.h>   // before Xlib, whose None and Bool macros would rewrite it
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -26,6 +28,7 @@
 #include <X11/keysym.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -46,6 +50,7 @@ namespace Steinberg
 {
 DEF_CLASS_IID (IPlugView)
 DEF_CLASS_IID (IPlugFrame)
+DEF_CLASS_IID (IPlugViewContentScaleSupport)
 namespace Linux
 {
 DEF_CLASS_IID (IEventHandler)
@@ -121,8 +126,9 @@ public:
     Sb::uint32 PLUGIN_API release() override { return 1; }
 };
 
-/** How the host answers a request for a new size. */
-enum class Answer { oldThenNew, oldOnly };
+/** How the host answers a request for a new size: with its window's old size then the new one, with
+    the old one only, or (a window not shown yet) by taking the size asked within the request. */
+enum class Answer { oldThenNew, oldOnly, atOnce };
 
 /** The host's window around the plug-in's view, and its run loop. */
 class Frame : public Sb::IPlugFrame, public Sb::Linux::IRunLoop
@@ -136,7 +142,11 @@ public:
         // As Ardour 7.3: the view is told the size asked at once, as the host's window is asked to take
         // it; the window then answers with the size it had and, where it follows, the new one, each a
         // turn of the loop later.
-        if (! (asked == size))
+        if (answer == Answer::atOnce)
+        {
+            size = asked;   // not shown yet: the window opens at the size asked
+        }
+        else if (! (asked == size))
         {
             answers.push_back (size);
             if (answer == Answer::oldThenNew)
@@ -275,7 +285,7 @@ public:
 
 [[maybe_unused]] const auto* const supportFolderEnvironment = testing::AddGlobalTestEnvironment (new SupportFolderEnvironment);
 
-class TovrenVST3WindowTest : public testing::TestWithParam<Answer>
+class TovrenVST3WindowFixture : public testing::Test
 {
 protected:
     void SetUp() override
@@ -346,9 +356,8 @@ protected:
         XSync (display, False);
     }
 
-    /** The host makes the plug-in's component and controller, connects them, and opens the
-        controller's view in a window of its own, the size the view asks for. */
-    void openView()
+    /** The host makes the plug-in's component and controller and connects them. */
+    void makeInstance()
     {
         for (Sb::int32 i = 0; i < factory->countClasses() && ! componentFound; ++i)
         {
@@ -372,7 +381,13 @@ protected:
         ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint_iid, reinterpret_cast<void**> (&controllerPoint)), Sb::kResultOk);
         componentPoint->connect (controllerPoint);
         controllerPoint->connect (componentPoint);
+    }
 
+    /** The host makes the plug-in's instance and opens the controller's view in a window of its own,
+        the size the view asks for. */
+    void openView()
+    {
+        ASSERT_NO_FATAL_FAILURE (makeInstance());
         view = controller->createView (Vst::ViewType::kEditor);
         ASSERT_NE (view, nullptr);
         ASSERT_EQ (view->isPlatformTypeSupported (Sb::kPlatformTypeX11EmbedWindowID), Sb::kResultTrue);
@@ -539,6 +554,123 @@ protected:
         return extent;
     }
 
+    /** The settings file as it is: whether it exists, the file (a write replaces it with another)
+        and its bytes. */
+    struct SettingsFile
+    {
+        bool exists = false;
+        fs::file_time_type written {};
+        ino_t inode = 0;
+        std::string text;
+        bool operator== (const SettingsFile& other) const
+        {
+            return exists == other.exists && inode == other.inode && written == other.written && text == other.text;
+        }
+    };
+
+    static SettingsFile readSettingsFile()
+    {
+        SettingsFile file;
+        struct stat status {};
+        if (::stat (settingsFile().c_str(), &status) != 0)
+            return file;
+        file.exists = true;
+        file.inode = status.st_ino;
+        std::error_code ignored;
+        file.written = fs::last_write_time (settingsFile(), ignored);
+        std::ifstream in (settingsFile(), std::ios::binary);
+        file.text.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+        return file;
+    }
+
+    /** Waits until the new instance's own writes of the settings (its defaults, its log level) are in the
+        file and it has stayed so for a while, at most 10 s: what the window's opening does is judged
+        against that. JUCE's own message thread writes them until the view's host loop takes over. */
+    static SettingsFile settledSettingsFile()
+    {
+        auto last = readSettingsFile();
+        auto since = Clock::now();
+        for (const auto end = Clock::now() + std::chrono::seconds (10); Clock::now() < end;)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            const auto now = readSettingsFile();
+            if (! (now == last))
+            {
+                last = now;
+                since = Clock::now();
+            }
+            else if (last.text.find ("TOOLTIP_STATE") != std::string::npos && last.text.find ("LOG_LEVEL") != std::string::npos
+                     && Clock::now() - since > std::chrono::milliseconds (300))
+            {
+                break;
+            }
+        }
+        return last;
+    }
+
+    /** The host opens the view as Ardour 7.3 does at its interface's scale: it makes a view to learn
+        that the plug-in has one and releases it, makes the view, gives it its frame and the content
+        scale (the view asks for its size, and is told it within the request), asks its size and makes
+        its window that size, attaches the view, and embeds the view's window in its own (XEmbed, a
+        GTK socket: at 1x1 before the socket's first layout); then the socket's layout gives the view its
+        size: the one it asked for, or a larger one the host remembers for the window. */
+    void openViewAsArdour (float contentScale, std::optional<Size> remembered)
+    {
+        auto* probe = controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (probe, nullptr);
+        probe->release();
+
+        view = controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (view, nullptr);
+        ASSERT_EQ (view->setFrame (&frame), Sb::kResultOk);
+        Sb::IPlugViewContentScaleSupport* scaling = nullptr;
+        ASSERT_EQ (view->queryInterface (Sb::IPlugViewContentScaleSupport::iid, reinterpret_cast<void**> (&scaling)), Sb::kResultOk);
+        frame.answer = Answer::atOnce;
+        scaling->setContentScaleFactor (contentScale);
+        scaling->release();
+
+        Sb::ViewRect rect;
+        ASSERT_EQ (view->getSize (&rect), Sb::kResultOk);
+        ASSERT_EQ (view->canResize(), Sb::kResultTrue);
+        frame.size = { rect.getWidth(), rect.getHeight() };
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) rect.getWidth(), (unsigned) rect.getHeight(),
+                                      0, 0, 0xFF00FF);
+        XMapRaised (display, window);
+        XSync (display, False);
+        ASSERT_EQ (view->attached (reinterpret_cast<void*> (window), Sb::kPlatformTypeX11EmbedWindowID), Sb::kResultTrue);
+        run (std::chrono::milliseconds (200));
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree (display, window, &root, &parent, &children, &count);
+        const auto plug = count == 1 ? children[0] : 0;
+        if (children != nullptr)
+            XFree (children);
+        ASSERT_NE (plug, 0u) << "the view made no window of its own in the host's";
+        XResizeWindow (display, plug, 1, 1);
+        XEvent embedded {};
+        embedded.xclient.type = ClientMessage;
+        embedded.xclient.window = plug;
+        embedded.xclient.message_type = XInternAtom (display, "_XEMBED", False);
+        embedded.xclient.format = 32;
+        embedded.xclient.data.l[0] = CurrentTime;
+        embedded.xclient.data.l[1] = 0;   // XEMBED_EMBEDDED_NOTIFY
+        embedded.xclient.data.l[3] = static_cast<long> (window);
+        XSendEvent (display, plug, False, NoEventMask, &embedded);
+        XSync (display, False);
+        run (std::chrono::milliseconds (300));
+
+        frame.giveSize (*view, display, window, remembered.value_or (frame.size));
+        run (std::chrono::milliseconds (500));
+    }
+
+    /** The settings file's text on one line, its line ends as spaces. */
+    static std::string oneLine (std::string text)
+    {
+        std::replace_if (text.begin(), text.end(), [] (char c) { return c == '\r' || c == '\n'; }, ' ');
+        return text;
+    }
+
     // Where "Window size" lies among the settings menu's entries, counted with the keyboard's Down:
     // after Initialize preset, Show user presets, View manual, Support and Internal BPM.
     int windowSizeMenuPosition = 6;
@@ -557,6 +689,9 @@ protected:
     Sb::IPlugView* view = nullptr;
     Window window = 0;
 };
+
+class TovrenVST3WindowTest : public TovrenVST3WindowFixture, public testing::WithParamInterface<Answer> {};
+class TovrenVST3WindowOpeningTest : public TovrenVST3WindowFixture {};
 
 // The window opened at 150 % and the user picks 100 %: the view asks for 746x431, and the host answers
 // with its window's old size (and then the new one, as its window follows; or never, as a window that
@@ -613,4 +748,59 @@ TEST_P (TovrenVST3WindowTest, ASmallerChoiceIsKeptWhateverTheHostsWindowAnswers)
 
 INSTANTIATE_TEST_SUITE_P (Answers, TovrenVST3WindowTest, testing::Values (Answer::oldThenNew, Answer::oldOnly),
                           [] (const auto& testCase) { return testCase.param == Answer::oldThenNew ? std::string ("OldThenNew") : std::string ("OldOnly"); });
+
+// The host opens the window as Ardour 7.3 does at a user interface scale of 200 % (a content scale of 2),
+// before the user did anything: the sizes it gives (1x1 as its socket embeds the window, then the size
+// the view asked for, or a larger one it remembers for the window) are its own, and the opening leaves
+// the settings file as it was. On this 1920x1080 display a stored 150 % at the content scale of 2 is
+// fitted to 110 %, which is not stored either. Then the user drags the host's frame at once, a mouse
+// button held: that size is the user's, stored.
+TEST_F (TovrenVST3WindowOpeningTest, TheHostsSizesAsItOpensTheWindowAreNeverStoredButTheUsersFrameDragIs)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> stored;
+        Size asked;                       // the view's size at the content scale, as it asks the host
+        std::optional<Size> remembered;   // the window's size the host remembers, if larger than asked
+    };
+    const Case cases[] = {
+        { "nothing stored", std::nullopt, { 1492, 862 }, std::nullopt },
+        { "150 % stored, fitted to the display", 1.5, { 1642, 948 }, std::nullopt },
+        { "50 % stored, a larger window remembered", 0.5, { 746, 430 }, Size { 1492, 862 } },
+    };
+    const Size dragged { 1700, 982 };   // 850x491 of the view's own pixels at the content scale
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::error_code ignored;
+        fs::remove (settingsFile(), ignored);
+        if (c.stored.has_value())
+            storeScale (*c.stored);
+        frame = Frame();
+        ASSERT_NO_FATAL_FAILURE (makeInstance());
+        const auto before = settledSettingsFile();
+
+        ASSERT_NO_FATAL_FAILURE (openViewAsArdour (2.0f, c.remembered));
+        ASSERT_FALSE (frame.requests.empty());
+        ASSERT_EQ (frame.requests.front(), c.asked) << "the view did not ask for its size at the content scale";
+        ASSERT_EQ (frame.size, c.remembered.value_or (c.asked));
+        const auto after = readSettingsFile();
+        EXPECT_TRUE (after == before) << "the opening wrote the settings file:\n before: " << oneLine (before.text)
+                                      << "\n after:  " << oneLine (after.text);
+        EXPECT_EQ (storedScale(), c.stored);
+
+        XTestFakeButtonEvent (display, 1, True, 0);
+        XSync (display, False);
+        frame.giveSize (*view, display, window, dragged);
+        run (std::chrono::milliseconds (300));
+        XTestFakeButtonEvent (display, 1, False, 0);
+        XSync (display, False);
+        run (std::chrono::milliseconds (300));
+        EXPECT_NEAR (storedScale().value_or (0.0), 850.0 / baseWidth, 0.002) << "the user's drag of the host's frame was not stored";
+
+        closeView();
+    }
+}
 } // namespace
