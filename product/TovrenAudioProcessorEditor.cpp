@@ -32,7 +32,7 @@ TovrenAudioProcessorEditor::TovrenAudioProcessorEditor (juce::AudioProcessor& pr
 
     // The first size truncates; later resizes round (the stored factor then reproduces this width).
     const auto scale = getScaleFactor();
-    setSize (static_cast<int> (scale * BASE_WIDTH), static_cast<int> (scale * BASE_HEIGHT));
+    _resizeItself (static_cast<int> (scale * BASE_WIDTH), static_cast<int> (scale * BASE_HEIGHT));
 
     ensureAcceptableDimensionsForScreen();
 }

@@ -14,18 +14,29 @@
 // instance through the instance-access feature, which the UI's descriptor here translates. JUCE's
 // wrapper asks the host (ui:resize) for a size only as the window opens and when the editor resizes
 // itself (its corner, its window-size menu), never in answer to the host's own resize: a host may take
-// a size asked for as its window's minimum (jalv.gtk3 does).
+// a size asked for as its window's minimum (jalv.gtk3 does). Around JUCE's user interface:
+// - the sizes JUCE asks for are asked in the host's own pixels (the editor's getSizeToAskTheHost): a
+//   host that shows every window larger than asked (Qtractor at QT_SCALE_FACTOR=2 doubles it) gets a
+//   corner drag's size halved, and its window ends at the size dragged;
+// - the plug-in's window takes its host's window's size whenever the two differ for a while: JUCE's
+//   first paint (and any paint after its image was let go) sets the window back to the size JUCE last
+//   knew, and undoes a size the host gave meanwhile, which JUCE never hears of again (Qtractor's
+//   answer to the opening's request, 15 openings of 31).
 #include "product/TovrenPluginEntry.h"
 
+#include "framework/platform/QVXNativeWindowSize.h"
 #include "framework/processor/QVXProcessorBase.h"
+#include "framework/ui/views/QVXEditorBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_processors/format_types/juce_LV2Common.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -236,6 +247,7 @@ public:
     Instance (LV2_Handle juceInstanceIn, juce::AudioProcessor& processor, const LV2_URID_Map& mapIn,
               std::unique_ptr<BlockLengthOptions> optionsIn)
         : juceInstance (juceInstanceIn),
+          audioProcessor (processor),
           processorBase (dynamic_cast<QVXProcessorBase*> (&processor)),
           options (std::move (optionsIn)),
           map (mapIn),
@@ -262,6 +274,7 @@ public:
     }
 
     LV2_Handle getJuceInstance() const noexcept { return juceInstance; }
+    juce::AudioProcessor& getProcessor() const noexcept { return audioProcessor; }
 
     /** Audio class (never beside run). */
     void connect (uint32_t port, void* data) noexcept
@@ -405,6 +418,7 @@ private:
     }
 
     const LV2_Handle juceInstance;
+    juce::AudioProcessor& audioProcessor;
     QVXProcessorBase* const processorBase;
     const std::unique_ptr<BlockLengthOptions> options;
     LV2_URID_Map map;
@@ -492,17 +506,124 @@ const LV2_Descriptor descriptor
     }
 };
 
+/** What the plug-in adds to one of JUCE's user interfaces, for as long as the host holds it. The host's
+    user interface thread, which drives JUCE's loop through the idle calls. */
+class UiSession
+{
+public:
+    UiSession (const LV2UI_Resize* hostResizeIn, juce::AudioProcessor* processorIn, std::uintptr_t hostWindowIn)
+        : hostResize (hostResizeIn), processor (processorIn), hostWindow (hostWindowIn)
+    {
+    }
+
+    /** The ui:resize JUCE is given in place of the host's. */
+    const LV2UI_Resize* getResizeFeature() const noexcept { return &resize; }
+
+    /** After each of JUCE's idle calls: the plug-in's window takes the host's window's size once the
+        two have differed, each unchanged, for a while (a size asked for, or the host's new size, may
+        take the host or JUCE a few turns of the loop to reach both windows). */
+    void idled()
+    {
+        auto* editor = getEditor();
+        auto* window = editor != nullptr ? editor->getParentComponent() : nullptr;
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        const auto hostSize = peer != nullptr ? QVXPlatform::getNativeWindowSize (hostWindow) : std::nullopt;
+
+        if (! hostSize.has_value())
+            return;
+
+        const auto scale = peer->getPlatformScaleFactor();
+        const juce::Rectangle<int> wanted (juce::roundToInt (hostSize->getWidth() / scale), juce::roundToInt (hostSize->getHeight() / scale));
+        const auto own = window->getLocalBounds();
+
+        if (own == wanted)
+        {
+            mismatch.reset();
+            return;
+        }
+
+        const auto now = std::chrono::steady_clock::now();
+
+        if (! mismatch.has_value() || mismatch->own != own || mismatch->wanted != wanted)
+        {
+            mismatch = Mismatch { own, wanted, now };
+            return;
+        }
+
+        if (now - mismatch->since < SETTLE_TIME)
+            return;
+
+        // JUCE's window passes its new size on to the editor as a host's (no size asked in answer).
+        mismatch.reset();
+        window->setSize (wanted.getWidth(), wanted.getHeight());
+    }
+
+private:
+    struct Mismatch
+    {
+        juce::Rectangle<int> own, wanted;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    // Long enough for a host's answer and JUCE's to reach both windows, short enough not to be seen long.
+    static constexpr auto SETTLE_TIME = std::chrono::milliseconds (200);
+
+    QVXEditorBase* getEditor() const
+    {
+        return processor != nullptr ? dynamic_cast<QVXEditorBase*> (processor->getActiveEditor()) : nullptr;
+    }
+
+    /** JUCE asks for the editor's size in its window's pixels (its content scale included): the host
+        is asked for the same proportion of the size the editor would have it give. */
+    static int askHost (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto& self = *static_cast<UiSession*> (handle);
+
+        if (auto* editor = self.getEditor(); editor != nullptr && editor->getWidth() > 0 && editor->getHeight() > 0)
+        {
+            const auto size = editor->getSizeToAskTheHost();
+            width = juce::roundToInt (width * static_cast<double> (size.getWidth()) / editor->getWidth());
+            height = juce::roundToInt (height * static_cast<double> (size.getHeight()) / editor->getHeight());
+        }
+
+        return self.hostResize->ui_resize (self.hostResize->handle, width, height);
+    }
+
+    const LV2UI_Resize* const hostResize;
+    juce::AudioProcessor* const processor;
+    const std::uintptr_t hostWindow;
+    const LV2UI_Resize resize { this, askHost };
+    std::optional<Mismatch> mismatch;
+};
+
+/** The sessions of the user interfaces open, by JUCE's handle (which the host holds). The host's user
+    interface thread only. */
+std::map<LV2UI_Handle, std::unique_ptr<UiSession>>& uiSessions()
+{
+    static std::map<LV2UI_Handle, std::unique_ptr<UiSession>> sessions;
+    return sessions;
+}
+
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
 {
+    const auto* hostResize = static_cast<const LV2UI_Resize*> (findFeatureData (features, LV2_UI__resize));
+    const auto* instance = static_cast<Instance*> (const_cast<void*> (findFeatureData (features, LV2_INSTANCE_ACCESS_URI)));
+    const auto hostWindow = reinterpret_cast<std::uintptr_t> (findFeatureData (features, LV2_UI__parent));
+    auto session = std::make_unique<UiSession> (hostResize, instance != nullptr ? &instance->getProcessor() : nullptr, hostWindow);
+
     std::vector<LV2_Feature> translated;
     for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
         translated.push_back (**feature);
 
     for (auto& feature : translated)
+    {
         if (std::strcmp (feature.URI, LV2_INSTANCE_ACCESS_URI) == 0 && feature.data != nullptr)
             feature.data = instanceOf (feature.data).getJuceInstance();
+        else if (std::strcmp (feature.URI, LV2_UI__resize) == 0 && hostResize != nullptr && hostResize->ui_resize != nullptr)
+            feature.data = const_cast<LV2UI_Resize*> (session->getResizeFeature());
+    }
 
     std::vector<const LV2_Feature*> list;
     for (const auto& feature : translated)
@@ -510,7 +631,40 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
     list.push_back (nullptr);
 
     const auto& juceUi = *tovrenJuceLv2UiDescriptor (0);
-    return juceUi.instantiate (&juceUi, pluginUri, bundlePath, write, controller, widget, list.data());
+    auto* handle = juceUi.instantiate (&juceUi, pluginUri, bundlePath, write, controller, widget, list.data());
+
+    if (handle != nullptr)
+        uiSessions()[handle] = std::move (session);
+
+    return handle;
+}
+
+void cleanupUi (LV2UI_Handle handle)
+{
+    tovrenJuceLv2UiDescriptor (0)->cleanup (handle);
+    uiSessions().erase (handle);
+}
+
+const LV2UI_Idle_Interface idleInterface
+{
+    [] (LV2UI_Handle handle)
+    {
+        const auto* juceIdle = static_cast<const LV2UI_Idle_Interface*> (tovrenJuceLv2UiDescriptor (0)->extension_data (LV2_UI__idleInterface));
+        const auto result = juceIdle->idle (handle);
+
+        if (const auto found = uiSessions().find (handle); found != uiSessions().end())
+            found->second->idled();
+
+        return result;
+    }
+};
+
+const void* uiExtensionData (const char* uri)
+{
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idleInterface;
+
+    return tovrenJuceLv2UiDescriptor (0)->extension_data (uri);
 }
 } // namespace
 
@@ -526,8 +680,7 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
     if (juceUi == nullptr)
         return nullptr;
 
-    // JUCE's, but for the instance it is given.
-    static const LV2UI_Descriptor ui { juceUi->URI, instantiateUi, juceUi->cleanup, juceUi->port_event,
-                                       juceUi->extension_data };
+    // JUCE's, but for the instance it is given, the sizes it asks for and the host's window's size.
+    static const LV2UI_Descriptor ui { juceUi->URI, instantiateUi, cleanupUi, juceUi->port_event, uiExtensionData };
     return &ui;
 }

@@ -6,6 +6,7 @@ target_sources(tovren_framework PRIVATE
     framework/platform/QVXKeyCompose.cpp
     framework/platform/QVXLineAppend.cpp
     framework/platform/QVXMachineUuid.cpp
+    framework/platform/QVXNativeWindowSize.cpp
     framework/platform/QVXPlatform.cpp
     framework/platform/QVXPlatformFiles.cpp
     framework/platform/QVXPrefault.cpp
@@ -18,6 +19,7 @@ target_sources(tovren_framework PRIVATE
 )
 # They take JUCE's X declarations, which the precompiled JUCE headers leave out.
 set_source_files_properties(framework/platform/QVXXlibEventQueue.cpp framework/platform/QVXKeyCompose.cpp
+    framework/platform/QVXNativeWindowSize.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 # The key compose loads libxkbcommon at run time, as JUCE loads Xlib: only its declarations are needed.
 pkg_check_modules(XKBCOMMON REQUIRED xkbcommon)

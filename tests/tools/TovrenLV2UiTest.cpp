@@ -2,7 +2,10 @@
 // bundle's lv2ui_descriptor gets a real X window of the host's as its parent (ui:parent), the instance
 // (instance-access), the host's ui:resize, its content scale (ui:scaleFactor) where it gives one, and
 // the host's idle calls, all on the test's thread, which is the host's user interface thread. The host
-// then sizes the window itself, or lets its user size it freely, as MusE, jalv.gtk3 and Qtractor do.
+// then sizes the window itself, or lets its user size it freely, as MusE, jalv.gtk3 and Qtractor do;
+// it may answer the plug-in's requests as those hosts do (a window twice the size asked, a window that
+// takes a size asked for as its minimum and never shrinks), and the user drags the plug-in's corner
+// through the X server's pointer.
 // Skipped without the bundle of TOVREN_TOOLS_BUILD_DIR or a display.
 #include <gtest/gtest.h>   // before Xlib, whose None and Bool macros would rewrite it
 
@@ -16,9 +19,11 @@
 #include <lv2/urid/urid.h>
 
 #include "TovrenLV2TestHost.h"
+#include "TovrenX11Pictures.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +34,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,50 +52,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int baseWidth = 746, baseHeight = 431;
 constexpr uint32_t editorBackground = 0x1C1F24;   // the editor's fill where the design does not reach
-constexpr unsigned long hostBackground = 0xFF00FF; // the host's window where the plug-in's does not reach
+constexpr uint32_t hostBackground = 0xFF00FF;      // the host's window where the plug-in's does not reach
 
 using TovrenLV2TestHost::bundle;
 using TovrenLV2TestHost::UridMap;
-
-/** A picture of a window's area as the X server shows it, 0xRRGGBB per pixel. */
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t at (int x, int y) const { return pixels[(size_t) (y * width + x)]; }
-    bool operator== (const Picture& other) const { return width == other.width && height == other.height && pixels == other.pixels; }
-};
-
-/** The picture, or an empty one where the server cannot give it (a window larger than the screen: the
-    X error is not the default handler's, which would end the run). */
-Picture grab (Display* display, Window window, int width, int height)
-{
-    Picture picture { width, height, {} };
-    XSync (display, False);
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
-    if (image == nullptr)
-        return {};
-    picture.pixels.resize ((size_t) (width * height));
-    const auto direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000
-                     && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            // A true-colour server's usual layout is read as it lies; any other through Xlib, pixel by pixel.
-            uint32_t pixel = 0;
-            if (direct)
-                std::memcpy (&pixel, image->data + (ptrdiff_t) y * image->bytes_per_line + x * 4, sizeof (pixel));
-            else
-                pixel = (uint32_t) XGetPixel (image, x, y);
-            picture.pixels[(size_t) (y * width + x)] = pixel & 0xFFFFFFu;
-        }
-    XDestroyImage (image);
-    return picture;
-}
+using TovrenX11Pictures::grab;
+using TovrenX11Pictures::Picture;
 
 /** How many pixels of the area (0, 0, width, height) differ between a and b by more than anti-aliasing
     does in any channel; a pixel that either picture lacks counts as differing. */
@@ -117,13 +85,7 @@ int countDifferences (const Picture& a, const Picture& b, int width, int height)
 /** Keeps a picture for people to look at (as a PPM file in TOVREN_SCREENSHOT_DIR), if asked to. */
 void keepPicture (const Picture& picture, const std::string& name)
 {
-    const auto* folder = std::getenv ("TOVREN_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder != '/')
-        return;
-    std::ofstream file (fs::path (folder) / ("lv2-window-" + name.substr (name.rfind ('/') + 1) + ".ppm"), std::ios::binary);
-    file << "P6\n" << picture.width << " " << picture.height << "\n255\n";
-    for (const auto pixel : picture.pixels)
-        file << (char) ((pixel >> 16) & 0xFF) << (char) ((pixel >> 8) & 0xFF) << (char) (pixel & 0xFF);
+    TovrenX11Pictures::keep (picture, "lv2-window-" + name.substr (name.rfind ('/') + 1));
 }
 
 /** How the host passes a new window size on: resizing the plug-in's window as suil does for jalv.gtk3,
@@ -285,6 +247,15 @@ protected:
         shows. */
     void openUi (int width, int height, std::optional<float> contentScale = std::nullopt)
     {
+        startUi (width, height, contentScale);
+        runIdle (std::chrono::milliseconds (500));
+    }
+
+    /** Makes the user interface in a host window of the given size and returns before the host's
+        first idle call: the window is made, laid out and asked its size of, but has handled no event. */
+    void startUi (int width, int height, std::optional<float> contentScale = std::nullopt)
+    {
+        hostSize = { width, height };
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, 0, hostBackground);
         XMapRaised (display, parent);
         XSync (display, False);
@@ -307,6 +278,7 @@ protected:
         features.push_back (nullptr);
 
         requests.clear();
+        unanswered.reset();
         minimum = {};
         LV2UI_Widget widget = nullptr;
         ui = uiDescriptor->instantiate (uiDescriptor, TOVREN_LV2_URI_TEXT, (bundle().string() + "/").c_str(),
@@ -318,7 +290,98 @@ protected:
         uiResize = static_cast<const LV2UI_Resize*> (uiDescriptor->extension_data (LV2_UI__resize));
         ASSERT_NE (idle, nullptr);
         ASSERT_NE (uiResize, nullptr);
-        runIdle (std::chrono::milliseconds (500));
+    }
+
+    /** The host gives its window this size and sets the plug-in's window inside it to the same, as
+        Qtractor and suil (jalv.gtk3, Ardour) do. The plug-in's window is found as the host's window's
+        child, so that a host can do it while the plug-in is still making it. */
+    void giveHostSize (Size size)
+    {
+        hostSize = size;
+        XResizeWindow (display, parent, (unsigned) size.width, (unsigned) size.height);
+        XResizeWindow (display, childOfHostWindow(), (unsigned) size.width, (unsigned) size.height);
+        XSync (display, False);
+    }
+
+    Window childOfHostWindow() const
+    {
+        Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+        const auto child = count > 0 ? children[count - 1] : 0;
+        if (children != nullptr)
+            XFree (children);
+        return child;
+    }
+
+    void answerLastRequest()
+    {
+        if (answerRequest && unanswered.has_value())
+        {
+            const auto [width, height] = *std::exchange (unanswered, std::nullopt);
+            answerRequest (width, height);
+        }
+    }
+
+    /** Runs the host's idle calls until the plug-in has painted its window for the first time (the
+        host's own background no longer shows in its middle); at most 10 s. */
+    void runIdleUntilFirstPaint()
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (10); Clock::now() < end;)
+        {
+            idle->idle (ui);
+            XSync (display, False);
+            if (grab (display, parent, hostSize.width, hostSize.height).at (hostSize.width / 2, hostSize.height / 2) != hostBackground)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        ADD_FAILURE() << "the plug-in's window was never painted";
+    }
+
+    /** Drags the plug-in's corner, at the bottom right of the design drawn at this size, by (dx, dy)
+        through the X server's pointer in steps (ten: as a user does; one: a quick flick), the host's
+        loop running meanwhile. */
+    void dragCorner (Size drawn, int dx, int dy, int steps = 10)
+    {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates (display, pluginWindow, DefaultRootWindow (display), drawn.width - 4, drawn.height - 4, &x, &y, &child);
+        const auto moveTo = [this] (int toX, int toY)
+        {
+            XTestFakeMotionEvent (display, -1, toX, toY, 0);
+            XSync (display, False);
+            runIdle (std::chrono::milliseconds (60));
+        };
+        moveTo (x, y);
+        XTestFakeButtonEvent (display, 1, True, 0);
+        moveTo (x, y);
+        for (int step = 1; step <= steps; ++step)
+            moveTo (x + dx * step / steps, y + dy * step / steps);
+        XTestFakeButtonEvent (display, 1, False, 0);
+        moveTo (x + dx, y + dy);
+        const auto screen = DefaultScreen (display);
+        XTestFakeMotionEvent (display, screen, DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1, 0);
+        XSync (display, False);
+    }
+
+    /** The extent of the design in a picture of the host's window: the bottom right of the pixels that
+        are neither the editor's background nor the host's. */
+    static Size drawnDesign (const Picture& shown)
+    {
+        Size extent;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (shown.at (x, y) != editorBackground && shown.at (x, y) != hostBackground)
+                {
+                    extent.width = std::max (extent.width, x + 1);
+                    extent.height = std::max (extent.height, y + 1);
+                }
+        return extent;
+    }
+
+    static int countPixelsOf (const Picture& shown, uint32_t colour)
+    {
+        return (int) std::count (shown.pixels.begin(), shown.pixels.end(), colour);
     }
 
     void closeUi()
@@ -333,11 +396,13 @@ protected:
             XSync (display, False);
     }
 
-    /** The host's loop for a while: the user interface's idle call every 10 ms. */
+    /** The host's loop for a while: its answer to the last size asked, then the user interface's idle
+        call, every 10 ms. */
     void runIdle (std::chrono::milliseconds duration)
     {
         for (const auto end = Clock::now() + duration; Clock::now() < end;)
         {
+            answerLastRequest();
             idle->idle (ui);
             XSync (display, False);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -351,6 +416,7 @@ protected:
     {
         width = std::max (width, minimum.width);
         height = std::max (height, minimum.height);
+        hostSize = { width, height };
         XResizeWindow (display, parent, (unsigned) width, (unsigned) height);
         if (passes == Passes::windowResized)
             XResizeWindow (display, pluginWindow, (unsigned) width, (unsigned) height);
@@ -432,6 +498,7 @@ protected:
     const LV2UI_Idle_Interface* idle = nullptr;
     const LV2UI_Resize* uiResize = nullptr;
     Window parent = 0, pluginWindow = 0;
+    Size hostSize;   // the host's window's size as the host last set it
     float uiScale = 1.0f;
     std::vector<LV2_Options_Option> uiOptions;
     // The sizes the plug-in asked the host for.
@@ -439,12 +506,21 @@ protected:
     // Where set, the host keeps the last size asked for as its window's minimum, as jalv.gtk3 does.
     bool askedSizeIsMinimum = false;
     Size minimum;
+    // What the host does when the plug-in asks for a size, after noting it: at its loop's next turn, as
+    // GTK's and Qt's windows take a new size, or at once, inside the request.
+    std::function<void (int, int)> answerRequest;
+    bool answersInTheRequest = false;
+    std::optional<std::pair<int, int>> unanswered;
     LV2UI_Resize hostResize { this, [] (LV2UI_Feature_Handle handle, int width, int height)
     {
         auto& self = *static_cast<TovrenLV2UiTest*> (handle);
         self.requests.emplace_back (width, height);
         if (self.askedSizeIsMinimum)
             self.minimum = { width, height };
+        if (self.answerRequest && self.answersInTheRequest)
+            self.answerRequest (width, height);
+        else if (self.answerRequest)
+            self.unanswered = { width, height };
         return 0;
     } };
 };
@@ -575,5 +651,173 @@ TEST_F (TovrenLV2UiTest, AHostsWindowEnlargedShrinksBackAsNoSizeIsAskedForInAnsw
         }
         closeUi();
     }
+}
+
+
+// A host that scales its windows (Qtractor at QT_SCALE_FACTOR=2) answers the opening's request with a
+// window twice the size asked: while the plug-in's window is still being made (in the request), once
+// it is made and laid out but before its first paint, or after it. JUCE's first paint sets the window
+// back to the size JUCE last knew, undoing a size the host gave meanwhile (in about a third of the
+// openings answered before that paint, as JUCE's timers and the X server's events fall); whatever the
+// order, the plug-in's window ends at the host's size with the design filling it, and nothing is stored.
+TEST_F (TovrenLV2UiTest, EveryOpeningFillsTheWindowTheHostGaveWhicheverOrderItsAnswerComesIn)
+{
+    enum class Answer { whileTheWindowIsMade, beforeItsFirstPaint, afterItsFirstPaint };
+
+    for (const auto answer : { Answer::whileTheWindowIsMade, Answer::beforeItsFirstPaint, Answer::afterItsFirstPaint })
+        for (int opening = 1; opening <= 4; ++opening)
+        {
+            const auto name = answer == Answer::whileTheWindowIsMade ? std::string ("while-made")
+                            : answer == Answer::beforeItsFirstPaint ? std::string ("before-first-paint")
+                                                                    : std::string ("after-first-paint");
+            SCOPED_TRACE (name + ", opening " + std::to_string (opening));
+            Size given;
+            if (answer == Answer::whileTheWindowIsMade)
+            {
+                answersInTheRequest = true;
+                answerRequest = [&] (int width, int height)
+                {
+                    if (given.width == 0)
+                    {
+                        given = { 2 * width, 2 * height };
+                        giveHostSize (given);
+                    }
+                };
+            }
+            startUi (baseWidth, baseHeight);
+            answerRequest = nullptr;
+            answersInTheRequest = false;
+            ASSERT_FALSE (requests.empty()) << "the window asked for no size as it opened";
+
+            if (answer == Answer::afterItsFirstPaint)
+                runIdleUntilFirstPaint();
+            if (answer != Answer::whileTheWindowIsMade)
+            {
+                given = { 2 * requests.back().first, 2 * requests.back().second };
+                giveHostSize (given);
+            }
+
+            const auto shown = settledPicture (given.width, given.height);
+            keepPicture (shown, "opening-" + name + "-" + std::to_string (opening));
+            EXPECT_EQ (pluginWindowInside (given), given) << "the plug-in's window does not fill the host's";
+            EXPECT_EQ (countPixelsOf (shown, hostBackground), 0) << "the host's window shows around the plug-in's";
+            EXPECT_EQ (drawnDesign (shown), designFitting (given.width, given.height)) << "the design does not fill the window";
+            EXPECT_EQ (requests.size(), 1u) << "the plug-in asked for a size in answer to the host's";
+            closeUi();
+        }
+
+    EXPECT_EQ (storedScale(), std::nullopt) << "a size the host gave was stored";
+}
+
+// A host that shows every window twice the size it is asked for, with no ui:scaleFactor (Qtractor at
+// QT_SCALE_FACTOR=2): a drag of 100 of the screen's pixels from the design it drew 1492 wide at 1.0
+// is a drag of 50 of the host's, and the scale stored is about 1.07; the host is asked for the size
+// dragged in its own pixels, so its window ends at the size dragged, and the next window opens at it,
+// within the screen (at 2.13 it would not).
+TEST_F (TovrenLV2UiTest, ACornerDragInAHostThatDoublesEverySizeIsMeasuredInTheHostsPixels)
+{
+    answerRequest = [this] (int width, int height) { giveHostSize ({ 2 * width, 2 * height }); };
+    openUi (baseWidth, baseHeight);
+    const auto opened = settledPicture (hostSize.width, hostSize.height);
+    ASSERT_EQ (hostSize, (Size { 2 * baseWidth, 2 * baseHeight })) << "the host did not double the window";
+    ASSERT_EQ (drawnDesign (opened), hostSize);
+
+    dragCorner (hostSize, 100, 58);
+    const auto dragged = settledPicture (hostSize.width, hostSize.height);
+    keepPicture (dragged, "doubling-host-dragged");
+    letThePlugInAnswer();
+    ASSERT_TRUE (storedScale().has_value()) << "the drag stored no scale";
+    std::cout << "[ sizes    ] stored " << *storedScale() << ", host window " << hostSize << std::endl;
+    EXPECT_NEAR (*storedScale(), (2 * baseWidth + 100) / (2.0 * baseWidth), 0.005);
+    EXPECT_NEAR (hostSize.width, 2 * baseWidth + 100, 4) << "the window is not the size dragged";
+    EXPECT_EQ (drawnDesign (dragged), designFitting (hostSize.width, hostSize.height));
+    closeUi();
+
+    openUi (baseWidth, baseHeight);
+    const auto screen = DefaultScreen (display);
+    std::cout << "[ sizes    ] the next window is " << hostSize << std::endl;
+    EXPECT_LE (hostSize.width, DisplayWidth (display, screen)) << "the next window is wider than the screen";
+    EXPECT_LE (hostSize.height, DisplayHeight (display, screen)) << "the next window is taller than the screen";
+    EXPECT_NEAR (hostSize.width, 2 * baseWidth + 100, 4);
+    answerRequest = nullptr;
+    storeScale (std::nullopt);
+}
+
+// The same host keeping the window it opened as its least (Qtractor sets it as the window's minimum):
+// a drag outward, then a quick one inward past that least, leaves the window at its least, neither the
+// window it had nor the size asked doubled; the choice is stored in the host's pixels and drawn at its
+// size inside the window.
+TEST_F (TovrenLV2UiTest, AnInwardDragPastTheLeastWindowOfADoublingHostIsDrawnAtTheSizeDragged)
+{
+    Size least;
+    answerRequest = [&] (int width, int height)
+    {
+        giveHostSize ({ std::max (2 * width, least.width), std::max (2 * height, least.height) });
+    };
+    openUi (baseWidth, baseHeight);
+    settledPicture (hostSize.width, hostSize.height);
+    least = hostSize;
+    ASSERT_EQ (least, (Size { 2 * baseWidth, 2 * baseHeight })) << "the host did not double the window";
+
+    dragCorner (hostSize, 200, 116);
+    settledPicture (hostSize.width, hostSize.height);
+    ASSERT_NEAR (hostSize.width, 2 * baseWidth + 200, 4) << "the window did not follow the drag outward";
+
+    dragCorner (hostSize, -300, -174, 1);
+    const auto dragged = settledPicture (hostSize.width, hostSize.height);
+    keepPicture (dragged, "doubling-host-dragged-past-its-least");
+    letThePlugInAnswer();
+    const auto drawn = drawnDesign (dragged);
+    std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
+              << ", drawn " << drawn << " in " << hostSize << std::endl;
+    EXPECT_EQ (hostSize, least);
+    ASSERT_TRUE (storedScale().has_value());
+    EXPECT_NEAR (*storedScale(), (2 * baseWidth - 100) / (2.0 * baseWidth), 0.005);
+    EXPECT_NEAR (drawn.width, 2 * baseWidth - 100, 3) << "the design is not drawn at the size dragged";
+    answerRequest = nullptr;
+    closeUi();
+    storeScale (std::nullopt);
+}
+
+// A host whose window takes a size asked for as its minimum and never shrinks (jalv.gtk3, Ardour's LV2
+// window), and sets the plug-in's window back to its own size: a drag of the corner inward is the
+// user's choice, stored, and the design is drawn at the size dragged inside the window, the rest the
+// editor's background, until the host's window changes.
+TEST_F (TovrenLV2UiTest, AnInwardDragInAWindowThatNeverShrinksIsStoredAndDrawnAtTheSizeDragged)
+{
+    answerRequest = [this] (int width, int height)
+    {
+        giveHostSize ({ std::max (hostSize.width, width), std::max (hostSize.height, height) });
+    };
+    openUi (baseWidth, baseHeight);
+    ASSERT_EQ (hostSize, (Size { baseWidth, baseHeight }));
+    const auto opened = settledPicture (hostSize.width, hostSize.height);
+    ASSERT_EQ (drawnDesign (opened), hostSize);
+
+    dragCorner (hostSize, -100, -58);
+    const auto dragged = settledPicture (hostSize.width, hostSize.height);
+    keepPicture (dragged, "never-shrinking-host-dragged-inward");
+    letThePlugInAnswer();
+    const auto drawn = drawnDesign (dragged);
+    std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
+              << ", drawn " << drawn << " in " << hostSize << std::endl;
+    EXPECT_EQ (hostSize, (Size { baseWidth, baseHeight })) << "the host's window shrank";
+    ASSERT_TRUE (storedScale().has_value()) << "the drag stored no scale";
+    EXPECT_NEAR (*storedScale(), (baseWidth - 100) / (double) baseWidth, 0.005);
+    EXPECT_NEAR (drawn.width, baseWidth - 100, 2) << "the design is not drawn at the size dragged";
+    EXPECT_NEAR (drawn.height, (baseWidth - 100) * baseHeight / (double) baseWidth, 2);
+    EXPECT_GT (countPixelsOf (dragged, editorBackground), (baseWidth * baseHeight - drawn.width * drawn.height) / 2)
+        << "the window around the design is not the editor's background";
+    const auto stored = storedScale();
+
+    // The host's window changes: the design fills it again, and the choice stays stored.
+    answerRequest = nullptr;
+    resizeHostWindow (Passes::windowResized, 1000, 578);
+    const auto enlarged = settledPicture (1000, 578);
+    letThePlugInAnswer();
+    EXPECT_EQ (drawnDesign (enlarged), designFitting (1000, 578));
+    EXPECT_EQ (storedScale(), stored);
+    closeUi();
+    storeScale (std::nullopt);
 }
 } // namespace

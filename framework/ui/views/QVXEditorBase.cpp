@@ -26,6 +26,15 @@ constexpr int TOOLTIP_DELAY_MS = 750;
 constexpr std::size_t OPEN_GL_IMAGE_CACHE_BYTES = 64 * 1024 * 1024;
 constexpr double MIN_SIZE_FACTOR = QVXGlobalInfoDefines::MIN_EDITOR_SCALE_FACTOR;
 constexpr double MAX_SIZE_FACTOR = QVXGlobalInfoDefines::MAX_EDITOR_SCALE_FACTOR;
+// How long after a request a host's sizes count as its answers: hosts answer within a few turns of their
+// loop (some twice: the window they had, then the new one), and a size of the host's own long after is
+// no answer.
+constexpr auto ANSWER_TIME = std::chrono::seconds (5);
+// How long after the window comes on the display a VST3 host's sizes are its own as it opens the window,
+// unless the user drags its frame first: a host lays the window out and gives the size it remembers for
+// it within a few turns of its loop. A drag the pointer's buttons do not show (a resize by keyboard) is
+// stored once this has passed.
+constexpr auto OPENING_TIME = std::chrono::seconds (5);
 
 /** The editors open in this process, oldest first; message thread only. */
 juce::Array<QVXEditorBase*>& openEditors()
@@ -59,18 +68,23 @@ QVXGlobalInfoInterface* globalInfoOf (QVXProcessorInterface* processorInterface)
 }
 } // namespace
 
-/** The design's aspect and size limits for the corner's drags. A size the host gives its window, which
-    JUCE's LV2 wrapper passes on through setBoundsConstrained, keeps its shape within the limits of each
-    side: the editor then draws the design at the largest size that fits it (getDesignArea). */
-class QVXEditorBase::HostShapeConstrainer : public juce::ComponentBoundsConstrainer
+/** The design's aspect and size limits. Under the LV2 wrapper a size the host gives its window (passed on
+    through setBoundsConstrained) keeps its shape within the limits of each side, and the editor draws the
+    design at the largest size that fits it (getDesignArea); the corner's drags keep the aspect. */
+class QVXEditorBase::SizeConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    explicit HostShapeConstrainer (juce::Component& editorToConstrain) : editor (editorToConstrain) {}
+    SizeConstrainer (QVXEditorBase& editorToConstrain, bool keepsHostShape)
+        : editor (editorToConstrain), hostShapeKept (keepsHostShape)
+    {
+    }
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
                       bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight) override
     {
-        if (isCornerDragged())
+        // JUCE's setBoundsConstrained names the edges a host's new size moved as stretched, as the
+        // corner does: only the corner's own mark tells them apart.
+        if (editor.cornerStepping || ! hostShapeKept)
             juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
                                                            stretchingBottom, stretchingRight);
         else
@@ -78,19 +92,46 @@ public:
                             juce::jlimit (getMinimumHeight(), getMaximumHeight(), bounds.getHeight()));
     }
 
-    /** True while a mouse button holds the editor's own corner: the only size of the window under the
-        LV2 wrapper that the user chose in the plug-in and not in the host. */
-    bool isCornerDragged() const
-    {
-        for (auto* child : editor.getChildren())
-            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr && child->isMouseButtonDown())
-                return true;
+private:
+    QVXEditorBase& editor;
+    const bool hostShapeKept;
+};
 
-        return false;
+/** The corner that resizes the window, at the design's bottom right. A drag sizes the design from the
+    size it is drawn at, which is smaller than the window where a host kept its window, so the design
+    follows the mouse from where the user took hold of it. */
+class QVXEditorBase::Corner : public juce::ResizableCornerComponent
+{
+public:
+    Corner (QVXEditorBase& editorToResize, juce::ComponentBoundsConstrainer& constrainerToUse)
+        : juce::ResizableCornerComponent (&editorToResize, &constrainerToUse), editor (editorToResize),
+          constrainer (constrainerToUse)
+    {
+    }
+
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        start = editor.getDesignArea() + editor.getPosition();
+        constrainer.resizeStart();
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        const juce::ScopedValueSetter<bool> stepping (editor.cornerStepping, true);
+        constrainer.setBoundsForComponent (&editor, start.withSize (start.getWidth() + e.getDistanceFromDragStartX(),
+                                                                    start.getHeight() + e.getDistanceFromDragStartY()),
+                                           false, false, true, true);
+    }
+
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        constrainer.resizeEnd();
     }
 
 private:
-    juce::Component& editor;
+    QVXEditorBase& editor;
+    juce::ComponentBoundsConstrainer& constrainer;
+    juce::Rectangle<int> start;
 };
 
 QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcessorInterface* processorInterface)
@@ -107,15 +148,20 @@ QVXEditorBase::QVXEditorBase (juce::AudioProcessor& processorToEdit, QVXProcesso
 
     setOpaque (true);
 
-    // An LV2 host may size the window freely (MusE, jalv.gtk3); JUCE's wrapper would keep the aspect by
-    // growing the other side, past the window's edge. Before the corner is made, which takes the constrainer.
-    if (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
-    {
-        hostShapeConstrainer = std::make_unique<HostShapeConstrainer> (*this);
-        setConstrainer (hostShapeConstrainer.get());
-    }
+    // A VST3 host sizes the window as it opens it (resized() stores none of those sizes).
+    opening = processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_VST3;
 
-    setResizable (true, true);
+    // An LV2 host may size the window freely (MusE, jalv.gtk3); JUCE's wrapper would keep the aspect by
+    // growing the other side, past the window's edge.
+    sizeConstrainer = std::make_unique<SizeConstrainer> (*this, processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2);
+    setConstrainer (sizeConstrainer.get());
+
+    // Resizable by the host, with a corner of the editor's own: JUCE's keeps to the window's corner and
+    // sizes the window from it, where the design may be drawn smaller (getDesignArea).
+    setResizable (true, false);
+    corner = std::make_unique<Corner> (*this, *sizeConstrainer);
+    corner->setAlwaysOnTop (true);
+    addAndMakeVisible (*corner);
 
     _shareLookAndFeel();
 
@@ -206,14 +252,17 @@ void QVXEditorBase::setBaseSize (int width, int height)
     baseWidth = width;
     baseHeight = height;
 
-    auto* sizeConstrainer = getConstrainer();
     sizeConstrainer->setFixedAspectRatio (static_cast<double> (width) / static_cast<double> (height));
     sizeConstrainer->setSizeLimits (roundHalfUp (width * MIN_SIZE_FACTOR), roundHalfUp (height * MIN_SIZE_FACTOR),
-                                roundHalfUp (width * MAX_SIZE_FACTOR), roundHalfUp (height * MAX_SIZE_FACTOR));
+                                    roundHalfUp (width * MAX_SIZE_FACTOR), roundHalfUp (height * MAX_SIZE_FACTOR));
 }
 
 juce::Rectangle<int> QVXEditorBase::getDesignArea() const
 {
+    // The user's last size, inside a window its host kept.
+    if (choice.has_value() && choice->getWidth() <= getWidth() && choice->getHeight() <= getHeight())
+        return *choice;
+
     const auto aspect = static_cast<double> (baseWidth) / static_cast<double> (baseHeight);
 
     // Sizes of the design's aspect are rounded or truncated, to within a pixel of the exact height.
@@ -225,10 +274,54 @@ juce::Rectangle<int> QVXEditorBase::getDesignArea() const
     return { 0, 0, width, roundHalfUp (width / aspect) };
 }
 
+juce::Rectangle<int> QVXEditorBase::getSizeToAskTheHost() const
+{
+    if (hostScale == 1.0)
+        return getLocalBounds();
+
+    return { 0, 0, roundHalfUp (getWidth() / hostScale), roundHalfUp (getHeight() / hostScale) };
+}
+
+juce::Rectangle<int> QVXEditorBase::_sizeForScale (double factor) const
+{
+    return { 0, 0, roundHalfUp (baseWidth * factor * hostScale), roundHalfUp (baseHeight * factor * hostScale) };
+}
+
+void QVXEditorBase::_resizeItself (int width, int height)
+{
+    const juce::ScopedValueSetter<bool> own (resizingItself, true);
+
+    // The same size again (a choice inside a window that kept it) lays the design out all the same.
+    if (getWidth() == width && getHeight() == height)
+    {
+        resized();
+        repaint();
+        return;
+    }
+
+    setSize (width, height);
+}
+
+bool QVXEditorBase::_isInAHostsWindow() const
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void QVXEditorBase::_noteChoice (juce::Rectangle<int> size)
+{
+    if (! _isInAHostsWindow())
+        return;
+
+    hostWindowKnown = true;
+    choice = size.withPosition (0, 0);
+    askedAgain = false;
+}
+
 void QVXEditorBase::_applyScaleFactorToSize()
 {
-    const auto scale = getScaleFactor();
-    setSize (roundHalfUp (baseWidth * scale), roundHalfUp (baseHeight * scale));
+    const auto size = _sizeForScale (getScaleFactor());
+    _noteChoice (size);
+    _resizeItself (size.getWidth(), size.getHeight());
     holdsGivenSize = false;
 }
 
@@ -265,7 +358,7 @@ void QVXEditorBase::_setFittedSize (double factor)
     // The display's limit, not a choice: resized() leaves the stored factor alone for this one.
     {
         const juce::ScopedValueSetter<bool> fitting (fittingToDisplay, true);
-        setSize (roundHalfUp (baseWidth * factor), roundHalfUp (baseHeight * factor));
+        _resizeItself (roundHalfUp (baseWidth * factor), roundHalfUp (baseHeight * factor));
     }
     holdsGivenSize = true;
 }
@@ -289,7 +382,7 @@ void QVXEditorBase::_fitTheChoiceToTheDisplay()
         return;
     }
 
-    setSize (width, height);
+    _resizeItself (width, height);
     holdsGivenSize = false;
 }
 
@@ -309,8 +402,14 @@ void QVXEditorBase::setScaleFactor (float newScale)
 
 void QVXEditorBase::handleAsyncUpdate()
 {
-    // Only the mark: a resize from here would reach a VST3 host's window from the plug-in's message thread.
+    // The mark goes with the message that set it.
     sizeBeforeContentScale.reset();
+
+    // A VST3 host kept its window as it answered the user's size: asked once more, from JUCE's loop as
+    // the menu's own request was, since the wrapper passes the host's answer on inside a call that
+    // sends none. Answered with the same window again, the window holds the choice drawn inside it.
+    if (std::exchange (askAgainDue, false) && choice.has_value() && getLocalBounds() != *choice)
+        _resizeItself (choice->getWidth(), choice->getHeight());
 }
 
 //==============================================================================
@@ -451,6 +550,14 @@ void QVXEditorBase::detachOpenGL()
 //==============================================================================
 void QVXEditorBase::parentHierarchyChanged()
 {
+    // The window came on the display: the pointer's buttons as they are now may hold the click that
+    // opened it, which is no drag of the host's frame.
+    if (opening && ! shownAt.has_value() && getPeer() != nullptr)
+    {
+        shownAt = std::chrono::steady_clock::now();
+        buttonsReleasedSinceShown = ! juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    }
+
     checkRenderEngine();
 
     // The window is on the display: JUCE has loaded Xlib, whose key lookup the compose takes over.
@@ -469,57 +576,217 @@ void QVXEditorBase::paintOverChildren (juce::Graphics&)
 
 void QVXEditorBase::resized()
 {
-    // A still empty editor (JUCE lays out its corner before the first size) has no factor to store,
-    // and a size the display forced is no choice of the user's.
-    if (getWidth() <= 0 || fittingToDisplay)
-        return;
+    // A still empty editor has no factor to store.
+    if (getWidth() > 0)
+    {
+        if (fittingToDisplay || resizingItself)
+        {
+            // The editor's own size: the opening's (until the host's window is known, the window's
+            // size too), a fit, the menu's. A host's wrapper asks the host for it.
+            if (_isInAHostsWindow())
+            {
+                if (! hostWindowKnown)
+                    hostWindow = getLocalBounds();
+                _noteRequest();
+            }
+        }
+        else if (cornerStepping)
+        {
+            _takeCornerStep();
+        }
+        else if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        {
+            // The Standalone's window lays the editor out again after the fit (as it takes its border,
+            // its constrainer's say and the desktop's scale): without a mouse button held, no drag of
+            // its border, the size is the window's and not the user's. It has no host to resize it.
+            if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+                _storeDesignWidth();
+        }
+        else if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2 && sizeBeforeContentScale.has_value()
+                 && getLocalBounds() == *sizeBeforeContentScale)
+        {
+            // JUCE's VST3 wrapper handing back the size of before a new content scale: no choice, and
+            // fitted again here, so the wrapper hands the fitted size on to the host as it goes on.
+            sizeBeforeContentScale.reset();
+            _fitTheChoiceToTheDisplay();
+        }
+        else
+        {
+            _takeHostSize();
+        }
+    }
 
-    // An LV2 host sizes its window itself: as it opens it (some scale the size asked for by their
-    // desktop's scale), and whenever it or its user resizes it. The editor draws the design fitted to
-    // that size as given (no display fit or content scale rule resizes it inside the window) and keeps
-    // it through a preset load, but stores it only when the editor's own corner made it: stored, it
-    // would come back at every opening, where a host that scales its windows scales it again (1.0, 2.0,
-    // 4.0 in Qtractor at a desktop scale of 2). Nor is the host asked for a size in answer: a host may
-    // take a size asked for as its window's minimum (jalv.gtk3), and JUCE's wrapper already asks for
-    // every size the editor gives itself (its corner, its menu) and for the stored one at the opening.
-    if (hostShapeConstrainer != nullptr && ! hostShapeConstrainer->isCornerDragged())
+    _placeCorner();
+}
+
+void QVXEditorBase::_takeCornerStep()
+{
+    // The corner sizes the editor to the design it drags, the aspect kept. Measured in the host's
+    // pixels: where a host shows every window twice the size asked (Qtractor at QT_SCALE_FACTOR=2), a
+    // drag of 100 of the editor's pixels from a design drawn 1492 wide at 1.0 is 1.067, not 2.13, and
+    // the window asked for, and shown, is the size dragged.
+    opening = false;
+    holdsGivenSize = false;
+    _noteChoice (getLocalBounds());
+
+    if (_isInAHostsWindow())
+        _noteRequest();
+
+    _storeScale (getWidth() / hostScale / static_cast<double> (baseWidth));
+}
+
+void QVXEditorBase::_noteRequest()
+{
+    request = Request { getSizeToAskTheHost(), hostWindow.value_or (getLocalBounds()), std::chrono::steady_clock::now() };
+}
+
+void QVXEditorBase::_takeHostSize()
+{
+    const auto bounds = getLocalBounds();
+    const auto lv2 = processor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    const auto answering = request.has_value() && std::chrono::steady_clock::now() - request->when < ANSWER_TIME;
+
+    // The host kept its window as it answered the user's size, or answered with the window it had when
+    // asked (jalv.gtk3 and Ardour do not shrink theirs; Ardour answers a request with the size its window
+    // had, then with the new one as its window follows): the choice stays stored and is drawn at its
+    // size inside the window (getDesignArea) until the host's window changes. A VST3 host is asked once
+    // more.
+    if (hostWindow == bounds || (answering && bounds == request->from))
+    {
+        hostWindow = bounds;
+
+        if (choice.has_value())
+        {
+            holdsGivenSize = true;
+
+            if (! lv2 && ! askedAgain)
+            {
+                askedAgain = true;
+                askAgainDue = true;
+                triggerAsyncUpdate();
+            }
+        }
+        return;
+    }
+
+    hostWindow = bounds;
+    hostWindowKnown = true;
+
+    // An LV2 host sizes its window itself: as it opens it, by its own scaling, whenever it or its user
+    // resizes it. The design is drawn fitted to that size and kept through a preset load, but never
+    // stored: stored, it would come back at every opening, where a host that scales its windows scales
+    // it again (1.0, 2.0, 4.0 in Qtractor at a desktop scale of 2). The first window after the editor's
+    // request is the host's answer: one factor larger or smaller both ways, it shows how the host
+    // scales what it is asked (once known, an answer must keep to it); else, where it still holds the
+    // user's choice, the window went only part of the way (Qtractor keeps the size its window opened
+    // at as its least), and the choice is drawn inside it as in a window that kept its size.
+    if (lv2)
+    {
+        auto partway = false;
+
+        if (answering && ! request->size.isEmpty())
+        {
+            auto factor = bounds.getWidth() / static_cast<double> (request->size.getWidth());
+            const auto scaled = std::abs (request->size.getHeight() * factor - bounds.getHeight()) <= 1.5;
+
+            // Within a pixel of the size asked is the size asked, rounded by the host.
+            if (std::abs (factor - 1.0) * request->size.getWidth() < 1.5)
+                factor = 1.0;
+
+            if (scaled && (! hostScaleKnown || std::abs (factor - hostScale) * request->size.getWidth() < 1.5))
+            {
+                hostScale = factor;
+                hostScaleKnown = true;
+            }
+            else
+            {
+                partway = choice.has_value() && choice->getWidth() <= bounds.getWidth() && choice->getHeight() <= bounds.getHeight();
+            }
+        }
+
+        if (! partway)
+            choice.reset();
+
+        request.reset();
+        holdsGivenSize = true;
+        return;
+    }
+
+    // The host's window changed: the design fills it.
+    choice.reset();
+
+    // A VST3 host's answer to the editor's request, already stored; else the user dragged its frame.
+    if (answering && bounds == request->size)
+    {
+        holdsGivenSize = false;
+        return;
+    }
+
+    request.reset();
+
+    // The host's own size as it opens the window: drawn, never stored.
+    _endTheOpeningAtADrag();
+    if (opening)
     {
         holdsGivenSize = true;
         return;
     }
 
-    // JUCE's VST3 wrapper handing back the size of before a new content scale: no choice, and fitted
-    // again here, so the wrapper hands the fitted size on to the host as it goes on.
-    if (sizeBeforeContentScale.has_value() && getLocalBounds() == *sizeBeforeContentScale)
+    _storeDesignWidth();
+}
+
+void QVXEditorBase::_endTheOpeningAtADrag()
+{
+    // Not yet on the display, no one dragged the host's frame.
+    if (! opening || ! shownAt.has_value())
+        return;
+
+    if (std::chrono::steady_clock::now() - *shownAt >= OPENING_TIME)
     {
-        sizeBeforeContentScale.reset();
-        _fitTheChoiceToTheDisplay();
+        opening = false;
         return;
     }
 
-    // The Standalone's window lays the editor out again after the fit (as it takes its border, its
-    // constrainer's say and the desktop's scale): without a mouse button held, no drag of its corner
-    // or border, the size is the window's and not the user's. It has no host to resize it.
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
-        && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-        return;
+    // A press on the host's frame reaches none of JUCE's windows: the display tells the pointer's
+    // buttons. Held now after they were seen released, the user drags the frame; held all along, they
+    // may be the click that opened the window.
+    const auto held = juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    if (held && buttonsReleasedSinceShown)
+        opening = false;
 
+    buttonsReleasedSinceShown = buttonsReleasedSinceShown || ! held;
+}
+
+void QVXEditorBase::_storeDesignWidth()
+{
     holdsGivenSize = false;
-
-    auto* globalInfo = globalInfoOf (mProcessorInterface);
-    if (globalInfo == nullptr)
-        return;
 
     // The scale in use stays while the window has a width it gives, rounded either way (the menu
     // rounds halves up, an opening editor may truncate): a scale chosen in the menu is kept as chosen
     // (1.25, not 933 / 746 = 1.2507 or 932 / 746 = 1.2493), and opening at the stored scale, or at the
-    // default where none is stored, writes nothing. Any other width, as a drag leaves, is stored as its
-    // ratio to the base width.
-    const auto designWidth = getDesignArea().getWidth();
+    // default where none is stored, writes nothing. Any other width is stored as its ratio to the base
+    // width.
+    const auto designWidth = getDesignArea().getWidth() / hostScale;
     if (std::abs (designWidth - baseWidth * getScaleFactor()) < 1.0)
         return;
 
-    globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, designWidth / static_cast<double> (baseWidth));
+    _storeScale (designWidth / static_cast<double> (baseWidth));
+}
+
+void QVXEditorBase::_storeScale (double factor)
+{
+    if (auto* globalInfo = globalInfoOf (mProcessorInterface))
+        globalInfo->setSetting (QVXGlobalInfoDefines::EDITOR_SCALE_FACTOR, factor);
+}
+
+void QVXEditorBase::_placeCorner()
+{
+    if (corner == nullptr)
+        return;
+
+    constexpr int cornerSize = 18;
+    const auto design = getDesignArea();
+    corner->setBounds (design.getRight() - cornerSize, design.getBottom() - cornerSize, cornerSize, cornerSize);
 }
 
 void QVXEditorBase::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
@@ -545,6 +812,10 @@ void QVXEditorBase::messageReceived (const QVXMessage* message)
 
     if (id == QVXMessageIDs::TOOLTIP_STATE_CHANGED)
         _verifyTooltipState();
+
+    // The user chose a size: the host's sizes after it are its answers or the user's drags.
+    if (id == QVXMessageIDs::EDITOR_SCALE_FACTOR_CHANGED)
+        opening = false;
 
     // A window fitted to its display keeps that size through a preset load: sized from the stored
     // factor again it would outgrow the display. So does a size an LV2 host gave, which the host's window
