@@ -1,10 +1,11 @@
 #pragma once
 
+#include "framework/platform/QVXBlockSizeAdaptation.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,9 @@
     longer than its buffer (4 Q) makes it drop out at every period, silent most of the time, without
     a word. The relay times the blocks: the median gap before a burst, over the last wakesMeasured
     bursts, is the period the device measures (max (Q, P), as Q the device's own period: its block,
-    or the period it opened with where that is longer). A busy machine's dropouts leave it at Q. So:
+    or the period it opened with where that is longer). A busy machine's dropouts leave it at Q.
+    What to do about it is QVXBlockSizeAdaptation's to decide, from what the relays counted and
+    timed; this device opens, starts, relays and lets go of the inner devices as it says. So:
     - an open refused with "Invalid argument" (ALSA's plug layer converting the rate over the jack
       plugin refuses some sizes) is tried again with blocks twice as large, up to maxInnerBlockSize;
     - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs, at two looks in a
@@ -82,47 +85,25 @@ public:
     using Report = std::function<void (const juce::String& line)>;
 
     /** Message thread. Milliseconds on a steady clock. */
-    using Clock = std::function<std::int64_t()>;
+    using Clock = QVXBlockSizeAdaptation::Clock;
 
     /** The largest block the inner device is opened with: ALSA's jack plugin then asks for a period
         of at least 16384 frames, four times it in all, enough for a JACK period of 8192 at any rate
         a device offers for it. */
-    static constexpr int maxInnerBlockSize = 16384;
-    /** Dropouts (the inner device's xruns) within dropoutWindowMs, at two looks in a row, that make
-        the inner block grow when the period measured says so. A device whose buffer is shorter than
-        the server's period drops out at every period (12 a second at a JACK period of 4096, 6 at
-        8192). */
-    static constexpr int dropoutsToGrow = 3;
-    static constexpr int dropoutWindowMs = 600;
-    /** A device whose blocks came at least half again as fast as real time through this long fails
-        (its writes return at once) rather than drops out: it is left to the device watch. */
-    static constexpr int paceWindowMs = 1000;
-    /** A period measured this many times the device's own, or more, is the sound server's, longer
-        than half the device's buffer. Sound servers' periods are powers of two, as are the blocks
-        asked for: one that fits the buffer twice measures two of the device's periods at most, and
-        one it does not fit at all, four or more. */
-    static constexpr int periodsOutgrown = 3;
-    /** A period measured at most this share over a size counts as that size when the blocks grow
-        for it: on a busy machine the device's thread wakes late for some bursts, and a period of
-        4096 measured at 4102 would double the blocks, and the latency, for nothing. */
-    static constexpr double periodJitter = 1.0 / 16.0;
-    /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
-        at 48 kHz, and a tenth of one while the blocks come evenly. */
-    static constexpr int wakesMeasured = 9;
-    /** Dropouts are judged from this long after the inner device started: a device may drop out
-        as it starts. */
-    static constexpr int settleMs = 1000;
-    /** After a reopening none of whose sizes opened (or a try at the client's size that opened no
-        shorter period), the next of its kind waits this long, twice as long after each further one
-        up to longestReopenRetryMs: each costs the sound server a client or two and holds the
-        window for as long (most of a second through ALSA's jack plugin at a period of 4096). */
-    static constexpr int reopenRetryMs = 5000;
-    static constexpr int longestReopenRetryMs = 160000;
+    static constexpr int maxInnerBlockSize = QVXBlockSizeAdaptation::maxInnerBlockSize;
+    // The rules' figures, which QVXBlockSizeAdaptation explains.
+    static constexpr int dropoutsToGrow = QVXBlockSizeAdaptation::dropoutsToGrow;
+    static constexpr int dropoutWindowMs = QVXBlockSizeAdaptation::dropoutWindowMs;
+    static constexpr int paceWindowMs = QVXBlockSizeAdaptation::paceWindowMs;
+    static constexpr int periodsOutgrown = QVXBlockSizeAdaptation::periodsOutgrown;
+    static constexpr double periodJitter = QVXBlockSizeAdaptation::periodJitter;
+    static constexpr int wakesMeasured = QVXBlockSizeAdaptation::wakesMeasured;
+    static constexpr int settleMs = QVXBlockSizeAdaptation::settleMs;
+    static constexpr int reopenRetryMs = QVXBlockSizeAdaptation::reopenRetryMs;
+    static constexpr int longestReopenRetryMs = QVXBlockSizeAdaptation::longestReopenRetryMs;
+    static constexpr int standbyStallMs = QVXBlockSizeAdaptation::standbyStallMs;
     /** Between two looks at the dropouts, while the device is open. */
     static constexpr int dropoutCheckMs = 100;
-    /** A standby that delivers nothing for this long goes: JUCE's ALSA thread waits two seconds
-        for a device before it recovers it, and a period of 16384 at 44.1 kHz is 0.4 s. */
-    static constexpr int standbyStallMs = 3000;
 
     /** Why the inner device runs with other periods than the client's blocks (getSizeInUse). */
     enum class SizeCause
@@ -232,28 +213,27 @@ private:
         ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0). The error
         of the last try, empty when it opened; opened: the multiple it opened with. */
     juce::String _openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened);
-    /** Starts the open inner device on the relay, its blocks multiple times the client's, and
-        looks at it afresh. */
+    /** Starts the open inner device on the relay, its blocks multiple times the client's. */
     void _startInner (int multiple);
     /** Starts an open device on a relay prepared for the client's pieces. */
     void _startOnRelay (juce::AudioIODevice& device, Relay& itsRelay);
-    /** Forgets the looks so far: the running device is judged from settleMs on. */
-    void _lookAfresh();
-    /** Whether the standby measured a period that fits it again at two looks in a row; it then took
-        over. A standby that stopped delivering goes. */
-    bool _standbyFitsAgain (std::int64_t now, double sampleRate);
+    /** What the relay counted of the device running on it, and the gaps it timed since the last look. */
+    static QVXBlockSizeAdaptation::Measure _measure (juce::AudioIODevice& device, Relay& itsRelay, int block);
     /** Starts the timer that looks at the dropouts, when on the message thread. */
     void _watchDropouts();
     /** For the period measured: opens another inner device with blocks of from times the client's
         and up, starts it for the client, and only then lets the running one go (kept beside it as
         the standby when none is, else closed or parked); when none opens, the running one plays on.
-        Says what it did through the report (said + the new size + why). True when the size changed. */
-    bool _grow (int from, const juce::String& said, const juce::String& why);
+        Says what it did through the report. */
+    void _grow (int from);
     /** The standby takes over the client, and the running inner device goes. */
-    void _returnToStandby (const juce::String& said);
+    void _returnToStandby();
     /** Tries another inner device at the client's size (or the smallest that opens, below the
-        running one's), kept as the standby when its own period is shorter than the running one's. */
-    void _tryChosenSize (std::int64_t now);
+        running one's), kept as the standby when its own period is half the running one's or
+        shorter. */
+    void _tryChosenSize();
+    /** Each line through the report. */
+    void _tell (const juce::StringArray& lines) const;
     /** Closes (or parks) the standby; nothing when there is none. */
     void _dropStandby();
     /** The period the device runs with: its block, or the one it opened with where that is longer. */
@@ -298,34 +278,17 @@ private:
     int clientBlockSize = 0;
     int blockMultiple = 1;   // the inner device's blocks are this many of the client's
 
-    // The dropouts seen at each look since the inner device last started, with when (clock ms).
-    struct DropoutLook
-    {
-        std::int64_t atMs;
-        std::uint64_t dropouts, blocks;
-    };
-    std::deque<DropoutLook> dropoutLooks;
-    int looksDroppingOut = 0;                 // looks in a row that found it dropping out for its period
-    bool toldAtTheLargestBlock = false, toldCannotKeepUp = false;
-    std::int64_t openedAtMs = 0;              // when the inner device last started
     SizeCause cause = SizeCause::chosen;      // why the inner device runs with larger blocks
 
-    // The device that ran with the client's size before a growth, open and unheard beside the
-    // running one until its period measured fits it again; with the relay it runs on.
+    // The device that ran with a shorter period before a growth (or a try at the client's size),
+    // open and unheard beside the running one until the adaptation brings it back; with the relay
+    // it runs on.
     std::unique_ptr<juce::AudioIODevice> standby;
     std::unique_ptr<Relay> standbyRelay;
     int standbyMultiple = 1;
     SizeCause standbyCause = SizeCause::chosen;
-    std::int64_t standbyStartedAtMs = 0;
-    std::uint64_t standbyBlocksSeen = 0;
-    std::int64_t standbyDeliveredAtMs = 0;   // when its block count last grew
-    int looksStandbyFits = 0;
 
-    // A reopening whose sizes all failed (or a try at the client's size that gained nothing) is not
-    // tried again before then (clock ms).
-    std::int64_t nextGrowthAtMs = 0, nextTryAtMs = 0;
-    int growthRetryMs = reopenRetryMs, tryRetryMs = reopenRetryMs;
-    const Clock clock;
+    QVXBlockSizeAdaptation adaptation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXStallSafeAudioDevice)
 };

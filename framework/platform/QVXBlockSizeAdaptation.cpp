@@ -1,0 +1,275 @@
+#include "framework/platform/QVXBlockSizeAdaptation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace
+{
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+void QVXBlockSizeAdaptation::PeriodMeasure::take (const std::vector<std::int32_t>& gapsUs)
+{
+    for (const auto gap : gapsUs)
+    {
+        lastGapsUs[next] = gap;
+        next = (next + 1) % lastGapsUs.size();
+        count = juce::jmin (count + 1, static_cast<int> (lastGapsUs.size()));
+    }
+}
+
+int QVXBlockSizeAdaptation::PeriodMeasure::samples (double sampleRate) const
+{
+    if (count < static_cast<int> (lastGapsUs.size()))
+        return 0;
+
+    auto sorted = lastGapsUs;
+    std::nth_element (sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    return juce::roundToInt (sorted[sorted.size() / 2] * sampleRate / 1.0e6);
+}
+
+QVXBlockSizeAdaptation::QVXBlockSizeAdaptation (const juce::String& describeDevice, Clock clockToUse)
+    : describe (describeDevice),
+      clock (clockToUse ? std::move (clockToUse) : Clock (steadyMs))
+{
+}
+
+juce::String QVXBlockSizeAdaptation::opened (int clientBlock, int runningMultiple, const juce::String& refusal)
+{
+    clientBlockSize = clientBlock;
+    standby.reset();
+    nextGrowthAtMs = nextTryAtMs = 0;
+    growthRetryMs = tryRetryMs = reopenRetryMs;
+    _started (runningMultiple);
+
+    if (runningMultiple == 1)
+        return {};
+
+    return describe + " refused blocks of " + juce::String (clientBlockSize) + " samples (" + refusal + "): it runs with"
+           " blocks of " + juce::String (clientBlockSize * runningMultiple) + ", passed on in pieces of "
+           + juce::String (clientBlockSize) + ".";
+}
+
+void QVXBlockSizeAdaptation::_started (int runningMultiple)
+{
+    multiple = runningMultiple;
+    runningPeriod = {};
+    dropoutLooks.clear();
+    looksDroppingOut = 0;
+    toldAtTheLargestBlock = toldCannotKeepUp = false;
+    startedAtMs = clock();
+}
+
+QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate, const Measure& running, const Measure* standbyMeasure)
+{
+    Decision decision;
+    const auto now = clock();
+    const auto innerBlock = clientBlockSize * multiple;
+    lastSampleRate = sampleRate;
+    runningPeriod.take (running.newGapsUs);
+
+    if (standby.has_value() && standbyMeasure != nullptr)
+        standby->period.take (standbyMeasure->newGapsUs);
+
+    dropoutLooks.push_back ({ now, running.dropouts, running.blocks });
+
+    while (dropoutLooks.size() > 1 && dropoutLooks.front().atMs < now - paceWindowMs)
+        dropoutLooks.pop_front();
+
+    const auto& latest = dropoutLooks.back();
+    const auto lookSince = [&] (int windowMs) -> const DropoutLook&
+    {
+        return *std::find_if (dropoutLooks.begin(), dropoutLooks.end(),
+                              [&] (const DropoutLook& look) { return look.atMs >= now - windowMs; });
+    };
+
+    const auto& paceFrom = lookSince (paceWindowMs);
+    const auto spanMs = latest.atMs - paceFrom.atMs;
+    const auto pace = spanMs > 0 && sampleRate > 0.0
+                          ? static_cast<double> (latest.blocks - paceFrom.blocks) * innerBlock
+                                / (sampleRate * static_cast<double> (spanMs) / 1000.0)
+                          : 1.0;
+
+    // A device whose writes fail delivers faster than real time (and is the device watch's to
+    // close), one that stalls delivers nothing, and one just opened may drop out as it starts.
+    if (running.failing || pace >= paceOfNoShortDevice || now - startedAtMs < settleMs)
+        return decision;
+
+    if (standby.has_value() && standbyMeasure != nullptr && _standbyFitsAgain (now, sampleRate, *standbyMeasure, decision))
+    {
+        decision.action = Action::comeBack;
+        return decision;
+    }
+
+    const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
+    const auto measured = runningPeriod.samples (sampleRate);
+    const auto own = running.ownPeriod;
+    const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
+    const auto said = describe + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
+                      + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
+
+    // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
+    // recovers from each at once, and is judged failing by the second look.
+    const auto keepsDroppingOut = dropouts >= static_cast<std::uint64_t> (dropoutsToGrow);
+    const auto forItsPeriod = measured >= periodsOutgrown * own;
+    looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
+
+    if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp)
+    {
+        // Its blocks come at its own period: larger ones would drop out as well, later.
+        decision.lines.add (said + ", at the period it runs with (about " + juce::String (measured) + " samples measured): the"
+                            " machine or its sound server cannot keep up; it keeps them.");
+        toldCannotKeepUp = true;
+    }
+
+    if (looksDroppingOut >= 2)
+    {
+        // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods,
+        // taken as measured less its jitter.
+        const auto period = static_cast<double> (measured) / (1.0 + periodJitter);
+        auto larger = 1;
+
+        while (2.0 * clientBlockSize * larger < period && clientBlockSize * larger * 2 <= maxInnerBlockSize)
+            larger *= 2;
+
+        const auto measuredSaid = said + ", at a period it measures at about " + juce::String (measured) + " samples";
+
+        if (larger <= multiple)
+        {
+            if (! toldAtTheLargestBlock)
+                decision.lines.add (measuredSaid + ", and its blocks are the largest it is given: its sound server's period is"
+                                    " too long for it.");
+
+            toldAtTheLargestBlock = true;
+            return decision;
+        }
+
+        if (now < nextGrowthAtMs)
+            return decision;
+
+        decision.action = Action::grow;
+        decision.multiple = larger;
+        growthSaid = measuredSaid;
+        actionAtMs = now;
+        return decision;
+    }
+
+    // Larger blocks with nothing beside them to come back to (it refused the client's size, or its
+    // standby went), or a period the server's made long at its open: the client's size is tried.
+    if (! standby.has_value() && (multiple > 1 || own >= periodsOutgrown * clientBlockSize) && now >= nextTryAtMs)
+    {
+        decision.action = Action::tryChosenSize;
+        actionAtMs = now;
+    }
+
+    return decision;
+}
+
+bool QVXBlockSizeAdaptation::_standbyFitsAgain (std::int64_t now, double sampleRate, const Measure& measure, Decision& decision)
+{
+    if (measure.blocks != standby->blocksSeen)
+    {
+        standby->blocksSeen = measure.blocks;
+        standby->deliveredAtMs = now;
+    }
+
+    // A standby whose thread stopped delivering (ALSA's pipewire plugin left one that had dropped
+    // out at every period waiting for good as the server's period changed) would never take over:
+    // it goes, and the client's size is tried instead.
+    if (now - standby->deliveredAtMs >= standbyStallMs)
+    {
+        decision.lines.add (describe + ": the device" + _blocksOf (standby->multiple) + " standing by beside it delivered"
+                            " nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s; it goes, and that size is"
+                            " tried again instead.");
+        decision.dropStandby = true;
+        standby.reset();
+        return false;
+    }
+
+    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
+    // row, while its blocks come.
+    const auto measured = standby->period.samples (sampleRate);
+    const auto fits = now - standby->deliveredAtMs < settleMs && ! measure.failing && now - standby->startedAtMs >= settleMs
+                      && measured > 0 && measured < periodsOutgrown * measure.ownPeriod;
+    standby->looksFitting = fits ? standby->looksFitting + 1 : 0;
+
+    if (standby->looksFitting < 2)
+        return false;
+
+    comeBackSaid = describe + " measures a period of about " + juce::String (measured) + " samples beside it, which blocks"
+                   " of " + juce::String (clientBlockSize * standby->multiple) + " hold again: now with blocks of ";
+    return true;
+}
+
+juce::String QVXBlockSizeAdaptation::grew (int grownMultiple, bool keptAsStandby)
+{
+    const auto ranMultiple = multiple;
+    auto ranPeriod = runningPeriod;
+    _started (grownMultiple);
+    growthRetryMs = reopenRetryMs;
+
+    if (keptAsStandby)
+    {
+        // The one that ran stays beside it, unheard, until the period fits it again.
+        standby.emplace();
+        standby->multiple = ranMultiple;
+        standby->startedAtMs = 0;   // running long since
+        standby->deliveredAtMs = startedAtMs;
+        standby->period = ranPeriod;
+    }
+
+    return growthSaid + ": now with blocks of " + juce::String (clientBlockSize * grownMultiple) + " for its sound server's"
+           " period, passed on in pieces of " + juce::String (clientBlockSize) + ".";
+}
+
+juce::String QVXBlockSizeAdaptation::didNotGrow (const juce::String& error)
+{
+    nextGrowthAtMs = actionAtMs + std::exchange (growthRetryMs, juce::jmin (2 * growthRetryMs, longestReopenRetryMs));
+    return growthSaid + ", and no other size opens now (" + error + "): it goes on with blocks of "
+           + juce::String (clientBlockSize * multiple) + ".";
+}
+
+juce::String QVXBlockSizeAdaptation::cameBack()
+{
+    jassert (standby.has_value());
+    const auto back = std::move (*standby);
+    standby.reset();
+    _started (back.multiple);
+    runningPeriod = back.period;
+    return comeBackSaid + juce::String (clientBlockSize * multiple) + " again, passed on in pieces of "
+           + juce::String (clientBlockSize) + ".";
+}
+
+void QVXBlockSizeAdaptation::triedChosenSize (std::optional<int> keptMultiple)
+{
+    if (keptMultiple.has_value())
+    {
+        standby.emplace();
+        standby->multiple = *keptMultiple;
+        standby->startedAtMs = actionAtMs;
+        standby->deliveredAtMs = actionAtMs;
+        tryRetryMs = reopenRetryMs;
+        return;
+    }
+
+    nextTryAtMs = actionAtMs + std::exchange (tryRetryMs, juce::jmin (2 * tryRetryMs, longestReopenRetryMs));
+}
+
+void QVXBlockSizeAdaptation::standbyGone()
+{
+    standby.reset();
+}
+
+int QVXBlockSizeAdaptation::getMeasuredPeriod() const
+{
+    return runningPeriod.samples (lastSampleRate);
+}
+
+juce::String QVXBlockSizeAdaptation::_blocksOf (int blocksMultiple) const
+{
+    return " with blocks of " + juce::String (clientBlockSize * blocksMultiple) + " samples";
+}
