@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace
@@ -12,24 +13,41 @@ std::int64_t steadyMs()
 }
 } // namespace
 
-void QVXBlockSizeAdaptation::PeriodMeasure::take (const std::vector<std::int32_t>& gapsUs)
+void QVXBlockSizeAdaptation::PeriodMeasure::take (const std::vector<std::int32_t>& gapsUs, std::int64_t nowMs)
 {
     for (const auto gap : gapsUs)
-    {
-        lastGapsUs[next] = gap;
-        next = (next + 1) % lastGapsUs.size();
-        count = juce::jmin (count + 1, static_cast<int> (lastGapsUs.size()));
-    }
+        gaps.push_back ({ nowMs, gap });
+
+    while (gaps.size() > static_cast<std::size_t> (wakesMeasured) && gaps.front().atMs < nowMs - measureWindowMs)
+        gaps.pop_front();
 }
 
-int QVXBlockSizeAdaptation::PeriodMeasure::samples (double sampleRate) const
+int QVXBlockSizeAdaptation::PeriodMeasure::samplesByTime (double sampleRate, double share) const
 {
-    if (count < static_cast<int> (lastGapsUs.size()))
+    if (gaps.size() < static_cast<std::size_t> (wakesMeasured))
         return 0;
 
-    auto sorted = lastGapsUs;
-    std::nth_element (sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    return juce::roundToInt (sorted[sorted.size() / 2] * sampleRate / 1.0e6);
+    std::vector<std::int32_t> sorted;
+    std::int64_t total = 0;
+
+    for (const auto& gap : gaps)
+    {
+        sorted.push_back (gap.us);
+        total += gap.us;
+    }
+
+    std::sort (sorted.begin(), sorted.end(), std::greater<>());
+    std::int64_t held = 0;
+
+    for (const auto gap : sorted)
+    {
+        held += gap;
+
+        if (static_cast<double> (held) >= share * static_cast<double> (total))
+            return juce::roundToInt (gap * sampleRate / 1.0e6);
+    }
+
+    return 0;
 }
 
 QVXBlockSizeAdaptation::QVXBlockSizeAdaptation (const juce::String& describeDevice, Clock clockToUse)
@@ -44,6 +62,10 @@ juce::String QVXBlockSizeAdaptation::opened (int clientBlock, int runningMultipl
     standby.reset();
     nextGrowthAtMs = nextTryAtMs = 0;
     growthRetryMs = tryRetryMs = reopenRetryMs;
+    wayBackHold = wayBackHoldMs;
+    growthHold = 0;
+    lastGrowthAtMs.reset();
+    lastWayBackAtMs.reset();
     _started (runningMultiple);
 
     if (runningMultiple == 1)
@@ -70,10 +92,10 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     const auto now = clock();
     const auto innerBlock = clientBlockSize * multiple;
     lastSampleRate = sampleRate;
-    runningPeriod.take (running.newGapsUs);
+    runningPeriod.take (running.newGapsUs, now);
 
     if (standby.has_value() && standbyMeasure != nullptr)
-        standby->period.take (standbyMeasure->newGapsUs);
+        standby->period.take (standbyMeasure->newGapsUs, now);
 
     dropoutLooks.push_back ({ now, running.dropouts, running.blocks });
 
@@ -94,6 +116,16 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
                                 / (sampleRate * static_cast<double> (spanMs) / 1000.0)
                           : 1.0;
 
+    // Once the last switch has stood for undoneWithinMs, the server has settled: the next switch of
+    // either kind waits no longer than the first did.
+    const auto lastSwitchAtMs = std::max (lastGrowthAtMs.value_or (now), lastWayBackAtMs.value_or (now));
+
+    if (now - lastSwitchAtMs >= undoneWithinMs)
+    {
+        wayBackHold = wayBackHoldMs;
+        growthHold = 0;
+    }
+
     // A device whose writes fail delivers faster than real time (and is the device watch's to
     // close), one that stalls delivers nothing, and one just opened may drop out as it starts.
     if (running.failing || pace >= paceOfNoShortDevice || now - startedAtMs < settleMs)
@@ -106,7 +138,7 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     }
 
     const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
-    const auto measured = runningPeriod.samples (sampleRate);
+    const auto measured = runningPeriod.samplesByTime (sampleRate, 0.5);
     const auto own = running.ownPeriod;
     const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
     const auto said = describe + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
@@ -118,6 +150,9 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     const auto forItsPeriod = measured >= periodsOutgrown * own;
     looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
 
+    if (looksDroppingOut == 1)
+        droppingOutSinceMs = now;
+
     if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp)
     {
         // Its blocks come at its own period: larger ones would drop out as well, later.
@@ -126,7 +161,7 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
         toldCannotKeepUp = true;
     }
 
-    if (looksDroppingOut >= 2)
+    if (looksDroppingOut >= 2 && now - droppingOutSinceMs >= growthHold)
     {
         // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods,
         // taken as measured less its jitter.
@@ -190,15 +225,25 @@ bool QVXBlockSizeAdaptation::_standbyFitsAgain (std::int64_t now, double sampleR
         return false;
     }
 
-    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
-    // row, while its blocks come.
-    const auto measured = standby->period.samples (sampleRate);
+    // Fits when its buffer of four periods holds two of the period it measures (less its jitter),
+    // as a growth would size it, while its blocks come. Measured by time, over the last second: the
+    // gaps longer than that hold less than a quarter of it. A burst that a late wake split in two,
+    // or a device that recovers from a dropout in a run of short gaps, still spends most of its time
+    // in the long gaps of the server's period, where the median of the gaps would count the short
+    // ones; a late wake now and then holds little of a second.
+    const auto measured = standby->period.samplesByTime (sampleRate, wayBackTimeShare);
     const auto fits = now - standby->deliveredAtMs < settleMs && ! measure.failing && now - standby->startedAtMs >= settleMs
-                      && measured > 0 && measured < periodsOutgrown * measure.ownPeriod;
-    standby->looksFitting = fits ? standby->looksFitting + 1 : 0;
+                      && measured > 0 && measured <= 2.0 * measure.ownPeriod * (1.0 + periodJitter);
 
-    if (standby->looksFitting < 2)
+    if (! fits)
+        standby->fittingSinceMs.reset();
+    else if (! standby->fittingSinceMs.has_value())
+        standby->fittingSinceMs = now;
+
+    if (! fits || now - *standby->fittingSinceMs < wayBackHold)
         return false;
+
+    actionAtMs = now;
 
     comeBackSaid = describe + " measures a period of about " + juce::String (measured) + " samples beside it, which blocks"
                    " of " + juce::String (clientBlockSize * standby->multiple) + " hold again: now with blocks of ";
@@ -211,6 +256,11 @@ juce::String QVXBlockSizeAdaptation::grew (int grownMultiple, bool keptAsStandby
     auto ranPeriod = runningPeriod;
     _started (grownMultiple);
     growthRetryMs = reopenRetryMs;
+
+    // A growth soon after a way back undid it: the next way back waits longer.
+    const auto undid = lastWayBackAtMs.has_value() && actionAtMs - *lastWayBackAtMs < undoneWithinMs;
+    wayBackHold = undid ? juce::jmin (2 * wayBackHold, longestWayBackHoldMs) : wayBackHoldMs;
+    lastGrowthAtMs = actionAtMs;
 
     if (keptAsStandby)
     {
@@ -240,6 +290,11 @@ juce::String QVXBlockSizeAdaptation::cameBack()
     standby.reset();
     _started (back.multiple);
     runningPeriod = back.period;
+
+    // A way back soon after a growth undid it: the next growth waits longer.
+    const auto undid = lastGrowthAtMs.has_value() && actionAtMs - *lastGrowthAtMs < undoneWithinMs;
+    growthHold = undid ? juce::jlimit (growthHoldMs, longestGrowthHoldMs, 2 * growthHold) : 0;
+    lastWayBackAtMs = actionAtMs;
     return comeBackSaid + juce::String (clientBlockSize * multiple) + " again, passed on in pieces of "
            + juce::String (clientBlockSize) + ".";
 }
@@ -266,7 +321,7 @@ void QVXBlockSizeAdaptation::standbyGone()
 
 int QVXBlockSizeAdaptation::getMeasuredPeriod() const
 {
-    return runningPeriod.samples (lastSampleRate);
+    return runningPeriod.samplesByTime (lastSampleRate, 0.5);
 }
 
 juce::String QVXBlockSizeAdaptation::_blocksOf (int blocksMultiple) const

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,12 +19,15 @@
     At each look (the device's timer, every 100 ms while it is open) the device hands over what the
     running inner device, and the one standing by beside it if any, did since it started: blocks and
     dropouts counted, whether its blocks come faster than real time (failing writes), its own period
-    in samples and the gaps before the bursts its blocks came in since the last look. The period a
-    device measures is the median of the gaps before its last wakesMeasured bursts: a sound server's
-    period longer than the device's own makes its blocks come in bursts one server period apart (see
-    QVXStallSafeAudioDevice for why). The answer says what to do (grow, come back, try the client's
-    size, let the standby go) and the lines to tell; the device then reports how its opening went,
-    and hears the line to tell about it.
+    in samples and the gaps before the bursts its blocks came in since the last look. A sound
+    server's period longer than the device's own makes its blocks come in bursts one server period
+    apart (see QVXStallSafeAudioDevice for why). The period a device measures is taken by time, over
+    the gaps of the last measureWindowMs: the gap at which the longer gaps hold half that time. A
+    busy machine's late wake splits a burst, adding a short gap that holds little time, or merges two,
+    and a device recovering from a dropout may wake in a run of short gaps: by count (a median of the
+    gaps) these would pass for a shorter period; by time the server's period still holds most of it.
+    The answer says what to do (grow, come back, try the client's size, let the standby go) and the
+    lines to tell; the device then reports how its opening went, and hears the line to tell about it.
 
     Message thread only: the device's. */
 class QVXBlockSizeAdaptation
@@ -54,8 +56,9 @@ public:
         for it: on a busy machine the device's thread wakes late for some bursts, and a period of
         4096 measured at 4102 would double the blocks, and the latency, for nothing. */
     static constexpr double periodJitter = 1.0 / 16.0;
-    /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
-        at 48 kHz, and a tenth of one while the blocks come evenly. */
+    /** The period measured is taken over the gaps before the bursts of the last second, and of the
+        last wakesMeasured at least (a period of 16384 at 44.1 kHz is 0.37 s); none before as many. */
+    static constexpr int measureWindowMs = 1000;
     static constexpr int wakesMeasured = 9;
     /** Dropouts are judged from this long after the inner device started: a device may drop out
         as it starts. */
@@ -69,6 +72,22 @@ public:
     /** A standby that delivers nothing for this long goes: JUCE's ALSA thread waits two seconds
         for a device before it recovers it, and a period of 16384 at 44.1 kHz is 0.4 s. */
     static constexpr int standbyStallMs = 3000;
+    /** The way back to a device standing by rests on the period it measures fitting it at every look
+        for this long: four of the second-long windows it is judged over. Each way back that a growth
+        undoes within undoneWithinMs doubles it for the next, up to longestWayBackHoldMs; once the
+        last switch has stood for undoneWithinMs it is this again. */
+    static constexpr int wayBackHoldMs = 4000;
+    /** The standby's period fits when its gaps longer than the period it would hold take less than
+        this share of the measured window: a late wake now and then holds little of a second. */
+    static constexpr double wayBackTimeShare = 0.25;
+    static constexpr int longestWayBackHoldMs = 16000;
+    /** A growth waits for nothing beyond its two looks, but once a way back undid one within
+        undoneWithinMs the next waits this long of dropping out, twice as long after each further one
+        up to longestGrowthHoldMs, until the last switch has stood for undoneWithinMs. Each switch
+        opens or closes a device and can be heard. */
+    static constexpr int growthHoldMs = 1000;
+    static constexpr int longestGrowthHoldMs = 8000;
+    static constexpr int undoneWithinMs = 30000;
     /** A device short of buffer delivers real time at most (each dropout loses time); blocks that
         come faster than this come from writes that fail. */
     static constexpr double paceOfNoShortDevice = 1.5;
@@ -139,17 +158,30 @@ public:
     /** The period the running device measures, in samples at the sample rate of the last look; 0
         until it has timed wakesMeasured bursts. */
     int getMeasuredPeriod() const;
+    /** How long the way back now waits for the standby's period to fit, and a growth for dropouts
+        beyond its two looks (see wayBackHoldMs and growthHoldMs). */
+    int getWayBackHoldMs() const noexcept { return wayBackHold; }
+    int getGrowthHoldMs() const noexcept { return growthHold; }
 
 private:
-    /** The gaps before the last wakesMeasured bursts of one device, in a ring. */
+    /** The gaps before the bursts of one device: those taken within the last measureWindowMs, and
+        the last wakesMeasured at least. */
     struct PeriodMeasure
     {
-        void take (const std::vector<std::int32_t>& gapsUs);
-        int samples (double sampleRate) const;
+        void take (const std::vector<std::int32_t>& gapsUs, std::int64_t nowMs);
+        /** The gap at which the longer gaps kept hold this share of the time they all cover, in
+            samples; 0 until there are wakesMeasured. A burst a late wake split in two adds a short
+            gap that holds little of the time, where a median of the gaps would count it as one of
+            the period's. */
+        int samplesByTime (double sampleRate, double share) const;
 
-        std::array<std::int32_t, wakesMeasured> lastGapsUs {};
-        std::size_t next = 0;
-        int count = 0;
+        struct Gap
+        {
+            std::int64_t atMs;   // the look that took it
+            std::int32_t us;
+        };
+
+        std::deque<Gap> gaps;
     };
 
     // The dropouts and blocks counted at each look since the running device started, with when.
@@ -165,14 +197,14 @@ private:
         std::int64_t startedAtMs = 0;
         std::uint64_t blocksSeen = 0;
         std::int64_t deliveredAtMs = 0;   // when its block count last grew
-        int looksFitting = 0;
+        std::optional<std::int64_t> fittingSinceMs;   // the first look of those in a row that found it fitting
         PeriodMeasure period;
     };
 
     /** The running device started with blocks of multiple times the client's: judged afresh. */
     void _started (int multiple);
-    /** Whether the standby measured a period that fits it again at two looks in a row. Clears the
-        standby, with the line in decision, when it stopped delivering. */
+    /** Whether the period the standby measures has fitted it at every look for the way back's hold.
+        Clears the standby, with the line in decision, when it stopped delivering. */
     bool _standbyFitsAgain (std::int64_t now, double sampleRate, const Measure& measure, Decision& decision);
     juce::String _blocksOf (int multiple) const;
 
@@ -186,6 +218,7 @@ private:
     PeriodMeasure runningPeriod;
     std::deque<DropoutLook> dropoutLooks;
     int looksDroppingOut = 0;                 // looks in a row that found it dropping out for its period
+    std::int64_t droppingOutSinceMs = 0;      // the first of them
     bool toldAtTheLargestBlock = false, toldCannotKeepUp = false;
     std::int64_t startedAtMs = 0;             // when the running device last started
 
@@ -201,6 +234,11 @@ private:
     // tried again before then (clock ms).
     std::int64_t nextGrowthAtMs = 0, nextTryAtMs = 0;
     int growthRetryMs = reopenRetryMs, tryRetryMs = reopenRetryMs;
+
+    // The hysteresis between growths and ways back: how long each now waits, and when the last of
+    // each was made.
+    int wayBackHold = wayBackHoldMs, growthHold = 0;
+    std::optional<std::int64_t> lastGrowthAtMs, lastWayBackAtMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXBlockSizeAdaptation)
 };

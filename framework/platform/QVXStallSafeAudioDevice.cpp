@@ -35,6 +35,9 @@ thread_local bool recoveriesUnheardOnThisThread = false;
 class QVXStallSafeAudioDevice::Relay : public juce::AudioIODeviceCallback
 {
 public:
+    /** blockClock: what the blocks are timed by, on the inner device's thread. */
+    explicit Relay (BlockClock blockClock) : clock (std::move (blockClock)) {}
+
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override
@@ -209,12 +212,12 @@ private:
         (the first of a burst), for the message thread to measure the period by. A full ring drops it. */
     void _timeBlock (int numSamples) noexcept
     {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock();
         const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
 
         if (lastBlockAt.has_value() && sampleRate > 0.0)
         {
-            const auto gapUs = std::chrono::duration_cast<std::chrono::microseconds> (now - *lastBlockAt).count();
+            const auto gapUs = now - *lastBlockAt;
             const auto write = wakesWritten.load (std::memory_order_relaxed);
 
             if (static_cast<double> (gapUs) > 0.5e6 * numSamples / sampleRate
@@ -257,7 +260,7 @@ private:
         allocation, no lock. */
     void _measurePace (int numSamples) noexcept
     {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock();
         const auto generation = paceGeneration.load (std::memory_order_acquire);
 
         if (generation != windowGeneration)
@@ -274,7 +277,7 @@ private:
             return;
 
         samplesInWindow += numSamples;
-        const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
+        const auto elapsed = static_cast<double> (now - windowStart) / 1.0e6;
 
         if (elapsed < paceWindowSeconds)
             return;
@@ -319,7 +322,7 @@ private:
     std::atomic<std::uint32_t> paceGeneration { 0 };
     // The audio thread's own.
     std::uint32_t windowGeneration = 0;
-    std::chrono::steady_clock::time_point windowStart;
+    std::int64_t windowStart = 0;   // microseconds on the block clock
     std::int64_t samplesInWindow = 0;
     int fastWindows = 0;
 
@@ -330,7 +333,7 @@ private:
     juce::AudioIODevice* dropoutSource = nullptr;
     int dropoutsSeen = 0;
     std::optional<std::uint64_t> recoveriesSeen;
-    std::optional<std::chrono::steady_clock::time_point> lastBlockAt;
+    std::optional<std::int64_t> lastBlockAt;   // microseconds on the block clock
 
     std::atomic<bool> active { false }, unheard { false };
 
@@ -341,6 +344,7 @@ private:
 
     juce::CriticalSection clientLock;
     juce::AudioIODeviceCallback* client = nullptr;
+    const BlockClock clock;
 };
 
 namespace
@@ -458,6 +462,11 @@ int channelsToRelay (const juce::StringArray& names, const juce::BigInteger& act
 }
 
 constexpr int closeGracePollMs = 2;
+
+std::int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
 QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> innerDevice,
@@ -466,7 +475,8 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
                                                   const juce::String& inputName,
                                                   int graceMs,
                                                   Report reportTo,
-                                                  Clock clockToUse)
+                                                  Clock clockToUse,
+                                                  BlockClock blockClockToUse)
     : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
       makeInner (std::move (innerDeviceMaker)),
       outputDeviceName (outputName),
@@ -474,7 +484,8 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
       closeGraceMs (graceMs),
       report (std::move (reportTo)),
       inner (std::move (innerDevice)),
-      relay (std::make_unique<Relay>()),
+      blockClock (blockClockToUse ? std::move (blockClockToUse) : BlockClock (steadyUs)),
+      relay (std::make_unique<Relay> (blockClock)),
       adaptation (_describe(), std::move (clockToUse))
 {
 }
@@ -678,7 +689,7 @@ void QVXStallSafeAudioDevice::_grow (int from)
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay>();
+            auto spareRelay = std::make_unique<Relay> (blockClock);
             const auto ranMultiple = blockMultiple;
             const auto ranCause = cause;
             std::swap (inner, spare);
@@ -750,7 +761,7 @@ void QVXStallSafeAudioDevice::_tryChosenSize()
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay>();
+            auto spareRelay = std::make_unique<Relay> (blockClock);
             spareRelay->setUnheard (true);
             _startOnRelay (*spare, *spareRelay);
 
@@ -944,7 +955,7 @@ void QVXStallSafeAudioDevice::_closeOrPark()
     }
 
     _park (std::move (inner), std::move (relay));
-    relay = std::make_unique<Relay>();
+    relay = std::make_unique<Relay> (blockClock);
 }
 
 void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)

@@ -40,24 +40,26 @@
     shrinks); ALSA's pipewire plugin takes the period asked for. Either way a sound server's period
     P longer than the device's period Q makes the blocks come in bursts, about P apart, and one
     longer than its buffer (4 Q) makes it drop out at every period, silent most of the time, without
-    a word. The relay times the blocks: the median gap before a burst, over the last wakesMeasured
-    bursts, is the period the device measures (max (Q, P), as Q the device's own period: its block,
-    or the period it opened with where that is longer). A busy machine's dropouts leave it at Q.
+    a word. The relay times the blocks: the gaps before the bursts give the period the device
+    measures (max (Q, P), as Q the device's own period: its block, or the period it opened with where
+    that is longer; QVXBlockSizeAdaptation says how). A busy machine's dropouts leave it at Q.
     What to do about it is QVXBlockSizeAdaptation's to decide, from what the relays counted and
     timed; this device opens, starts, relays and lets go of the inner devices as it says. So:
     - an open refused with "Invalid argument" (ALSA's plug layer converting the rate over the jack
       plugin refuses some sizes) is tried again with blocks twice as large, up to maxInnerBlockSize;
     - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs, at two looks in a
-      row) while the period it measures is periodsOutgrown times its own or more is opened again
+      row, longer once a way back undid a growth soon after it) while the period it measures is
+      periodsOutgrown times its own or more is opened again
       with the smallest power-of-two multiple of the client's size that makes its buffer two of
       those periods (less periodJitter: a busy machine measures a period a little off), by a
       second inner device opened while the running one plays on, which goes only once the new one
       plays (when none opens, the running one plays on). A device that drops
       out at its own period is left as it is, and the report says once that it cannot keep up;
     - the device that ran before the first such growth stays open beside the larger one, unheard
-      (its dropouts counted, not printed), and takes over again, with its short latency, as soon
-      as the period it measures is back under periodsOutgrown times its own (one that stops
-      delivering for standbyStallMs goes, as if there were none);
+      (its dropouts counted, not printed), and takes over again, with its short latency, once the
+      period it measures has fitted its buffer twice over at every look for wayBackHoldMs (longer
+      once a growth undid a way back soon after it); one that stops delivering for standbyStallMs
+      goes, as if there were none;
     - a device with larger blocks than the client's and none such beside it (it refused smaller
       ones), or whose own period is periodsOutgrown times the client's size or more (opened while
       the server's period was long), tries another at the client's size (or the smallest that
@@ -84,8 +86,11 @@ public:
     /** Message thread. Receives a line for the log: what the device did about its block size. */
     using Report = std::function<void (const juce::String& line)>;
 
-    /** Message thread. Milliseconds on a steady clock. */
+    /** Message thread. Milliseconds on a steady clock: what the looks at the dropouts go by. */
     using Clock = QVXBlockSizeAdaptation::Clock;
+    /** Any thread (each inner device's, at each block). Microseconds on a steady clock, never
+        waiting: what the blocks are timed by. */
+    using BlockClock = std::function<std::int64_t()>;
 
     /** The largest block the inner device is opened with: ALSA's jack plugin then asks for a period
         of at least 16384 frames, four times it in all, enough for a JACK period of 8192 at any rate
@@ -98,6 +103,7 @@ public:
     static constexpr int periodsOutgrown = QVXBlockSizeAdaptation::periodsOutgrown;
     static constexpr double periodJitter = QVXBlockSizeAdaptation::periodJitter;
     static constexpr int wakesMeasured = QVXBlockSizeAdaptation::wakesMeasured;
+    static constexpr int wayBackHoldMs = QVXBlockSizeAdaptation::wayBackHoldMs;
     static constexpr int settleMs = QVXBlockSizeAdaptation::settleMs;
     static constexpr int reopenRetryMs = QVXBlockSizeAdaptation::reopenRetryMs;
     static constexpr int longestReopenRetryMs = QVXBlockSizeAdaptation::longestReopenRetryMs;
@@ -116,15 +122,17 @@ public:
     /** Message thread. Takes over an inner device made for these names; makeInner makes another after
         one was parked (what it uses must outlive this device). closeGraceMs: how long a close waits
         for the inner device's thread to end (and a block of maxInnerBlockSize more), or for a block
-        from a thread not known yet, before it takes the device for stalled. clock: a steady clock by
-        default; the relay's timings of the blocks are always the steady clock's. */
+        from a thread not known yet, before it takes the device for stalled. clock, blockClock: the
+        steady clock by default (a test may run both faster, together); the waits of a close are
+        always the steady clock's. */
     QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> inner,
                              InnerDeviceMaker makeInner,
                              const juce::String& outputDeviceName,
                              const juce::String& inputDeviceName,
                              int closeGraceMs,
                              Report report = {},
-                             Clock clock = {});
+                             Clock clock = {},
+                             BlockClock blockClock = {});
     /** Closes as close() does. */
     ~QVXStallSafeAudioDevice() override;
 
@@ -261,6 +269,8 @@ private:
     const Report report;
 
     std::unique_ptr<juce::AudioIODevice> inner;
+    // Copied into each relay, which a parked inner device keeps after this device is gone.
+    const BlockClock blockClock;
     // Heap-owned: a parked inner device keeps the relay it was started on.
     std::unique_ptr<Relay> relay;
     // Blocks the relays delivered to the client (while each was the running one) and that are no

@@ -1089,3 +1089,131 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
         alsaLike->endThreads();
     }
 }
+
+namespace
+{
+/** A steady clock that runs `speed` times as fast as the machine's from the moment that is set, for
+    the device's looks and its blocks alike: a minute of a device's life in a few seconds. Any
+    thread; what the device's functions hold of it stays valid as long as they do. */
+class FastClock
+{
+public:
+    FastClock() { setSpeed (1); }
+
+    QVXStallSafeAudioDevice::Clock looks() const
+    {
+        return [state = state] { return state->nowUs() / 1000; };
+    }
+
+    QVXStallSafeAudioDevice::BlockClock blocks() const
+    {
+        return [state = state] { return state->nowUs(); };
+    }
+
+    std::int64_t nowMs() const { return state->nowUs() / 1000; }
+
+    /** Test thread. */
+    void setSpeed (int speed)
+    {
+        auto next = std::make_unique<Anchor> (Anchor { steadyUs(), state->anchor != nullptr ? state->nowUs() : 0, speed });
+        state->anchor.store (next.get(), std::memory_order_release);
+        state->anchors.push_back (std::move (next));
+    }
+
+private:
+    struct Anchor
+    {
+        std::int64_t realUs, clockUs;
+        int speed;
+    };
+
+    struct State
+    {
+        std::int64_t nowUs() const
+        {
+            const auto* from = anchor.load (std::memory_order_acquire);
+            return from->clockUs + (steadyUs() - from->realUs) * from->speed;
+        }
+
+        std::atomic<const Anchor*> anchor { nullptr };
+        std::vector<std::unique_ptr<Anchor>> anchors;   // the test thread's; kept while a reader may hold one
+    };
+
+    static std::int64_t steadyUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+} // namespace
+
+// The server's period held at 2048 for a minute while a busy machine splits and merges the bursts
+// the device times, then dropped to 256: one growth, no way back while it holds, then one way back.
+// The device's clocks run ten times as fast through the minute (the mock's blocks with them), and
+// twice as fast for the way back, whose blocks of 256 come every 5.3 ms.
+TEST_F (QVXStallSafeAudioDeviceTest, SwitchesOnceForEachChangeOfTheServersPeriodHoweverItsBurstsSplitAndMerge)
+{
+    constexpr int block = chosenBlock;
+    constexpr int realTimeIntervalUs = 333;   // per 16 samples at 48 kHz
+    FastClock clock;
+    const auto setSpeed = [&] (int speed)
+    {
+        clock.setSpeed (speed);
+        controls->blockIntervalUs = realTimeIntervalUs / speed;
+    };
+
+    setSpeed (10);
+    // A machine that kept the mock's thread waiting loses the time rather than making up more than
+    // a millisecond of it at once: at ten times the pace, a tenth of a second's turns made up at once
+    // would be blocks many times faster than the clock, which the device takes for writes that fail.
+    controls->catchUpLimitUs = 1000;
+    controls->burstsSplitOneIn = 1;
+    controls->burstsMergedOneIn = 16;
+    QVXMockAudioDeviceType mockType ("Mock", controls);
+    const auto makeMock = [&mockType] { return std::unique_ptr<juce::AudioIODevice> (mockType.createDevice ("Mock Out", "Mock In")); };
+    juce::StringArray reported;
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    QVXStallSafeAudioDevice device (makeMock(), [&] (juce::String&) { return makeMock(); }, "Mock Out", "Mock In", longGraceMs,
+                                    [&] (const juce::String& line) { reported.add (line); }, clock.looks(), clock.blocks());
+    ASSERT_EQ (device.open (stereo(), stereo(), 48000.0, block), juce::String());
+    device.start (&client);
+
+    const auto count = [&] (const char* what) { return static_cast<int> (std::count_if (reported.begin(), reported.end(),
+                                                                                        [what] (const juce::String& line) { return line.contains (what); })); };
+    const auto growths = [&] { return count (" for its sound server's period"); };
+    const auto waysBack = [&] { return count (" again, passed on in pieces of "); };
+
+    // Looks every 100 ms of the device's clock, as its timer does, until done() or the clock has
+    // gone on for durationMs.
+    const auto lookFor = [&] (int durationMs, const std::function<bool()>& done)
+    {
+        const auto until = clock.nowMs() + durationMs;
+
+        for (auto next = clock.nowMs(); clock.nowMs() < until && ! done(); next += QVXStallSafeAudioDevice::dropoutCheckMs)
+        {
+            device.checkDropouts();
+
+            while (clock.nowMs() < next + QVXStallSafeAudioDevice::dropoutCheckMs)
+                juce::Thread::sleep (1);
+        }
+    };
+
+    controls->serverPeriod = 2048;
+    lookFor (60000, [] { return false; });
+    EXPECT_EQ (growths(), 1) << reported.joinIntoString ("\n");
+    EXPECT_EQ (waysBack(), 0) << reported.joinIntoString ("\n");
+    EXPECT_GT (device.getInnerBlockSize(), block);
+
+    setSpeed (2);
+    controls->serverPeriod = 256;
+    lookFor (30000, [&] { return device.getInnerBlockSize() == block; });
+    lookFor (2000, [] { return false; });
+    EXPECT_EQ (device.getInnerBlockSize(), block) << reported.joinIntoString ("\n");
+    EXPECT_EQ (growths(), 1) << reported.joinIntoString ("\n");
+    EXPECT_EQ (waysBack(), 1) << reported.joinIntoString ("\n");
+
+    device.stop();
+    EXPECT_EQ (client.starts_.load(), 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+}
