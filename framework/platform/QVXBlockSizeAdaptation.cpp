@@ -1,6 +1,7 @@
 #include "framework/platform/QVXBlockSizeAdaptation.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -20,6 +21,17 @@ void QVXBlockSizeAdaptation::PeriodMeasure::take (const std::vector<std::int32_t
 
     while (gaps.size() > static_cast<std::size_t> (wakesMeasured) && gaps.front().atMs < nowMs - measureWindowMs)
         gaps.pop_front();
+}
+
+int QVXBlockSizeAdaptation::PeriodMeasure::samples (double sampleRate) const
+{
+    if (gaps.size() < static_cast<std::size_t> (wakesMeasured))
+        return 0;
+
+    std::array<std::int32_t, wakesMeasured> last {};
+    std::transform (gaps.end() - wakesMeasured, gaps.end(), last.begin(), [] (const Gap& gap) { return gap.us; });
+    std::nth_element (last.begin(), last.begin() + last.size() / 2, last.end());
+    return juce::roundToInt (last[last.size() / 2] * sampleRate / 1.0e6);
 }
 
 int QVXBlockSizeAdaptation::PeriodMeasure::samplesByTime (double sampleRate, double share) const
@@ -63,8 +75,6 @@ juce::String QVXBlockSizeAdaptation::opened (int clientBlock, int runningMultipl
     nextGrowthAtMs = nextTryAtMs = 0;
     growthRetryMs = tryRetryMs = reopenRetryMs;
     wayBackHold = wayBackHoldMs;
-    growthHold = 0;
-    lastGrowthAtMs.reset();
     lastWayBackAtMs.reset();
     _started (runningMultiple);
 
@@ -116,16 +126,6 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
                                 / (sampleRate * static_cast<double> (spanMs) / 1000.0)
                           : 1.0;
 
-    // Once the last switch has stood for undoneWithinMs, the server has settled: the next switch of
-    // either kind waits no longer than the first did.
-    const auto lastSwitchAtMs = std::max (lastGrowthAtMs.value_or (now), lastWayBackAtMs.value_or (now));
-
-    if (now - lastSwitchAtMs >= undoneWithinMs)
-    {
-        wayBackHold = wayBackHoldMs;
-        growthHold = 0;
-    }
-
     // A device whose writes fail delivers faster than real time (and is the device watch's to
     // close), one that stalls delivers nothing, and one just opened may drop out as it starts.
     if (running.failing || pace >= paceOfNoShortDevice || now - startedAtMs < settleMs)
@@ -138,7 +138,7 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     }
 
     const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
-    const auto measured = runningPeriod.samplesByTime (sampleRate, 0.5);
+    const auto measured = runningPeriod.samples (sampleRate);
     const auto own = running.ownPeriod;
     const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
     const auto said = describe + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
@@ -150,8 +150,6 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     const auto forItsPeriod = measured >= periodsOutgrown * own;
     looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
 
-    if (looksDroppingOut == 1)
-        droppingOutSinceMs = now;
 
     if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp)
     {
@@ -161,7 +159,7 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
         toldCannotKeepUp = true;
     }
 
-    if (looksDroppingOut >= 2 && now - droppingOutSinceMs >= growthHold)
+    if (looksDroppingOut >= 2)
     {
         // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods,
         // taken as measured less its jitter.
@@ -257,10 +255,10 @@ juce::String QVXBlockSizeAdaptation::grew (int grownMultiple, bool keptAsStandby
     _started (grownMultiple);
     growthRetryMs = reopenRetryMs;
 
-    // A growth soon after a way back undid it: the next way back waits longer.
+    // A growth soon after a way back undid it: the next way back waits longer. One that stood for
+    // long: the next waits no longer than the first.
     const auto undid = lastWayBackAtMs.has_value() && actionAtMs - *lastWayBackAtMs < undoneWithinMs;
     wayBackHold = undid ? juce::jmin (2 * wayBackHold, longestWayBackHoldMs) : wayBackHoldMs;
-    lastGrowthAtMs = actionAtMs;
 
     if (keptAsStandby)
     {
@@ -290,10 +288,6 @@ juce::String QVXBlockSizeAdaptation::cameBack()
     standby.reset();
     _started (back.multiple);
     runningPeriod = back.period;
-
-    // A way back soon after a growth undid it: the next growth waits longer.
-    const auto undid = lastGrowthAtMs.has_value() && actionAtMs - *lastGrowthAtMs < undoneWithinMs;
-    growthHold = undid ? juce::jlimit (growthHoldMs, longestGrowthHoldMs, 2 * growthHold) : 0;
     lastWayBackAtMs = actionAtMs;
     return comeBackSaid + juce::String (clientBlockSize * multiple) + " again, passed on in pieces of "
            + juce::String (clientBlockSize) + ".";
@@ -321,7 +315,7 @@ void QVXBlockSizeAdaptation::standbyGone()
 
 int QVXBlockSizeAdaptation::getMeasuredPeriod() const
 {
-    return runningPeriod.samplesByTime (lastSampleRate, 0.5);
+    return runningPeriod.samples (lastSampleRate);
 }
 
 juce::String QVXBlockSizeAdaptation::_blocksOf (int blocksMultiple) const

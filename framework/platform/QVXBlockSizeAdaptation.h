@@ -21,11 +21,14 @@
     dropouts counted, whether its blocks come faster than real time (failing writes), its own period
     in samples and the gaps before the bursts its blocks came in since the last look. A sound
     server's period longer than the device's own makes its blocks come in bursts one server period
-    apart (see QVXStallSafeAudioDevice for why). The period a device measures is taken by time, over
-    the gaps of the last measureWindowMs: the gap at which the longer gaps hold half that time. A
-    busy machine's late wake splits a burst, adding a short gap that holds little time, or merges two,
-    and a device recovering from a dropout may wake in a run of short gaps: by count (a median of the
-    gaps) these would pass for a shorter period; by time the server's period still holds most of it.
+    apart (see QVXStallSafeAudioDevice for why). The period a device measures is the median of the
+    gaps before its last wakesMeasured bursts: one long gap (the graph pausing as the server's period
+    changes) or a few short ones (a burst a late wake split) leave it where the others are. The way
+    back to a shorter period asks more: over the gaps of the last measureWindowMs, those longer than
+    the period the standby holds must take less than wayBackTimeShare of the time, at every look for
+    wayBackHoldMs. By count, a busy machine's split bursts, or a device recovering from each dropout
+    in a run of short gaps, can make most of the gaps short while the server's period still holds
+    most of the time.
     The answer says what to do (grow, come back, try the client's size, let the standby go) and the
     lines to tell; the device then reports how its opening went, and hears the line to tell about it.
 
@@ -56,10 +59,12 @@ public:
         for it: on a busy machine the device's thread wakes late for some bursts, and a period of
         4096 measured at 4102 would double the blocks, and the latency, for nothing. */
     static constexpr double periodJitter = 1.0 / 16.0;
-    /** The period measured is taken over the gaps before the bursts of the last second, and of the
-        last wakesMeasured at least (a period of 16384 at 44.1 kHz is 0.37 s); none before as many. */
-    static constexpr int measureWindowMs = 1000;
+    /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
+        at 48 kHz, and a tenth of one while the blocks come evenly. */
     static constexpr int wakesMeasured = 9;
+    /** The way back judges the gaps of this long (of the last wakesMeasured at least: a period of
+        16384 at 44.1 kHz is 0.37 s). */
+    static constexpr int measureWindowMs = 1000;
     /** Dropouts are judged from this long after the inner device started: a device may drop out
         as it starts. */
     static constexpr int settleMs = 1000;
@@ -74,19 +79,18 @@ public:
     static constexpr int standbyStallMs = 3000;
     /** The way back to a device standing by rests on the period it measures fitting it at every look
         for this long: four of the second-long windows it is judged over. Each way back that a growth
-        undoes within undoneWithinMs doubles it for the next, up to longestWayBackHoldMs; once the
-        last switch has stood for undoneWithinMs it is this again. */
+        undoes within undoneWithinMs doubles it for the next, up to longestWayBackHoldMs; a growth
+        after a way back that stood longer sets it back to this. Each switch opens or closes a
+        device and can be heard. */
     static constexpr int wayBackHoldMs = 4000;
     /** The standby's period fits when its gaps longer than the period it would hold take less than
         this share of the measured window: a late wake now and then holds little of a second. */
     static constexpr double wayBackTimeShare = 0.25;
     static constexpr int longestWayBackHoldMs = 16000;
-    /** A growth waits for nothing beyond its two looks, but once a way back undid one within
-        undoneWithinMs the next waits this long of dropping out, twice as long after each further one
-        up to longestGrowthHoldMs, until the last switch has stood for undoneWithinMs. Each switch
-        opens or closes a device and can be heard. */
-    static constexpr int growthHoldMs = 1000;
-    static constexpr int longestGrowthHoldMs = 8000;
+    /** A way back a growth undoes within this long was a switch too many: the next waits longer. A
+        growth waits for nothing more than its two looks: it ends dropouts the user hears, and the
+        way back's longer wait alone ends any back-and-forth of the server's, as after one round the
+        way back waits out each shorter period the server keeps. */
     static constexpr int undoneWithinMs = 30000;
     /** A device short of buffer delivers real time at most (each dropout loses time); blocks that
         come faster than this come from writes that fail. */
@@ -158,10 +162,8 @@ public:
     /** The period the running device measures, in samples at the sample rate of the last look; 0
         until it has timed wakesMeasured bursts. */
     int getMeasuredPeriod() const;
-    /** How long the way back now waits for the standby's period to fit, and a growth for dropouts
-        beyond its two looks (see wayBackHoldMs and growthHoldMs). */
+    /** How long the way back now waits for the standby's period to fit (see wayBackHoldMs). */
     int getWayBackHoldMs() const noexcept { return wayBackHold; }
-    int getGrowthHoldMs() const noexcept { return growthHold; }
 
 private:
     /** The gaps before the bursts of one device: those taken within the last measureWindowMs, and
@@ -169,6 +171,8 @@ private:
     struct PeriodMeasure
     {
         void take (const std::vector<std::int32_t>& gapsUs, std::int64_t nowMs);
+        /** The median of the last wakesMeasured gaps, in samples; 0 until there are as many. */
+        int samples (double sampleRate) const;
         /** The gap at which the longer gaps kept hold this share of the time they all cover, in
             samples; 0 until there are wakesMeasured. A burst a late wake split in two adds a short
             gap that holds little of the time, where a median of the gaps would count it as one of
@@ -218,7 +222,6 @@ private:
     PeriodMeasure runningPeriod;
     std::deque<DropoutLook> dropoutLooks;
     int looksDroppingOut = 0;                 // looks in a row that found it dropping out for its period
-    std::int64_t droppingOutSinceMs = 0;      // the first of them
     bool toldAtTheLargestBlock = false, toldCannotKeepUp = false;
     std::int64_t startedAtMs = 0;             // when the running device last started
 
@@ -235,10 +238,10 @@ private:
     std::int64_t nextGrowthAtMs = 0, nextTryAtMs = 0;
     int growthRetryMs = reopenRetryMs, tryRetryMs = reopenRetryMs;
 
-    // The hysteresis between growths and ways back: how long each now waits, and when the last of
-    // each was made.
-    int wayBackHold = wayBackHoldMs, growthHold = 0;
-    std::optional<std::int64_t> lastGrowthAtMs, lastWayBackAtMs;
+    // The hysteresis between growths and ways back: how long the way back now waits, and when the
+    // last was made.
+    int wayBackHold = wayBackHoldMs;
+    std::optional<std::int64_t> lastWayBackAtMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXBlockSizeAdaptation)
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -23,6 +24,7 @@ struct Server
     double splitShare = 0.0;      // of the bursts, split at 15 % to 60 % into the period
     double mergeShare = 0.0;      // of the bursts, merged with the next
     int recoveryGap = 0;          // a device standing by that drops out recovers in five gaps of this many samples
+    int pauseMs = 0;              // the graph pauses this long as the period changes
 };
 
 /** One inner device as its relay counts and times it (numbers only). Seeded: every run is the same. */
@@ -30,9 +32,12 @@ class SimulatedDevice
 {
 public:
     SimulatedDevice (int ownPeriod, std::uint32_t seed, std::int64_t startUs)
-        : own (ownPeriod), random (seed), nextBurstUs (startUs)
+        : own (ownPeriod), random (seed), nextBurstUs (startUs), lastBurstUs (startUs)
     {
     }
+
+    /** No burst for this long from now. */
+    void pause (std::int64_t nowUs, int ms) { nextBurstUs = std::max<std::int64_t> (nextBurstUs, nowUs + ms * 1000LL); }
 
     /** What it did from the last call until untilUs, standing by or not. */
     QVXBlockSizeAdaptation::Measure until (std::int64_t untilUs, const Server& server, bool standingBy)
@@ -55,7 +60,9 @@ public:
             const auto periods = 1 + std::exchange (periodsMerged, 0);
             blocks += static_cast<std::uint64_t> (periods * period / own);
             dropouts += dropsOut ? static_cast<std::uint64_t> (periods) : 0;
-            const auto gap = static_cast<double> (periods * period);
+            // The time since the last burst: a period, or more after a pause or a merge.
+            const auto gap = static_cast<double> (nextBurstUs - lastBurstUs) * server.sampleRate / 1.0e6;
+            lastBurstUs = nextBurstUs;
 
             if (dropsOut && standingBy && server.recoveryGap > 0)
             {
@@ -86,7 +93,7 @@ public:
 
 private:
     std::mt19937 random;
-    std::int64_t nextBurstUs;
+    std::int64_t nextBurstUs, lastBurstUs;
     int periodsMerged = 0;
     std::uint64_t blocks = 0, dropouts = 0;
 };
@@ -114,6 +121,10 @@ public:
     {
         Counts counts;
         const auto from = nowMs;
+
+        for (auto* device : { &running, &standby })
+            if (device->has_value())
+                (*device)->pause (nowMs * 1000, server.pauseMs);
 
         for (const auto until = nowMs + durationMs; nowMs < until;)
         {
@@ -185,7 +196,7 @@ TEST (QVXBlockSizeAdaptationTest, SwitchesOnceForEachChangeOfTheServersPeriod)
     struct Phase
     {
         Server server;
-        int durationMs, growths, waysBack;
+        int durationMs, growths, waysBack, blockAfter;
     };
 
     struct Case
@@ -200,16 +211,17 @@ TEST (QVXBlockSizeAdaptationTest, SwitchesOnceForEachChangeOfTheServersPeriod)
     // dropout at each in a run of gaps of about 352 samples.
     const Server recovering4096 { 3763, 44100.0, 0.0, 0.0, 352 };
     const Server quantum1024 { 941, 44100.0, 0.2, 0.0, 0 };
-    const Server busy4096 { 4096, 48000.0, 0.5, 0.05, 0 };
-    const Server busy1024 { 1024, 48000.0, 0.5, 0.05, 0 };
+    // As PipeWire forces a quantum, its graph may pause for most of a second.
+    const Server busy4096 { 4096, 48000.0, 0.5, 0.05, 0, 640 };
+    const Server busy1024 { 1024, 48000.0, 0.5, 0.05, 0, 640 };
 
     const Case cases[] = {
         { "2048 held a minute, bursts split and merged, then 256",
-          { { busy2048, 60000, 1, 0 }, { busy256, 20000, 0, 1 }, { busy256, 60000, 0, 0 } } },
+          { { busy2048, 60000, 1, 0, 1024 }, { busy256, 20000, 0, 1, 512 }, { busy256, 60000, 0, 0, 512 } } },
         { "4096 held a minute, the standby recovering in runs of short gaps, then 1024",
-          { { recovering4096, 60000, 1, 0 }, { quantum1024, 20000, 0, 1 } } },
-        { "2048, 4096, 1024, as a user forces them",
-          { { busy2048, 60000, 1, 0 }, { busy4096, 12000, 1, 0 }, { busy1024, 20000, 0, 1 } } },
+          { { recovering4096, 60000, 1, 0, 2048 }, { quantum1024, 20000, 0, 1, 512 } } },
+        { "2048, 4096 and 1024, the graph pausing at each",
+          { { busy2048, 60000, 1, 0, 1024 }, { busy4096, 12000, 1, 0, 2048 }, { busy1024, 20000, 0, 1, 512 } } },
     };
 
     for (const auto& c : cases)
@@ -223,18 +235,18 @@ TEST (QVXBlockSizeAdaptationTest, SwitchesOnceForEachChangeOfTheServersPeriod)
             const auto counts = rig.run (c.phases[i].server, c.phases[i].durationMs);
             EXPECT_EQ (counts.growths, c.phases[i].growths) << rig.told.joinIntoString ("\n");
             EXPECT_EQ (counts.waysBack, c.phases[i].waysBack) << rig.told.joinIntoString ("\n");
+            EXPECT_EQ (rig.runningBlock(), c.phases[i].blockAfter) << "blocks the size of two periods, not more";
         }
-
-        EXPECT_EQ (rig.runningBlock(), chosenBlock);
 
         for (const auto& line : rig.told)
             EXPECT_TRUE (line.startsWith ("The ALSA device \"default\" ")) << line;
     }
 }
 
-// A server whose period really goes back and forth undoes each switch soon after it: each way back a
-// growth undid waits twice as long as the one before, and each growth a way back undid waits longer
-// than the first; a switch that stood for long sets its wait back.
+// A server whose period really goes back and forth undoes each way back soon after it: each way back
+// a growth undid waits twice as long as the one before, so a back-and-forth quicker than that wait
+// stops switching the device; the growths, which end dropouts, wait for nothing more. A way back that
+// stood for long sets the wait back.
 TEST (QVXBlockSizeAdaptationTest, ASwitchUndoneSoonAfterMakesTheNextOneWaitLonger)
 {
     const Server long2048 { 2048, 48000.0, 0.2, 0.0, 0 };
@@ -259,17 +271,24 @@ TEST (QVXBlockSizeAdaptationTest, ASwitchUndoneSoonAfterMakesTheNextOneWaitLonge
     EXPECT_GE (wayBackAfterMs[1], 2 * QVXBlockSizeAdaptation::wayBackHoldMs);
     EXPECT_GE (wayBackAfterMs[2], 4 * QVXBlockSizeAdaptation::wayBackHoldMs);
 
-    // The first growth comes within the second its period is measured over; each one a way back
-    // undid makes the next wait longer, counted from the first look that found it dropping out.
-    EXPECT_LE (growthAfterMs[0], QVXBlockSizeAdaptation::measureWindowMs);
-    EXPECT_GE (growthAfterMs[1], growthAfterMs[0] - lookMs + QVXBlockSizeAdaptation::growthHoldMs);
-    EXPECT_GE (growthAfterMs[2], growthAfterMs[0] - lookMs + 2 * QVXBlockSizeAdaptation::growthHoldMs);
+    for (const auto growthMs : growthAfterMs)
+        EXPECT_LE (growthMs, QVXBlockSizeAdaptation::measureWindowMs);
 
-    // Once the last switch has stood for long, the next of either kind waits no longer than the first.
+    // Quicker than the way back now waits, the server's back-and-forth no longer switches the device.
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ (rig.run (long2048, 12000).growths, round == 0 ? 1 : 0) << rig.told.joinIntoString ("\n");
+        EXPECT_EQ (rig.run (short256, 12000).waysBack, 0) << rig.told.joinIntoString ("\n");
+    }
+
+    // Kept, the short period brings it back after the longest wait; a way back that stands for long
+    // makes the next one as quick as the first.
+    EXPECT_EQ (rig.run (long2048, 5000).growths, 0);
+    const auto settled = rig.run (short256, 25000);
+    ASSERT_EQ (settled.waysBack, 1);
+    EXPECT_GE (*settled.firstWayBackMs, QVXBlockSizeAdaptation::longestWayBackHoldMs);
     EXPECT_EQ (rig.run (short256, QVXBlockSizeAdaptation::undoneWithinMs).growths, 0);
-    const auto grownAgain = rig.run (long2048, 12000);
-    ASSERT_EQ (grownAgain.growths, 1);
-    EXPECT_LT (*grownAgain.firstGrowthMs, growthAfterMs[0] + QVXBlockSizeAdaptation::growthHoldMs);
+    ASSERT_EQ (rig.run (long2048, 12000).growths, 1);
     const auto backAgain = rig.run (short256, 25000);
     ASSERT_EQ (backAgain.waysBack, 1);
     EXPECT_LT (*backAgain.firstWayBackMs, 2 * QVXBlockSizeAdaptation::wayBackHoldMs);
