@@ -1,5 +1,6 @@
 #include "framework/platform/QVXStallSafeAudioDevice.h"
 
+#include "framework/platform/QVXAlsaOpenedPcms.h"
 #include "framework/platform/QVXPlatform.h"
 
 #if JUCE_ALSA
@@ -162,6 +163,8 @@ public:
     // The inner devices' xruns (underruns and overruns) and the recoveries libasound told of on their
     // threads, since this relay was made.
     std::atomic<std::uint64_t> dropouts { 0 };
+    // The ALSA PCMs of the device started on it, noted as its opening made them (message thread).
+    QVXAlsaOpenedPcms pcms;
 
 private:
     /** Audio thread, under the client lock with a client: the block in pieces of the client's size,
@@ -542,7 +545,7 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     clientBlockSize = bufferSizeSamples > 0 ? bufferSizeSamples : inner->getDefaultBufferSize();
 
     auto opened = 0;
-    lastError = _openWithLadder (*inner, 1, 0, opened);
+    lastError = _openWithLadder (*inner, *relay, 1, 0, opened);
 
     if (lastError == innerThreadDidNotStartError)
     {
@@ -559,8 +562,10 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     return {};
 }
 
-juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened)
+juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& device, Relay& itsRelay, int from, int below, int& opened)
 {
+    const QVXAlsaOpenedPcms::Recording recording (itsRelay.pcms);
+
     for (auto tried = from;; tried *= 2)
     {
         auto error = device.open (openedInputs, openedOutputs, openedSampleRate, clientBlockSize * tried);
@@ -659,7 +664,7 @@ void QVXStallSafeAudioDevice::checkDropouts()
     const auto decision = adaptation.look (getCurrentSampleRate(), running, standingBy.has_value() ? &*standingBy : nullptr);
 
     if (decision.dropStandby)
-        _dropStandby();
+        _dropStandby (true);
 
     _tell (decision.lines);
 
@@ -685,11 +690,11 @@ void QVXStallSafeAudioDevice::_grow (int from)
     // an open one.
     if (auto spare = makeInner (error))
     {
-        error = _openWithLadder (*spare, from, 0, opened);
+        auto spareRelay = std::make_unique<Relay> (blockClock);
+        error = _openWithLadder (*spare, *spareRelay, from, 0, opened);
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay> (blockClock);
             const auto ranMultiple = blockMultiple;
             const auto ranCause = cause;
             std::swap (inner, spare);
@@ -757,11 +762,11 @@ void QVXStallSafeAudioDevice::_tryChosenSize()
 
     if (auto spare = makeInner (error))
     {
-        error = _openWithLadder (*spare, 1, blockMultiple, opened);
+        auto spareRelay = std::make_unique<Relay> (blockClock);
+        error = _openWithLadder (*spare, *spareRelay, 1, blockMultiple, opened);
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay> (blockClock);
             spareRelay->setUnheard (true);
             _startOnRelay (*spare, *spareRelay);
 
@@ -798,7 +803,7 @@ void QVXStallSafeAudioDevice::_tell (const juce::StringArray& lines) const
                 report (line);
 }
 
-void QVXStallSafeAudioDevice::_dropStandby()
+void QVXStallSafeAudioDevice::_dropStandby (bool stalled)
 {
     adaptation.standbyGone();
 
@@ -807,7 +812,7 @@ void QVXStallSafeAudioDevice::_dropStandby()
 
     // The blocks it delivered before it stood by were counted then (the retirement counts them).
     blocksOfEarlierRelays -= standbyRelay->activeBlocks.load (std::memory_order_relaxed);
-    _retire (std::move (standby), std::move (standbyRelay));
+    _retire (std::move (standby), std::move (standbyRelay), stalled);
 }
 
 void QVXStallSafeAudioDevice::timerCallback()
@@ -820,7 +825,7 @@ void QVXStallSafeAudioDevice::close()
 {
     stop();
     stopTimer();
-    _dropStandby();
+    _dropStandby (false);
     _closeOrPark();
 }
 
@@ -948,7 +953,7 @@ void QVXStallSafeAudioDevice::_closeOrPark()
 
     innerRunning = false;
 
-    if (_isSafeToClose (*relay, inner->getCurrentSampleRate()))
+    if (_isSafeToClose (*relay, inner->getCurrentSampleRate(), false))
     {
         inner->close();
         return;
@@ -958,9 +963,9 @@ void QVXStallSafeAudioDevice::_closeOrPark()
     relay = std::make_unique<Relay> (blockClock);
 }
 
-void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
+void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay, bool stalled)
 {
-    if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate()))
+    if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate(), stalled))
     {
         device->close();
         blocksOfEarlierRelays += itsRelay->activeBlocks.load (std::memory_order_relaxed);
@@ -970,13 +975,13 @@ void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> devi
     _park (std::move (device), std::move (itsRelay));
 }
 
-bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double sampleRate) const
+bool QVXStallSafeAudioDevice::_isSafeToClose (Relay& itsRelay, double sampleRate, bool stalled)
 {
     // A real wait: the steady clock, whatever clock the looks at the dropouts are given.
     using SteadyClock = std::chrono::steady_clock;
     const auto seen = itsRelay.blocks.load (std::memory_order_relaxed);
     auto deadline = SteadyClock::now() + std::chrono::milliseconds (closeGraceMs);
-    auto asked = false;
+    auto asked = false, woken = false;
 
     for (;;)
     {
@@ -998,7 +1003,7 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
                 {
                     thread->signalThreadShouldExit();
                     asked = true;
-                    deadline = SteadyClock::now() + std::chrono::milliseconds (_threadEndGraceMs (sampleRate));
+                    deadline = SteadyClock::now() + std::chrono::milliseconds (stalled ? 0 : _threadEndGraceMs (sampleRate));
                 }
             }
             else if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
@@ -1009,7 +1014,16 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
         }
 
         if (SteadyClock::now() >= deadline)
-            return false;
+        {
+            // Asked to end, it sits in a wait in its PCMs that nothing ends (ALSA's pipewire plugin
+            // leaves a stream its server no longer runs so): the wait is ended, once, and the thread
+            // leaves its loop as its read or write returns, within the close grace.
+            if (! asked || woken || ! itsRelay.pcms.endWaits())
+                return false;
+
+            woken = true;
+            deadline = SteadyClock::now() + std::chrono::milliseconds (closeGraceMs);
+        }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));
     }

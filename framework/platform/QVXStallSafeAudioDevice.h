@@ -218,9 +218,10 @@ private:
     void timerCallback() override;
 
     /** Opens the device with blocks of from times the client's, doubled while it refuses the size
-        ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0). The error
-        of the last try, empty when it opened; opened: the multiple it opened with. */
-    juce::String _openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened);
+        ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0), the ALSA
+        PCMs it opens noted in the relay it will run on. The error of the last try, empty when it
+        opened; opened: the multiple it opened with. */
+    juce::String _openWithLadder (juce::AudioIODevice& device, Relay& itsRelay, int from, int below, int& opened);
     /** Starts the open inner device on the relay, its blocks multiple times the client's. */
     void _startInner (int multiple);
     /** Starts an open device on a relay prepared for the client's pieces. */
@@ -242,19 +243,22 @@ private:
     void _tryChosenSize();
     /** Each line through the report. */
     void _tell (const juce::StringArray& lines) const;
-    /** Closes (or parks) the standby; nothing when there is none. */
-    void _dropStandby();
+    /** Closes (or parks) the standby; nothing when there is none. stalled: it stopped delivering. */
+    void _dropStandby (bool stalled);
     /** The period the device runs with: its block, or the one it opened with where that is longer. */
     static int _ownPeriod (juce::AudioIODevice& device, int block);
     /** Closes the inner device when that is safe, else parks it; nothing when none runs. */
     void _closeOrPark();
-    /** Closes a device that ran on its relay when that is safe, else parks it with the relay. */
-    void _retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
+    /** Closes a device that ran on its relay when that is safe, else parks it with the relay.
+        stalled: it stopped delivering (see _isSafeToClose). */
+    void _retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay, bool stalled = false);
     /** Whether the device that ran on the relay (no client hearing it any more) may be closed now, as
         the class comment says: its JUCE thread, asked to end, has ended within the grace for it at
-        this sample rate; another kind of thread delivered a block within the close grace, or has
-        ended. Waits for no more than that. */
-    bool _isSafeToClose (const Relay& itsRelay, double sampleRate) const;
+        this sample rate, or, its wait in the PCMs it opened ended (QVXAlsaOpenedPcms), within the
+        close grace more; another kind of thread delivered a block within the close grace, or has
+        ended. stalled: a device known to have stopped delivering has its wait ended at once. Waits
+        for no more than that. */
+    bool _isSafeToClose (Relay& itsRelay, double sampleRate, bool stalled);
     /** How long a close waits for an inner JUCE thread it asked to end, at this sample rate. */
     int _threadEndGraceMs (double sampleRate) const;
     /** Keeps the device (and the relay it ran on, if any) until its thread, when known, has ended;

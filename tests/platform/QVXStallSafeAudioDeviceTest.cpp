@@ -1217,3 +1217,70 @@ TEST_F (QVXStallSafeAudioDeviceTest, SwitchesOnceForEachChangeOfTheServersPeriod
     EXPECT_EQ (client.starts_.load(), 1);
     EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
 }
+
+// JUCE's ALSA thread waits in libasound's poll for room in its PCM; through ALSA's pipewire plugin,
+// a stream the server no longer runs leaves it there for good (a standby that dropped out at every
+// period, as the quantum changed). Whatever lets such a device go, the wait is ended without a
+// close under it or a cancel, its thread ends, and its device is closed within a few seconds:
+// nothing parked, nothing killed.
+TEST_F (QVXStallSafeAudioDeviceTest, EndsTheWaitOfAThreadStuckInItsPcmThenClosesItsDevice)
+{
+    enum class Goes { standbyThatStopsDelivering, grownDeviceGivenUp };
+
+    struct Case
+    {
+        const char* name;
+        Goes goes;
+        int stuckThread;   // threads are numbered as they start: the first opening's 0, a growth's 1
+    };
+
+    constexpr int clientBlock = 256;
+
+    for (const auto& c : { Case { "the standby, which stops delivering", Goes::standbyThatStopsDelivering, 0 },
+                           Case { "the grown device, given up for the chosen size", Goes::grownDeviceGivenUp, 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto alsaLike = std::make_shared<QVXAlsaLikeControls>();
+        const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+        QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
+
+        {
+            // The Standalone's grace.
+            QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
+                                            [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
+                                            "ALSA-like", {}, QVXStallSafeAudioDeviceType::defaultCloseGraceMs);
+            // A server period of eight client blocks, twice the device's buffer: it grows for it, and
+            // the device of the chosen size stands by.
+            alsaLike->serverPeriod = 8 * clientBlock;
+            ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
+            device.start (&client);
+            ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
+
+            alsaLike->waitInPcmThread = c.stuckThread;
+            ASSERT_TRUE (lookUntil (device, [&] { return alsaLike->isWaitingInPcm(); }));
+            const auto stuck = std::chrono::steady_clock::now();
+            const auto stuckBit = std::uint32_t { 1 } << c.stuckThread;
+
+            if (c.goes == Goes::grownDeviceGivenUp)
+                alsaLike->serverPeriod = 0;   // the chosen size fits again: it takes over
+
+            // The standby goes standbyStallMs after its last block; the grown device once the
+            // chosen size has fitted for the way back's hold.
+            EXPECT_TRUE (lookUntil (device, [&] { return (alsaLike->closed & stuckBit) != 0; },
+                                    QVXStallSafeAudioDevice::standbyStallMs + QVXStallSafeAudioDevice::wayBackHoldMs + 5000))
+                << "the device was not closed";
+            const auto letGoWithinMs = msSince (stuck);
+            EXPECT_TRUE (alsaLike->hasEnded (c.stuckThread));
+            EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0);
+            EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
+            EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked) << "a device was parked, its thread still waiting";
+            EXPECT_LT (letGoWithinMs, QVXStallSafeAudioDevice::standbyStallMs + QVXStallSafeAudioDevice::wayBackHoldMs + 3000);
+
+            // The device that plays on plays.
+            const auto heard = client.blocks.load();
+            EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "the client is not driven";
+        }
+
+        alsaLike->endThreads();
+    }
+}
