@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -90,6 +91,7 @@ void QVXBlockSizeAdaptation::_started (int runningMultiple)
 {
     multiple = runningMultiple;
     runningPeriod = {};
+    periodToTell = 0;
     dropoutLooks.clear();
     looksDroppingOut = 0;
     toldAtTheLargestBlock = toldCannotKeepUp = false;
@@ -101,8 +103,13 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     Decision decision;
     const auto now = clock();
     const auto innerBlock = clientBlockSize * multiple;
-    lastSampleRate = sampleRate;
     runningPeriod.take (running.newGapsUs, now);
+    const auto measured = runningPeriod.samples (sampleRate);
+
+    if (measured <= running.ownPeriod * (1.0 + periodJitter))
+        periodToTell = 0;
+    else if (std::abs (measured - periodToTell) > periodToTell * periodJitter)
+        periodToTell = measured;
 
     if (standby.has_value() && standbyMeasure != nullptr)
         standby->period.take (standbyMeasure->newGapsUs, now);
@@ -138,7 +145,6 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     }
 
     const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
-    const auto measured = runningPeriod.samples (sampleRate);
     const auto own = running.ownPeriod;
     const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
     const auto said = describe + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
@@ -311,11 +317,6 @@ void QVXBlockSizeAdaptation::triedChosenSize (std::optional<int> keptMultiple)
 void QVXBlockSizeAdaptation::standbyGone()
 {
     standby.reset();
-}
-
-int QVXBlockSizeAdaptation::getMeasuredPeriod() const
-{
-    return runningPeriod.samples (lastSampleRate);
 }
 
 juce::String QVXBlockSizeAdaptation::_blocksOf (int blocksMultiple) const

@@ -159,9 +159,12 @@ public:
     /** The standby went for another reason than a look's (the device closed). */
     void standbyGone();
 
-    /** The period the running device measures, in samples at the sample rate of the last look; 0
-        until it has timed wakesMeasured bursts. */
-    int getMeasuredPeriod() const;
+    /** The period the running device measures where it is longer than the device's own (more than
+        periodJitter over it), in samples at the sample rate of the last look: the sound server's,
+        which sets the latency and which the device cannot read. Held while the measure stays within
+        periodJitter of it, so that what shows it does not flicker; 0 where the device's own period
+        is the longer, or until it has timed wakesMeasured bursts. */
+    int getPeriodToTell() const noexcept { return periodToTell; }
     /** How long the way back now waits for the standby's period to fit (see wayBackHoldMs). */
     int getWayBackHoldMs() const noexcept { return wayBackHold; }
 
@@ -217,7 +220,7 @@ private:
 
     int clientBlockSize = 0;
     int multiple = 1;   // the running device's blocks are this many of the client's
-    double lastSampleRate = 0.0;
+    int periodToTell = 0;
 
     PeriodMeasure runningPeriod;
     std::deque<DropoutLook> dropoutLooks;

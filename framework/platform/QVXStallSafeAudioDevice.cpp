@@ -613,7 +613,8 @@ void QVXStallSafeAudioDevice::_watchDropouts()
 
 juce::String QVXStallSafeAudioDevice::_describe() const
 {
-    return "The " + getTypeName() + " device \"" + getName() + "\"";
+    const auto named = getName().isNotEmpty() ? getName() : outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
+    return "the " + getTypeName() + " device \"" + named + "\"";
 }
 
 int QVXStallSafeAudioDevice::_ownPeriod (juce::AudioIODevice& device, int block)
@@ -627,13 +628,16 @@ int QVXStallSafeAudioDevice::_ownPeriod (juce::AudioIODevice& device, int block)
 
 int QVXStallSafeAudioDevice::getSizeInUse()
 {
-    return innerRunning ? _ownPeriod (*inner, getInnerBlockSize()) : 0;
+    return innerRunning ? juce::jmax (_ownPeriod (*inner, getInnerBlockSize()), adaptation.getPeriodToTell()) : 0;
 }
 
 QVXStallSafeAudioDevice::SizeCause QVXStallSafeAudioDevice::getSizeCause()
 {
     if (getSizeInUse() <= clientBlockSize)
         return SizeCause::chosen;
+
+    if (adaptation.getPeriodToTell() > 0)
+        return SizeCause::measured;
 
     // Opened with the client's size, it runs with the period its sound server had then.
     return cause == SizeCause::chosen ? SizeCause::period : cause;

@@ -20,8 +20,12 @@
     thread that delivers them. When it is closed or opened again, or a reopening replaces the inner
     device, it closes an inner device only once its thread has ended: that thread (JUCE's own, the
     inner device's) is asked to end, leaves its loop at its next look without writing again, and is
-    waited for up to the close grace and one block of maxInnerBlockSize at the device's rate. A thread
-    that does not end by then is left to end by itself, never cancelled, and the device is parked: its
+    waited for up to the close grace and one block of maxInnerBlockSize at the device's rate (not at
+    all for a standby that stopped delivering). One that has not ended by then and waits in the ALSA
+    PCMs its device opened, where nothing would end the wait (ALSA's pipewire plugin leaves a stream
+    its server no longer runs so), has that wait ended (QVXAlsaOpenedPcms) and is waited for up to
+    the close grace more. A thread that does not end by then is left to end by itself, never
+    cancelled, and the device is parked: its
     callback slot is cleared (a thread that wakes calls no one), and the device, its thread and its
     handles are left alone until the thread has ended, when a later look (at an opening, a close, a
     parking, or the dropouts' while a device is open) closes and frees it, which lets its sound
@@ -116,7 +120,8 @@ public:
     {
         chosen,    ///< it runs with the client's size
         period,    ///< the sound server's period asks for longer ones
-        refused    ///< it refused the client's size
+        refused,   ///< it refused the client's size
+        measured   ///< the sound server's period, measured, is longer than the periods it runs with
     };
 
     /** Message thread. Takes over an inner device made for these names; makeInner makes another after
@@ -194,7 +199,9 @@ public:
     int getInnerBlockSize() const noexcept { return innerRunning ? clientBlockSize * blockMultiple : 0; }
     /** Message thread. The samples per period the inner device runs with: its block, or the period
         it opened with where that is longer (through ALSA's jack plugin, a JACK period that was
-        longer then; told by JUCE's latency, three of its four periods); 0 while none runs. What its
+        longer then; told by JUCE's latency, three of its four periods), or the sound server's period
+        it measures where that is longer still (QVXBlockSizeAdaptation::getPeriodToTell: a server
+        period the device cannot read, its blocks coming in bursts); 0 while none runs. What its
         latency follows, where the client's size is what the user chose. */
     int getSizeInUse();
     /** Message thread. Why getSizeInUse is not the client's size (SizeCause::chosen when it is, or
@@ -264,7 +271,7 @@ private:
     /** Keeps the device (and the relay it ran on, if any) until its thread, when known, has ended;
         else for the process's life. */
     void _park (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
-    /** "The <type> device "<name>"", for the report. */
+    /** "the <type> device "<name>"", for the report, as the device watch names it. */
     juce::String _describe() const;
 
     const InnerDeviceMaker makeInner;

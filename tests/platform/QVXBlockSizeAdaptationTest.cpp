@@ -25,6 +25,7 @@ struct Server
     double mergeShare = 0.0;      // of the bursts, merged with the next
     int recoveryGap = 0;          // a device standing by that drops out recovers in five gaps of this many samples
     int pauseMs = 0;              // the graph pauses this long as the period changes
+    double jitter = 0.0;          // each gap off by up to this share, either way
 };
 
 /** One inner device as its relay counts and times it (numbers only). Seeded: every run is the same. */
@@ -61,7 +62,8 @@ public:
             blocks += static_cast<std::uint64_t> (periods * period / own);
             dropouts += dropsOut ? static_cast<std::uint64_t> (periods) : 0;
             // The time since the last burst: a period, or more after a pause or a merge.
-            const auto gap = static_cast<double> (nextBurstUs - lastBurstUs) * server.sampleRate / 1.0e6;
+            const auto gap = static_cast<double> (nextBurstUs - lastBurstUs) * server.sampleRate / 1.0e6
+                             * (1.0 + server.jitter * (2.0 * chance (random) - 1.0));
             lastBurstUs = nextBurstUs;
 
             if (dropsOut && standingBy && server.recoveryGap > 0)
@@ -104,7 +106,7 @@ private:
 class Rig
 {
 public:
-    Rig() : adaptation ("The ALSA device \"default\"", [this] { return nowMs; })
+    Rig() : adaptation ("the ALSA device \"default\"", [this] { return nowMs; })
     {
         running.emplace (chosenBlock, nextSeed++, 0);
         EXPECT_EQ (adaptation.opened (chosenBlock, 1, {}), juce::String());
@@ -114,6 +116,7 @@ public:
     {
         int growths = 0, waysBack = 0;
         std::optional<std::int64_t> firstGrowthMs, firstWayBackMs;   // from the phase's start
+        std::vector<int> periodsToTell;                              // at each look
     };
 
     /** Looks every 100 ms for durationMs under the server, as the device's timer does. */
@@ -138,6 +141,7 @@ public:
             const auto decision = adaptation.look (server.sampleRate, runningMeasure,
                                                    standbyMeasure.has_value() ? &*standbyMeasure : nullptr);
             told.addArray (decision.lines);
+            counts.periodsToTell.push_back (adaptation.getPeriodToTell());
 
             if (decision.dropStandby)
                 standby.reset();
@@ -239,7 +243,7 @@ TEST (QVXBlockSizeAdaptationTest, SwitchesOnceForEachChangeOfTheServersPeriod)
         }
 
         for (const auto& line : rig.told)
-            EXPECT_TRUE (line.startsWith ("The ALSA device \"default\" ")) << line;
+            EXPECT_TRUE (line.startsWith ("the ALSA device \"default\" ")) << line;
     }
 }
 
@@ -292,4 +296,45 @@ TEST (QVXBlockSizeAdaptationTest, ASwitchUndoneSoonAfterMakesTheNextOneWaitLonge
     const auto backAgain = rig.run (short256, 25000);
     ASSERT_EQ (backAgain.waysBack, 1);
     EXPECT_LT (*backAgain.firstWayBackMs, 2 * QVXBlockSizeAdaptation::wayBackHoldMs);
+}
+
+// What sets the latency where the server's period is longer than the device's own period (which the
+// device cannot read: its blocks come in bursts) is that period: it is told, held while the measure
+// stays within its jitter, so that the audio settings do not flicker; none where the device's own
+// period is as long or longer.
+TEST (QVXBlockSizeAdaptationTest, TellsTheServersPeriodWhereItIsLongerThanTheDevicesOwnHeldSteady)
+{
+    struct Case
+    {
+        const char* name;
+        Server server;
+        int told;   // 0: none
+    };
+
+    const Case cases[] = {
+        { "a quantum of 1024 at 48 kHz heard at 44.1 kHz, which blocks of 512 hold", { 941, 44100.0, 0.0, 0.0, 0, 0, 0.02 }, 941 },
+        { "4096, for which the blocks grow to 2048", { 4096, 48000.0, 0.0, 0.0, 0, 0, 0.02 }, 4096 },
+        { "a period as long as the blocks", { chosenBlock, 48000.0, 0.0, 0.0, 0, 0, 0.02 }, 0 },
+        { "a period shorter than the blocks", { 256, 48000.0, 0.0, 0.0, 0, 0, 0.02 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        const auto counts = rig.run (c.server, 8000);
+        ASSERT_GE (counts.periodsToTell.size(), 30u);
+        const auto last = counts.periodsToTell.back();
+
+        if (c.told == 0)
+        {
+            EXPECT_EQ (last, 0);
+            continue;
+        }
+
+        EXPECT_NEAR (last, c.told, c.told * QVXBlockSizeAdaptation::periodJitter);
+
+        // The last three seconds' looks all tell the same figure, however each gap is off.
+        EXPECT_TRUE (std::all_of (counts.periodsToTell.end() - 30, counts.periodsToTell.end(), [&] (int told) { return told == last; }));
+    }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -659,7 +660,9 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheCl
     {
         EXPECT_EQ (manager.getAudioDeviceSetup().bufferSize, chosenBlock);
         EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the device's size was stored as the user's";
-        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        // What sets the latency is the period it measures, longer than its blocks.
+        EXPECT_NEAR (device->getSizeInUse(), period, period * QVXStallSafeAudioDevice::periodJitter);
+        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::measured);
         EXPECT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
         EXPECT_TRUE (reported[0].contains ("now with blocks of 1024")) << reported[0];
         manager.removeAudioCallback (&client);
@@ -800,8 +803,13 @@ TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnc
         controls->serverPeriod = longPeriod;
         ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == longPeriod / 2; }, 20000))
             << made.reported.joinIntoString ("\n");
-        EXPECT_EQ (made.device->getSizeInUse(), periodFixedAtOpen ? longPeriod : longPeriod / 2);
-        EXPECT_EQ (made.device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        // What sets the latency is the server's period: read from the device where the jack plugin
+        // fixed it at the open, measured where the device asked its own.
+        EXPECT_TRUE (lookUntil (*made.device, [&] { return std::abs (made.device->getSizeInUse() - longPeriod)
+                                                           <= longPeriod * QVXStallSafeAudioDevice::periodJitter; }))
+            << made.device->getSizeInUse();
+        EXPECT_EQ (made.device->getSizeCause(), periodFixedAtOpen ? QVXStallSafeAudioDevice::SizeCause::period
+                                                                  : QVXStallSafeAudioDevice::SizeCause::measured);
 
         // While the period stays, so do the larger blocks.
         lookUntil (*made.device, [] { return false; }, 2 * QVXStallSafeAudioDevice::settleMs);
@@ -1212,6 +1220,10 @@ TEST_F (QVXStallSafeAudioDeviceTest, SwitchesOnceForEachChangeOfTheServersPeriod
     EXPECT_EQ (device.getInnerBlockSize(), block) << reported.joinIntoString ("\n");
     EXPECT_EQ (growths(), 1) << reported.joinIntoString ("\n");
     EXPECT_EQ (waysBack(), 1) << reported.joinIntoString ("\n");
+
+    // Each line names the device, as the device watch's do.
+    for (const auto& line : reported)
+        EXPECT_TRUE (line.startsWith ("the Mock device \"Mock Out\" ")) << line;
 
     device.stop();
     EXPECT_EQ (client.starts_.load(), 1);
