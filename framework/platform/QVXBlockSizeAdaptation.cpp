@@ -29,10 +29,27 @@ int QVXBlockSizeAdaptation::PeriodMeasure::samples (double sampleRate) const
     if (gaps.size() < static_cast<std::size_t> (wakesMeasured))
         return 0;
 
+    // By time, the longest gap left out: a split burst's short gap holds little of the time, and one
+    // long gap (the graph pausing as the server changes its period, a merged burst) is no period.
     std::array<std::int32_t, wakesMeasured> last {};
     std::transform (gaps.end() - wakesMeasured, gaps.end(), last.begin(), [] (const Gap& gap) { return gap.us; });
-    std::nth_element (last.begin(), last.begin() + last.size() / 2, last.end());
-    return juce::roundToInt (last[last.size() / 2] * sampleRate / 1.0e6);
+    std::sort (last.begin(), last.end(), std::greater<>());
+    std::int64_t total = 0;
+
+    for (auto gap = last.begin() + 1; gap != last.end(); ++gap)
+        total += *gap;
+
+    std::int64_t held = 0;
+
+    for (auto gap = last.begin() + 1; gap != last.end(); ++gap)
+    {
+        held += *gap;
+
+        if (2 * held >= total)
+            return juce::roundToInt (*gap * sampleRate / 1.0e6);
+    }
+
+    return 0;
 }
 
 int QVXBlockSizeAdaptation::PeriodMeasure::samplesByTime (double sampleRate, double share) const

@@ -21,9 +21,10 @@
     dropouts counted, whether its blocks come faster than real time (failing writes), its own period
     in samples and the gaps before the bursts its blocks came in since the last look. A sound
     server's period longer than the device's own makes its blocks come in bursts one server period
-    apart (see QVXStallSafeAudioDevice for why). The period a device measures is the median of the
-    gaps before its last wakesMeasured bursts: one long gap (the graph pausing as the server's period
-    changes) or a few short ones (a burst a late wake split) leave it where the others are. The way
+    apart (see QVXStallSafeAudioDevice for why). The period a device measures is taken over the gaps
+    before its last wakesMeasured bursts, by the time they hold, the longest left out: a burst a late
+    wake split adds a short gap that holds little time, and one long gap (the graph pausing as the
+    server's period changes, or a merged burst) is no period. The way
     back to a shorter period asks more: over the gaps of the last measureWindowMs, those longer than
     the period the standby holds must take less than wayBackTimeShare of the time, at every look for
     wayBackHoldMs. By count, a busy machine's split bursts, or a device recovering from each dropout
@@ -174,7 +175,8 @@ private:
     struct PeriodMeasure
     {
         void take (const std::vector<std::int32_t>& gapsUs, std::int64_t nowMs);
-        /** The median of the last wakesMeasured gaps, in samples; 0 until there are as many. */
+        /** The period the last wakesMeasured gaps hold, in samples: the gap at which the longer gaps
+            hold half their time, the longest left out; 0 until there are as many. */
         int samples (double sampleRate) const;
         /** The gap at which the longer gaps kept hold this share of the time they all cover, in
             samples; 0 until there are wakesMeasured. A burst a late wake split in two adds a short

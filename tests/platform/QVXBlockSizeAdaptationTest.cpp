@@ -26,6 +26,7 @@ struct Server
     int recoveryGap = 0;          // a device standing by that drops out recovers in five gaps of this many samples
     int pauseMs = 0;              // the graph pauses this long as the period changes
     double jitter = 0.0;          // each gap off by up to this share, either way
+    double splitAt = 0.0;         // where into the period a burst splits (0: 15 % to 60 %, by chance)
 };
 
 /** One inner device as its relay counts and times it (numbers only). Seeded: every run is the same. */
@@ -75,7 +76,7 @@ public:
             }
             else if (chance (random) < server.splitShare)
             {
-                const auto split = gap * (0.15 + 0.45 * chance (random));
+                const auto split = gap * (server.splitAt > 0.0 ? server.splitAt : 0.15 + 0.45 * chance (random));
                 measure.newGapsUs.push_back (toUs (gap - split));
                 measure.newGapsUs.push_back (toUs (split));
             }
@@ -220,6 +221,8 @@ TEST (QVXBlockSizeAdaptationTest, SwitchesOnceForEachChangeOfTheServersPeriod)
     const Server busy1024 { 1024, 48000.0, 0.5, 0.05, 0, 640 };
 
     const Case cases[] = {
+        { "2048, a late wake splitting every burst a fifth into the period",
+          { { { 2048, 48000.0, 1.0, 0.0, 0, 0, 0.0, 0.2 }, 20000, 1, 0, 1024 } } },
         { "2048 held a minute, bursts split and merged, then 256",
           { { busy2048, 60000, 1, 0, 1024 }, { busy256, 20000, 0, 1, 512 }, { busy256, 60000, 0, 0, 512 } } },
         { "4096 held a minute, the standby recovering in runs of short gaps, then 1024",
