@@ -202,6 +202,10 @@ private:
 
     struct Standby
     {
+        // Made by hand: clang asks std::optional whether a class nested here can be made before the
+        // enclosing one is complete, when its member initialisers are not parsed yet.
+        Standby() {}
+
         int multiple = 1;
         std::int64_t startedAtMs = 0;
         std::uint64_t blocksSeen = 0;

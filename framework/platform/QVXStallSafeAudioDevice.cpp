@@ -37,7 +37,7 @@ class QVXStallSafeAudioDevice::Relay : public juce::AudioIODeviceCallback
 {
 public:
     /** blockClock: what the blocks are timed by, on the inner device's thread. */
-    explicit Relay (BlockClock blockClock) : clock (std::move (blockClock)) {}
+    explicit Relay (BlockClock timing) : clock (std::move (timing)) {}
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,

@@ -99,7 +99,7 @@ QVXStalledAlsaPcm::QVXStalledAlsaPcm (double sampleRate, int periodFrames)
     plugin->open = true;
     const unsigned int access[] = { SND_PCM_ACCESS_RW_INTERLEAVED };
     const unsigned int format[] = { SND_PCM_FORMAT_FLOAT };
-    const auto periodBytes = static_cast<unsigned int> (periodFrames) * 2 * sizeof (float);
+    const auto periodBytes = static_cast<unsigned int> (periodFrames * 2 * static_cast<int> (sizeof (float)));
     const auto rate = static_cast<unsigned int> (sampleRate);
     snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_ACCESS, 1, access);
     snd_pcm_ioplug_set_param_list (&io, SND_PCM_IOPLUG_HW_FORMAT, 1, format);
