@@ -123,6 +123,7 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     runningPeriod.take (running.newGapsUs, now);
     const auto measured = runningPeriod.samples (sampleRate);
 
+    // The figure that sets the latency, told only as it moves beyond its jitter.
     if (measured <= running.ownPeriod * (1.0 + periodJitter))
         periodToTell = 0;
     else if (std::abs (measured - periodToTell) > periodToTell * periodJitter)
@@ -172,7 +173,6 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
     const auto keepsDroppingOut = dropouts >= static_cast<std::uint64_t> (dropoutsToGrow);
     const auto forItsPeriod = measured >= periodsOutgrown * own;
     looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
-
 
     if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp)
     {

@@ -24,12 +24,12 @@
     apart (see QVXStallSafeAudioDevice for why). The period a device measures is taken over the gaps
     before its last wakesMeasured bursts, by the time they hold, the longest left out: a burst a late
     wake split adds a short gap that holds little time, and one long gap (the graph pausing as the
-    server's period changes, or a merged burst) is no period. The way
-    back to a shorter period asks more: over the gaps of the last measureWindowMs, those longer than
-    the period the standby holds must take less than wayBackTimeShare of the time, at every look for
-    wayBackHoldMs. By count, a busy machine's split bursts, or a device recovering from each dropout
-    in a run of short gaps, can make most of the gaps short while the server's period still holds
-    most of the time.
+    server's period changes, or a merged burst) is no period. The way back to a shorter period asks
+    more: over the gaps of the last measureWindowMs, those longer than the period the standby holds
+    must take less than wayBackTimeShare of the time, at every look for wayBackHoldMs. By count, a
+    busy machine's split bursts, or a device recovering from each dropout in a run of short gaps,
+    can make most of the gaps short while the server's period still holds most of the time.
+
     The answer says what to do (grow, come back, try the client's size, let the standby go) and the
     lines to tell; the device then reports how its opening went, and hears the line to tell about it.
 
@@ -84,10 +84,10 @@ public:
         after a way back that stood longer sets it back to this. Each switch opens or closes a
         device and can be heard. */
     static constexpr int wayBackHoldMs = 4000;
+    static constexpr int longestWayBackHoldMs = 16000;
     /** The standby's period fits when its gaps longer than the period it would hold take less than
         this share of the measured window: a late wake now and then holds little of a second. */
     static constexpr double wayBackTimeShare = 0.25;
-    static constexpr int longestWayBackHoldMs = 16000;
     /** A way back a growth undoes within this long was a switch too many: the next waits longer. A
         growth waits for nothing more than its two looks: it ends dropouts the user hears, and the
         way back's longer wait alone ends any back-and-forth of the server's, as after one round the
@@ -134,7 +134,7 @@ public:
         juce::StringArray lines;
     };
 
-    /** describe: how the lines name the device ("The ALSA device "default""). clock: a steady clock by
+    /** describe: how the lines name the device (the ALSA device "default"). clock: a steady clock by
         default. */
     explicit QVXBlockSizeAdaptation (const juce::String& describe, Clock clock = {});
 
@@ -166,8 +166,6 @@ public:
         periodJitter of it, so that what shows it does not flicker; 0 where the device's own period
         is the longer, or until it has timed wakesMeasured bursts. */
     int getPeriodToTell() const noexcept { return periodToTell; }
-    /** How long the way back now waits for the standby's period to fit (see wayBackHoldMs). */
-    int getWayBackHoldMs() const noexcept { return wayBackHold; }
 
 private:
     /** The gaps before the bursts of one device: those taken within the last measureWindowMs, and
