@@ -1,5 +1,7 @@
 #include "framework/platform/QVXAlsaOpenedPcms.h"
 
+#include "framework/platform/QVXPlatform.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #if JUCE_ALSA
@@ -67,9 +69,13 @@ QVXAlsaOpenedPcms::Recording::~Recording()
     recordingInto = previous;
 }
 
-bool QVXAlsaOpenedPcms::endWaits()
+bool QVXAlsaOpenedPcms::endWaits (int threadSystemId)
 {
 #if JUCE_ALSA
+    // A thread elsewhere in libasound may hold a PCM's lock, which the rewind would wait for.
+    if (! QVXPlatform::isThreadOfThisProcessInPoll (threadSystemId))
+        return false;
+
     auto& all = owners();
     // Held throughout: a PCM noted here is not closed meanwhile (closed waits for it).
     const std::lock_guard<std::mutex> guard (all.lock);
@@ -102,6 +108,7 @@ bool QVXAlsaOpenedPcms::endWaits()
 
     return woken;
 #else
+    juce::ignoreUnused (threadSystemId);
     return false;
 #endif
 }

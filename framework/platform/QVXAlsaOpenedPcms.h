@@ -45,10 +45,11 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Recording)
     };
 
-    /** Message thread, once the thread that uses the PCMs has been asked to end and has not: makes
-        room (or data) in each PCM still open that waits on eventfds, and wakes its waits. True when it
-        woke one. A close of these PCMs on another thread waits until it returns. */
-    bool endWaits();
+    /** Message thread, once the thread that uses the PCMs (its system id) has been asked to end and
+        has not: when that thread sits in a poll, and so holds no PCM's lock, makes room (or data) in
+        each PCM still open that waits on eventfds, and wakes its waits. True when it woke one. A
+        close of these PCMs on another thread waits until it returns. */
+    bool endWaits (int threadSystemId);
 
     /** Any thread: libasound opened this PCM (a snd_pcm_t); noted in the set recording on this
         thread, if any. */

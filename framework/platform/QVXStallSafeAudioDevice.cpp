@@ -1017,16 +1017,20 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (Relay& itsRelay, double sampleRate
             }
         }
 
-        if (SteadyClock::now() >= deadline)
+        if (const auto now = SteadyClock::now(); now >= deadline)
         {
             // Asked to end, it sits in a wait in its PCMs that nothing ends (ALSA's pipewire plugin
-            // leaves a stream its server no longer runs so): the wait is ended, once, and the thread
-            // leaves its loop as its read or write returns, within the close grace.
-            if (! asked || woken || ! itsRelay.pcms.endWaits())
+            // leaves a stream its server no longer runs so): the wait is ended, once, as soon as the
+            // thread is seen in it within the close grace, and the thread leaves its loop as its read
+            // or write returns, within the close grace more.
+            if (! asked || woken || now >= deadline + std::chrono::milliseconds (closeGraceMs))
                 return false;
 
-            woken = true;
-            deadline = SteadyClock::now() + std::chrono::milliseconds (closeGraceMs);
+            if (itsRelay.pcms.endWaits (threadId))
+            {
+                woken = true;
+                deadline = now + std::chrono::milliseconds (closeGraceMs);
+            }
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));
