@@ -251,6 +251,26 @@ bool isThreadOfThisProcessRunning (int threadSystemId) noexcept
     return threadSystemId > 0 && ::syscall (SYS_tgkill, ::getpid(), threadSystemId, 0) == 0;
 }
 
+bool isThreadOfThisProcessInPoll (int threadSystemId)
+{
+    if (threadSystemId <= 0)
+        return false;
+
+    // The number of the system call the thread waits in, first; "running" while it runs.
+    const auto call = juce::File ("/proc/self/task/" + juce::String (threadSystemId) + "/syscall")
+                          .loadFileAsString().upToFirstOccurrenceOf (" ", false, false).trim();
+
+    if (call.isEmpty() || ! call.containsOnly ("0123456789"))
+        return false;
+
+    const auto number = call.getLargeIntValue();
+   #ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+   #endif
+    return number == SYS_ppoll;
+}
+
 void setExternalOpener (ExternalOpener opener)
 {
     const std::lock_guard<std::mutex> lock (openerMutex);

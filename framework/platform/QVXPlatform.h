@@ -74,6 +74,11 @@ int getCurrentThreadSystemId() noexcept;
     has ended, and for ids that are not positive. */
 bool isThreadOfThisProcessRunning (int threadSystemId) noexcept;
 
+/** True while that thread of this process sits in a poll system call (poll or ppoll), as
+    /proc/self/task/<id>/syscall shows it; false while it runs or waits in any other call, once it
+    has ended, and where the system does not tell. */
+bool isThreadOfThisProcessInPoll (int threadSystemId);
+
 /** Starts an outside program from its argument list; true when it started. */
 using ExternalOpener = std::function<bool (const juce::StringArray& command)>;
 

@@ -1,12 +1,12 @@
 #include "framework/platform/QVXStallSafeAudioDevice.h"
 
+#include "framework/platform/QVXAlsaOpenedPcms.h"
 #include "framework/platform/QVXPlatform.h"
 
 #if JUCE_ALSA
  #include <alsa/asoundlib.h>
 #endif
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -36,6 +36,9 @@ thread_local bool recoveriesUnheardOnThisThread = false;
 class QVXStallSafeAudioDevice::Relay : public juce::AudioIODeviceCallback
 {
 public:
+    /** blockClock: what the blocks are timed by, on the inner device's thread. */
+    explicit Relay (BlockClock timing) : clock (std::move (timing)) {}
+
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override
@@ -110,7 +113,6 @@ public:
         lastBlockAt.reset();
         wakesWritten.store (0, std::memory_order_relaxed);
         wakesRead.store (0, std::memory_order_relaxed);
-        numWakes = 0;
     }
 
     /** Message thread. Whether the client's blocks are counted as delivered (activeBlocks), and
@@ -118,31 +120,17 @@ public:
     void setActive (bool isActive) { active.store (isActive, std::memory_order_relaxed); }
     void setUnheard (bool isUnheard) { unheard.store (isUnheard, std::memory_order_relaxed); }
 
-    /** Message thread: takes in the gaps before the bursts timed since the last call. */
-    void takeWakes()
+    /** Message thread: the gaps before the bursts timed since the last call, in microseconds. */
+    std::vector<std::int32_t> takeWakes()
     {
+        std::vector<std::int32_t> gaps;
         const auto written = wakesWritten.load (std::memory_order_acquire);
 
         for (auto read = wakesRead.load (std::memory_order_relaxed); read != written; ++read)
-        {
-            lastWakesUs[nextWake] = wakeGapsUs[read % wakeGapsUs.size()];
-            nextWake = (nextWake + 1) % lastWakesUs.size();
-            numWakes = juce::jmin (numWakes + 1, static_cast<int> (lastWakesUs.size()));
-        }
+            gaps.push_back (wakeGapsUs[read % wakeGapsUs.size()]);
 
         wakesRead.store (written, std::memory_order_release);
-    }
-
-    /** Message thread: the median of the gaps before the last wakesMeasured bursts taken in, in
-        samples at sampleRate: the period the device measures. 0 until there are as many. */
-    int measuredPeriod (double sampleRate) const
-    {
-        if (numWakes < static_cast<int> (lastWakesUs.size()))
-            return 0;
-
-        auto sorted = lastWakesUs;
-        std::nth_element (sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        return juce::roundToInt (sorted[sorted.size() / 2] * sampleRate / 1.0e6);
+        return gaps;
     }
 
     /** Message thread, while no thread delivers to this relay (before the inner device starts on
@@ -175,6 +163,8 @@ public:
     // The inner devices' xruns (underruns and overruns) and the recoveries libasound told of on their
     // threads, since this relay was made.
     std::atomic<std::uint64_t> dropouts { 0 };
+    // The ALSA PCMs of the device started on it, noted as its opening made them (message thread).
+    QVXAlsaOpenedPcms pcms;
 
 private:
     /** Audio thread, under the client lock with a client: the block in pieces of the client's size,
@@ -225,12 +215,12 @@ private:
         (the first of a burst), for the message thread to measure the period by. A full ring drops it. */
     void _timeBlock (int numSamples) noexcept
     {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock();
         const auto sampleRate = paceSampleRate.load (std::memory_order_relaxed);
 
         if (lastBlockAt.has_value() && sampleRate > 0.0)
         {
-            const auto gapUs = std::chrono::duration_cast<std::chrono::microseconds> (now - *lastBlockAt).count();
+            const auto gapUs = now - *lastBlockAt;
             const auto write = wakesWritten.load (std::memory_order_relaxed);
 
             if (static_cast<double> (gapUs) > 0.5e6 * numSamples / sampleRate
@@ -273,7 +263,7 @@ private:
         allocation, no lock. */
     void _measurePace (int numSamples) noexcept
     {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock();
         const auto generation = paceGeneration.load (std::memory_order_acquire);
 
         if (generation != windowGeneration)
@@ -290,7 +280,7 @@ private:
             return;
 
         samplesInWindow += numSamples;
-        const auto elapsed = std::chrono::duration<double> (now - windowStart).count();
+        const auto elapsed = static_cast<double> (now - windowStart) / 1.0e6;
 
         if (elapsed < paceWindowSeconds)
             return;
@@ -335,7 +325,7 @@ private:
     std::atomic<std::uint32_t> paceGeneration { 0 };
     // The audio thread's own.
     std::uint32_t windowGeneration = 0;
-    std::chrono::steady_clock::time_point windowStart;
+    std::int64_t windowStart = 0;   // microseconds on the block clock
     std::int64_t samplesInWindow = 0;
     int fastWindows = 0;
 
@@ -346,7 +336,7 @@ private:
     juce::AudioIODevice* dropoutSource = nullptr;
     int dropoutsSeen = 0;
     std::optional<std::uint64_t> recoveriesSeen;
-    std::optional<std::chrono::steady_clock::time_point> lastBlockAt;
+    std::optional<std::int64_t> lastBlockAt;   // microseconds on the block clock
 
     std::atomic<bool> active { false }, unheard { false };
 
@@ -354,13 +344,10 @@ private:
     // thread at each look (ten a second), a few dozen in between at most.
     std::array<std::int32_t, 256> wakeGapsUs {};
     std::atomic<std::uint32_t> wakesWritten { 0 }, wakesRead { 0 };
-    // The message thread's: the last wakesMeasured gaps taken, in a ring.
-    std::array<std::int32_t, QVXStallSafeAudioDevice::wakesMeasured> lastWakesUs {};
-    std::size_t nextWake = 0;
-    int numWakes = 0;
 
     juce::CriticalSection clientLock;
     juce::AudioIODeviceCallback* client = nullptr;
+    const BlockClock clock;
 };
 
 namespace
@@ -472,21 +459,17 @@ void watchRecoveries()
 void watchRecoveries() {}
 #endif
 
-std::int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A device short of buffer delivers real time at most (each dropout loses time); blocks that come
-// faster than this come from writes that fail.
-constexpr double paceOfNoShortDevice = 1.5;
-
 int channelsToRelay (const juce::StringArray& names, const juce::BigInteger& active)
 {
     return juce::jmax (names.size(), active.getHighestBit() + 1);
 }
 
 constexpr int closeGracePollMs = 2;
+
+std::int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
 QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> innerDevice,
@@ -495,7 +478,8 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
                                                   const juce::String& inputName,
                                                   int graceMs,
                                                   Report reportTo,
-                                                  Clock clockToUse)
+                                                  Clock clockToUse,
+                                                  BlockClock blockClockToUse)
     : juce::AudioIODevice (innerDevice->getName(), innerDevice->getTypeName()),
       makeInner (std::move (innerDeviceMaker)),
       outputDeviceName (outputName),
@@ -503,8 +487,9 @@ QVXStallSafeAudioDevice::QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIOD
       closeGraceMs (graceMs),
       report (std::move (reportTo)),
       inner (std::move (innerDevice)),
-      relay (std::make_unique<Relay>()),
-      clock (clockToUse ? std::move (clockToUse) : Clock (steadyMs))
+      blockClock (blockClockToUse ? std::move (blockClockToUse) : BlockClock (steadyUs)),
+      relay (std::make_unique<Relay> (blockClock)),
+      adaptation (_describe(), std::move (clockToUse))
 {
 }
 
@@ -558,11 +543,9 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
     }
 
     clientBlockSize = bufferSizeSamples > 0 ? bufferSizeSamples : inner->getDefaultBufferSize();
-    nextGrowthAtMs = nextTryAtMs = 0;
-    growthRetryMs = tryRetryMs = reopenRetryMs;
 
     auto opened = 0;
-    lastError = _openWithLadder (*inner, 1, 0, opened);
+    lastError = _openWithLadder (*inner, *relay, 1, 0, opened);
 
     if (lastError == innerThreadDidNotStartError)
     {
@@ -575,17 +558,14 @@ juce::String QVXStallSafeAudioDevice::open (const juce::BigInteger& inputChannel
 
     _startInner (opened);
     cause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
-
-    if (opened > 1 && report)
-        report (_describe() + " refused blocks of " + juce::String (clientBlockSize) + " samples (" + innerRefusedError
-                + "): it runs with blocks of " + juce::String (getInnerBlockSize()) + ", passed on in pieces of "
-                + juce::String (clientBlockSize) + ".");
-
+    _tell ({ adaptation.opened (clientBlockSize, opened, innerRefusedError) });
     return {};
 }
 
-juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened)
+juce::String QVXStallSafeAudioDevice::_openWithLadder (juce::AudioIODevice& device, Relay& itsRelay, int from, int below, int& opened)
 {
+    const QVXAlsaOpenedPcms::Recording recording (itsRelay.pcms);
+
     for (auto tried = from;; tried *= 2)
     {
         auto error = device.open (openedInputs, openedOutputs, openedSampleRate, clientBlockSize * tried);
@@ -621,15 +601,6 @@ void QVXStallSafeAudioDevice::_startInner (int multiple)
     relay->setUnheard (false);
     _startOnRelay (*inner, *relay);
     innerRunning = true;
-    _lookAfresh();
-}
-
-void QVXStallSafeAudioDevice::_lookAfresh()
-{
-    dropoutLooks.clear();
-    looksDroppingOut = 0;
-    toldAtTheLargestBlock = toldCannotKeepUp = false;
-    openedAtMs = clock();
     _watchDropouts();
 }
 
@@ -642,7 +613,8 @@ void QVXStallSafeAudioDevice::_watchDropouts()
 
 juce::String QVXStallSafeAudioDevice::_describe() const
 {
-    return "The " + getTypeName() + " device \"" + getName() + "\"";
+    const auto named = getName().isNotEmpty() ? getName() : outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
+    return "the " + getTypeName() + " device \"" + named + "\"";
 }
 
 int QVXStallSafeAudioDevice::_ownPeriod (juce::AudioIODevice& device, int block)
@@ -656,7 +628,7 @@ int QVXStallSafeAudioDevice::_ownPeriod (juce::AudioIODevice& device, int block)
 
 int QVXStallSafeAudioDevice::getSizeInUse()
 {
-    return innerRunning ? _ownPeriod (*inner, getInnerBlockSize()) : 0;
+    return innerRunning ? juce::jmax (_ownPeriod (*inner, getInnerBlockSize()), adaptation.getPeriodToTell()) : 0;
 }
 
 QVXStallSafeAudioDevice::SizeCause QVXStallSafeAudioDevice::getSizeCause()
@@ -664,8 +636,22 @@ QVXStallSafeAudioDevice::SizeCause QVXStallSafeAudioDevice::getSizeCause()
     if (getSizeInUse() <= clientBlockSize)
         return SizeCause::chosen;
 
+    if (adaptation.getPeriodToTell() > 0)
+        return SizeCause::measured;
+
     // Opened with the client's size, it runs with the period its sound server had then.
     return cause == SizeCause::chosen ? SizeCause::period : cause;
+}
+
+QVXBlockSizeAdaptation::Measure QVXStallSafeAudioDevice::_measure (juce::AudioIODevice& device, Relay& itsRelay, int block)
+{
+    QVXBlockSizeAdaptation::Measure measure;
+    measure.blocks = itsRelay.blocks.load (std::memory_order_relaxed);
+    measure.dropouts = itsRelay.dropouts.load (std::memory_order_relaxed);
+    measure.failing = itsRelay.runawayPace.load (std::memory_order_relaxed) > 0.0f;
+    measure.ownPeriod = _ownPeriod (device, block);
+    measure.newGapsUs = itsRelay.takeWakes();
+    return measure;
 }
 
 void QVXStallSafeAudioDevice::checkDropouts()
@@ -673,139 +659,29 @@ void QVXStallSafeAudioDevice::checkDropouts()
     if (! innerRunning)
         return;
 
-    const auto now = clock();
-    const auto innerBlock = getInnerBlockSize();
-    relay->takeWakes();
+    const auto running = _measure (*inner, *relay, getInnerBlockSize());
+    std::optional<QVXBlockSizeAdaptation::Measure> standingBy;
 
-    if (standbyRelay != nullptr)
-        standbyRelay->takeWakes();
+    if (standby != nullptr)
+        standingBy = _measure (*standby, *standbyRelay, clientBlockSize * standbyMultiple);
 
-    dropoutLooks.push_back ({ now, relay->dropouts.load (std::memory_order_relaxed), relay->blocks.load (std::memory_order_relaxed) });
+    const auto decision = adaptation.look (getCurrentSampleRate(), running, standingBy.has_value() ? &*standingBy : nullptr);
 
-    while (dropoutLooks.size() > 1 && dropoutLooks.front().atMs < now - paceWindowMs)
-        dropoutLooks.pop_front();
+    if (decision.dropStandby)
+        _dropStandby (true);
 
-    const auto& latest = dropoutLooks.back();
-    const auto lookSince = [&] (int windowMs) -> const DropoutLook&
+    _tell (decision.lines);
+
+    switch (decision.action)
     {
-        return *std::find_if (dropoutLooks.begin(), dropoutLooks.end(),
-                              [&] (const DropoutLook& look) { return look.atMs >= now - windowMs; });
-    };
-
-    const auto& paceFrom = lookSince (paceWindowMs);
-    const auto spanMs = latest.atMs - paceFrom.atMs;
-    const auto sampleRate = getCurrentSampleRate();
-    const auto pace = spanMs > 0 && sampleRate > 0.0
-                          ? static_cast<double> (latest.blocks - paceFrom.blocks) * innerBlock
-                                / (sampleRate * static_cast<double> (spanMs) / 1000.0)
-                          : 1.0;
-
-    // A device whose writes fail delivers faster than real time (and is the device watch's to
-    // close), one that stalls delivers nothing, and one just opened may drop out as it starts.
-    if (getRunawayPace() > 0.0f || pace >= paceOfNoShortDevice || now - openedAtMs < settleMs)
-        return;
-
-    if (standby != nullptr && _standbyFitsAgain (now, sampleRate))
-        return;
-
-    const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
-    const auto measured = relay->measuredPeriod (sampleRate);
-    const auto own = _ownPeriod (*inner, innerBlock);
-    const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
-    const auto said = _describe() + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
-                      + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
-
-    // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
-    // recovers from each at once, and is judged failing by the second look.
-    const auto keepsDroppingOut = dropouts >= static_cast<std::uint64_t> (dropoutsToGrow);
-    const auto forItsPeriod = measured >= periodsOutgrown * own;
-    looksDroppingOut = keepsDroppingOut && forItsPeriod ? looksDroppingOut + 1 : 0;
-
-    if (keepsDroppingOut && ! forItsPeriod && measured > 0 && ! toldCannotKeepUp && report)
-    {
-        // Its blocks come at its own period: larger ones would drop out as well, later.
-        report (said + ", at the period it runs with (about " + juce::String (measured) + " samples measured): the machine or"
-                " its sound server cannot keep up; it keeps them.");
-        toldCannotKeepUp = true;
+        case QVXBlockSizeAdaptation::Action::grow:          _grow (decision.multiple); break;
+        case QVXBlockSizeAdaptation::Action::comeBack:      _returnToStandby(); break;
+        case QVXBlockSizeAdaptation::Action::tryChosenSize: _tryChosenSize(); break;
+        case QVXBlockSizeAdaptation::Action::none:          break;
     }
-
-    if (looksDroppingOut >= 2)
-    {
-        // The smallest power-of-two multiple whose buffer of four blocks holds two of the periods,
-        // taken as measured less its jitter.
-        const auto period = static_cast<double> (measured) / (1.0 + periodJitter);
-        auto larger = 1;
-
-        while (2.0 * clientBlockSize * larger < period && clientBlockSize * larger * 2 <= maxInnerBlockSize)
-            larger *= 2;
-
-        const auto measuredSaid = said + ", at a period it measures at about " + juce::String (measured) + " samples";
-
-        if (larger <= blockMultiple)
-        {
-            if (! toldAtTheLargestBlock && report)
-                report (measuredSaid + ", and its blocks are the largest it is given: its sound server's period is too long for it.");
-
-            toldAtTheLargestBlock = true;
-            return;
-        }
-
-        if (now < nextGrowthAtMs)
-            return;
-
-        if (_grow (larger, measuredSaid + ": now with blocks of ", " for its sound server's period"))
-            growthRetryMs = reopenRetryMs;
-        else
-            nextGrowthAtMs = now + std::exchange (growthRetryMs, juce::jmin (2 * growthRetryMs, longestReopenRetryMs));
-
-        return;
-    }
-
-    // Larger blocks with nothing beside them to come back to (it refused the client's size, or its
-    // standby went), or a period the server's made long at its open: the client's size is tried.
-    if (standby == nullptr && (blockMultiple > 1 || own >= periodsOutgrown * clientBlockSize) && now >= nextTryAtMs)
-        _tryChosenSize (now);
 }
 
-bool QVXStallSafeAudioDevice::_standbyFitsAgain (std::int64_t now, double sampleRate)
-{
-    if (const auto standbyBlocks = standbyRelay->blocks.load (std::memory_order_relaxed); standbyBlocks != standbyBlocksSeen)
-    {
-        standbyBlocksSeen = standbyBlocks;
-        standbyDeliveredAtMs = now;
-    }
-
-    // A standby whose thread stopped delivering (ALSA's pipewire plugin left one that had dropped
-    // out at every period waiting for good as the server's period changed) would never take over:
-    // it goes (parked when its thread is stuck), and the client's size is tried instead.
-    if (now - standbyDeliveredAtMs >= standbyStallMs)
-    {
-        if (report)
-            report (_describe() + ": the device with blocks of " + juce::String (clientBlockSize * standbyMultiple) + " samples standing"
-                    " by beside it delivered nothing for " + juce::String (standbyStallMs / 1000.0, 1) + " s; it goes, and that size is"
-                    " tried again instead.");
-
-        _dropStandby();
-        return false;
-    }
-
-    // Fits when the period it measures is back under periodsOutgrown of its own, two looks in a
-    // row, while its blocks come.
-    const auto measured = standbyRelay->measuredPeriod (sampleRate);
-    const auto own = _ownPeriod (*standby, clientBlockSize * standbyMultiple);
-    const auto fits = now - standbyDeliveredAtMs < settleMs && standbyRelay->runawayPace.load (std::memory_order_relaxed) == 0.0f
-                      && now - standbyStartedAtMs >= settleMs && measured > 0 && measured < periodsOutgrown * own;
-    looksStandbyFits = fits ? looksStandbyFits + 1 : 0;
-
-    if (looksStandbyFits < 2)
-        return false;
-
-    _returnToStandby (_describe() + " measures a period of about " + juce::String (measured) + " samples beside it, which"
-                      " blocks of " + juce::String (clientBlockSize * standbyMultiple) + " hold again: now with blocks of ");
-    return true;
-}
-
-bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const juce::String& why)
+void QVXStallSafeAudioDevice::_grow (int from)
 {
     stopTimer();
     auto opened = 0;
@@ -818,11 +694,11 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
     // an open one.
     if (auto spare = makeInner (error))
     {
-        error = _openWithLadder (*spare, from, 0, opened);
+        auto spareRelay = std::make_unique<Relay> (blockClock);
+        error = _openWithLadder (*spare, *spareRelay, from, 0, opened);
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay>();
             const auto ranMultiple = blockMultiple;
             const auto ranCause = cause;
             std::swap (inner, spare);
@@ -831,8 +707,10 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
             _startInner (opened);
             relay->setClient (client);
             cause = SizeCause::period;
+            const auto keptAsStandby = standby == nullptr;
+            const auto grew = adaptation.grew (opened, keptAsStandby);
 
-            if (standby == nullptr)
+            if (keptAsStandby)
             {
                 // The one that ran stays beside it, unheard, until the period fits it again; the
                 // blocks it delivered stay counted.
@@ -843,20 +721,14 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
                 standbyRelay = std::move (spareRelay);
                 standbyMultiple = ranMultiple;
                 standbyCause = ranCause;
-                standbyStartedAtMs = 0;   // running long since
-                standbyBlocksSeen = 0;
-                standbyDeliveredAtMs = openedAtMs;
-                looksStandbyFits = 0;
             }
             else
             {
                 _retire (std::move (spare), std::move (spareRelay));
             }
 
-            if (report)
-                report (said + juce::String (getInnerBlockSize()) + why + ", passed on in pieces of " + juce::String (clientBlockSize) + ".");
-
-            return true;
+            _tell ({ grew });
+            return;
         }
 
         if (error == innerThreadDidNotStartError)
@@ -864,15 +736,10 @@ bool QVXStallSafeAudioDevice::_grow (int from, const juce::String& said, const j
     }
 
     _watchDropouts();
-
-    if (report)
-        report (said.upToLastOccurrenceOf (":", false, false) + ", and no other size opens now (" + error + "): it goes on"
-                + " with blocks of " + juce::String (getInnerBlockSize()) + ".");
-
-    return false;
+    _tell ({ adaptation.didNotGrow (error) });
 }
 
-void QVXStallSafeAudioDevice::_returnToStandby (const juce::String& said)
+void QVXStallSafeAudioDevice::_returnToStandby()
 {
     stopTimer();
     auto* client = relay->setClient (nullptr);
@@ -885,15 +752,13 @@ void QVXStallSafeAudioDevice::_returnToStandby (const juce::String& said)
     relay->setActive (true);
     relay->setUnheard (false);
     relay->setClient (client);
-    looksStandbyFits = 0;
     _retire (std::move (standby), std::move (standbyRelay));
-    _lookAfresh();
-
-    if (report)
-        report (said + juce::String (getInnerBlockSize()) + " again, passed on in pieces of " + juce::String (clientBlockSize) + ".");
+    const auto cameBack = adaptation.cameBack();
+    _watchDropouts();
+    _tell ({ cameBack });
 }
 
-void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
+void QVXStallSafeAudioDevice::_tryChosenSize()
 {
     stopTimer();
     auto opened = 0;
@@ -901,11 +766,11 @@ void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
 
     if (auto spare = makeInner (error))
     {
-        error = _openWithLadder (*spare, 1, blockMultiple, opened);
+        auto spareRelay = std::make_unique<Relay> (blockClock);
+        error = _openWithLadder (*spare, *spareRelay, 1, blockMultiple, opened);
 
         if (error.isEmpty())
         {
-            auto spareRelay = std::make_unique<Relay>();
             spareRelay->setUnheard (true);
             _startOnRelay (*spare, *spareRelay);
 
@@ -917,11 +782,7 @@ void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
                 standbyRelay = std::move (spareRelay);
                 standbyMultiple = opened;
                 standbyCause = opened > 1 ? SizeCause::refused : SizeCause::chosen;
-                standbyStartedAtMs = now;
-                standbyBlocksSeen = 0;
-                standbyDeliveredAtMs = now;
-                looksStandbyFits = 0;
-                tryRetryMs = reopenRetryMs;
+                adaptation.triedChosenSize (opened);
                 _watchDropouts();
                 return;
             }
@@ -934,20 +795,28 @@ void QVXStallSafeAudioDevice::_tryChosenSize (std::int64_t now)
         }
     }
 
-    nextTryAtMs = now + std::exchange (tryRetryMs, juce::jmin (2 * tryRetryMs, longestReopenRetryMs));
+    adaptation.triedChosenSize (std::nullopt);
     _watchDropouts();
 }
 
-void QVXStallSafeAudioDevice::_dropStandby()
+void QVXStallSafeAudioDevice::_tell (const juce::StringArray& lines) const
 {
-    looksStandbyFits = 0;
+    if (report)
+        for (const auto& line : lines)
+            if (line.isNotEmpty())
+                report (line);
+}
+
+void QVXStallSafeAudioDevice::_dropStandby (bool stalled)
+{
+    adaptation.standbyGone();
 
     if (standby == nullptr)
         return;
 
     // The blocks it delivered before it stood by were counted then (the retirement counts them).
     blocksOfEarlierRelays -= standbyRelay->activeBlocks.load (std::memory_order_relaxed);
-    _retire (std::move (standby), std::move (standbyRelay));
+    _retire (std::move (standby), std::move (standbyRelay), stalled);
 }
 
 void QVXStallSafeAudioDevice::timerCallback()
@@ -960,7 +829,7 @@ void QVXStallSafeAudioDevice::close()
 {
     stop();
     stopTimer();
-    _dropStandby();
+    _dropStandby (false);
     _closeOrPark();
 }
 
@@ -1088,19 +957,19 @@ void QVXStallSafeAudioDevice::_closeOrPark()
 
     innerRunning = false;
 
-    if (_isSafeToClose (*relay, inner->getCurrentSampleRate()))
+    if (_isSafeToClose (*relay, inner->getCurrentSampleRate(), false))
     {
         inner->close();
         return;
     }
 
     _park (std::move (inner), std::move (relay));
-    relay = std::make_unique<Relay>();
+    relay = std::make_unique<Relay> (blockClock);
 }
 
-void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay)
+void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay, bool stalled)
 {
-    if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate()))
+    if (_isSafeToClose (*itsRelay, device->getCurrentSampleRate(), stalled))
     {
         device->close();
         blocksOfEarlierRelays += itsRelay->activeBlocks.load (std::memory_order_relaxed);
@@ -1110,13 +979,13 @@ void QVXStallSafeAudioDevice::_retire (std::unique_ptr<juce::AudioIODevice> devi
     _park (std::move (device), std::move (itsRelay));
 }
 
-bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double sampleRate) const
+bool QVXStallSafeAudioDevice::_isSafeToClose (Relay& itsRelay, double sampleRate, bool stalled)
 {
     // A real wait: the steady clock, whatever clock the looks at the dropouts are given.
     using SteadyClock = std::chrono::steady_clock;
     const auto seen = itsRelay.blocks.load (std::memory_order_relaxed);
     auto deadline = SteadyClock::now() + std::chrono::milliseconds (closeGraceMs);
-    auto asked = false;
+    auto asked = false, woken = false;
 
     for (;;)
     {
@@ -1138,7 +1007,7 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
                 {
                     thread->signalThreadShouldExit();
                     asked = true;
-                    deadline = SteadyClock::now() + std::chrono::milliseconds (_threadEndGraceMs (sampleRate));
+                    deadline = SteadyClock::now() + std::chrono::milliseconds (stalled ? 0 : _threadEndGraceMs (sampleRate));
                 }
             }
             else if (itsRelay.blocks.load (std::memory_order_relaxed) != seen)
@@ -1148,8 +1017,21 @@ bool QVXStallSafeAudioDevice::_isSafeToClose (const Relay& itsRelay, double samp
             }
         }
 
-        if (SteadyClock::now() >= deadline)
-            return false;
+        if (const auto now = SteadyClock::now(); now >= deadline)
+        {
+            // Asked to end, it sits in a wait in its PCMs that nothing ends (ALSA's pipewire plugin
+            // leaves a stream its server no longer runs so): the wait is ended, once, as soon as the
+            // thread is seen in it within the close grace, and the thread leaves its loop as its read
+            // or write returns, within the close grace more.
+            if (! asked || woken || now >= deadline + std::chrono::milliseconds (closeGraceMs))
+                return false;
+
+            if (itsRelay.pcms.endWaits (threadId))
+            {
+                woken = true;
+                deadline = now + std::chrono::milliseconds (closeGraceMs);
+            }
+        }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (closeGracePollMs));
     }

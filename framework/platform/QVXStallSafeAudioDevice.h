@@ -1,10 +1,11 @@
 #pragma once
 
+#include "framework/platform/QVXBlockSizeAdaptation.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -19,8 +20,12 @@
     thread that delivers them. When it is closed or opened again, or a reopening replaces the inner
     device, it closes an inner device only once its thread has ended: that thread (JUCE's own, the
     inner device's) is asked to end, leaves its loop at its next look without writing again, and is
-    waited for up to the close grace and one block of maxInnerBlockSize at the device's rate. A thread
-    that does not end by then is left to end by itself, never cancelled, and the device is parked: its
+    waited for up to the close grace and one block of maxInnerBlockSize at the device's rate (not at
+    all for a standby that stopped delivering). One that has not ended by then and waits in the ALSA
+    PCMs its device opened, where nothing would end the wait (ALSA's pipewire plugin leaves a stream
+    its server no longer runs so), has that wait ended (QVXAlsaOpenedPcms) and is waited for up to
+    the close grace more. A thread that does not end by then is left to end by itself, never
+    cancelled, and the device is parked: its
     callback slot is cleared (a thread that wakes calls no one), and the device, its thread and its
     handles are left alone until the thread has ended, when a later look (at an opening, a close, a
     parking, or the dropouts' while a device is open) closes and frees it, which lets its sound
@@ -39,22 +44,26 @@
     shrinks); ALSA's pipewire plugin takes the period asked for. Either way a sound server's period
     P longer than the device's period Q makes the blocks come in bursts, about P apart, and one
     longer than its buffer (4 Q) makes it drop out at every period, silent most of the time, without
-    a word. The relay times the blocks: the median gap before a burst, over the last wakesMeasured
-    bursts, is the period the device measures (max (Q, P), as Q the device's own period: its block,
-    or the period it opened with where that is longer). A busy machine's dropouts leave it at Q. So:
+    a word. The relay times the blocks: the gaps before the bursts give the period the device
+    measures (max (Q, P), as Q the device's own period: its block, or the period it opened with where
+    that is longer; QVXBlockSizeAdaptation says how). A busy machine's dropouts leave it at Q.
+    What to do about it is QVXBlockSizeAdaptation's to decide, from what the relays counted and
+    timed; this device opens, starts, relays and lets go of the inner devices as it says. So:
     - an open refused with "Invalid argument" (ALSA's plug layer converting the rate over the jack
       plugin refuses some sizes) is tried again with blocks twice as large, up to maxInnerBlockSize;
     - a device that keeps dropping out (dropoutsToGrow within dropoutWindowMs, at two looks in a
-      row) while the period it measures is periodsOutgrown times its own or more is opened again
+      row, longer once a way back undid a growth soon after it) while the period it measures is
+      periodsOutgrown times its own or more is opened again
       with the smallest power-of-two multiple of the client's size that makes its buffer two of
       those periods (less periodJitter: a busy machine measures a period a little off), by a
       second inner device opened while the running one plays on, which goes only once the new one
       plays (when none opens, the running one plays on). A device that drops
       out at its own period is left as it is, and the report says once that it cannot keep up;
     - the device that ran before the first such growth stays open beside the larger one, unheard
-      (its dropouts counted, not printed), and takes over again, with its short latency, as soon
-      as the period it measures is back under periodsOutgrown times its own (one that stops
-      delivering for standbyStallMs goes, as if there were none);
+      (its dropouts counted, not printed), and takes over again, with its short latency, once the
+      period it measures has fitted its buffer twice over at every look for wayBackHoldMs (longer
+      once a growth undid a way back soon after it); one that stops delivering for standbyStallMs
+      goes, as if there were none;
     - a device with larger blocks than the client's and none such beside it (it refused smaller
       ones), or whose own period is periodsOutgrown times the client's size or more (opened while
       the server's period was long), tries another at the client's size (or the smallest that
@@ -81,69 +90,54 @@ public:
     /** Message thread. Receives a line for the log: what the device did about its block size. */
     using Report = std::function<void (const juce::String& line)>;
 
-    /** Message thread. Milliseconds on a steady clock. */
-    using Clock = std::function<std::int64_t()>;
+    /** Message thread. Milliseconds on a steady clock: what the looks at the dropouts go by. */
+    using Clock = QVXBlockSizeAdaptation::Clock;
+    /** Any thread (each inner device's, at each block). Microseconds on a steady clock, never
+        waiting: what the blocks are timed by. */
+    using BlockClock = std::function<std::int64_t()>;
 
     /** The largest block the inner device is opened with: ALSA's jack plugin then asks for a period
         of at least 16384 frames, four times it in all, enough for a JACK period of 8192 at any rate
         a device offers for it. */
-    static constexpr int maxInnerBlockSize = 16384;
-    /** Dropouts (the inner device's xruns) within dropoutWindowMs, at two looks in a row, that make
-        the inner block grow when the period measured says so. A device whose buffer is shorter than
-        the server's period drops out at every period (12 a second at a JACK period of 4096, 6 at
-        8192). */
-    static constexpr int dropoutsToGrow = 3;
-    static constexpr int dropoutWindowMs = 600;
-    /** A device whose blocks came at least half again as fast as real time through this long fails
-        (its writes return at once) rather than drops out: it is left to the device watch. */
-    static constexpr int paceWindowMs = 1000;
-    /** A period measured this many times the device's own, or more, is the sound server's, longer
-        than half the device's buffer. Sound servers' periods are powers of two, as are the blocks
-        asked for: one that fits the buffer twice measures two of the device's periods at most, and
-        one it does not fit at all, four or more. */
-    static constexpr int periodsOutgrown = 3;
-    /** A period measured at most this share over a size counts as that size when the blocks grow
-        for it: on a busy machine the device's thread wakes late for some bursts, and a period of
-        4096 measured at 4102 would double the blocks, and the latency, for nothing. */
-    static constexpr double periodJitter = 1.0 / 16.0;
-    /** The bursts whose gaps give the period measured: about a second's worth at a period of 4096
-        at 48 kHz, and a tenth of one while the blocks come evenly. */
-    static constexpr int wakesMeasured = 9;
-    /** Dropouts are judged from this long after the inner device started: a device may drop out
-        as it starts. */
-    static constexpr int settleMs = 1000;
-    /** After a reopening none of whose sizes opened (or a try at the client's size that opened no
-        shorter period), the next of its kind waits this long, twice as long after each further one
-        up to longestReopenRetryMs: each costs the sound server a client or two and holds the
-        window for as long (most of a second through ALSA's jack plugin at a period of 4096). */
-    static constexpr int reopenRetryMs = 5000;
-    static constexpr int longestReopenRetryMs = 160000;
+    static constexpr int maxInnerBlockSize = QVXBlockSizeAdaptation::maxInnerBlockSize;
+    // The rules' figures, which QVXBlockSizeAdaptation explains.
+    static constexpr int dropoutsToGrow = QVXBlockSizeAdaptation::dropoutsToGrow;
+    static constexpr int dropoutWindowMs = QVXBlockSizeAdaptation::dropoutWindowMs;
+    static constexpr int paceWindowMs = QVXBlockSizeAdaptation::paceWindowMs;
+    static constexpr int periodsOutgrown = QVXBlockSizeAdaptation::periodsOutgrown;
+    static constexpr double periodJitter = QVXBlockSizeAdaptation::periodJitter;
+    static constexpr int wakesMeasured = QVXBlockSizeAdaptation::wakesMeasured;
+    static constexpr int wayBackHoldMs = QVXBlockSizeAdaptation::wayBackHoldMs;
+    static constexpr int settleMs = QVXBlockSizeAdaptation::settleMs;
+    static constexpr int reopenRetryMs = QVXBlockSizeAdaptation::reopenRetryMs;
+    static constexpr int longestReopenRetryMs = QVXBlockSizeAdaptation::longestReopenRetryMs;
+    static constexpr int standbyStallMs = QVXBlockSizeAdaptation::standbyStallMs;
     /** Between two looks at the dropouts, while the device is open. */
     static constexpr int dropoutCheckMs = 100;
-    /** A standby that delivers nothing for this long goes: JUCE's ALSA thread waits two seconds
-        for a device before it recovers it, and a period of 16384 at 44.1 kHz is 0.4 s. */
-    static constexpr int standbyStallMs = 3000;
 
     /** Why the inner device runs with other periods than the client's blocks (getSizeInUse). */
     enum class SizeCause
     {
         chosen,    ///< it runs with the client's size
         period,    ///< the sound server's period asks for longer ones
-        refused    ///< it refused the client's size
+        refused,   ///< it refused the client's size
+        measured   ///< the sound server's period, measured, is longer than the periods it runs with
     };
 
     /** Message thread. Takes over an inner device made for these names; makeInner makes another after
         one was parked (what it uses must outlive this device). closeGraceMs: how long a close waits
         for the inner device's thread to end (and a block of maxInnerBlockSize more), or for a block
-        from a thread not known yet, before it takes the device for stalled. clock: a steady clock by
-        default; the relay's timings of the blocks are always the steady clock's. */
+        from a thread not known yet, before it takes the device for stalled. clock, blockClock: the
+        steady clock by default (a test may run both faster, together); the waits of a close are
+        always the steady clock's. */
     QVXStallSafeAudioDevice (std::unique_ptr<juce::AudioIODevice> inner,
                              InnerDeviceMaker makeInner,
                              const juce::String& outputDeviceName,
                              const juce::String& inputDeviceName,
                              int closeGraceMs,
                              Report report = {},
-                             Clock clock = {});
+                             Clock clock = {},
+                             BlockClock blockClock = {});
     /** Closes as close() does. */
     ~QVXStallSafeAudioDevice() override;
 
@@ -205,7 +199,9 @@ public:
     int getInnerBlockSize() const noexcept { return innerRunning ? clientBlockSize * blockMultiple : 0; }
     /** Message thread. The samples per period the inner device runs with: its block, or the period
         it opened with where that is longer (through ALSA's jack plugin, a JACK period that was
-        longer then; told by JUCE's latency, three of its four periods); 0 while none runs. What its
+        longer then; told by JUCE's latency, three of its four periods), or the sound server's period
+        it measures where that is longer still (QVXBlockSizeAdaptation::getPeriodToTell: a server
+        period the device cannot read, its blocks coming in bursts); 0 while none runs. What its
         latency follows, where the client's size is what the user chose. */
     int getSizeInUse();
     /** Message thread. Why getSizeInUse is not the client's size (SizeCause::chosen when it is, or
@@ -229,50 +225,53 @@ private:
     void timerCallback() override;
 
     /** Opens the device with blocks of from times the client's, doubled while it refuses the size
-        ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0). The error
-        of the last try, empty when it opened; opened: the multiple it opened with. */
-    juce::String _openWithLadder (juce::AudioIODevice& device, int from, int below, int& opened);
-    /** Starts the open inner device on the relay, its blocks multiple times the client's, and
-        looks at it afresh. */
+        ("Invalid argument"), up to maxInnerBlockSize and below below times (none when 0), the ALSA
+        PCMs it opens noted in the relay it will run on. The error of the last try, empty when it
+        opened; opened: the multiple it opened with. */
+    juce::String _openWithLadder (juce::AudioIODevice& device, Relay& itsRelay, int from, int below, int& opened);
+    /** Starts the open inner device on the relay, its blocks multiple times the client's. */
     void _startInner (int multiple);
     /** Starts an open device on a relay prepared for the client's pieces. */
     void _startOnRelay (juce::AudioIODevice& device, Relay& itsRelay);
-    /** Forgets the looks so far: the running device is judged from settleMs on. */
-    void _lookAfresh();
-    /** Whether the standby measured a period that fits it again at two looks in a row; it then took
-        over. A standby that stopped delivering goes. */
-    bool _standbyFitsAgain (std::int64_t now, double sampleRate);
+    /** What the relay counted of the device running on it, and the gaps it timed since the last look. */
+    static QVXBlockSizeAdaptation::Measure _measure (juce::AudioIODevice& device, Relay& itsRelay, int block);
     /** Starts the timer that looks at the dropouts, when on the message thread. */
     void _watchDropouts();
     /** For the period measured: opens another inner device with blocks of from times the client's
         and up, starts it for the client, and only then lets the running one go (kept beside it as
         the standby when none is, else closed or parked); when none opens, the running one plays on.
-        Says what it did through the report (said + the new size + why). True when the size changed. */
-    bool _grow (int from, const juce::String& said, const juce::String& why);
+        Says what it did through the report. */
+    void _grow (int from);
     /** The standby takes over the client, and the running inner device goes. */
-    void _returnToStandby (const juce::String& said);
+    void _returnToStandby();
     /** Tries another inner device at the client's size (or the smallest that opens, below the
-        running one's), kept as the standby when its own period is shorter than the running one's. */
-    void _tryChosenSize (std::int64_t now);
-    /** Closes (or parks) the standby; nothing when there is none. */
-    void _dropStandby();
+        running one's), kept as the standby when its own period is half the running one's or
+        shorter. */
+    void _tryChosenSize();
+    /** Each line through the report. */
+    void _tell (const juce::StringArray& lines) const;
+    /** Closes (or parks) the standby; nothing when there is none. stalled: it stopped delivering. */
+    void _dropStandby (bool stalled);
     /** The period the device runs with: its block, or the one it opened with where that is longer. */
     static int _ownPeriod (juce::AudioIODevice& device, int block);
     /** Closes the inner device when that is safe, else parks it; nothing when none runs. */
     void _closeOrPark();
-    /** Closes a device that ran on its relay when that is safe, else parks it with the relay. */
-    void _retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
+    /** Closes a device that ran on its relay when that is safe, else parks it with the relay.
+        stalled: it stopped delivering (see _isSafeToClose). */
+    void _retire (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay, bool stalled = false);
     /** Whether the device that ran on the relay (no client hearing it any more) may be closed now, as
         the class comment says: its JUCE thread, asked to end, has ended within the grace for it at
-        this sample rate; another kind of thread delivered a block within the close grace, or has
-        ended. Waits for no more than that. */
-    bool _isSafeToClose (const Relay& itsRelay, double sampleRate) const;
+        this sample rate, or, its wait in the PCMs it opened ended (QVXAlsaOpenedPcms), within the
+        close grace more; another kind of thread delivered a block within the close grace, or has
+        ended. stalled: a device known to have stopped delivering has its wait ended at once. Waits
+        for no more than that. */
+    bool _isSafeToClose (Relay& itsRelay, double sampleRate, bool stalled);
     /** How long a close waits for an inner JUCE thread it asked to end, at this sample rate. */
     int _threadEndGraceMs (double sampleRate) const;
     /** Keeps the device (and the relay it ran on, if any) until its thread, when known, has ended;
         else for the process's life. */
     void _park (std::unique_ptr<juce::AudioIODevice> device, std::unique_ptr<Relay> itsRelay);
-    /** "The <type> device "<name>"", for the report. */
+    /** "the <type> device "<name>"", for the report, as the device watch names it. */
     juce::String _describe() const;
 
     const InnerDeviceMaker makeInner;
@@ -281,6 +280,8 @@ private:
     const Report report;
 
     std::unique_ptr<juce::AudioIODevice> inner;
+    // Copied into each relay, which a parked inner device keeps after this device is gone.
+    const BlockClock blockClock;
     // Heap-owned: a parked inner device keeps the relay it was started on.
     std::unique_ptr<Relay> relay;
     // Blocks the relays delivered to the client (while each was the running one) and that are no
@@ -298,34 +299,17 @@ private:
     int clientBlockSize = 0;
     int blockMultiple = 1;   // the inner device's blocks are this many of the client's
 
-    // The dropouts seen at each look since the inner device last started, with when (clock ms).
-    struct DropoutLook
-    {
-        std::int64_t atMs;
-        std::uint64_t dropouts, blocks;
-    };
-    std::deque<DropoutLook> dropoutLooks;
-    int looksDroppingOut = 0;                 // looks in a row that found it dropping out for its period
-    bool toldAtTheLargestBlock = false, toldCannotKeepUp = false;
-    std::int64_t openedAtMs = 0;              // when the inner device last started
     SizeCause cause = SizeCause::chosen;      // why the inner device runs with larger blocks
 
-    // The device that ran with the client's size before a growth, open and unheard beside the
-    // running one until its period measured fits it again; with the relay it runs on.
+    // The device that ran with a shorter period before a growth (or a try at the client's size),
+    // open and unheard beside the running one until the adaptation brings it back; with the relay
+    // it runs on.
     std::unique_ptr<juce::AudioIODevice> standby;
     std::unique_ptr<Relay> standbyRelay;
     int standbyMultiple = 1;
     SizeCause standbyCause = SizeCause::chosen;
-    std::int64_t standbyStartedAtMs = 0;
-    std::uint64_t standbyBlocksSeen = 0;
-    std::int64_t standbyDeliveredAtMs = 0;   // when its block count last grew
-    int looksStandbyFits = 0;
 
-    // A reopening whose sizes all failed (or a try at the client's size that gained nothing) is not
-    // tried again before then (clock ms).
-    std::int64_t nextGrowthAtMs = 0, nextTryAtMs = 0;
-    int growthRetryMs = reopenRetryMs, tryRetryMs = reopenRetryMs;
-    const Clock clock;
+    QVXBlockSizeAdaptation adaptation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVXStallSafeAudioDevice)
 };

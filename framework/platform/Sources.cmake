@@ -1,5 +1,7 @@
 # Every source file of this folder, listed by hand.
 target_sources(tovren_framework PRIVATE
+    framework/platform/QVXAlsaOpenedPcms.cpp
+    framework/platform/QVXBlockSizeAdaptation.cpp
     framework/platform/QVXFallbackTypeface.cpp
     framework/platform/QVXFileLock.cpp
     framework/platform/QVXFontFaces.cpp

@@ -2,14 +2,21 @@
 
 #include "tests/support/QVXChildTestProcess.h"
 #include "tests/support/QVXCommaLocale.h"
+#include "tests/support/QVXTestMessageThread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -105,6 +112,51 @@ TEST (QVXPlatformTest, DescribesTheMachine)
     EXPECT_EQ (QVXPlatform::getOperatingSystemName(), QVXPlatform::getOperatingSystemName().trim());
     EXPECT_TRUE (QVXPlatform::getCpuModel().isNotEmpty());
     EXPECT_GT (QVXPlatform::getMemorySizeBytes(), juce::int64 { 64 } * 1024 * 1024);
+}
+
+// The stall-safe audio device touches the PCMs a device's thread waits on only while that thread
+// sits in a poll: a thread in poll is seen there; one waiting on a condition, one running, and one
+// that has ended are not.
+TEST (QVXPlatformTest, TellsWhetherAThreadOfTheProcessSitsInAPoll)
+{
+    int wake[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (wake), 0);
+    std::atomic<int> pollingId { 0 }, waitingId { 0 };
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;   // under lock
+
+    std::thread polling ([&]
+    {
+        pollingId = QVXPlatform::getCurrentThreadSystemId();
+        pollfd descriptor { wake[0], POLLIN, 0 };
+        ::poll (&descriptor, 1, 60000);
+    });
+    std::thread waiting ([&]
+    {
+        waitingId = QVXPlatform::getCurrentThreadSystemId();
+        std::unique_lock<std::mutex> guard (lock);
+        changed.wait_for (guard, std::chrono::seconds (60), [&] { return done; });
+    });
+
+    EXPECT_TRUE (qvxWaitUntil ([&] { return QVXPlatform::isThreadOfThisProcessInPoll (pollingId); }));
+    ASSERT_TRUE (qvxWaitUntil ([&] { return waitingId != 0; }));
+    EXPECT_FALSE (QVXPlatform::isThreadOfThisProcessInPoll (waitingId));
+    EXPECT_FALSE (QVXPlatform::isThreadOfThisProcessInPoll (QVXPlatform::getCurrentThreadSystemId()));
+
+    const char byte = 1;
+    EXPECT_EQ (::write (wake[1], &byte, 1), 1);
+    polling.join();
+    EXPECT_FALSE (QVXPlatform::isThreadOfThisProcessInPoll (pollingId));
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        done = true;
+    }
+    changed.notify_all();
+    waiting.join();
+    ::close (wake[0]);
+    ::close (wake[1]);
 }
 
 TEST (QVXPlatformTest, OpensOnlyWebAddressesAndPassesThemAsOneArgument)

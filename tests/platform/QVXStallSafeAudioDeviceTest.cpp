@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -677,7 +678,9 @@ TEST_F (QVXStallSafeAudioDeviceTest, GrowsItsBlocksForTheServersPeriodWhileTheCl
     {
         EXPECT_EQ (manager.getAudioDeviceSetup().bufferSize, chosenBlock);
         EXPECT_TRUE (manager.createStateXml()->isEquivalentTo (choice.get(), false)) << "the device's size was stored as the user's";
-        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        // What sets the latency is the period it measures, longer than its blocks.
+        EXPECT_NEAR (device->getSizeInUse(), period, period * QVXStallSafeAudioDevice::periodJitter);
+        EXPECT_EQ (device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::measured);
         EXPECT_EQ (reported.size(), 1) << reported.joinIntoString ("\n");
         EXPECT_TRUE (reported[0].contains ("now with blocks of 1024")) << reported[0];
         manager.removeAudioCallback (&client);
@@ -818,8 +821,13 @@ TEST_F (QVXStallSafeAudioDeviceTest, ComesBackToTheChosenSizeWithoutAnOpeningOnc
         controls->serverPeriod = longPeriod;
         ASSERT_TRUE (lookUntil (*made.device, [&] { return made.device->getInnerBlockSize() == longPeriod / 2; }, 20000))
             << made.reported.joinIntoString ("\n");
-        EXPECT_EQ (made.device->getSizeInUse(), periodFixedAtOpen ? longPeriod : longPeriod / 2);
-        EXPECT_EQ (made.device->getSizeCause(), QVXStallSafeAudioDevice::SizeCause::period);
+        // What sets the latency is the server's period: read from the device where the jack plugin
+        // fixed it at the open, measured where the device asked its own.
+        EXPECT_TRUE (lookUntil (*made.device, [&] { return std::abs (made.device->getSizeInUse() - longPeriod)
+                                                           <= longPeriod * QVXStallSafeAudioDevice::periodJitter; }))
+            << made.device->getSizeInUse();
+        EXPECT_EQ (made.device->getSizeCause(), periodFixedAtOpen ? QVXStallSafeAudioDevice::SizeCause::period
+                                                                  : QVXStallSafeAudioDevice::SizeCause::measured);
 
         // While the period stays, so do the larger blocks.
         lookUntil (*made.device, [] { return false; }, 2 * QVXStallSafeAudioDevice::settleMs);
@@ -1102,6 +1110,205 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
             EXPECT_EQ ((alsaLike->closed & heldBit) != 0, c.closedOnceEnded);
             EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0);
             EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
+        }
+
+        alsaLike->endThreads();
+    }
+}
+
+namespace
+{
+/** A steady clock that runs `speed` times as fast as the machine's from the moment that is set, for
+    the device's looks and its blocks alike: a minute of a device's life in a few seconds. Any
+    thread; what the device's functions hold of it stays valid as long as they do. */
+class FastClock
+{
+public:
+    FastClock() { setSpeed (1); }
+
+    QVXStallSafeAudioDevice::Clock looks() const
+    {
+        return [state = state] { return state->nowUs() / 1000; };
+    }
+
+    QVXStallSafeAudioDevice::BlockClock blocks() const
+    {
+        return [state = state] { return state->nowUs(); };
+    }
+
+    std::int64_t nowMs() const { return state->nowUs() / 1000; }
+
+    /** Test thread. */
+    void setSpeed (int speed)
+    {
+        auto next = std::make_unique<Anchor> (Anchor { steadyUs(), state->anchor != nullptr ? state->nowUs() : 0, speed });
+        state->anchor.store (next.get(), std::memory_order_release);
+        state->anchors.push_back (std::move (next));
+    }
+
+private:
+    struct Anchor
+    {
+        std::int64_t realUs, clockUs;
+        int speed;
+    };
+
+    struct State
+    {
+        std::int64_t nowUs() const
+        {
+            const auto* from = anchor.load (std::memory_order_acquire);
+            return from->clockUs + (steadyUs() - from->realUs) * from->speed;
+        }
+
+        std::atomic<const Anchor*> anchor { nullptr };
+        std::vector<std::unique_ptr<Anchor>> anchors;   // the test thread's; kept while a reader may hold one
+    };
+
+    static std::int64_t steadyUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+} // namespace
+
+// The server's period held at 2048 for a minute while a busy machine splits and merges the bursts
+// the device times, then dropped to 256: one growth, no way back while it holds, then one way back.
+// The device's clocks run ten times as fast through the minute (the mock's blocks with them), and
+// twice as fast for the way back, whose blocks of 256 come every 5.3 ms.
+TEST_F (QVXStallSafeAudioDeviceTest, SwitchesOnceForEachChangeOfTheServersPeriodHoweverItsBurstsSplitAndMerge)
+{
+    constexpr int block = chosenBlock;
+    constexpr int realTimeIntervalUs = 333;   // per 16 samples at 48 kHz
+    FastClock clock;
+    const auto setSpeed = [&] (int speed)
+    {
+        clock.setSpeed (speed);
+        controls->blockIntervalUs = realTimeIntervalUs / speed;
+    };
+
+    setSpeed (10);
+    // A machine that kept the mock's thread waiting loses the time rather than making up more than
+    // a millisecond of it at once: at ten times the pace, a tenth of a second's turns made up at once
+    // would be blocks many times faster than the clock, which the device takes for writes that fail.
+    controls->catchUpLimitUs = 1000;
+    controls->burstsSplitOneIn = 1;
+    controls->burstsMergedOneIn = 16;
+    QVXMockAudioDeviceType mockType ("Mock", controls);
+    const auto makeMock = [&mockType] { return std::unique_ptr<juce::AudioIODevice> (mockType.createDevice ("Mock Out", "Mock In")); };
+    juce::StringArray reported;
+    PieceRecordingClient client;   // outlives the device, which tells it of the stop as it goes
+    QVXStallSafeAudioDevice device (makeMock(), [&] (juce::String&) { return makeMock(); }, "Mock Out", "Mock In", longGraceMs,
+                                    [&] (const juce::String& line) { reported.add (line); }, clock.looks(), clock.blocks());
+    ASSERT_EQ (device.open (stereo(), stereo(), 48000.0, block), juce::String());
+    device.start (&client);
+
+    const auto count = [&] (const char* what) { return static_cast<int> (std::count_if (reported.begin(), reported.end(),
+                                                                                        [what] (const juce::String& line) { return line.contains (what); })); };
+    const auto growths = [&] { return count (" for its sound server's period"); };
+    const auto waysBack = [&] { return count (" again, passed on in pieces of "); };
+
+    // Looks every 100 ms of the device's clock, as its timer does, until done() or the clock has
+    // gone on for durationMs.
+    const auto lookFor = [&] (int durationMs, const std::function<bool()>& done)
+    {
+        const auto until = clock.nowMs() + durationMs;
+
+        for (auto next = clock.nowMs(); clock.nowMs() < until && ! done(); next += QVXStallSafeAudioDevice::dropoutCheckMs)
+        {
+            device.checkDropouts();
+
+            while (clock.nowMs() < next + QVXStallSafeAudioDevice::dropoutCheckMs)
+                juce::Thread::sleep (1);
+        }
+    };
+
+    controls->serverPeriod = 2048;
+    lookFor (60000, [] { return false; });
+    EXPECT_EQ (growths(), 1) << reported.joinIntoString ("\n");
+    EXPECT_EQ (waysBack(), 0) << reported.joinIntoString ("\n");
+    EXPECT_GT (device.getInnerBlockSize(), block);
+
+    setSpeed (2);
+    controls->serverPeriod = 256;
+    lookFor (30000, [&] { return device.getInnerBlockSize() == block; });
+    lookFor (2000, [] { return false; });
+    EXPECT_EQ (device.getInnerBlockSize(), block) << reported.joinIntoString ("\n");
+    EXPECT_EQ (growths(), 1) << reported.joinIntoString ("\n");
+    EXPECT_EQ (waysBack(), 1) << reported.joinIntoString ("\n");
+
+    // Each line names the device, as the device watch's do.
+    for (const auto& line : reported)
+        EXPECT_TRUE (line.startsWith ("the Mock device \"Mock Out\" ")) << line;
+
+    device.stop();
+    EXPECT_EQ (client.starts_.load(), 1);
+    EXPECT_EQ (controls->closesUnderStalledThread.load(), 0);
+}
+
+// JUCE's ALSA thread waits in libasound's poll for room in its PCM; through ALSA's pipewire plugin,
+// a stream the server no longer runs leaves it there for good (a standby that dropped out at every
+// period, as the quantum changed). Whatever lets such a device go, the wait is ended without a
+// close under it or a cancel, its thread ends, and its device is closed within a few seconds:
+// nothing parked, nothing killed.
+TEST_F (QVXStallSafeAudioDeviceTest, EndsTheWaitOfAThreadStuckInItsPcmThenClosesItsDevice)
+{
+    enum class Goes { standbyThatStopsDelivering, grownDeviceGivenUp };
+
+    struct Case
+    {
+        const char* name;
+        Goes goes;
+        int stuckThread;   // threads are numbered as they start: the first opening's 0, a growth's 1
+    };
+
+    constexpr int clientBlock = 256;
+
+    for (const auto& c : { Case { "the standby, which stops delivering", Goes::standbyThatStopsDelivering, 0 },
+                           Case { "the grown device, given up for the chosen size", Goes::grownDeviceGivenUp, 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto alsaLike = std::make_shared<QVXAlsaLikeControls>();
+        const auto parked = QVXStallSafeAudioDevice::getNumParkedDevices();
+        QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
+
+        {
+            // The Standalone's grace.
+            QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
+                                            [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
+                                            "ALSA-like", {}, QVXStallSafeAudioDeviceType::defaultCloseGraceMs);
+            // A server period of eight client blocks, twice the device's buffer: it grows for it, and
+            // the device of the chosen size stands by.
+            alsaLike->serverPeriod = 8 * clientBlock;
+            ASSERT_EQ (device.open ({}, stereo(), 48000.0, clientBlock), juce::String());
+            device.start (&client);
+            ASSERT_TRUE (lookUntil (device, [&] { return device.getInnerBlockSize() > clientBlock; }));
+
+            alsaLike->waitInPcmThread = c.stuckThread;
+            ASSERT_TRUE (lookUntil (device, [&] { return alsaLike->isWaitingInPcm(); }));
+            const auto stuck = std::chrono::steady_clock::now();
+            const auto stuckBit = std::uint32_t { 1 } << c.stuckThread;
+
+            if (c.goes == Goes::grownDeviceGivenUp)
+                alsaLike->serverPeriod = 0;   // the chosen size fits again: it takes over
+
+            // The standby goes standbyStallMs after its last block; the grown device once the
+            // chosen size has fitted for the way back's hold.
+            EXPECT_TRUE (lookUntil (device, [&] { return (alsaLike->closed & stuckBit) != 0; },
+                                    QVXStallSafeAudioDevice::standbyStallMs + QVXStallSafeAudioDevice::wayBackHoldMs + 5000))
+                << "the device was not closed";
+            const auto letGoWithinMs = msSince (stuck);
+            EXPECT_TRUE (alsaLike->hasEnded (c.stuckThread));
+            EXPECT_EQ (alsaLike->wouldHaveKilled.load(), 0);
+            EXPECT_EQ (alsaLike->closesUnderWrite.load(), 0);
+            EXPECT_EQ (QVXStallSafeAudioDevice::getNumParkedDevices(), parked) << "a device was parked, its thread still waiting";
+            EXPECT_LT (letGoWithinMs, QVXStallSafeAudioDevice::standbyStallMs + QVXStallSafeAudioDevice::wayBackHoldMs + 3000);
+
+            // The device that plays on plays.
+            const auto heard = client.blocks.load();
+            EXPECT_TRUE (qvxWaitUntil ([&] { return client.blocks > heard + 20; })) << "the client is not driven";
         }
 
         alsaLike->endThreads();

@@ -11,8 +11,11 @@ to 64, 1024, 2048 and 4096 and back, then the rate to 96000 and back. The device
 them, and the application opens its device again with other blocks, each time letting the old one
 go; JUCE 7.0.5's ALSA device, closed under a thread that does not end within its stop time-out,
 cancels the thread and the forced unwind aborts the process. The application must run through all of
-it, and SIGTERM end it within 10 s with exit status 0. The figures of each run (how often its log
-says the device was opened again, whether its stream runs in the server at the end) are printed.
+it, switch its device's blocks once at most for each change (its log's lines that say "now with
+blocks of", between one change and the next), hold one device at the end (one output stream of its
+own in the server's graph: a device it let go whose thread waited for good in a stream the server no
+longer ran stayed there), and SIGTERM must end it within 10 s with exit status 0. The figures of each
+run (how often its log says the device was opened again, its streams at the end) are printed.
 
 A run takes about 110 s. TOVREN_PIPEWIRE_QUANTUM_RUNS sets how many are made (RUNS by default).
 
@@ -21,6 +24,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no application; PipeWire, WirePlumb
 pipewire plugin, dbus-daemon, xdotool or ImageMagick's import missing; or the sound server would not
 start here).
 """
+import datetime
 import os
 import random
 import re
@@ -42,6 +46,22 @@ CHANGES = [("clock.force-quantum", 64), ("clock.force-quantum", 1024), ("clock.f
            ("clock.force-quantum", 4096), ("clock.force-quantum", 0), ("clock.force-rate", 96000), ("clock.force-rate", 0)]
 APART_SECONDS = (12.0, 14.0)
 REOPENED = "now with blocks of"
+
+
+def logged_at(line):
+    """When a line of the application's log was written (seconds since the epoch)."""
+    stamp = re.match(r"\[(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})Z\]", line)
+    check(stamp is not None, f"a line of the log has no time: {line}")
+    return datetime.datetime.strptime(stamp.group(1), "%Y-%m-%dT%H:%M:%S.%f").replace(tzinfo=datetime.timezone.utc).timestamp()
+
+
+def output_streams(server, pid):
+    """The output streams of that process in the server's graph."""
+    objects = server.objects()
+    clients = {str(o.get("id")) for o in objects
+               if o.get("type") == "PipeWire:Interface:Client" and str(restart.props(o).get("application.process.id")) == str(pid)}
+    return sum(1 for o in objects if o.get("type") == "PipeWire:Interface:Node" and str(restart.props(o).get("client.id")) in clients
+               and restart.props(o).get("media.class") == "Stream/Output/Audio")
 
 
 def force(server, key, value):
@@ -74,19 +94,28 @@ def on_display(scenario, executable, work):
                                                                             " server", alive)
         began = time.monotonic()
         pace = random.Random(scenario)
+        changed_at = [time.time()]   # the start, then each change
         for key, value in CHANGES:
             force(server, key, value)
             changed = time.monotonic()
+            changed_at.append(time.time())
             apart = pace.uniform(*APART_SECONDS)
             print(f"{scenario}: {changed - began:6.1f} s: {key} {value}, for {apart:.1f} s", flush=True)
             loss.wait_for(lambda: time.monotonic() >= changed + apart, apart + 5, "the clock did not move", alive)
 
-        sizes = [re.search(REOPENED + r" (\d+)", line).group(1) for line in loss.log_lines(home, REOPENED)]
+        reopened = loss.log_lines(home, REOPENED)
+        sizes = [re.search(REOPENED + r" (\d+)", line).group(1) for line in reopened]
         plays = server.plays(application.process.pid)
+        streams = output_streams(server, application.process.pid)
+        switched_at = [logged_at(line) for line in reopened]
+        switches = [sum(1 for at in switched_at if start <= at < end) for start, end in zip(changed_at, changed_at[1:] + [time.time()])]
+        check(max(switches) <= 1, "the device switched its blocks more than once for a change ("
+                                  + ", ".join(f"{n} after {'the start' if i == 0 else CHANGES[i - 1]}" for i, n in enumerate(switches)) + ")")
+        check(streams == 1, f"the application holds {streams} output streams in the server at the end, not one")
         took = loss.end_cleanly(application)
         print(f"{scenario}: ran through {len(CHANGES)} changes, its device opened again {len(sizes)} times"
-              f" (blocks of {', '.join(sizes) or 'none'}), " + ("playing" if plays else "not playing")
-              + f" at the end; ended with status 0 {took:.2f} s after SIGTERM")
+              f" (blocks of {', '.join(sizes) or 'none'}), once at most for each, " + ("playing" if plays else "not playing")
+              + f" at the end with {streams} output stream; ended with status 0 {took:.2f} s after SIGTERM")
         return 0
     except Failure as failure:
         standalone_display.report_failure(scenario, failure, application)
@@ -126,7 +155,8 @@ def main(executable):
             return 1
 
     print(f"pipewire quantum: in {runs} of {runs} runs the application ran through the quantum forced to 64, 1024, 2048, 4096"
-          " and back and the rate to 96000 and back, and quit cleanly")
+          " and back and the rate to 96000 and back, switching its blocks once at most for each change, held one device at"
+          " the end, and quit cleanly")
     return 0
 
 

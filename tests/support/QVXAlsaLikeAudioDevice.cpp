@@ -1,7 +1,9 @@
 #include "tests/support/QVXAlsaLikeAudioDevice.h"
 
 #include "framework/platform/QVXPlatform.h"
+#include "tests/support/QVXStalledAlsaPcm.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -18,6 +20,9 @@ void QVXAlsaLikeControls::endThreads()
     {
         const std::lock_guard<std::mutex> guard (lock);
         ending = true;
+
+        for (auto* pcm : pcms)
+            pcm->drain();
     }
     changed.notify_all();
 }
@@ -47,8 +52,10 @@ public:
     }
 
     /** Message thread, while the thread does not run. */
-    void prepare (int threadNumber, int size, double sampleRate)
+    void prepare (int threadNumber, int size, double sampleRate, QVXStalledAlsaPcm* itsPcm)
     {
+        pcm = itsPcm;
+        writeFailed = false;
         number = threadNumber;
         blockSize = size;
         rate = sampleRate;
@@ -67,7 +74,7 @@ public:
 
         std::array<float*, 2> outputs { samples.data(), samples.data() + blockSize };
 
-        while (! threadShouldExit() && ! _ending())
+        while (! threadShouldExit() && ! _ending() && ! writeFailed)
         {
             {
                 const juce::ScopedLock sl (callbackLock);
@@ -105,10 +112,19 @@ private:
         return controls->ending;
     }
 
-    /** A block's length at the device's rate, or holdMs when held. */
+    /** A block's length at the device's rate, or holdMs when held; or into the PCM. */
     void _write()
     {
         auto& shared = *controls;
+
+        if (number == shared.waitInPcmThread && pcm != nullptr)
+        {
+            ++shared.pcmWritesEntered;
+            writeFailed = pcm->write (samples.data(), blockSize) < 0;
+            ++shared.pcmWritesReturned;
+            return;
+        }
+
         const auto held = number == shared.holdThread;
         const auto period = shared.serverPeriod.load();
         auto lengthUs = static_cast<long long> (blockSize * 1.0e6 / rate);
@@ -141,6 +157,8 @@ private:
     double rate = 48000.0;
     int blocksInBurst = 0;   // the thread's own
     std::vector<float> samples;
+    QVXStalledAlsaPcm* pcm = nullptr;
+    bool writeFailed = false;   // the thread's own
 };
 
 QVXAlsaLikeAudioDevice::QVXAlsaLikeAudioDevice (std::shared_ptr<QVXAlsaLikeControls> controlsToUse)
@@ -153,6 +171,22 @@ QVXAlsaLikeAudioDevice::QVXAlsaLikeAudioDevice (std::shared_ptr<QVXAlsaLikeContr
 QVXAlsaLikeAudioDevice::~QVXAlsaLikeAudioDevice()
 {
     close();
+    thread.reset();   // waits for a thread the close left running (a held write ends within holdMs)
+    _closePcm();
+}
+
+void QVXAlsaLikeAudioDevice::_closePcm()
+{
+    if (pcm == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (controls->lock);
+        auto& open = controls->pcms;
+        open.erase (std::remove (open.begin(), open.end(), pcm.get()), open.end());
+    }
+
+    pcm.reset();
 }
 
 juce::String QVXAlsaLikeAudioDevice::open (const juce::BigInteger&, const juce::BigInteger&, double sampleRate, int bufferSize)
@@ -166,7 +200,21 @@ juce::String QVXAlsaLikeAudioDevice::open (const juce::BigInteger&, const juce::
 
     blockSize = bufferSize > 0 ? bufferSize : getDefaultBufferSize();
     rate = sampleRate > 0.0 ? sampleRate : 48000.0;
-    thread->prepare (controls->threadsStarted++, blockSize, rate);
+    _closePcm();
+    pcm = std::make_unique<QVXStalledAlsaPcm> (rate, blockSize);
+
+    if (! pcm->isOpen())
+        return "its PCM did not open";
+
+    {
+        const std::lock_guard<std::mutex> guard (controls->lock);
+        controls->pcms.push_back (pcm.get());
+
+        if (controls->ending)
+            pcm->drain();
+    }
+
+    thread->prepare (controls->threadsStarted++, blockSize, rate, pcm.get());
     thread->startThread();
 
     for (int waitedMs = 0; thread->numCallbacks == 0; waitedMs += 5)
@@ -198,6 +246,10 @@ void QVXAlsaLikeAudioDevice::close()
         if (! thread->waitForThreadToExit (stopTimeOutMs))
             ++controls->wouldHaveKilled;
     }
+
+    // JUCE's closes its PCMs here, under a thread still in them: this one keeps it for the thread.
+    if (! thread->isThreadRunning())
+        _closePcm();
 
     if (isOpenNow)
         controls->closed |= bitOf (thread->number);

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+class QVXStalledAlsaPcm;
 
 /** What the devices made with one set of controls share with the test: switches that hold their
     writes, and what happened to their threads and closes. Threads are numbered from 0 as they start
@@ -23,7 +26,19 @@ struct QVXAlsaLikeControls
         than the device's buffer (four blocks), the device drops out (an xrun) once a burst. */
     std::atomic<int> serverPeriod { 0 };
 
-    /** Held writes end at once, and every thread at its next look. */
+    /** Each opening opens an ALSA PCM of its own that never plays (QVXStalledAlsaPcm), noted as
+        opened on the opening thread as JUCE's are in the Standalone. This thread (-1: none) writes
+        into it from its next write on: once its buffer is full, the write waits in libasound's poll
+        for good, as JUCE's ALSA thread in a stream ALSA's pipewire plugin's server no longer runs. A
+        write into it that fails ends the thread's loop, as a failed write ends JUCE's. */
+    std::atomic<int> waitInPcmThread { -1 };
+    /** Writes into those PCMs that returned, and that were entered. */
+    std::atomic<int> pcmWritesEntered { 0 }, pcmWritesReturned { 0 };
+    /** Whether a thread now waits in such a write for room (its buffer was filled first). */
+    bool isWaitingInPcm() const { return pcmWritesReturned >= 4 && pcmWritesEntered > pcmWritesReturned; }
+
+    /** Held writes end at once, every thread at its next look, and writes waiting in the PCMs go
+        through. */
     void endThreads();
 
     /** Closes that came while a thread sat in a held write (JUCE's device then closes its PCMs under
@@ -44,6 +59,7 @@ struct QVXAlsaLikeControls
     std::mutex lock;
     std::condition_variable changed;
     bool ending = false;   // under lock
+    std::vector<QVXStalledAlsaPcm*> pcms;   // under lock: those open now
 };
 
 /** An audio device modelled on JUCE 7.0.5's ALSA device, for the stall-safe wrapper to wrap: its
@@ -92,8 +108,12 @@ public:
 private:
     class DeviceThread;
 
+    void _closePcm();
+
     std::shared_ptr<QVXAlsaLikeControls> controls;
     std::unique_ptr<DeviceThread> thread;
+    // The opening's PCM, closed with the device once its thread has ended (else as the device goes).
+    std::unique_ptr<QVXStalledAlsaPcm> pcm;
     bool isOpenNow = false;
     double rate = 0.0;
     int blockSize = 256;

@@ -224,6 +224,7 @@ private:
         std::vector<float> samples (static_cast<std::size_t> (2 * blockSize));
         int blocksShort = 0;
         double blocksDue = 0.0;
+        int bursts = 0, burstsOfMore = 0;
 
         for (;;)
         {
@@ -258,12 +259,12 @@ private:
 
             // On a schedule, as a device's clock paces it: a turn the machine made late is made up at
             // once (as a device refills its buffer), so the pace is the interval's however loaded the
-            // machine, unless it falls behind by more than a tenth of a second.
+            // machine, unless it falls behind by more than catchUpLimitUs.
             const auto now = std::chrono::steady_clock::now();
 
             if (intervalUs > 0)
             {
-                nextBlock = std::max (nextBlock + interval, now - std::chrono::milliseconds (100));
+                nextBlock = std::max (nextBlock + interval, now - std::chrono::microseconds (controls.catchUpLimitUs.load()));
                 controls.changed.wait_until (io, nextBlock, [&] { return shared->exitRequested || controls.ending; });
             }
             else
@@ -281,13 +282,27 @@ private:
                 ++shared->xruns;
 
             blocksDue += static_cast<double> (wake) / blockSize;
+            const auto mergedOneIn = controls.burstsMergedOneIn.load(), splitOneIn = controls.burstsSplitOneIn.load();
+
+            if (intervalUs > 0 && mergedOneIn > 0 && ++bursts % mergedOneIn == 0)
+                continue;   // its blocks come with the next burst's
+
             const auto burst = static_cast<int> (blocksDue);
             blocksDue -= burst;
+            const auto split = intervalUs > 0 && splitOneIn > 0 && burst > 1 && ++burstsOfMore % splitOneIn == 0;
 
             // Without a wait, a burst of blocks per turn: a thread whose writes all fail at once
             // outpaces the clock many times over, however loaded the machine (or slow the sanitizer).
             for (int i = 0; i < (intervalUs > 0 ? burst : 64); ++i)
+            {
+                if (split && i == 1)
+                {
+                    std::unique_lock<std::mutex> pause (controls.lock);
+                    controls.changed.wait_for (pause, interval / 3, [&] { return shared->exitRequested || controls.ending; });
+                }
+
                 deliver (*shared, samples, blockSize, blocksShort, false);
+            }
         }
 
         {

@@ -27,6 +27,9 @@ struct QVXMockAudioControls
         runs when every write fails and "recovers" at once (ALSA's pipewire plugin once its sound
         server is gone). */
     std::atomic<int> blockIntervalUs { 1000 };
+    /** How far behind its schedule a device's thread the machine kept waiting may fall and still make
+        up the turns it lost at once (microseconds); the rest are lost. */
+    std::atomic<int> catchUpLimitUs { 100000 };
 
     /** Devices are made only once releaseCreates() is called, as JUCE's ALSA type waits in the opens
         that read a device's properties while its sound server does not let programs in. */
@@ -54,6 +57,10 @@ struct QVXMockAudioControls
         period longer than the device's buffer (four of its periods) drops out once a burst. */
     std::atomic<int> serverPeriod { 0 };
     std::atomic<bool> periodFixedAtOpen { false };
+    /** Of the bursts of more than one block, one in this many is split in two by a pause of a third
+        of its period after its first block, and of all bursts one in this many comes with the next
+        one, as a busy machine's late wakes split and merge them (0: none). */
+    std::atomic<int> burstsSplitOneIn { 0 }, burstsMergedOneIn { 0 };
     /** An open while another device of these controls is open fails ("Device or resource busy"), as
         a sound card's own device takes one program at a time. */
     std::atomic<bool> oneAtATime { false };

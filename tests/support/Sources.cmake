@@ -6,6 +6,7 @@ target_sources(tovren_test_support PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QVXMockAudioDevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXOverlap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXProcessorFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QVXStalledAlsaPcm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTemporarySupportFolder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QVXTestMessageThread.cpp

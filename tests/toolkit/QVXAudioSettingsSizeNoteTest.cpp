@@ -8,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -54,14 +55,16 @@ struct Shown
 {
     juce::String text;
     int selectedId = 0, contentWidth = 0, sizeInUse = 0;
-    bool fits = false, onTheDisplay = false;
+    bool fits = false, onTheDisplay = false, measured = false;
 };
 } // namespace
 
-// The device runs with larger blocks than the user chose (for its sound server's period, or as it
-// refused the chosen size at its open): the open audio settings say so beside the choice, whole, also
-// after JUCE's selector built its boxes anew; once it runs at the choice again, JUCE's own text is
-// back, the dialog as wide as before. The box's choice and the stored setup stay the user's.
+// The device runs with longer periods than the blocks the user chose (its sound server's, which it
+// measures, whether its blocks grew for it or hold it; or a size it took as it refused the chosen
+// one at its open): the open audio settings tell the figure that sets the latency, and its time,
+// beside the choice, whole, also after JUCE's selector built its boxes anew; once it runs at the
+// choice again, JUCE's own text is back, the dialog as wide as before. The box's choice and the
+// stored setup stay the user's.
 TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUntilItRunsAtTheChoiceAgain)
 {
     struct Case
@@ -69,12 +72,12 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
         const char* name;
         int serverPeriod, smallestBlock;
         const char* why;
+        int told;   // the figure, within a period's jitter (a loaded machine measures a little long)
     };
 
-    // The size the device grows to is the device's to choose (a machine slowed down, under
-    // ThreadSanitizer, measures a longer period): the note must tell the size in use, whatever it is.
-    for (const auto& c : { Case { "grown for the period", 4096, 0, " for its period" },
-                           Case { "the chosen size refused", 0, 2 * chosenBlock, ", as it refuses 256" } })
+    for (const auto& c : { Case { "grown for a period of 4096, which it measures", 4096, 0, " for its period", 4096 },
+                           Case { "a period of 512, which its blocks hold", 2 * chosenBlock, 0, " for its period", 2 * chosenBlock },
+                           Case { "the chosen size refused", 0, 2 * chosenBlock, ", as it refuses 256", 2 * chosenBlock } })
     {
         SCOPED_TRACE (c.name);
         const auto controls = std::make_shared<QVXMockAudioControls>();
@@ -139,6 +142,7 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
 
                 now.contentWidth = dialog->getContentComponent()->getWidth();
                 now.sizeInUse = device->getSizeInUse();
+                now.measured = device->getSizeCause() == QVXStallSafeAudioDevice::SizeCause::measured;
                 const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (dialog->getScreenBounds());
                 now.onTheDisplay = display != nullptr && display->totalArea.contains (dialog->getScreenBounds());
             });
@@ -146,12 +150,16 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
         };
 
         const auto plain = juce::String (chosenBlock) + " samples (5.3 ms)";
-        const auto notedFor = [&] (int sizeInUse)
+        // A period measured is told as about so many samples.
+        const auto notedFor = [&] (const Shown& now)
         {
-            return plain + "; the device runs at " + juce::String (sizeInUse) + " ("
-                   + juce::String (1000.0 * sizeInUse / 48000.0, 1) + " ms)" + c.why;
+            return plain + "; the device runs at " + (now.measured ? "about " : "") + juce::String (now.sizeInUse) + " ("
+                   + juce::String (1000.0 * now.sizeInUse / 48000.0, 1) + " ms)" + c.why;
         };
-        const auto isNoted = [&] (const Shown& now) { return now.sizeInUse > chosenBlock && now.text == notedFor (now.sizeInUse); };
+        const auto isNoted = [&] (const Shown& now)
+        {
+            return std::abs (now.sizeInUse - c.told) <= c.told * QVXStallSafeAudioDevice::periodJitter && now.text == notedFor (now);
+        };
         const auto before = shown();
 
         controls->serverPeriod = c.serverPeriod;

@@ -84,10 +84,13 @@ juce::String QVXAudioSettingsSizeNote::describe (int chosenSize, double sampleRa
     if (sizeInUse <= chosenSize || cause == QVXStallSafeAudioDevice::SizeCause::chosen)
         return chosen;
 
-    if (shortForm)
-        return chosen + "; runs at " + samplesAndMs (sizeInUse, rate);
+    // A period the device measured (its sound server's) is told as about so many samples.
+    const auto inUse = (cause == QVXStallSafeAudioDevice::SizeCause::measured ? "about " : "") + samplesAndMs (sizeInUse, rate);
 
-    return chosen + "; the device runs at " + samplesAndMs (sizeInUse, rate)
+    if (shortForm)
+        return chosen + "; runs at " + inUse;
+
+    return chosen + "; the device runs at " + inUse
            + (cause == QVXStallSafeAudioDevice::SizeCause::refused ? ", as it refuses " + juce::String (chosenSize)
                                                                    : juce::String (" for its period"));
 }
