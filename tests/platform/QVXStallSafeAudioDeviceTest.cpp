@@ -618,6 +618,14 @@ private:
 
     std::atomic<std::int64_t> offsetMs { 0 };
 };
+
+/** A stall-safe device over ALSA-like devices, each opening made on the same controls. */
+std::unique_ptr<QVXStallSafeAudioDevice> makeAlsaLikeDevice (const std::shared_ptr<QVXAlsaLikeControls>& alsaLike, int graceMs)
+{
+    return std::make_unique<QVXStallSafeAudioDevice> (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
+                                                      [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
+                                                      "ALSA-like", juce::String(), graceMs);
+}
 } // namespace
 
 // A JACK period raised past the device's buffer (four of its periods) while it plays: it drops out at
@@ -1043,9 +1051,8 @@ TEST_F (QVXStallSafeAudioDeviceTest, ClosesAnInnerDeviceOnlyOnceItsThreadHasEnde
         QVXRecordingAudioCallback client;   // outlives the device, which tells it of the stop as it goes
 
         {
-            QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
-                                            [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
-                                            "ALSA-like", {}, c.graceMs);
+            const auto made = makeAlsaLikeDevice (alsaLike, c.graceMs);
+            auto& device = *made;
             // Threads are numbered as they start: the first opening's is 0, a growth's device 1.
             const auto heldThread = c.action == Action::chosenSizeBack ? 1 : 0;
             const auto heldBit = std::uint32_t { 1 } << heldThread;
@@ -1276,9 +1283,8 @@ TEST_F (QVXStallSafeAudioDeviceTest, EndsTheWaitOfAThreadStuckInItsPcmThenCloses
 
         {
             // The Standalone's grace.
-            QVXStallSafeAudioDevice device (std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike),
-                                            [alsaLike] (juce::String&) { return std::make_unique<QVXAlsaLikeAudioDevice> (alsaLike); },
-                                            "ALSA-like", {}, QVXStallSafeAudioDeviceType::defaultCloseGraceMs);
+            const auto made = makeAlsaLikeDevice (alsaLike, QVXStallSafeAudioDeviceType::defaultCloseGraceMs);
+            auto& device = *made;
             // A server period of eight client blocks, twice the device's buffer: it grows for it, and
             // the device of the chosen size stands by.
             alsaLike->serverPeriod = 8 * clientBlock;

@@ -19,6 +19,7 @@
 #include <lv2/urid/urid.h>
 
 #include "TovrenLV2TestHost.h"
+#include "TovrenWindowScaleSetting.h"
 #include "TovrenX11Pictures.h"
 
 #include <X11/Xlib.h>
@@ -214,33 +215,13 @@ protected:
             XCloseDisplay (display);
     }
 
-    static fs::path settingsFile() { return fs::path (supportFolder) / "Tovren" / "global.settings"; }
+    static fs::path settingsFile() { return TovrenWindowScaleSetting::settingsFileIn (supportFolder); }
 
     /** The stored per-machine window scale; nothing while the settings file or the key is missing. */
-    static std::optional<double> storedScale()
-    {
-        std::ifstream file (settingsFile());
-        std::stringstream text;
-        text << file.rdbuf();
-        const auto content = text.str();
-        std::smatch found;
-        if (! std::regex_search (content, found, std::regex ("EDITOR_SCALE_FACTOR=\"([^\"]*)\"")))
-            return std::nullopt;
-        return std::strtod (found[1].str().c_str(), nullptr);
-    }
+    static std::optional<double> storedScale() { return TovrenWindowScaleSetting::storedIn (supportFolder); }
 
     /** Stores a window scale as the plug-in's menu does, or none. */
-    static void storeScale (std::optional<double> scale)
-    {
-        std::error_code ignored;
-        fs::remove (settingsFile(), ignored);
-        if (scale.has_value())
-        {
-            fs::create_directories (settingsFile().parent_path(), ignored);
-            std::ofstream (settingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<GLOBAL_INFO EDITOR_SCALE_FACTOR=\""
-                                          << *scale << "\"/>\n";
-        }
-    }
+    static void storeScale (std::optional<double> scale) { TovrenWindowScaleSetting::storeIn (supportFolder, scale); }
 
     /** Opens the user interface in a host window of the given size, as a host does, at the content
         scale given (none: the host passes no ui:scaleFactor), and runs its idle calls until its window

@@ -20,6 +20,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include "TovrenLV2TestHost.h"
+#include "TovrenWindowScaleSetting.h"
 #include "TovrenX11Pictures.h"
 
 #include <X11/Xlib.h>
@@ -325,28 +326,12 @@ protected:
             XCloseDisplay (display);
     }
 
-    static fs::path settingsFile() { return fs::path (supportFolder) / "Tovren" / "global.settings"; }
+    static fs::path settingsFile() { return TovrenWindowScaleSetting::settingsFileIn (supportFolder); }
 
     /** The stored per-machine window scale; nothing while the settings file or the key is missing. */
-    static std::optional<double> storedScale()
-    {
-        std::ifstream file (settingsFile());
-        std::stringstream text;
-        text << file.rdbuf();
-        const auto content = text.str();
-        std::smatch found;
-        if (! std::regex_search (content, found, std::regex ("EDITOR_SCALE_FACTOR=\"([^\"]*)\"")))
-            return std::nullopt;
-        return std::strtod (found[1].str().c_str(), nullptr);
-    }
+    static std::optional<double> storedScale() { return TovrenWindowScaleSetting::storedIn (supportFolder); }
 
-    static void storeScale (double scale)
-    {
-        std::error_code ignored;
-        fs::create_directories (settingsFile().parent_path(), ignored);
-        std::ofstream (settingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<GLOBAL_INFO EDITOR_SCALE_FACTOR=\""
-                                      << scale << "\"/>\n";
-    }
+    static void storeScale (double scale) { TovrenWindowScaleSetting::storeIn (supportFolder, scale); }
 
     /** The pointer to the screen's far corner, where no window of the test reaches. */
     void parkPointer()
@@ -392,15 +377,22 @@ protected:
         ASSERT_NE (view, nullptr);
         ASSERT_EQ (view->isPlatformTypeSupported (Sb::kPlatformTypeX11EmbedWindowID), Sb::kResultTrue);
         ASSERT_EQ (view->setFrame (&frame), Sb::kResultOk);
+        ASSERT_NO_FATAL_FAILURE (attachViewInAWindowOfItsSize());
+        run (std::chrono::milliseconds (1000));
+    }
+
+    /** The host asks the view's size, makes its window that size and attaches the view to it. */
+    void attachViewInAWindowOfItsSize()
+    {
         Sb::ViewRect rect;
         ASSERT_EQ (view->getSize (&rect), Sb::kResultOk);
+        ASSERT_EQ (view->canResize(), Sb::kResultTrue);
         frame.size = { rect.getWidth(), rect.getHeight() };
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) rect.getWidth(), (unsigned) rect.getHeight(),
                                       0, 0, 0xFF00FF);
         XMapRaised (display, window);
         XSync (display, False);
         ASSERT_EQ (view->attached (reinterpret_cast<void*> (window), Sb::kPlatformTypeX11EmbedWindowID), Sb::kResultTrue);
-        run (std::chrono::milliseconds (1000));
     }
 
     void closeView()
@@ -629,15 +621,7 @@ protected:
         scaling->setContentScaleFactor (contentScale);
         scaling->release();
 
-        Sb::ViewRect rect;
-        ASSERT_EQ (view->getSize (&rect), Sb::kResultOk);
-        ASSERT_EQ (view->canResize(), Sb::kResultTrue);
-        frame.size = { rect.getWidth(), rect.getHeight() };
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) rect.getWidth(), (unsigned) rect.getHeight(),
-                                      0, 0, 0xFF00FF);
-        XMapRaised (display, window);
-        XSync (display, False);
-        ASSERT_EQ (view->attached (reinterpret_cast<void*> (window), Sb::kPlatformTypeX11EmbedWindowID), Sb::kResultTrue);
+        ASSERT_NO_FATAL_FAILURE (attachViewInAWindowOfItsSize());
         run (std::chrono::milliseconds (200));
 
         Window root = 0, parent = 0, *children = nullptr;
