@@ -164,9 +164,8 @@ QVXBlockSizeAdaptation::Decision QVXBlockSizeAdaptation::look (double sampleRate
 
     const auto dropouts = latest.dropouts - lookSince (dropoutWindowMs).dropouts;
     const auto own = running.ownPeriod;
-    const auto blocks = " with blocks of " + juce::String (innerBlock) + " samples";
     const auto said = describe + " dropped out " + juce::String ((juce::int64) dropouts) + " times within "
-                      + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + blocks;
+                      + juce::String (dropoutWindowMs / 1000.0, 1) + " s" + _blocksOf (multiple);
 
     // Judged at two looks in a row: a device whose writes begin to fail (its sound server gone)
     // recovers from each at once, and is judged failing by the second look.

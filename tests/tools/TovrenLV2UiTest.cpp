@@ -448,6 +448,19 @@ protected:
         for, a scale it stores) is done before it is judged. */
     void letThePlugInAnswer() { runIdle (std::chrono::milliseconds (500)); }
 
+    /** After a drag of the corner: the window's settled picture, kept as name, and the design drawn in
+        it, the plug-in's answer let through; what is stored and drawn printed. */
+    std::pair<Picture, Size> lookAfterTheDrag (const std::string& name)
+    {
+        auto dragged = settledPicture (hostSize.width, hostSize.height);
+        keepPicture (dragged, name);
+        letThePlugInAnswer();
+        const auto drawn = drawnDesign (dragged);
+        std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
+                  << ", drawn " << drawn << " in " << hostSize << std::endl;
+        return { std::move (dragged), drawn };
+    }
+
     /** The host window's picture once it has stayed the same for half a second (at most 10 s). */
     Picture settledPicture (int width, int height)
     {
@@ -745,12 +758,7 @@ TEST_F (TovrenLV2UiTest, AnInwardDragPastTheLeastWindowOfADoublingHostIsDrawnAtT
     ASSERT_NEAR (hostSize.width, 2 * baseWidth + 200, 4) << "the window did not follow the drag outward";
 
     dragCorner (hostSize, -300, -174, 1);
-    const auto dragged = settledPicture (hostSize.width, hostSize.height);
-    keepPicture (dragged, "doubling-host-dragged-past-its-least");
-    letThePlugInAnswer();
-    const auto drawn = drawnDesign (dragged);
-    std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
-              << ", drawn " << drawn << " in " << hostSize << std::endl;
+    const auto drawn = lookAfterTheDrag ("doubling-host-dragged-past-its-least").second;
     EXPECT_EQ (hostSize, least);
     ASSERT_TRUE (storedScale().has_value());
     EXPECT_NEAR (*storedScale(), (2 * baseWidth - 100) / (2.0 * baseWidth), 0.005);
@@ -776,12 +784,7 @@ TEST_F (TovrenLV2UiTest, AnInwardDragInAWindowThatNeverShrinksIsStoredAndDrawnAt
     ASSERT_EQ (drawnDesign (opened), hostSize);
 
     dragCorner (hostSize, -100, -58);
-    const auto dragged = settledPicture (hostSize.width, hostSize.height);
-    keepPicture (dragged, "never-shrinking-host-dragged-inward");
-    letThePlugInAnswer();
-    const auto drawn = drawnDesign (dragged);
-    std::cout << "[ sizes    ] stored " << (storedScale().has_value() ? std::to_string (*storedScale()) : std::string ("none"))
-              << ", drawn " << drawn << " in " << hostSize << std::endl;
+    const auto [dragged, drawn] = lookAfterTheDrag ("never-shrinking-host-dragged-inward");
     EXPECT_EQ (hostSize, (Size { baseWidth, baseHeight })) << "the host's window shrank";
     ASSERT_TRUE (storedScale().has_value()) << "the drag stored no scale";
     EXPECT_NEAR (*storedScale(), (baseWidth - 100) / (double) baseWidth, 0.005);
