@@ -16,7 +16,9 @@ rate). Then:
   playing-only  256, then 4096, with the device's inputs switched off in the audio settings (JUCE's
                 ALSA thread then counts none of its dropouts: libasound's error handler hears of them).
 At each period the recording must hold no run of RUN_OF_SILENCE silent samples from SETTLE_SECONDS
-after the change (or after the first sound) to the next change. A device through ALSA's jack plugin
+after the change (or after the first sound; or, at a shorter period than the one before, after the
+device came back to its shorter blocks, which it does once the shorter period has held for several
+seconds, within WAY_BACK_WITHIN_SECONDS) for JUDGED_SECONDS. A device through ALSA's jack plugin
 opened again at a period of 4096 waits for JACK's graph (an activation and two connections per
 side, one period of 85 ms each) for about half a second, and as long for its close while it drops
 out: SETTLE_SECONDS leaves the application that and its look at the dropouts.
@@ -40,6 +42,7 @@ import random
 import signal
 import subprocess
 import sys
+import time
 import wave
 
 import standalone_device_loss as loss
@@ -56,6 +59,8 @@ SERVER_RATE = 48000
 RUN_OF_SILENCE = 16         # samples: a dropout, never the noise
 SETTLE_SECONDS = 2.0
 JUDGED_SECONDS = 3.0        # judged at each period after the settling
+WAY_BACK = " again, passed on in pieces of "   # the log's line as the device comes back to shorter blocks
+WAY_BACK_WITHIN_SECONDS = 15.0
 SOUND_WITHIN_SECONDS = 40
 PERIODS = {"changed": [256, 4096, 64], "started": [4096], "playing-only": [256, 4096]}
 # The audio settings of a user who switched the device's inputs off, in JUCE's settings file.
@@ -243,9 +248,19 @@ def on_display(scenario, executable, work):
         settle, judged = int(SETTLE_SECONDS * SERVER_RATE), int(JUDGED_SECONDS * SERVER_RATE)
         changes = []
         for index, period in enumerate(periods):
+            ways_back = len(loss.log_lines(os.environ["HOME"], WAY_BACK))
             if index > 0:
                 server.set_period(period)
-            changes.append((period, recording.frames() if index > 0 else recording.first_sound()))
+            changed = recording.frames() if index > 0 else recording.first_sound()
+            if index > 0 and period < periods[index - 1]:
+                # The switch back to the blocks standing by is heard, as each switch is; the period is
+                # judged from SETTLE_SECONDS after it. A device that grew for none comes back to none.
+                until = time.monotonic() + WAY_BACK_WITHIN_SECONDS
+                while time.monotonic() < until and len(loss.log_lines(os.environ["HOME"], WAY_BACK)) == ways_back:
+                    alive()
+                    time.sleep(0.1)
+                changed = recording.frames()
+            changes.append((period, changed))
             recording.wait_for_frames(changes[-1][1] + settle + judged, alive)
 
         gaps, broken = [], False
@@ -255,7 +270,7 @@ def on_display(scenario, executable, work):
             broken = broken or silent > MOSTLY_SILENT
             if runs:
                 shown = ", ".join(f"{length} samples at {at:.2f} s" for at, length in runs[:5])
-                gaps.append(f"at a period of {period}: {len(runs)} runs of silence from {SETTLE_SECONDS} s after the change"
+                gaps.append(f"at a period of {period}: {len(runs)} runs of silence from {SETTLE_SECONDS} s after the change (or the way back)"
                             f" ({shown}), {silent:.0%} of {JUDGED_SECONDS} s")
         if gaps:
             report_failure(scenario, Failure("; ".join(gaps)), application)
