@@ -179,10 +179,14 @@ TEST (QVXAudioSettingsSizeNoteTest, TellsTheSizeTheDeviceRunsAtBesideTheChoiceUn
         controls->smallestBlock = 0;
         ASSERT_TRUE (qvxWaitUntil ([&] { return shown().text == plain; }, 20000))
             << shown().text << "\n" << reported.joinIntoString ("\n");
+        // JUCE's own text is also what a box the selector has just built anew shows, before the note's
+        // next look gives the dialog its width back.
+        EXPECT_TRUE (qvxWaitUntil ([&] { return shown().contentWidth == before.contentWidth; }, 2 * QVXAudioSettingsSizeNote::checkMs + 1000))
+            << "the dialog kept the width the note gave it: " << shown().contentWidth << ", not " << before.contentWidth;
         const auto back = shown();
+        EXPECT_EQ (back.text, plain);
         EXPECT_EQ (back.selectedId, chosenBlock);
         EXPECT_TRUE (back.fits);
-        EXPECT_EQ (back.contentWidth, before.contentWidth) << "the dialog kept the width the note gave it";
 
         ASSERT_TRUE (qvxOnMessageThread ([&]
         {
